@@ -1,0 +1,194 @@
+#pragma once
+
+#include "core/Money.h"
+#include "store/Schema.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+class DataSetModel;
+
+// The query object: SQL text with bound parameters, its rows, a current record and a state.
+// Writes go to one base table keyed on ID: at once, or held back in cached-updates mode
+// until ApplyUpdates sends them inside the caller's transaction.
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    explicit DataSet(QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // The table Post and Delete write to; field kinds follow its schema.
+    void setTable(const QString& table);
+    QString table() const { return m_table; }
+    void setFieldKind(const QString& field, Store::Kind kind);
+    Store::Kind fieldKind(const QString& field) const;
+    Store::Kind fieldKind(int column) const;
+
+    // Runs the statement; on failure the set stays inactive and lastError() holds the database's text.
+    bool open(const QString& sql, const QVariantList& params = {});
+    bool reopen();
+    void close();
+    QString sql() const { return m_sql; }
+    QVariantList params() const { return m_params; }
+    QString lastError() const { return m_error; }
+
+    State state() const { return m_state; }
+    bool isActive() const { return m_state != State::Inactive; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool isEmpty() const { return rowCount() == 0; }
+
+    int rowCount() const { return int(m_rows.size()); }
+    int currentRow() const { return m_current; }
+    bool isFirst() const { return m_current <= 0; }
+    bool isLast() const { return m_current >= rowCount() - 1; }
+
+    QStringList fieldNames() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+    int fieldIndex(const QString& field) const;
+
+    // Values of the current record (with the changes being made) or of any row.
+    QVariant value(const QString& field) const;
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString& field) const;
+    QString text(const QString& field) const;
+    Money money(const QString& field) const;
+    // Changes a field of the current record; only while editing or inserting.
+    bool setValue(const QString& field, const QVariant& value);
+    bool isModified() const { return m_modified; }
+
+    bool first();
+    bool prior();
+    bool next();
+    bool last();
+    bool moveTo(int row);   // refused while editing
+
+    bool append();          // a new empty record at the end, current, state Insert
+    bool edit();
+    bool post();            // false with lastError() when the write fails; the record stays in edit
+    void cancel();
+    bool remove();          // deletes the current record
+
+    // Looked-up fields: value(row, name) shows lookup's `resultField` of the row whose
+    // `lookupKey` equals this row's `keyField`. Read-only; recomputed when the lookup set changes.
+    void addLookupField(const QString& name, const QString& keyField, DataSet* lookup, const QString& lookupKey,
+                        const QString& resultField);
+
+    // Cached updates: Post and Delete change the rows in memory only.
+    void setCachedUpdates(bool on) { m_cached = on; }
+    bool cachedUpdates() const { return m_cached; }
+    bool hasPendingUpdates() const;
+    // Sends every cached insert, update and delete; the caller owns the transaction.
+    // Nothing is forgotten until commitUpdates(), so a rolled-back batch can be sent again.
+    bool applyUpdates();
+    void commitUpdates();
+    // Drops every cached change: the rows are as last read or committed.
+    void cancelUpdates();
+
+    DataSetModel* model();
+
+signals:
+    void stateChanged();
+    // Opened, closed, scrolled, state changed or a value of the current record changed.
+    void dataChanged();
+    void currentChanged(int row);
+    void fieldChanged(const QString& field);
+
+private:
+    enum class RowStatus { Unchanged, Inserted, Modified };
+    struct Row
+    {
+        QVector<QVariant> values;
+        RowStatus status = RowStatus::Unchanged;
+    };
+    struct Lookup
+    {
+        QString name;
+        QString keyField;
+        QPointer<DataSet> set;
+        QString lookupKey;
+        QString resultField;
+        mutable QHash<QString, int> index;
+        mutable bool dirty = true;
+    };
+
+    void setState(State s);
+    void setCurrent(int row);
+    bool writeRow(Row& row, bool insert);
+    bool deleteRow(const Row& row);
+    QVariant lookupValue(const Lookup& l, int row) const;
+    QStringList tableColumnsInFields() const;
+    int idColumn() const;
+
+    QString m_table;
+    QString m_sql;
+    QVariantList m_params;
+    QString m_error;
+    QStringList m_fields;
+    QHash<QString, Store::Kind> m_kinds;
+    QVector<Row> m_rows;
+    QVector<Row> m_snapshot;          // cached mode: rows as last read or committed
+    QVector<QVariant> m_deletedIds;   // cached mode: IDs deleted in memory
+    QVector<QPair<int, qint64>> m_pendingIds;   // rows inserted by applyUpdates, not yet committed
+    QVector<QVariant> m_buffer;       // the record being edited
+    int m_current = -1;
+    int m_beforeInsert = -1;
+    State m_state = State::Inactive;
+    bool m_cached = false;
+    bool m_modified = false;
+    std::vector<std::unique_ptr<Lookup>> m_lookups;
+    DataSetModel* m_model = nullptr;
+
+    friend class DataSetModel;
+};
+
+// Grid model over a DataSet: one column per field (lookup fields included), display text formatted
+// by kind (money as "#,##0.00"). Editable only when asked; edits go through the DataSet.
+class DataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit DataSetModel(DataSet* set);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    void setCaption(const QString& field, const QString& caption);
+    void setEditable(bool on);
+    bool isEditable() const { return m_editable; }
+    // An always-present empty row after the last; typing into it appends a record.
+    void setAppendRow(bool on);
+    bool hasAppendRow() const { return m_appendRow; }
+    void setReadOnlyField(const QString& field, bool readOnly = true);
+    int column(const QString& field) const;
+    DataSet* dataSet() const { return m_set; }
+
+    static QString displayText(const QVariant& value, Store::Kind kind);
+
+private:
+    friend class DataSet;
+    void resetAll();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+
+    DataSet* m_set;
+    QHash<QString, QString> m_captions;
+    QSet<QString> m_readOnly;
+    bool m_editable = false;
+    bool m_appendRow = false;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/Messages.h"
+
+// Real message boxes for the running program.
+class MessageBoxSink final : public Messages::Sink
+{
+public:
+    void show(const QString& title, const QString& text) override;
+    bool confirm(const QString& title, const QString& text) override;
+};

@@ -1,0 +1,55 @@
+#include "core/Messages.h"
+
+#include <cstdio>
+
+namespace {
+
+// Without a user interface nobody can answer: print, and refuse every question.
+class StderrSink final : public Messages::Sink
+{
+public:
+    void show(const QString& title, const QString& text) override
+    {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
+    }
+    bool confirm(const QString& title, const QString& text) override
+    {
+        show(title, text);
+        return false;
+    }
+};
+
+StderrSink g_stderr;
+Messages::Sink* g_sink = nullptr;
+
+} // namespace
+
+void Messages::setSink(Sink* sink)
+{
+    g_sink = sink;
+}
+
+Messages::Sink* Messages::sink()
+{
+    return g_sink ? g_sink : &g_stderr;
+}
+
+QString Messages::appTitle()
+{
+    return QStringLiteral("Varnel汽车维修管理系统");
+}
+
+void Messages::show(const QString& text)
+{
+    sink()->show(appTitle(), text);
+}
+
+void Messages::showTitled(const QString& title, const QString& text)
+{
+    sink()->show(title, text);
+}
+
+bool Messages::confirm(const QString& text, const QString& title)
+{
+    return sink()->confirm(title, text);
+}

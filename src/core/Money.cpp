@@ -1,0 +1,177 @@
+#include "core/Money.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+// Parses an optionally signed decimal with at most `scaleDigits` kept digits; rounds the rest half away.
+bool parseScaled(QString text, int scaleDigits, qint64* out)
+{
+    text = text.trimmed();
+    text.remove(QLatin1Char(','));
+    if (text.isEmpty())
+        return false;
+    bool negative = false;
+    int i = 0;
+    if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+')) {
+        negative = text[0] == QLatin1Char('-');
+        i = 1;
+    }
+    __int128 whole = 0;
+    __int128 frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    bool seenDigit = false;
+    bool seenPoint = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('.')) {
+            if (seenPoint)
+                return false;
+            seenPoint = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        seenDigit = true;
+        const int d = c.unicode() - '0';
+        if (!seenPoint) {
+            whole = whole * 10 + d;
+            if (whole > (__int128)1e17)
+                return false;
+        } else if (fracDigits < scaleDigits) {
+            frac = frac * 10 + d;
+            ++fracDigits;
+        } else if (fracDigits == scaleDigits) {
+            roundUp = d >= 5;
+            ++fracDigits;
+        }
+    }
+    if (!seenDigit)
+        return false;
+    for (int k = std::min(fracDigits, scaleDigits); k < scaleDigits; ++k)
+        frac *= 10;
+    __int128 scale = 1;
+    for (int k = 0; k < scaleDigits; ++k)
+        scale *= 10;
+    __int128 v = whole * scale + frac + (roundUp ? 1 : 0);
+    if (v > (__int128)INT64_MAX)
+        return false;
+    *out = negative ? -qint64(v) : qint64(v);
+    return true;
+}
+
+QString plainScaled(qint64 raw, qint64 scale, int digits)
+{
+    const bool negative = raw < 0;
+    const quint64 a = negative ? quint64(-(raw + 1)) + 1 : quint64(raw);
+    QString s = QString::number(a / quint64(scale));
+    quint64 f = a % quint64(scale);
+    if (f != 0) {
+        QString fs = QString::number(f).rightJustified(digits, QLatin1Char('0'));
+        while (fs.endsWith(QLatin1Char('0')))
+            fs.chop(1);
+        s += QLatin1Char('.') + fs;
+    }
+    return negative ? QLatin1Char('-') + s : s;
+}
+
+} // namespace
+
+Money Money::fromDouble(double value)
+{
+    return fromRaw(qint64(std::llround(value * Scale)));
+}
+
+bool Money::parse(const QString& text, Money* out)
+{
+    qint64 raw = 0;
+    if (!parseScaled(text, 4, &raw))
+        return false;
+    *out = fromRaw(raw);
+    return true;
+}
+
+Money Money::fromVariant(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.metaType().id() == QMetaType::QString) {
+        Money m;
+        return parse(v.toString(), &m) ? m : Money();
+    }
+    return fromRaw(v.toLongLong());
+}
+
+QString Money::toString(int decimals) const
+{
+    // Round half away from zero to the shown decimals, exactly.
+    qint64 div = 1;
+    for (int i = decimals; i < 4; ++i)
+        div *= 10;
+    qint64 r = m_raw;
+    if (div > 1)
+        r = (r >= 0 ? (r + div / 2) : (r - div / 2)) / div;
+    const bool negative = r < 0;
+    const quint64 a = negative ? quint64(-r) : quint64(r);
+    qint64 unit = 1;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
+    QString s = QString::number(a / quint64(unit));
+    if (decimals > 0)
+        s += QLatin1Char('.') + QString::number(a % quint64(unit)).rightJustified(decimals, QLatin1Char('0'));
+    return negative ? QLatin1Char('-') + s : s;
+}
+
+QString Money::toGrouped(int decimals) const
+{
+    QString s = toString(decimals);
+    const bool negative = s.startsWith(QLatin1Char('-'));
+    if (negative)
+        s.remove(0, 1);
+    int point = s.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = s.size();
+    for (int i = point - 3; i > 0; i -= 3)
+        s.insert(i, QLatin1Char(','));
+    return negative ? QLatin1Char('-') + s : s;
+}
+
+QString Money::toPlain() const
+{
+    return plainScaled(m_raw, Scale, 4);
+}
+
+bool Rate::parse(const QString& text, Rate* out)
+{
+    qint64 raw = 0;
+    if (!parseScaled(text, 15, &raw))
+        return false;
+    *out = fromRaw(raw);
+    return true;
+}
+
+Rate Rate::fromVariant(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.metaType().id() == QMetaType::QString) {
+        Rate r;
+        return parse(v.toString(), &r) ? r : Rate();
+    }
+    return fromRaw(v.toLongLong());
+}
+
+QString Rate::toPlain() const
+{
+    return plainScaled(m_raw, Scale, 15);
+}
+
+Money applyRate(qint64 quantity, Money price, Rate rate)
+{
+    const __int128 p = (__int128)quantity * price.raw() * rate.raw();
+    const __int128 s = Rate::Scale;
+    const __int128 q = p >= 0 ? (p + s / 2) / s : (p - s / 2) / s;
+    return Money::fromRaw(qint64(q));
+}

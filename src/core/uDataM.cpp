@@ -1,0 +1,142 @@
+#include "core/uDataM.h"
+
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "store/Database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QLibraryInfo>
+#include <QStyleFactory>
+#include <QTextStream>
+#include <QTranslator>
+
+TfrmDataM* frmDataM = nullptr;
+
+namespace {
+
+// Dev/DevChs.ini: "English text=中文" lines under [Strings]; replaces the toolkit's own texts.
+class IniTranslator final : public QTranslator
+{
+public:
+    bool load(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return false;
+        QTextStream in(&f);
+        in.setEncoding(QStringConverter::Utf8);
+        while (!in.atEnd()) {
+            const QString line = in.readLine().trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('[')))
+                continue;
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                m_texts.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        }
+        return true;
+    }
+    bool isEmpty() const override { return m_texts.isEmpty(); }
+    QString translate(const char*, const char* sourceText, const char* = nullptr, int = -1) const override
+    {
+        return m_texts.value(QString::fromUtf8(sourceText));
+    }
+
+private:
+    QHash<QString, QString> m_texts;
+};
+
+} // namespace
+
+TfrmDataM::TfrmDataM(QObject* parent)
+    : QObject(parent)
+    , qryXM(new DataSet(this))
+    , qryDW(new DataSet(this))
+    , qryCL(new DataSet(this))
+    , qryYG(new DataSet(this))
+{
+    setObjectName(QStringLiteral("TfrmDataM"));
+    qryXM->setObjectName(QStringLiteral("qryXM"));
+    qryDW->setObjectName(QStringLiteral("qryDW"));
+    qryCL->setObjectName(QStringLiteral("qryCL"));
+    qryYG->setObjectName(QStringLiteral("qryYG"));
+    qryXM->setTable(QStringLiteral("XM"));
+    qryDW->setTable(QStringLiteral("DW"));
+    qryCL->setTable(QStringLiteral("CL"));
+    qryYG->setTable(QStringLiteral("YG"));
+    if (!frmDataM)
+        frmDataM = this;
+}
+
+TfrmDataM::~TfrmDataM()
+{
+    if (frmDataM == this)
+        frmDataM = nullptr;
+}
+
+QString TfrmDataM::itemSql()
+{
+    return QStringLiteral("SELECT X.XMBH AS XMBH, X.XMMC AS XMMC, X.JC AS JC, X.PYJM AS PYJM, X.GG AS GG, "
+                          "(SELECT DWMC FROM DW WHERE DWBH=X.DWBH) AS DWMC, X.SJ AS SJ, X.BZ AS BZ, "
+                          "X.XMLX AS XMLX FROM XM AS X ORDER BY X.ID");
+}
+
+void TfrmDataM::DataModuleCreate(const QString& appPath)
+{
+    // A missing translation or skin is cosmetic: report it and still connect the database.
+    loadTranslation(appPath);
+    loadSkin(appPath);
+    connectDatabase(appPath);
+}
+
+bool TfrmDataM::loadTranslation(const QString& appPath)
+{
+    if (!m_qtTranslator) {
+        m_qtTranslator = new QTranslator(this);
+        if (m_qtTranslator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(m_qtTranslator);
+    }
+    const QString path = appPath + QStringLiteral("Dev/DevChs.ini");
+    auto* t = new IniTranslator;
+    if (!t->load(path)) {
+        delete t;
+        Messages::show(QStringLiteral("找不到界面翻译文件：%1").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (m_devTranslator) {
+        QCoreApplication::removeTranslator(m_devTranslator);
+        delete m_devTranslator;
+    }
+    t->setParent(this);
+    m_devTranslator = t;
+    QCoreApplication::installTranslator(t);
+    return true;
+}
+
+bool TfrmDataM::loadSkin(const QString& appPath)
+{
+    const QString path = appPath + QStringLiteral("Skin/Office2007Blue.skinres");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Messages::show(QStringLiteral("找不到界面皮肤文件：%1").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            app->setStyle(fusion);
+        app->setStyleSheet(QString::fromUtf8(f.readAll()));
+    }
+    return true;
+}
+
+bool TfrmDataM::connectDatabase(const QString& appPath)
+{
+    QString error;
+    if (!Store::openDatabase(appPath + QStringLiteral("Data/DB.db"), &error)) {
+        Messages::show(error);
+        return false;
+    }
+    return true;
+}

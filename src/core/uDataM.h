@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class DataSet;
+class QTranslator;
+
+// The data module: the toolkit's texts in Chinese, the skin, the one database connection and the
+// shared lookup lists, which the screens open when they need them.
+class TfrmDataM : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TfrmDataM(QObject* parent = nullptr);
+    ~TfrmDataM() override;
+
+    // Each step that fails is reported and start-up goes on with the next one.
+    void DataModuleCreate(const QString& appPath);
+
+    static QString itemSql();   // charge items with their unit name
+
+    DataSet* qryXM;
+    DataSet* qryDW;
+    DataSet* qryCL;
+    DataSet* qryYG;
+
+private:
+    bool loadTranslation(const QString& appPath);
+    bool loadSkin(const QString& appPath);
+    bool connectDatabase(const QString& appPath);
+
+    QTranslator* m_devTranslator = nullptr;
+    QTranslator* m_qtTranslator = nullptr;
+};
+
+extern TfrmDataM* frmDataM;

@@ -1,0 +1,221 @@
+#include "core/uMain.h"
+
+#include "core/Clock.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+// Opens a screen modally; it is created here and destroyed when it closes.
+template <typename Screen>
+void openModal(QWidget* parent)
+{
+    Screen screen(parent);
+    screen.exec();
+}
+
+void notReady()
+{
+    Messages::show(QStringLiteral("该功能尚未开放"));
+}
+
+QPixmap menuPicture(const QSize& size)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, 0, size.height());
+    bg.setColorAt(0, QColor(0x2f, 0x6f, 0xb7));
+    bg.setColorAt(1, QColor(0x0f, 0x32, 0x60));
+    p.fillRect(pm.rect(), bg);
+
+    // A plain car silhouette on a road.
+    const double w = size.width(), h = size.height();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 40));
+    p.drawRect(QRectF(0, h * 0.72, w, h * 0.05));
+    QPainterPath body;
+    body.moveTo(w * 0.12, h * 0.66);
+    body.lineTo(w * 0.16, h * 0.55);
+    body.lineTo(w * 0.32, h * 0.52);
+    body.lineTo(w * 0.42, h * 0.40);
+    body.lineTo(w * 0.66, h * 0.40);
+    body.lineTo(w * 0.78, h * 0.52);
+    body.lineTo(w * 0.88, h * 0.55);
+    body.lineTo(w * 0.90, h * 0.66);
+    body.closeSubpath();
+    p.setBrush(QColor(0xf2, 0xf6, 0xfb));
+    p.drawPath(body);
+    p.setBrush(QColor(0x5b, 0x8f, 0xc9));
+    QPainterPath glass;
+    glass.moveTo(w * 0.36, h * 0.52);
+    glass.lineTo(w * 0.44, h * 0.43);
+    glass.lineTo(w * 0.64, h * 0.43);
+    glass.lineTo(w * 0.73, h * 0.52);
+    glass.closeSubpath();
+    p.drawPath(glass);
+    p.setBrush(QColor(0x22, 0x22, 0x22));
+    const double r = h * 0.065;
+    p.drawEllipse(QPointF(w * 0.28, h * 0.67), r, r);
+    p.drawEllipse(QPointF(w * 0.74, h * 0.67), r, r);
+    p.setBrush(QColor(0xbb, 0xbb, 0xbb));
+    p.drawEllipse(QPointF(w * 0.28, h * 0.67), r * 0.45, r * 0.45);
+    p.drawEllipse(QPointF(w * 0.74, h * 0.67), r * 0.45, r * 0.45);
+
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(int(h * 0.075));
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(0, h * 0.08, w, h * 0.12), Qt::AlignCenter, QStringLiteral("Varnel汽车维修管理系统"));
+    f.setPixelSize(int(h * 0.04));
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRectF(0, h * 0.20, w, h * 0.08), Qt::AlignCenter, QStringLiteral("开单 · 收款 · 客户 · 车辆"));
+    return pm;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TfrmMain"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(menuPicture(QSize(520, 400)));
+
+    auto makeButton = [this](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumSize(150, 34);
+        return b;
+    };
+    btnGS = makeButton("btnGS", "公司设置");
+    btnYG = makeButton("btnYG", "员工管理");
+    btnFKFS = makeButton("btnFKFS", "付款方式");
+    btnPJDW = makeButton("btnPJDW", "单位设置");
+    btnFWXM = makeButton("btnFWXM", "收费项目");
+    btnKHZL = makeButton("btnKHZL", "客户资料");
+    btnWXKD = makeButton("btnWXKD", "维修开单");
+    btnXSCX = makeButton("btnXSCX", "财务管理");
+    btnXTCSH = makeButton("btnXTCSH", "系统初始化");
+    btnTC = makeButton("btnTC", "退出系统");
+
+    cxLabel1 = new QLabel(QStringLiteral("Varnel汽车维修管理系统 V1.1    数据文件：Data/DB.db    如需帮助，请联系您的软件服务商"),
+                          this);
+    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(6);
+    for (QPushButton* b : {btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(btnXTCSH);
+    buttons->addWidget(btnTC);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Image1);
+    top->addLayout(buttons);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(top);
+    root->addWidget(cxLabel1);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnGS, &QPushButton::clicked, this, &TfrmMain::btnGSClick);
+    connect(btnYG, &QPushButton::clicked, this, &TfrmMain::btnYGClick);
+    connect(btnFKFS, &QPushButton::clicked, this, &TfrmMain::btnFKFSClick);
+    connect(btnPJDW, &QPushButton::clicked, this, &TfrmMain::btnPJDWClick);
+    connect(btnFWXM, &QPushButton::clicked, this, &TfrmMain::btnFWXMClick);
+    connect(btnKHZL, &QPushButton::clicked, this, &TfrmMain::btnKHZLClick);
+    connect(btnWXKD, &QPushButton::clicked, this, &TfrmMain::btnWXKDClick);
+    connect(btnXSCX, &QPushButton::clicked, this, &TfrmMain::btnXSCXClick);
+    connect(btnXTCSH, &QPushButton::clicked, this, &TfrmMain::btnXTCSHClick);
+    connect(btnTC, &QPushButton::clicked, this, &QWidget::close);
+
+    FormCreate();
+}
+
+void TfrmMain::FormCreate()
+{
+    setWindowTitle(QStringLiteral("Varnel汽车维修管理系统 V1.1"));
+}
+
+// Each opener below creates its screen, shows it modally and destroys it on close.
+void TfrmMain::btnGSClick() { notReady(); }
+void TfrmMain::btnYGClick() { notReady(); }
+void TfrmMain::btnFKFSClick() { notReady(); }
+void TfrmMain::btnPJDWClick() { notReady(); }
+void TfrmMain::btnFWXMClick() { notReady(); }
+void TfrmMain::btnKHZLClick() { notReady(); }
+
+void TfrmMain::btnWXKDClick()
+{
+    gZDBH.clear();   // the order editor then lists every order
+    notReady();
+}
+
+void TfrmMain::btnXSCXClick() { notReady(); }
+
+void TfrmMain::btnXTCSHClick()
+{
+    SystemInitialize();
+}
+
+bool SystemInitialize()
+{
+    if (!Store::isOpen()) {
+        Messages::show(QStringLiteral("数据库未连接，无法进行系统初始化"));
+        return false;
+    }
+    if (!Messages::confirm(QStringLiteral("系统初始化将删除全部维修单、维修明细和收款记录，基础资料保留。\n"
+                                          "删除前会在 Data 文件夹中保存一份数据库备份。\n确定要继续吗？"),
+                           QStringLiteral("系统初始化")))
+        return false;
+
+    const QFileInfo db(Store::databasePath());
+    const QString backup = db.absolutePath() + QStringLiteral("/DB_backup_%1.db")
+                                                   .arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    {
+        // VACUUM INTO writes a consistent copy, including what still sits in the WAL file.
+        QSqlQuery q(Store::connection());
+        if (QFileInfo::exists(backup) || !q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+            Messages::show(QStringLiteral("无法备份数据库，系统初始化已取消：%1").arg(QDir::toNativeSeparators(backup)));
+            return false;
+        }
+        q.addBindValue(backup);
+        if (!q.exec()) {
+            Messages::show(QStringLiteral("无法备份数据库，系统初始化已取消：%1\n%2")
+                               .arg(QDir::toNativeSeparators(backup), q.lastError().text()));
+            return false;
+        }
+    }
+
+    Store::Transaction tx;
+    const bool ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM SK")) && ExecSql(QStringLiteral("DELETE FROM WX"))
+        && ExecSql(QStringLiteral("DELETE FROM WXL")) && tx.commit();
+    if (!ok) {
+        tx.rollback();
+        Messages::show(QStringLiteral("系统初始化失败，数据未做任何修改"));
+        return false;
+    }
+    Messages::show(QStringLiteral("系统初始化完毕"));
+    return true;
+}

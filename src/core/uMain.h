@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The main menu: a picture, a column of buttons and the contact line.
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+
+    QLabel* Image1;
+    QPushButton* btnGS;
+    QPushButton* btnYG;
+    QPushButton* btnFKFS;
+    QPushButton* btnPJDW;
+    QPushButton* btnFWXM;
+    QPushButton* btnKHZL;
+    QPushButton* btnWXKD;
+    QPushButton* btnXSCX;
+    QPushButton* btnXTCSH;
+    QPushButton* btnTC;
+    QLabel* cxLabel1;
+
+    void btnGSClick();
+    void btnYGClick();
+    void btnFKFSClick();
+    void btnPJDWClick();
+    void btnFWXMClick();
+    void btnKHZLClick();
+    void btnWXKDClick();
+    void btnXSCXClick();
+    void btnXTCSHClick();
+
+private:
+    void FormCreate();
+};
+
+// Empties the order tables after a confirmation and a dated backup of the database file.
+// Returns false (after a message) when the backup or the deletion fails; nothing is then deleted.
+bool SystemInitialize();

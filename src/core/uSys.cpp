@@ -1,0 +1,353 @@
+#include "core/uSys.h"
+
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "store/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+#include <iconv.h>
+
+QString gZDBH, gFKBH, gSKZT, gKHBH;
+QString gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ;
+QString gCPHM, gCJH, gQCXH, gDPH, gFDJH;
+double gXSLC = 0;
+QDate gXCBY, gNJSJ, gCXDQ;
+Money gHJJE, gYSJE, gYHJE, gSSJE, gQKJE, gHKJE, gHZJE, gQKYE;
+bool gPrint = false;
+bool gOK = false;
+
+QString GetAppPath()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir.trimmed();
+}
+
+QString GetConnStr(const QString& path)
+{
+    return path;
+}
+
+QString ReplaceStr(const QString& text, const QString& pattern, const QString& replacement)
+{
+    if (pattern.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    int i = 0;
+    while (i < text.size()) {
+        if (text.mid(i, pattern.size()) == pattern) {
+            out += replacement;
+            i += pattern.size();
+        } else {
+            out += text[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& p : params)
+        q.addBindValue(p);
+    return q.exec();
+}
+
+QString failureText(const QString& sql, const QString& error)
+{
+    return error.isEmpty() ? sql : sql + QLatin1Char('\n') + error;
+}
+
+bool isIdentifier(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+} // namespace
+
+bool OpenQuery(DataSet& query, const QString& sql, const QVariantList& params)
+{
+    if (query.open(sql, params))
+        return true;
+    Messages::show(failureText(sql, query.lastError()));
+    return false;
+}
+
+bool ExecSql(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(Store::connection());
+    if (prepareAndRun(q, sql, params))
+        return true;
+    Messages::show(QStringLiteral("出错") + failureText(sql, q.lastError().text()));
+    return false;
+}
+
+int QueryCount(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(Store::connection());
+    q.setForwardOnly(true);
+    // Counting inside the database keeps a large result out of memory.
+    if (!prepareAndRun(q, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql), params)) {
+        Messages::show(failureText(sql, q.lastError().text()));
+        return -1;
+    }
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+QVariant QueryValue(const QString& sql, const QVariantList& params, bool* ok)
+{
+    QSqlQuery q(Store::connection());
+    q.setForwardOnly(true);
+    if (!prepareAndRun(q, sql, params)) {
+        Messages::show(failureText(sql, q.lastError().text()));
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    if (ok)
+        *ok = true;
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QString LikeContains(const QString& typed)
+{
+    QString escaped;
+    escaped.reserve(typed.size() + 2);
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+QString moneyToCnFromFen(const QString& fen, bool negative)
+{
+    static const QString numerals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    static const QString units = QStringLiteral("分角元拾佰仟万拾佰仟亿拾佰仟万");
+    QString s;
+    const int len = fen.size();
+    for (int i = 0; i < len; ++i) {
+        const int digit = fen[i].unicode() - '0';
+        const int pos = len - (i + 1);
+        s += numerals[digit];
+        if (pos < units.size())
+            s += units[pos];
+    }
+    static const char* const steps[][2] = {
+        {"零仟", "零"}, {"零佰", "零"}, {"零拾", "零"}, {"零角", "零"}, {"零分", "整"},
+        {"零零", "零"}, {"零零", "零"}, {"零亿", "亿"}, {"零万", "万"}, {"零元", "元"},
+    };
+    for (const auto& st : steps)
+        s = ReplaceStr(s, QString::fromUtf8(st[0]), QString::fromUtf8(st[1]));
+    if (s == QStringLiteral("整"))
+        s = QStringLiteral("零元整");
+    else {
+        s = ReplaceStr(s, QStringLiteral("亿万"), QStringLiteral("亿零"));
+        s = ReplaceStr(s, QStringLiteral("零整"), QStringLiteral("整"));
+    }
+    return negative ? QStringLiteral("负") + s : s;
+}
+
+} // namespace
+
+QString MoneyToCn(double amount)
+{
+    const bool negative = amount < 0;
+    const double fen = std::round(std::fabs(amount) * 100.0);   // halves away from zero
+    return moneyToCnFromFen(QString::asprintf("%.0f", fen), negative);
+}
+
+QString MoneyToCn(Money amount)
+{
+    const bool negative = amount.raw() < 0;
+    const quint64 a = negative ? quint64(-(amount.raw() + 1)) + 1 : quint64(amount.raw());
+    const quint64 fen = (a + 50) / 100;
+    return moneyToCnFromFen(QString::number(fen), negative);
+}
+
+QString GetPYJM(const QString& text)
+{
+    struct Range
+    {
+        int from;
+        int to;
+        char letter;
+    };
+    static const Range ranges[] = {
+        {45217, 45252, 'A'}, {45253, 45760, 'B'}, {45761, 46317, 'C'}, {46318, 46825, 'D'}, {46826, 47009, 'E'},
+        {47010, 47296, 'F'}, {47297, 47613, 'G'}, {47614, 48118, 'H'}, {48119, 49061, 'J'}, {49062, 49323, 'K'},
+        {49324, 49895, 'L'}, {49896, 50370, 'M'}, {50371, 50613, 'N'}, {50614, 50621, 'O'}, {50622, 50905, 'P'},
+        {50906, 51386, 'Q'}, {51387, 51445, 'R'}, {51446, 52217, 'S'}, {52218, 52697, 'T'}, {52698, 52979, 'W'},
+        {52980, 53688, 'X'}, {53689, 54480, 'Y'}, {54481, 55289, 'Z'},
+    };
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == iconv_t(-1))
+        return text;
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        QString ch = text.mid(i, 1);
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+            ch = text.mid(i, 2);
+            ++i;
+        }
+        QByteArray in = ch.toUtf8();
+        char buf[8];
+        char* inPtr = in.data();
+        size_t inLeft = size_t(in.size());
+        char* outPtr = buf;
+        size_t outLeft = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        const int n = int(sizeof buf - outLeft);
+        if (r == size_t(-1) || n == 0 || n > 2) {
+            out += QLatin1Char('?');
+            continue;
+        }
+        if (n == 1) {
+            out += ch;
+            continue;
+        }
+        const int b = (uchar(buf[0]) << 8) | uchar(buf[1]);
+        QChar letter;
+        for (const Range& rg : ranges)
+            if (b >= rg.from && b <= rg.to) {
+                letter = QLatin1Char(rg.letter);
+                break;
+            }
+        out += letter.isNull() ? ch : QString(letter);
+    }
+    iconv_close(cd);
+    return out;
+}
+
+bool LikeMatch(const QString& value, const QString& pattern)
+{
+    // Classic wildcard matching with backtracking over the last "%".
+    int v = 0, p = 0, starP = -1, starV = 0;
+    while (v < value.size()) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('_') || pattern[p] == value[v])
+            && pattern[p] != QLatin1Char('%')) {
+            ++v;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('%')) {
+            starP = p++;
+            starV = v;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            v = ++starV;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('%'))
+        ++p;
+    return p == pattern.size();
+}
+
+bool LookupFilterMatches(const QStringList& values, const QString& typed)
+{
+    const QString pattern = QLatin1Char('%') + typed + QLatin1Char('%');
+    for (const QString& v : values)
+        if (LikeMatch(v, pattern))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString CreateCode(const QString& table, const QString& column, const QStringList& alsoReferencedBy)
+{
+    QStringList sources{table + QLatin1Char('.') + column};
+    sources << alsoReferencedBy;
+    qint64 largest = 0;
+    for (const QString& src : sources) {
+        const QString t = src.section(QLatin1Char('.'), 0, 0);
+        const QString c = src.section(QLatin1Char('.'), 1, 1);
+        if (!isIdentifier(t) || !isIdentifier(c)) {
+            Messages::show(QStringLiteral("无效的编号列：%1").arg(src));
+            return {};
+        }
+        bool ok = false;
+        // The unique index on the code column makes MAX a single lookup.
+        const QVariant v = QueryValue(QStringLiteral("SELECT MAX(%1) FROM %2").arg(c, t), {}, &ok);
+        if (!ok)
+            return {};
+        if (v.isNull())
+            continue;
+        const QString head = v.toString().left(5);
+        bool isNumber = false;
+        const qint64 n = head.toLongLong(&isNumber);
+        if (!isNumber) {
+            Messages::show(QStringLiteral("%1 中的编号“%2”不是数字，无法生成新编号").arg(src, v.toString()));
+            return {};
+        }
+        largest = qMax(largest, n);
+    }
+    const qint64 next = largest + 1;
+    if (next > 99999) {
+        Messages::show(QStringLiteral("编号已用完（最大 99999），无法生成新编号"));
+        return {};
+    }
+    return QStringLiteral("%1").arg(next, 5, 10, QLatin1Char('0'));
+}
+
+QString CreateOrderNum(const QString& column, const QString& table, const QString& dateColumn, const QString& prefix)
+{
+    if (!isIdentifier(column) || !isIdentifier(table) || !isIdentifier(dateColumn)) {
+        Messages::show(QStringLiteral("无效的单号列"));
+        return {};
+    }
+    const QDate today = Clock::today();
+    const QString d = today.toString(QStringLiteral("yyyyMMdd"));
+    const QString head = prefix + QLatin1Char('_') + d;
+    bool ok = false;
+    // The most recently inserted number of today with this prefix.
+    const QVariant last = QueryValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3=? AND substr(%1,1,11)=? AND "
+                                                    "length(%1)=15 ORDER BY ID DESC LIMIT 1")
+                                         .arg(column, table, dateColumn),
+                                     {DateText(today), head}, &ok);
+    if (!ok)
+        return {};
+    if (last.isNull())
+        return head + QStringLiteral("0001");
+    const QString tail = last.toString().right(12);
+    bool isNumber = false;
+    const qint64 n = tail.toLongLong(&isNumber);
+    if (!isNumber) {
+        Messages::show(QStringLiteral("单号“%1”无法识别，无法生成新单号").arg(last.toString()));
+        return {};
+    }
+    if (tail.right(4) == QStringLiteral("9999")) {
+        Messages::show(QStringLiteral("今天的“%1”单据已达 9999 张，无法生成新单号").arg(prefix));
+        return {};
+    }
+    return QStringLiteral("%1_%2").arg(prefix, QString::number(n + 1));
+}
+
+QString DateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString DateTimeText(const QDateTime& moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class DataSet;
+
+// ---- Hand-over variables: a screen passes input to the dialog it opens, the dialog its result back.
+extern QString gZDBH;   // repair order being worked on; empty: all orders
+extern QString gFKBH;   // payment method chosen in a collection or repayment
+extern QString gSKZT;   // new order status after a collection
+extern QString gKHBH;   // a customer code
+extern QString gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ;   // new customer of the quick entry
+extern QString gCPHM, gCJH, gQCXH, gDPH, gFDJH;          // new vehicle of the quick entry
+extern double gXSLC;
+extern QDate gXCBY, gNJSJ, gCXDQ;   // a null date is an empty field
+extern Money gHJJE, gYSJE, gYHJE, gSSJE, gQKJE, gHKJE, gHZJE, gQKYE;
+extern bool gPrint;
+extern bool gOK;
+
+// ---- Paths and statements on the shared connection.
+// Directory of the executable, with a trailing separator.
+QString GetAppPath();
+// Location of the database for a path: the path itself; the empty text for an empty path.
+QString GetConnStr(const QString& path);
+// Every occurrence of pattern replaced, case-sensitive, replaced text not rescanned.
+QString ReplaceStr(const QString& text, const QString& pattern, const QString& replacement);
+
+// Opens `query` on the statement with bound parameters; on failure shows the statement and the
+// database's error text and returns false, leaving the query closed.
+bool OpenQuery(DataSet& query, const QString& sql, const QVariantList& params = {});
+// Runs an insert, update or delete; on failure shows "出错" + the statement. Returns success.
+bool ExecSql(const QString& sql, const QVariantList& params = {});
+// Rows the statement returns, or -1 after showing the failed statement.
+int QueryCount(const QString& sql, const QVariantList& params = {});
+// First column of the first row, or an invalid value (failure shown, *ok false).
+QVariant QueryValue(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
+
+// The typed text as a LIKE pattern that matches it literally anywhere: use with " LIKE ? ESCAPE '\\'".
+QString LikeContains(const QString& typed);
+
+// ---- Chinese text and money.
+QString MoneyToCn(double amount);
+QString MoneyToCn(Money amount);
+// Pinyin initials through GBK: one letter for each first-level GB2312 character, others unchanged.
+QString GetPYJM(const QString& text);
+// SQL LIKE with "%" and "_" as wildcards and no escape; case-sensitive.
+bool LikeMatch(const QString& value, const QString& pattern);
+// The row is shown by the item drop-down when any of its values contains `typed` (LIKE "%typed%").
+bool LookupFilterMatches(const QStringList& values, const QString& typed);
+
+// ---- Numbering.
+// Next five-digit code of table.column, above every code also found in `alsoReferencedBy`
+// ("TABLE.COLUMN" entries). Empty after a message when no code can be issued.
+QString CreateCode(const QString& table, const QString& column, const QStringList& alsoReferencedBy = {});
+// Next document number of today for a prefix: "WX_202101290001". Empty after a message on failure.
+QString CreateOrderNum(const QString& column, const QString& table, const QString& dateColumn, const QString& prefix);
+
+// Dates as stored: "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss".
+QString DateText(const QDate& date);
+QString DateTimeText(const QDateTime& moment);

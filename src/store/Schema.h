@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace Store {
+
+// How a stored column is held. Money and Rate are exact integers (see core/Money.h).
+enum class Kind { Id, Text, Code, DocNo, Integer, Money, Rate, Real, Date, DateTime };
+
+struct Column
+{
+    const char* name;
+    Kind kind;
+    const char* caption;   // the Chinese name people know the field by
+};
+
+struct Table
+{
+    const char* name;
+    const char* caption;
+    std::vector<Column> columns;
+};
+
+constexpr int SchemaVersion = 1;
+
+const std::vector<Table>& tables();
+const Table* table(const QString& name);
+QStringList columnNames(const QString& table);
+bool hasColumn(const QString& table, const QString& column);
+// Kind of a column of a table; Text when unknown.
+Kind columnKind(const QString& table, const QString& column);
+
+// Creates every table, index and the seed rows on an empty database, in one transaction.
+bool createSchema(QSqlDatabase db, QString* error);
+// Brings an older file up to SchemaVersion in place.
+bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error);
+int schemaVersion(QSqlDatabase db);
+
+} // namespace Store

@@ -1,0 +1,163 @@
+#include "core/Money.h"
+#include "core/uSys.h"
+
+#include <QTest>
+
+class TestConversions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void moneyToCn_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0.0 << "零元整";
+        QTest::newRow("1") << 1.0 << "壹元整";
+        QTest::newRow("10.5") << 10.5 << "壹拾元伍角整";
+        QTest::newRow("0.05") << 0.05 << "伍分";
+        QTest::newRow("0.125 rounds up") << 0.125 << "壹角叁分";
+        QTest::newRow("100.01") << 100.01 << "壹佰元零壹分";
+        QTest::newRow("1001") << 1001.0 << "壹仟零壹元整";
+        QTest::newRow("1234.56") << 1234.56 << "壹仟贰佰叁拾肆元伍角陆分";
+        QTest::newRow("100000") << 100000.0 << "壹拾万元整";
+        QTest::newRow("105000") << 105000.0 << "壹拾万伍仟元整";
+        QTest::newRow("100000000") << 100000000.0 << "壹亿零元整";
+        QTest::newRow("-8.3") << -8.3 << "负捌元叁角整";
+        QTest::newRow("-0.5") << -0.5 << "负伍角整";
+        // The largest amount the unit table covers: fifteen positions, up to 万 of 亿.
+        QTest::newRow("9999999999999.99") << 9999999999999.99 << "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
+        QTest::newRow("1000000000000") << 1000000000000.0 << "壹万亿零元整";
+    }
+    void moneyToCn()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QCOMPARE(MoneyToCn(amount), text);
+        QCOMPARE(MoneyToCn(Money::fromDouble(amount)), text);
+    }
+
+    void getPYJM_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("plain") << "汽车维修" << "QCWX";
+        QTest::newRow("latin and digits stay") << "3M滤清器" << "3MLQQ";
+        QTest::newRow("O range") << "欧阳" << "OY";
+        QTest::newRow("full-width brackets") << "车辆（小）" << "CL（X）";
+        QTest::newRow("second level stays") << "丫鬟" << "Y鬟";
+        QTest::newRow("lower case kept") << "abc机油" << "abcJY";
+        QTest::newRow("not in GBK") << "😀车" << "?C";
+        QTest::newRow("empty") << "" << "";
+    }
+    void getPYJM()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, initials);
+        QCOMPARE(GetPYJM(text), initials);
+    }
+
+    void replaceStr()
+    {
+        QCOMPARE(ReplaceStr("零零零", "零零", "零"), QString("零零"));   // not rescanned
+        QCOMPARE(ReplaceStr("aAa", "a", "b"), QString("bAb"));          // case-sensitive
+        QCOMPARE(ReplaceStr("abc", "", "x"), QString("abc"));
+    }
+
+    void getConnStr()
+    {
+        QCOMPARE(GetConnStr(QString()), QString());
+        QCOMPARE(GetConnStr("/shop/Data/DB.db"), QString("/shop/Data/DB.db"));
+        QVERIFY(GetAppPath().endsWith('/'));
+    }
+
+    void lookupFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("matches");
+        // The row: code, name, short name, pinyin, spec, unit, price, remark, type
+        QTest::newRow("pinyin upper") << "QC" << true;
+        QTest::newRow("lower does not match upper") << "qc" << false;
+        QTest::newRow("lower in remark") << "xyz" << true;
+        QTest::newRow("name part") << "机油" << true;
+        QTest::newRow("underscore one char") << "机_滤" << false;
+        QTest::newRow("underscore matches") << "机_格" << true;
+        QTest::newRow("percent any run") << "P%1" << true;
+        QTest::newRow("empty matches all") << "" << true;
+        QTest::newRow("nothing") << "ZZ" << false;
+    }
+    void lookupFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, matches);
+        const QStringList row{"P001", "机油格", "机油", "QCJYG", "5W-30", "个", "45", "note xyz", "配件"};
+        QCOMPARE(LookupFilterMatches(row, typed), matches);
+    }
+
+    void likeMatch()
+    {
+        QVERIFY(LikeMatch("abc", "a%"));
+        QVERIFY(LikeMatch("abc", "%c"));
+        QVERIFY(LikeMatch("abc", "a_c"));
+        QVERIFY(!LikeMatch("abc", "a_"));
+        QVERIFY(LikeMatch("a%c", "a%c"));
+        QVERIFY(LikeMatch("", "%"));
+        QVERIFY(!LikeMatch("", "_"));
+        QVERIFY(LikeMatch("aXbXc", "%X%X%"));
+    }
+
+    void likeContainsEscapes()
+    {
+        QCOMPARE(LikeContains("50%_a\\"), QString("%50\\%\\_a\\\\%"));
+    }
+
+    void moneyParsingAndFormatting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("raw");
+        QTest::newRow("int") << "12" << true << qint64(120000);
+        QTest::newRow("grouped") << "1,234.56" << true << qint64(12345600);
+        QTest::newRow("negative") << "-0.5" << true << qint64(-5000);
+        QTest::newRow("rounds fifth decimal") << "0.00005" << true << qint64(1);
+        QTest::newRow("spaces") << " 3.1 " << true << qint64(31000);
+        QTest::newRow("text") << "abc" << false << qint64(0);
+        QTest::newRow("two points") << "1.2.3" << false << qint64(0);
+        QTest::newRow("empty") << "" << false << qint64(0);
+        QTest::newRow("huge") << "99999999999999999999" << false << qint64(0);
+    }
+    void moneyParsingAndFormatting()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, raw);
+        Money m;
+        QCOMPARE(Money::parse(text, &m), ok);
+        if (ok)
+            QCOMPARE(m.raw(), raw);
+    }
+
+    void moneyFormats()
+    {
+        QCOMPARE(Money::fromRaw(12345600).toGrouped(), QString("1,234.56"));
+        QCOMPARE(Money::fromRaw(-12345650).toGrouped(), QString("-1,234.57"));
+        QCOMPARE(Money::fromRaw(5).toString(), QString("0.00"));
+        QCOMPARE(Money::fromRaw(50).toString(), QString("0.01"));
+        QCOMPARE(Money::fromRaw(1000000000).toGrouped(), QString("100,000.00"));
+        QCOMPARE(Money::fromRaw(15000).toPlain(), QString("1.5"));
+        QCOMPARE(Money::fromDouble(150.40) - Money::fromDouble(100.30) - Money::fromDouble(50.10), Money());
+    }
+
+    void rateTimesPrice()
+    {
+        Rate r;
+        QVERIFY(Rate::parse("0.9", &r));
+        QCOMPARE(applyRate(2, Money::fromUnits(50), r), Money::fromUnits(90));
+        QVERIFY(Rate::parse("0.333333333333333", &r));
+        QCOMPARE(applyRate(3, Money::fromUnits(1), r).raw(), qint64(10000));   // 0.999999999999999 rounds to 1.0000
+        QVERIFY(Rate::parse("1.5", &r));
+        QCOMPARE(r.toPlain(), QString("1.5"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConversions)
+#include "test_conversions.moc"

@@ -1,0 +1,191 @@
+#include "TestSupport.h"
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using State = DataSet::State;
+
+class TestDataSet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void browseAndNavigate()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        DataSet ds;
+        ds.setTable("DW");
+        QCOMPARE(ds.state(), State::Inactive);
+        QVERIFY(OpenQuery(ds, "SELECT * FROM DW ORDER BY ID ASC"));
+        QCOMPARE(ds.state(), State::Browse);
+        const int n = ds.rowCount();
+        QVERIFY(n >= 5);
+        QCOMPARE(ds.currentRow(), 0);
+        QVERIFY(ds.isFirst());
+        QVERIFY(!ds.prior());
+        QVERIFY(ds.next());
+        QCOMPARE(ds.text("DWMC"), ds.value(1, "DWMC").toString());
+        QVERIFY(ds.last());
+        QVERIFY(ds.isLast());
+        QVERIFY(!ds.next());
+        QVERIFY(ds.first());
+        QCOMPARE(ds.currentRow(), 0);
+    }
+
+    void appendPostEditCancelRemove()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("DELETE FROM DW");
+        DataSet ds;
+        ds.setTable("DW");
+        QAbstractItemModelTester tester(ds.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(OpenQuery(ds, "SELECT * FROM DW ORDER BY ID ASC"));
+        QVERIFY(ds.isEmpty());
+        QSignalSpy states(&ds, &DataSet::stateChanged);
+
+        QVERIFY(ds.append());
+        QCOMPARE(ds.state(), State::Insert);
+        QCOMPARE(ds.rowCount(), 1);
+        QVERIFY(!ds.first());   // no moving while editing
+        QVERIFY(ds.setValue("DWBH", "00001"));
+        QVERIFY(ds.setValue("DWMC", "箱"));
+        QVERIFY(ds.post());
+        QCOMPARE(ds.state(), State::Browse);
+        QVERIFY(ds.value("ID").toLongLong() > 0);
+        QCOMPARE(sqlValue("SELECT DWMC FROM DW WHERE ID=?", {ds.value("ID")}).toString(), QString("箱"));
+        QVERIFY(states.count() >= 2);
+
+        // A failed write keeps the record in insert with what was typed.
+        QVERIFY(ds.append());
+        ds.setValue("DWBH", "00001");
+        ds.setValue("DWMC", "重复");
+        QVERIFY(!ds.post());
+        QVERIFY(!ds.lastError().isEmpty());
+        QCOMPARE(ds.state(), State::Insert);
+        QCOMPARE(ds.text("DWMC"), QString("重复"));
+        ds.cancel();
+        QCOMPARE(ds.state(), State::Browse);
+        QCOMPARE(ds.rowCount(), 1);
+        QCOMPARE(ds.currentRow(), 0);
+
+        QVERIFY(ds.edit());
+        ds.setValue("DWMC", "盒");
+        QCOMPARE(ds.model()->data(ds.model()->index(0, ds.fieldIndex("DWMC"))).toString(), QString("盒"));
+        ds.cancel();
+        QCOMPARE(ds.text("DWMC"), QString("箱"));
+        QVERIFY(ds.edit());
+        ds.setValue("DWMC", "盒");
+        QVERIFY(ds.post());
+        QCOMPARE(sqlValue("SELECT DWMC FROM DW").toString(), QString("盒"));
+
+        QVERIFY(ds.remove());
+        QVERIFY(ds.isEmpty());
+        QCOMPARE(ds.currentRow(), -1);
+        QCOMPARE(QueryCount("SELECT * FROM DW"), 0);
+    }
+
+    void moneyAndLookupFields()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ) VALUES ('A', '机油', '00001', 45)");
+        sqlExec("INSERT INTO WX (ZDBH, HJJE) VALUES ('WX_202101290001', 12345600)");
+        DataSet units;
+        QVERIFY(OpenQuery(units, "SELECT * FROM DW ORDER BY ID"));
+        DataSet items;
+        items.setTable("XM");
+        items.addLookupField("DWMC", "DWBH", &units, "DWBH", "DWMC");
+        QVERIFY(OpenQuery(items, "SELECT * FROM XM"));
+        QCOMPARE(items.text("DWMC"), QString("个"));
+        QCOMPARE(items.model()->headerData(items.fieldIndex("DWMC"), Qt::Horizontal).toString(), QString("DWMC"));
+
+        DataSet orders;
+        orders.setTable("WX");
+        QVERIFY(OpenQuery(orders, "SELECT * FROM WX"));
+        QCOMPARE(orders.money("HJJE"), Money::fromRaw(12345600));
+        QCOMPARE(orders.model()->data(orders.model()->index(0, orders.fieldIndex("HJJE"))).toString(),
+                 QString("1,234.56"));
+        QCOMPARE(orders.model()->data(orders.model()->index(0, orders.fieldIndex("YSJE"))).toString(), QString());
+    }
+
+    void cachedUpdatesAreSentInTheCallersTransaction()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL) VALUES ('WX_1', 'A', 1), ('WX_1', 'B', 2)");
+        DataSet lines;
+        lines.setTable("WXL");
+        lines.setCachedUpdates(true);
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", {"WX_1"}));
+        QCOMPARE(lines.rowCount(), 2);
+        QVERIFY(lines.remove());                     // A
+        QVERIFY(lines.edit());
+        lines.setValue("SL", 5);                      // B
+        QVERIFY(lines.post());
+        QVERIFY(lines.append());
+        lines.setValue("ZDBH", "WX_1");
+        lines.setValue("XMBH", "C");
+        QVERIFY(lines.post());
+        QVERIFY(lines.hasPendingUpdates());
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 2);   // nothing sent yet
+
+        {
+            // A batch that is rolled back can be sent again.
+            Store::Transaction tx;
+            QVERIFY(lines.applyUpdates());
+        }
+        QCOMPARE(QueryCount("SELECT * FROM WXL WHERE XMBH='C'"), 0);
+        QVERIFY(lines.hasPendingUpdates());
+        {
+            Store::Transaction tx;
+            QVERIFY(lines.applyUpdates());
+            QVERIFY(tx.commit());
+            lines.commitUpdates();
+        }
+        QVERIFY(!lines.hasPendingUpdates());
+        QCOMPARE(sqlValue("SELECT group_concat(XMBH || COALESCE(SL, ''), ',') FROM (SELECT * FROM WXL ORDER BY ID)").toString(),
+                 QString("B5,C"));
+        QVERIFY(lines.value(1, "ID").toLongLong() > 0);
+
+        // cancelUpdates restores the rows as last committed.
+        QVERIFY(lines.remove());
+        QCOMPARE(lines.rowCount(), 1);
+        lines.cancelUpdates();
+        QCOMPARE(lines.rowCount(), 2);
+        QVERIFY(!lines.hasPendingUpdates());
+    }
+
+    void editableModelAppendsThroughTheDataSet()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        DataSet lines;
+        lines.setTable("WXL");
+        lines.setCachedUpdates(true);
+        DataSetModel* m = lines.model();
+        QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m->setEditable(true);
+        m->setAppendRow(true);
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", {"none"}));
+        QCOMPARE(m->rowCount(), 1);   // the empty new-line row
+        QVERIFY(m->setData(m->index(0, lines.fieldIndex("XMBH")), "A"));
+        QCOMPARE(lines.state(), State::Insert);
+        QCOMPARE(m->rowCount(), 1);
+        QVERIFY(lines.post());
+        QCOMPARE(m->rowCount(), 2);
+        QVERIFY(m->setData(m->index(1, lines.fieldIndex("XMBH")), "B"));
+        QVERIFY(m->setData(m->index(0, lines.fieldIndex("SL")), 3));   // posts B, edits A
+        QVERIFY(lines.post());
+        QCOMPARE(lines.rowCount(), 2);
+        QCOMPARE(lines.value(0, "SL").toInt(), 3);
+        QCOMPARE(lines.value(1, "XMBH").toString(), QString("B"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "test_dataset.moc"

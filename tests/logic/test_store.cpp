@@ -1,0 +1,146 @@
+#include "TestSupport.h"
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newDatabaseHasSchemaIndexesAndSeeds()
+    {
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        for (const Store::Table& t : Store::tables()) {
+            QSqlQuery q(Store::connection());
+            QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name))));
+            QStringList cols;
+            while (q.next())
+                cols << q.value(1).toString();
+            QCOMPARE(cols, Store::columnNames(QLatin1String(t.name)));
+        }
+        QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
+        QCOMPARE(sqlValue("PRAGMA journal_mode").toString(), QString("wal"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM GS WHERE GSBH='00001'").toInt(), 1);
+        QVERIFY(sqlValue("SELECT COUNT(*) FROM DW").toInt() >= 5);
+        QCOMPARE(sqlValue("SELECT group_concat(FKMC, ',') FROM (SELECT FKMC FROM FKFS ORDER BY ID)").toString(),
+                 QString("现金,微信,支付宝,银行卡"));
+        for (const char* ix : {"UX_WX_ZDBH", "UX_SK_SKBH", "UX_XM_XMBH", "UX_KH_KHBH", "UX_CL_CLBH", "IX_WX_ZDRQ",
+                               "IX_WXL_ZDBH", "IX_SK_YDBH", "IX_CL_KHBH", "IX_XM_DWBH"})
+            QVERIFY2(sqlValue("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?", {ix}).toInt() == 1, ix);
+    }
+
+    void storeRefusesDuplicatesAndBadValues()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY(ExecSql("INSERT INTO XM (XMBH, XMMC, DWBH, SJ) VALUES ('A1', '机油', '00001', 10)"));
+        QVERIFY(!ExecSql("INSERT INTO XM (XMBH, XMMC, DWBH, SJ) VALUES ('A1', '重复', '00001', 10)"));
+        QVERIFY(!ExecSql("INSERT INTO XM (XMBH, XMMC, SJ) VALUES ('A2', '价格', 'abc')"));
+        QVERIFY(!ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', ?)", {QString(256, 'x')}));
+        QVERIFY(ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', ?)", {QString(255, 'x')}));
+        QCOMPARE(rec.count(), 3);
+        QVERIFY(rec.texts().at(0).startsWith("出错INSERT INTO XM"));
+    }
+
+    void dataAccessReportsFailures()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        DataSet ds;
+        QVERIFY(!OpenQuery(ds, "SELECT * FROM NOSUCH"));
+        QVERIFY(!ds.isActive());
+        QVERIFY(rec.last().startsWith("SELECT * FROM NOSUCH"));
+        QVERIFY(rec.last().contains("no such table"));
+        QCOMPARE(QueryCount("SELECT * FROM NOSUCH2"), -1);
+        QVERIFY(rec.last().startsWith("SELECT * FROM NOSUCH2"));
+        QCOMPARE(QueryCount("SELECT * FROM DW WHERE DWMC=?", {"个"}), 1);
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
+        rec.clear();
+        // Values go through bound parameters untouched.
+        const QString odd = "O'Brien %_ \"; DROP TABLE KH; -- 车";
+        QVERIFY(ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES (?, ?)", {"00001", odd}));
+        QCOMPARE(sqlValue("SELECT KHMC FROM KH WHERE KHBH='00001'").toString(), odd);
+        QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHMC LIKE ? ESCAPE '\\'", {LikeContains("%_")}), 1);
+        QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHMC LIKE ? ESCAPE '\\'", {LikeContains("_%")}), 0);
+        QCOMPARE(rec.count(), 0);
+    }
+
+    void openFailuresNameTheFile()
+    {
+        QTemporaryDir dir;
+        Store::setBusyTimeoutMs(100);
+        QString error;
+
+        const QString garbage = dir.path() + "/garbage.db";
+        QFile f(garbage);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QVERIFY(!Store::openDatabase(garbage, &error));
+        QVERIFY(error.contains("garbage.db"));
+        QVERIFY(!Store::isOpen());
+
+        const QString readOnly = dir.path() + "/ro/DB.db";
+        QVERIFY(Store::openDatabase(readOnly, &error));
+        Store::closeDatabase();
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadUser);
+        if (QFileInfo(readOnly).isWritable())
+            QSKIP("running as a user who can write read-only files");
+        QVERIFY(!Store::openDatabase(readOnly, &error));
+        QVERIFY(error.contains("DB.db"));
+    }
+
+    void lockedFileIsReported()
+    {
+        QTemporaryDir dir;
+        Store::setBusyTimeoutMs(100);
+        const QString path = dir.path() + "/DB.db";
+        QString error;
+        QVERIFY(Store::openDatabase(path, &error));
+        Store::closeDatabase();
+        {
+            // Another program holding an exclusive lock.
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec("PRAGMA locking_mode=EXCLUSIVE"));
+            QVERIFY(q.exec("BEGIN EXCLUSIVE"));
+            QVERIFY(!Store::openDatabase(path, &error));
+            QVERIFY2(error.contains("DB.db") && error.contains("占用"), qPrintable(error));
+            q.exec("ROLLBACK");
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        QVERIFY(Store::openDatabase(path, &error));
+        Store::closeDatabase();
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        {
+            Store::Transaction tx;
+            QVERIFY(ExecSql("INSERT INTO DW (DWBH, DWMC) VALUES ('00099', '箱')"));
+        }
+        QCOMPARE(QueryCount("SELECT * FROM DW WHERE DWBH='00099'"), 0);
+        {
+            Store::Transaction tx;
+            QVERIFY(ExecSql("INSERT INTO DW (DWBH, DWMC) VALUES ('00099', '箱')"));
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(QueryCount("SELECT * FROM DW WHERE DWBH='00099'"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"

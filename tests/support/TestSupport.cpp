@@ -1,0 +1,88 @@
+#include "TestSupport.h"
+
+#include "store/Database.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+MessageRecorder::MessageRecorder()
+{
+    Messages::setSink(this);
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    if (Messages::sink() == this)
+        Messages::setSink(nullptr);
+}
+
+void MessageRecorder::show(const QString& title, const QString& text)
+{
+    m_titles << title;
+    m_texts << text;
+}
+
+bool MessageRecorder::confirm(const QString& title, const QString& text)
+{
+    m_titles << title;
+    m_texts << text;
+    if (m_answers.empty()) {
+        m_unexpected << text;
+        return false;
+    }
+    const bool ok = m_answers.front();
+    m_answers.pop_front();
+    return ok;
+}
+
+void MessageRecorder::clear()
+{
+    m_texts.clear();
+    m_titles.clear();
+    m_unexpected.clear();
+    m_answers.clear();
+}
+
+TempDatabase::TempDatabase()
+{
+    Store::setBusyTimeoutMs(200);
+    m_ok = m_dir.isValid() && Store::openDatabase(path(), &m_error);
+}
+
+TempDatabase::~TempDatabase()
+{
+    Store::closeDatabase();
+}
+
+QString TempDatabase::path() const
+{
+    return m_dir.path() + QStringLiteral("/Data/DB.db");
+}
+
+QString TempDatabase::appPath() const
+{
+    return m_dir.path() + QLatin1Char('/');
+}
+
+void sqlExec(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(Store::connection());
+    q.prepare(sql);
+    for (const QVariant& p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        QTest::qFail(qPrintable(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text())), __FILE__,
+                     __LINE__);
+}
+
+QVariant sqlValue(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(Store::connection());
+    q.prepare(sql);
+    for (const QVariant& p : params)
+        q.addBindValue(p);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}

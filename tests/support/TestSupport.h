@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Messages.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <deque>
+
+// Captures every message and confirmation in order; confirmations are answered from a queue.
+// A question nobody queued an answer for is recorded as unexpected and answered Cancel.
+class MessageRecorder final : public Messages::Sink
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder() override;
+
+    void show(const QString& title, const QString& text) override;
+    bool confirm(const QString& title, const QString& text) override;
+
+    void answer(bool ok) { m_answers.push_back(ok); }
+    QStringList texts() const { return m_texts; }
+    QStringList titles() const { return m_titles; }
+    QString last() const { return m_texts.isEmpty() ? QString() : m_texts.last(); }
+    int count() const { return int(m_texts.size()); }
+    QStringList unexpected() const { return m_unexpected; }
+    void clear();
+
+private:
+    QStringList m_texts;
+    QStringList m_titles;
+    QStringList m_unexpected;
+    std::deque<bool> m_answers;
+};
+
+// A fresh database in a temporary folder, opened as the program's shared connection.
+class TempDatabase
+{
+public:
+    TempDatabase();   // creates Data/DB.db under a new temporary folder
+    ~TempDatabase();
+    bool isOpen() const { return m_ok; }
+    QString path() const;        // the database file
+    QString appPath() const;     // the temporary folder, with a trailing separator
+    QString error() const { return m_error; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+    QString m_error;
+};
+
+// Runs a statement on the shared connection and fails the test when it does not succeed.
+void sqlExec(const QString& sql, const QVariantList& params = {});
+QVariant sqlValue(const QString& sql, const QVariantList& params = {});
+
+// A child found by objectName; the failure names what is missing.
+template <typename T>
+T* findWidget(QObject* parent, const QString& name)
+{
+    T* w = parent->findChild<T*>(name);
+    if (!w)
+        qWarning("missing widget %s (%s) in %s", qPrintable(name), T::staticMetaObject.className(),
+                 qPrintable(parent->objectName()));
+    return w;
+}
+
+#define FIND(Type, var, parent, name)                                                                                  \
+    Type* var = findWidget<Type>(parent, QStringLiteral(name));                                                        \
+    QVERIFY2(var, "missing widget " name)

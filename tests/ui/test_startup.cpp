@@ -1,0 +1,192 @@
+#include "TestSupport.h"
+#include "core/KeyFilter.h"
+#include "core/uDataM.h"
+#include "core/uMain.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+void copyRuntime(const QString& appPath, bool skin, bool translation)
+{
+    const QString built = QCoreApplication::applicationDirPath() + '/';
+    if (skin) {
+        QDir().mkpath(appPath + "Skin");
+        QVERIFY(QFile::copy(built + "Skin/Office2007Blue.skinres", appPath + "Skin/Office2007Blue.skinres"));
+    }
+    if (translation) {
+        QDir().mkpath(appPath + "Dev");
+        QVERIFY(QFile::copy(built + "Dev/DevChs.ini", appPath + "Dev/DevChs.ini"));
+    }
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { Store::closeDatabase(); }
+
+    void startupWithAllFiles()
+    {
+        MessageRecorder rec;
+        QTemporaryDir dir;
+        const QString app = dir.path() + '/';
+        copyRuntime(app, true, true);
+        TfrmDataM dm;
+        dm.DataModuleCreate(app);
+        QCOMPARE(rec.texts(), QStringList());
+        QVERIFY(Store::isOpen());
+        QVERIFY(QFile::exists(app + "Data/DB.db"));
+        QCOMPARE(QueryCount("SELECT * FROM GS WHERE GSBH='00001'"), 1);
+    }
+
+    // A missing skin or translation is reported, and the database is connected all the same.
+    void missingCosmeticFiles_data()
+    {
+        QTest::addColumn<bool>("skin");
+        QTest::addColumn<bool>("translation");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("no skin") << false << true << "Office2007Blue.skinres";
+        QTest::newRow("no translation") << true << false << "DevChs.ini";
+    }
+    void missingCosmeticFiles()
+    {
+        QFETCH(bool, skin);
+        QFETCH(bool, translation);
+        QFETCH(QString, mentions);
+        MessageRecorder rec;
+        QTemporaryDir dir;
+        const QString app = dir.path() + '/';
+        copyRuntime(app, skin, translation);
+        TfrmDataM dm;
+        dm.DataModuleCreate(app);
+        QCOMPARE(rec.count(), 1);
+        QVERIFY(rec.last().contains(mentions));
+        QVERIFY(Store::isOpen());
+    }
+
+    void unopenableDatabaseGivesOneMessageAndTheMenuShows()
+    {
+        MessageRecorder rec;
+        QTemporaryDir dir;
+        const QString app = dir.path() + '/';
+        copyRuntime(app, true, true);
+        QDir().mkpath(app + "Data");
+        QFile f(app + "Data/DB.db");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'z'));
+        f.close();
+        TfrmDataM dm;
+        dm.DataModuleCreate(app);
+        QCOMPARE(rec.count(), 1);
+        QVERIFY(rec.last().contains("DB.db"));
+        QVERIFY(!Store::isOpen());
+
+        TfrmMain menu;
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        // A screen's statement then fails with its own message instead of crashing.
+        QCOMPARE(QueryCount("SELECT * FROM WX"), -1);
+    }
+
+    void mainMenu()
+    {
+        TfrmMain menu;
+        QCOMPARE(menu.objectName(), QString("TfrmMain"));
+        QCOMPARE(menu.windowTitle(), QString("Varnel汽车维修管理系统 V1.1"));
+        QVERIFY(!(menu.windowFlags() & Qt::WindowMaximizeButtonHint));
+        const QList<QPair<QString, QString>> buttons = {
+            {"btnGS", "公司设置"},   {"btnYG", "员工管理"},   {"btnFKFS", "付款方式"},   {"btnPJDW", "单位设置"},
+            {"btnFWXM", "收费项目"}, {"btnKHZL", "客户资料"}, {"btnWXKD", "维修开单"},   {"btnXSCX", "财务管理"},
+            {"btnXTCSH", "系统初始化"}, {"btnTC", "退出系统"},
+        };
+        for (const auto& [name, caption] : buttons) {
+            auto* b = menu.findChild<QPushButton*>(name);
+            QVERIFY2(b, qPrintable(name));
+            QCOMPARE(b->text(), caption);
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        }
+        QVERIFY(menu.findChild<QLabel*>("Image1"));
+        QVERIFY(menu.findChild<QLabel*>("cxLabel1"));
+    }
+
+    void systemInitializationAsksBacksUpAndEmptiesOrders()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO WX (ZDBH) VALUES ('WX_202101290001')");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH) VALUES ('WX_202101290001', 'A')");
+        sqlExec("INSERT INTO SK (SKBH, YDBH) VALUES ('SK_202101290001', 'WX_202101290001')");
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+        TfrmMain menu;
+
+        rec.answer(false);
+        QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);
+        QCOMPARE(rec.count(), 1);
+        QCOMPARE(rec.titles().last(), QString("系统初始化"));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
+
+        rec.clear();
+        rec.answer(true);
+        QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);
+        QCOMPARE(rec.last(), QString("系统初始化完毕"));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM SK"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM KH"), 1);
+        const QStringList backups = QDir(QFileInfo(db.path()).absolutePath()).entryList({"DB_backup_*.db"});
+        QCOMPARE(backups.size(), 1);
+        // The backup holds the orders as they were.
+        QSqlDatabase copy = QSqlDatabase::addDatabase("QSQLITE", "backup");
+        copy.setDatabaseName(QFileInfo(db.path()).absolutePath() + '/' + backups.first());
+        QVERIFY(copy.open());
+        QSqlQuery q(copy);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM WXL") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        copy.close();
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void keyFilterEnterF5Esc()
+    {
+        QDialog dlg;
+        auto* a = new QLineEdit(&dlg);
+        auto* b = new QLineEdit(&dlg);
+        auto* grid = new QLineEdit(&dlg);   // stands for a widget that takes its own keys
+        auto* layout = new QVBoxLayout(&dlg);
+        layout->addWidget(a);
+        layout->addWidget(b);
+        layout->addWidget(grid);
+        KeyFilter::install(&dlg);
+        KeyFilter::setOwnKeys(grid, true);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        a->setFocus();
+        QTest::keyClick(a, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), b);
+        QTest::keyClick(b, Qt::Key_Enter);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_F5);
+        QVERIFY(dlg.isVisible());   // the widget kept its keys
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        QTest::keyClick(b, Qt::Key_F5, Qt::ShiftModifier);
+        QVERIFY(!dlg.isVisible());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
