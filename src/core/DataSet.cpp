@@ -525,6 +525,10 @@ DataSetModel::DataSetModel(DataSet* set)
     : QAbstractTableModel(set)
     , m_set(set)
 {
+    connect(set, &DataSet::currentChanged, this, [this] {
+        if (rowCount() > 0)
+            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    });
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
@@ -543,6 +547,8 @@ QString DataSetModel::displayText(const QVariant& v, Kind kind)
 {
     if (v.isNull() || !v.isValid())
         return {};
+    if (v.metaType().id() == QMetaType::QString)   // text, or a number kept as typed
+        return v.toString();
     switch (kind) {
     case Kind::Money:
         return Money::fromVariant(v).toGrouped();
@@ -557,6 +563,16 @@ QString DataSetModel::displayText(const QVariant& v, Kind kind)
     }
 }
 
+QString DataSetModel::displayPlain(const QVariant& v, Kind kind)
+{
+    if (kind == Kind::Money && !v.isNull() && v.isValid() && v.metaType().id() != QMetaType::QString)
+        return Money::fromVariant(v).toString();
+    // A value kept as typed (not a number) is shown as typed.
+    if (v.metaType().id() == QMetaType::QString)
+        return v.toString();
+    return displayText(v, kind);
+}
+
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_set->rowCount())
@@ -567,6 +583,9 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return displayText(v, m_set->fieldKind(index.column()));
     case Qt::EditRole:
         return v;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(
+            m_alignments.value(m_set->fieldNames().value(index.column()), m_defaultAlignment));
     default:
         return {};
     }
@@ -576,8 +595,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Vertical)
-        return QVariant();
+    if (orientation == Qt::Vertical)   // the record indicator
+        return section == m_set->currentRow() ? QStringLiteral("▶") : QString();
     if (section < 0 || section >= m_set->fieldCount())
         return {};
     const QString f = m_set->fieldNames().at(section);
@@ -648,6 +667,11 @@ void DataSetModel::setReadOnlyField(const QString& field, bool readOnly)
         m_readOnly.insert(field.toUpper());
     else
         m_readOnly.remove(field.toUpper());
+}
+
+void DataSetModel::setAlignment(const QString& field, Qt::Alignment alignment)
+{
+    m_alignments.insert(field.toUpper(), alignment);
 }
 
 int DataSetModel::column(const QString& field) const

@@ -174,10 +174,15 @@ public:
     void setAppendRow(bool on);
     bool hasAppendRow() const { return m_appendRow; }
     void setReadOnlyField(const QString& field, bool readOnly = true);
+    // Cell alignment: one for every column, or for one field.
+    void setDefaultAlignment(Qt::Alignment alignment) { m_defaultAlignment = alignment; }
+    void setAlignment(const QString& field, Qt::Alignment alignment);
     int column(const QString& field) const;
     DataSet* dataSet() const { return m_set; }
 
+    // Grid text: money grouped ("#,##0.00"). Editor text: money plain ("1234.50").
     static QString displayText(const QVariant& value, Store::Kind kind);
+    static QString displayPlain(const QVariant& value, Store::Kind kind);
 
 private:
     friend class DataSet;
@@ -191,4 +196,6 @@ private:
     QSet<QString> m_readOnly;
     bool m_editable = false;
     bool m_appendRow = false;
+    Qt::Alignment m_defaultAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QHash<QString, Qt::Alignment> m_alignments;
 };

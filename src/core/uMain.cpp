@@ -3,6 +3,9 @@
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "masterdata/uDW.h"
+#include "masterdata/uFKFS.h"
+#include "masterdata/uYG.h"
 #include "store/Database.h"
 
 #include <QDir>
@@ -151,6 +154,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnTC, &QPushButton::clicked, this, &QWidget::close);
 
     FormCreate();
+    adjustSize();
+    if (QScreen* sc = screen())
+        move(sc->availableGeometry().center() - rect().center());
 }
 
 void TfrmMain::FormCreate()
@@ -160,9 +166,9 @@ void TfrmMain::FormCreate()
 
 // Each opener below creates its screen, shows it modally and destroys it on close.
 void TfrmMain::btnGSClick() { notReady(); }
-void TfrmMain::btnYGClick() { notReady(); }
-void TfrmMain::btnFKFSClick() { notReady(); }
-void TfrmMain::btnPJDWClick() { notReady(); }
+void TfrmMain::btnYGClick() { openModal<TfrmYG>(this); }
+void TfrmMain::btnFKFSClick() { openModal<TfrmFKFS>(this); }
+void TfrmMain::btnPJDWClick() { openModal<TfrmDW>(this); }
 void TfrmMain::btnFWXMClick() { notReady(); }
 void TfrmMain::btnKHZLClick() { notReady(); }
 

@@ -55,6 +55,9 @@ private:
 void sqlExec(const QString& sql, const QVariantList& params = {});
 QVariant sqlValue(const QString& sql, const QVariantList& params = {});
 
+// Types any text (Chinese too) into the widget as key events, one character at a time.
+void typeText(QWidget* widget, const QString& text);
+
 // A child found by objectName; the failure names what is missing.
 template <typename T>
 T* findWidget(QObject* parent, const QString& name)

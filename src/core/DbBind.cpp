@@ -1,0 +1,309 @@
+#include "core/DbBind.h"
+
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+
+#include <QAbstractItemView>
+#include <climits>
+#include <cmath>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+const char* const kBindingProperty = "fieldBinding";
+const QDate kEmptyDate(1900, 1, 1);
+} // namespace
+
+FieldBinding::FieldBinding(QWidget* editor, DataSet* set, const QString& field)
+    : QObject(editor)
+    , m_editor(editor)
+    , m_set(set)
+    , m_field(field)
+{
+    editor->setProperty(kBindingProperty, QVariant::fromValue<QObject*>(this));
+    // Follows every change of the record: another row, a state change, a value set by code.
+    connect(set, &DataSet::dataChanged, this, [this] {
+        if (!m_writing)
+            refresh();
+    });
+}
+
+FieldBinding* FieldBinding::of(const QWidget* editor)
+{
+    return editor ? qobject_cast<FieldBinding*>(editor->property(kBindingProperty).value<QObject*>()) : nullptr;
+}
+
+void FieldBinding::write(const QVariant& value)
+{
+    if (!m_set->isEditing())
+        return;
+    m_writing = true;
+    m_set->setValue(m_field, value);
+    m_writing = false;
+}
+
+QVariant FieldBinding::read() const
+{
+    return m_set->value(m_field);
+}
+
+QString trimmedForCheck(const QString& text)
+{
+    int b = 0, e = int(text.size());
+    while (b < e && text[b].unicode() <= ' ')
+        ++b;
+    while (e > b && text[e - 1].unicode() <= ' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
+namespace {
+
+class LineBinding final : public FieldBinding
+{
+public:
+    LineBinding(QLineEdit* e, DataSet* set, const QString& field, const QString& invalidMessage)
+        : FieldBinding(e, set, field)
+        , m_edit(e)
+        , m_invalidMessage(invalidMessage)
+    {
+        connect(e, &QLineEdit::textEdited, this, [this](const QString& t) { write(toValue(t)); });
+        connect(e, &QLineEdit::editingFinished, this, [this] {
+            if (!m_invalidMessage.isEmpty() && !m_edit->isReadOnly() && m_set->isEditing() && !isValid(m_edit->text()))
+                Messages::show(m_invalidMessage);
+        });
+        refresh();
+    }
+    QString shownText() const override { return m_edit->text(); }
+    void setReadOnly(bool ro) override { m_edit->setReadOnly(ro); }
+    bool isReadOnly() const override { return m_edit->isReadOnly(); }
+    void refresh() override
+    {
+        const QVariant v = read();
+        const QString t = m_set->isActive() && m_set->currentRow() >= 0
+            ? DataSetModel::displayPlain(v, m_set->fieldKind(m_field))
+            : QString();
+        if (t != m_edit->text())
+            m_edit->setText(t);
+    }
+
+private:
+    bool isValid(const QString& t) const { return toValue(t).metaType().id() != QMetaType::QString || !isNumeric(); }
+    bool isNumeric() const
+    {
+        const Store::Kind k = m_set->fieldKind(m_field);
+        return k == Store::Kind::Integer || k == Store::Kind::Real || k == Store::Kind::Money || k == Store::Kind::Rate;
+    }
+    QVariant toValue(const QString& t) const
+    {
+        if (!isNumeric())
+            return t;
+        if (trimmedForCheck(t).isEmpty())
+            return QVariant();
+        bool ok = false;
+        switch (m_set->fieldKind(m_field)) {
+        case Store::Kind::Integer: {
+            const qlonglong n = t.trimmed().toLongLong(&ok);
+            if (ok && n >= INT_MIN && n <= INT_MAX)
+                return int(n);
+            break;
+        }
+        case Store::Kind::Real: {
+            const double d = t.trimmed().toDouble(&ok);
+            if (ok && std::isfinite(d))
+                return d;
+            break;
+        }
+        case Store::Kind::Money: {
+            Money m;
+            if (Money::parse(t, &m))
+                return m.toVariant();
+            break;
+        }
+        case Store::Kind::Rate: {
+            Rate r;
+            if (Rate::parse(t, &r))
+                return r.toVariant();
+            break;
+        }
+        default:
+            break;
+        }
+        return t;   // kept as typed: the store refuses it on save
+    }
+
+    QLineEdit* m_edit;
+    QString m_invalidMessage;
+};
+
+class MemoBinding final : public FieldBinding
+{
+public:
+    MemoBinding(QPlainTextEdit* e, DataSet* set, const QString& field)
+        : FieldBinding(e, set, field)
+        , m_edit(e)
+    {
+        connect(e, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_refreshing)
+                write(m_edit->toPlainText());
+        });
+        refresh();
+    }
+    QString shownText() const override { return m_edit->toPlainText(); }
+    void setReadOnly(bool ro) override { m_edit->setReadOnly(ro); }
+    bool isReadOnly() const override { return m_edit->isReadOnly(); }
+    void refresh() override
+    {
+        const QString t = read().toString();
+        if (t != m_edit->toPlainText()) {
+            m_refreshing = true;
+            m_edit->setPlainText(t);
+            m_refreshing = false;
+        }
+    }
+
+private:
+    QPlainTextEdit* m_edit;
+    bool m_refreshing = false;
+};
+
+// Shared by fixed and lookup lists: item data holds the stored value.
+class ComboBinding final : public FieldBinding
+{
+public:
+    ComboBinding(QComboBox* e, DataSet* set, const QString& field, DataSet* list, const QString& keyField,
+                 const QString& displayField)
+        : FieldBinding(e, set, field)
+        , m_combo(e)
+        , m_list(list)
+        , m_keyField(keyField)
+        , m_displayField(displayField)
+    {
+        e->setEditable(false);
+        connect(e, &QComboBox::activated, this, [this](int index) { write(m_combo->itemData(index)); });
+        if (list) {
+            connect(list, &DataSet::stateChanged, this, &ComboBinding::reload);
+            connect(list, &DataSet::dataChanged, this, [this] {
+                if (m_list->rowCount() != m_loadedRows)
+                    reload();
+            });
+            reload();
+        }
+        refresh();
+    }
+    QString shownText() const override { return m_combo->currentIndex() >= 0 ? m_combo->currentText() : QString(); }
+    void setReadOnly(bool ro) override { m_combo->setEnabled(!ro); }
+    bool isReadOnly() const override { return !m_combo->isEnabled(); }
+    void refresh() override
+    {
+        const QVariant v = read();
+        int index = -1;
+        if (!v.isNull() && m_set->currentRow() >= 0)
+            for (int i = 0; i < m_combo->count(); ++i)
+                if (m_combo->itemData(i).toString() == v.toString()) {
+                    index = i;
+                    break;
+                }
+        if (index != m_combo->currentIndex())
+            m_combo->setCurrentIndex(index);
+    }
+
+private:
+    void reload()
+    {
+        m_combo->clear();
+        m_loadedRows = m_list->rowCount();
+        for (int r = 0; r < m_loadedRows; ++r)
+            m_combo->addItem(m_list->value(r, m_displayField).toString(), m_list->value(r, m_keyField));
+        refresh();
+    }
+
+    QComboBox* m_combo;
+    DataSet* m_list;
+    QString m_keyField;
+    QString m_displayField;
+    int m_loadedRows = -1;
+};
+
+class DateBinding final : public FieldBinding
+{
+public:
+    DateBinding(QDateEdit* e, DataSet* set, const QString& field)
+        : FieldBinding(e, set, field)
+        , m_edit(e)
+    {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        e->setMinimumDate(kEmptyDate);
+        e->setSpecialValueText(QStringLiteral(" "));
+        e->installEventFilter(this);
+        connect(e, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+            if (!m_refreshing)
+                write(d == kEmptyDate ? QVariant() : QVariant(DateText(d)));
+        });
+        refresh();
+    }
+    QString shownText() const override { return m_edit->date() == kEmptyDate ? QString() : m_edit->text(); }
+    void setReadOnly(bool ro) override { m_edit->setReadOnly(ro); }
+    bool isReadOnly() const override { return m_edit->isReadOnly(); }
+    void refresh() override
+    {
+        const QDate d = QDate::fromString(read().toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        m_refreshing = true;
+        m_edit->setDate(d.isValid() ? d : kEmptyDate);
+        m_refreshing = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::KeyPress && !m_edit->isReadOnly()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+                m_edit->setDate(kEmptyDate);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QDateEdit* m_edit;
+    bool m_refreshing = false;
+};
+
+} // namespace
+
+FieldBinding* bindField(QLineEdit* editor, DataSet* set, const QString& field, const QString& invalidMessage)
+{
+    return new LineBinding(editor, set, field, invalidMessage);
+}
+
+FieldBinding* bindField(QPlainTextEdit* editor, DataSet* set, const QString& field)
+{
+    return new MemoBinding(editor, set, field);
+}
+
+FieldBinding* bindField(QComboBox* editor, DataSet* set, const QString& field, const QStringList& entries)
+{
+    editor->clear();
+    for (const QString& e : entries)
+        editor->addItem(e, e);
+    return new ComboBinding(editor, set, field, nullptr, {}, {});
+}
+
+FieldBinding* bindLookup(QComboBox* editor, DataSet* set, const QString& field, DataSet* list,
+                         const QString& keyField, const QString& displayField)
+{
+    return new ComboBinding(editor, set, field, list, keyField, displayField);
+}
+
+FieldBinding* bindDate(QDateEdit* editor, DataSet* set, const QString& field)
+{
+    return new DateBinding(editor, set, field);
+}

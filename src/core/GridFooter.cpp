@@ -1,0 +1,68 @@
+#include "core/GridFooter.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+
+GridFooter::GridFooter(QTableView* view, QWidget* parent)
+    : QWidget(parent)
+    , m_view(view)
+{
+    setProperty("footer", true);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setFixedHeight(fontMetrics().height() + 10);
+    QHeaderView* h = view->horizontalHeader();
+    connect(h, &QHeaderView::sectionResized, this, &GridFooter::relayout);
+    connect(h, &QHeaderView::sectionMoved, this, &GridFooter::relayout);
+    connect(h, &QHeaderView::geometriesChanged, this, &GridFooter::relayout);
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &GridFooter::relayout);
+}
+
+void GridFooter::setText(int column, const QString& text)
+{
+    QLabel*& cell = m_cells[column];
+    if (!cell) {
+        cell = new QLabel(this);
+        cell->setAlignment(Qt::AlignCenter);
+        cell->setObjectName(QStringLiteral("footer%1").arg(column));
+        cell->show();
+    }
+    cell->setText(text);
+    relayout();
+}
+
+QString GridFooter::text(int column) const
+{
+    QLabel* cell = m_cells.value(column);
+    return cell ? cell->text() : QString();
+}
+
+void GridFooter::clear()
+{
+    for (QLabel* cell : std::as_const(m_cells))
+        cell->clear();
+}
+
+void GridFooter::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void GridFooter::relayout()
+{
+    QHeaderView* h = m_view->horizontalHeader();
+    const int offset = m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0;
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
+        const int col = it.key();
+        QLabel* cell = it.value();
+        if (h->isSectionHidden(col) || col >= h->count()) {
+            cell->hide();
+            continue;
+        }
+        const int x = m_view->frameWidth() + offset + h->sectionViewportPosition(col);
+        cell->setGeometry(x, 0, qMax(h->sectionSize(col), cell->sizeHint().width()), height());
+        cell->show();
+    }
+}

@@ -1,0 +1,427 @@
+#include "masterdata/RecordEditor.h"
+
+#include "core/DataSet.h"
+#include "core/DbBind.h"
+#include "core/GridFooter.h"
+#include "core/KeyFilter.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* makeButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(24, 24));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+RecordEditor::RecordEditor(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint)
+{
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setMovable(false);
+    BtnFirst = makeButton(this, "BtnFirst", QStringLiteral("首条"), QStyle::SP_MediaSkipBackward);
+    BtnPrior = makeButton(this, "BtnPrior", QStringLiteral("上条"), QStyle::SP_MediaSeekBackward);
+    BtnNext = makeButton(this, "BtnNext", QStringLiteral("下条"), QStyle::SP_MediaSeekForward);
+    BtnLast = makeButton(this, "BtnLast", QStringLiteral("尾条"), QStyle::SP_MediaSkipForward);
+    BtnAdd = makeButton(this, "BtnAdd", QStringLiteral("新增"), QStyle::SP_FileIcon);
+    BtnEdit = makeButton(this, "BtnEdit", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
+    BtnDelete = makeButton(this, "BtnDelete", QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    BtnSave = makeButton(this, "BtnSave", QStringLiteral("保存"), QStyle::SP_DialogSaveButton);
+    BtnCancel = makeButton(this, "BtnCancel", QStringLiteral("取消"), QStyle::SP_DialogCancelButton);
+    BtnClose = makeButton(this, "BtnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    for (QToolButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
+        toolBar->addWidget(b);
+    toolBar->addSeparator();
+    for (QToolButton* b : {BtnAdd, BtnEdit, BtnDelete})
+        toolBar->addWidget(b);
+    toolBar->addSeparator();
+    toolBar->addWidget(BtnSave);
+    toolBar->addWidget(BtnCancel);
+    toolBar->addSeparator();
+    toolBar->addWidget(BtnClose);
+    for (QToolButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast, BtnAdd, BtnEdit, BtnDelete, BtnSave, BtnCancel, BtnClose})
+        setHint(b);
+    BtnSave->setEnabled(false);
+    BtnCancel->setEnabled(false);
+
+    connect(BtnFirst, &QToolButton::clicked, this, &RecordEditor::btnFirstClick);
+    connect(BtnPrior, &QToolButton::clicked, this, &RecordEditor::btnPriorClick);
+    connect(BtnNext, &QToolButton::clicked, this, &RecordEditor::btnNextClick);
+    connect(BtnLast, &QToolButton::clicked, this, &RecordEditor::btnLastClick);
+    connect(BtnAdd, &QToolButton::clicked, this, &RecordEditor::btnAddClick);
+    connect(BtnEdit, &QToolButton::clicked, this, &RecordEditor::btnEditClick);
+    connect(BtnDelete, &QToolButton::clicked, this, &RecordEditor::btnDeleteClick);
+    connect(BtnSave, &QToolButton::clicked, this, &RecordEditor::btnSaveClick);
+    connect(BtnCancel, &QToolButton::clicked, this, &RecordEditor::btnCancelClick);
+    connect(BtnClose, &QToolButton::clicked, this, &RecordEditor::btnCloseClick);
+
+    m_editorPanel = new QWidget(this);
+    m_editorPanel->setObjectName(QStringLiteral("editorPanel"));
+    m_editorGrid = new QGridLayout(m_editorPanel);
+    m_editorGrid->setContentsMargins(8, 8, 8, 8);
+    m_editorGrid->setHorizontalSpacing(8);
+
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    m_root->addWidget(toolBar);
+    m_root->addWidget(m_editorPanel);
+
+    KeyFilter::install(this);
+    resize(900, 560);
+}
+
+RecordEditor::~RecordEditor() = default;
+
+void RecordEditor::setHint(QToolButton* button)
+{
+    QString hint = button->text();
+    hint.remove(QLatin1Char('&'));
+    button->setToolTip(hint);
+    button->setStatusTip(hint);
+}
+
+QToolButton* RecordEditor::addToolButton(const QString& name, const QString& caption, QToolButton* before,
+                                         bool separatorBefore, bool separatorAfter)
+{
+    auto* b = makeButton(this, "", caption, QStyle::SP_FileDialogInfoView);
+    b->setObjectName(name);
+    setHint(b);
+    QAction* anchor = nullptr;
+    if (before)
+        for (QAction* a : toolBar->actions())
+            if (toolBar->widgetForAction(a) == before) {
+                anchor = a;
+                break;
+            }
+    // The separator in front of `before`, if any, stays in front of it.
+    if (anchor) {
+        const QList<QAction*> actions = toolBar->actions();
+        const int at = int(actions.indexOf(anchor));
+        if (at > 0 && actions.at(at - 1)->isSeparator())
+            anchor = actions.at(at - 1);
+    }
+    if (separatorBefore)
+        anchor ? toolBar->insertSeparator(anchor) : toolBar->addSeparator();
+    anchor ? toolBar->insertWidget(anchor, b) : toolBar->addWidget(b);
+    if (separatorAfter)
+        anchor ? toolBar->insertSeparator(anchor) : toolBar->addSeparator();
+    return b;
+}
+
+void RecordEditor::setList(DataSet* list)
+{
+    m_list = list;
+    connect(list, &DataSet::dataChanged, this, &RecordEditor::dsDataChange);
+    connect(list, &DataSet::stateChanged, this, &RecordEditor::dsStateChange);
+    connect(list, &DataSet::currentChanged, this, &RecordEditor::syncGridToCurrent);
+    dsStateChange();
+    dsDataChange();
+}
+
+void RecordEditor::createListGrid(QWidget* parent, QVBoxLayout* into)
+{
+    cxGrid1 = new QTableView(parent);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setModel(m_list->model());
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->setFocusPolicy(Qt::NoFocus);
+    cxGrid1->setSortingEnabled(false);
+    cxGrid1->setAlternatingRowColors(true);
+    cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    cxGrid1->horizontalHeader()->setStretchLastSection(true);
+    cxGrid1->horizontalHeader()->setSectionsMovable(false);
+    cxGrid1->verticalHeader()->setDefaultSectionSize(cxGrid1->fontMetrics().height() + 8);
+    cxGrid1->verticalHeader()->setFixedWidth(22);
+    cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    footer = new GridFooter(cxGrid1, parent);
+    footer->setObjectName(QStringLiteral("cxGrid1Footer"));
+    into->addWidget(cxGrid1, 1);
+    into->addWidget(footer);
+
+    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_syncing && current.isValid())
+                    m_list->moveTo(current.row());
+            });
+    connect(m_list->model(), &QAbstractItemModel::modelReset, this, &RecordEditor::syncGridToCurrent);
+    syncGridToCurrent();
+    dsStateChange();
+}
+
+void RecordEditor::syncGridToCurrent()
+{
+    if (!cxGrid1)
+        return;
+    m_syncing = true;
+    const int row = m_list->currentRow();
+    if (row >= 0) {
+        const QModelIndex index = m_list->model()->index(row, 0);
+        cxGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        cxGrid1->scrollTo(index);
+    } else {
+        cxGrid1->selectionModel()->clearSelection();
+    }
+    m_syncing = false;
+}
+
+void RecordEditor::setColumns(const QList<QPair<QString, QString>>& captions, const QStringList& hidden, bool centred,
+                              const QStringList& leftAligned)
+{
+    DataSetModel* model = m_list->model();
+    if (centred)
+        model->setDefaultAlignment(Qt::AlignCenter);
+    for (const QString& f : leftAligned)
+        model->setAlignment(f, Qt::AlignLeft | Qt::AlignVCenter);
+    for (const auto& [field, caption] : captions)
+        model->setCaption(field, caption);
+    if (!cxGrid1)
+        return;
+    for (int c = 0; c < model->columnCount(); ++c)
+        cxGrid1->setColumnHidden(c, hidden.contains(m_list->fieldNames().at(c), Qt::CaseInsensitive));
+    // Shown columns follow the given order.
+    QHeaderView* h = cxGrid1->horizontalHeader();
+    int visual = 0;
+    for (const auto& [field, caption] : captions) {
+        const int logical = m_list->fieldIndex(field);
+        if (logical < 0)
+            continue;
+        h->moveSection(h->visualIndex(logical), visual++);
+    }
+    cxGrid1->resizeColumnsToContents();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (h->sectionSize(c) < 90)
+            h->resizeSection(c, 90);
+}
+
+void RecordEditor::setCountColumn(const QString& field)
+{
+    m_countField = field;
+    dsDataChange();
+}
+
+QLabel* RecordEditor::addEditor(const QString& caption, QWidget* editor, bool wide)
+{
+    auto* label = new QLabel(caption, m_editorPanel);
+    label->setObjectName(QStringLiteral("lbl") + editor->objectName());
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setBuddy(editor);
+    editor->setParent(m_editorPanel);
+    if (wide) {
+        if (m_nextPair > 0) {
+            ++m_nextRow;
+            m_nextPair = 0;
+        }
+        m_editorGrid->addWidget(label, m_nextRow, 0);
+        m_editorGrid->addWidget(editor, m_nextRow, 1, 1, m_pairsPerRow * 2 - 1);
+        ++m_nextRow;
+    } else {
+        m_editorGrid->addWidget(label, m_nextRow, m_nextPair * 2);
+        m_editorGrid->addWidget(editor, m_nextRow, m_nextPair * 2 + 1);
+        m_editorGrid->setColumnStretch(m_nextPair * 2 + 1, 1);
+        if (++m_nextPair == m_pairsPerRow) {
+            m_nextPair = 0;
+            ++m_nextRow;
+        }
+    }
+    if (!m_editors.isEmpty())
+        setTabOrder(m_editors.last(), editor);
+    m_editors << editor;
+    if (FieldBinding* b = FieldBinding::of(editor))
+        b->setReadOnly(!m_list || !m_list->isEditing());
+    return label;
+}
+
+void RecordEditor::addRequired(QWidget* editor, const QString& message)
+{
+    m_required.append({editor, message});
+}
+
+QWidget* RecordEditor::firstEditor() const
+{
+    return m_editors.value(0);
+}
+
+bool RecordEditor::inUseTest(QString*, QVariantList*, QString*) const
+{
+    return false;
+}
+
+void RecordEditor::btnFirstClick()
+{
+    m_list->first();
+}
+
+void RecordEditor::btnPriorClick()
+{
+    m_list->prior();
+}
+
+void RecordEditor::btnNextClick()
+{
+    m_list->next();
+}
+
+void RecordEditor::btnLastClick()
+{
+    m_list->last();
+}
+
+void RecordEditor::btnAddClick()
+{
+    if (QWidget* e = firstEditor())
+        e->setFocus();
+    if (!m_list->append())
+        return;
+    afterAppend();
+    if (QWidget* e = firstEditor())
+        e->setFocus();
+}
+
+void RecordEditor::btnEditClick()
+{
+    m_list->edit();
+}
+
+void RecordEditor::btnDeleteClick()
+{
+    if (!m_list->isActive() || m_list->isEmpty())
+        return;
+    QString sql, message;
+    QVariantList params;
+    if (inUseTest(&sql, &params, &message) && QueryCount(sql, params) > 0) {
+        Messages::show(message);
+        return;
+    }
+    if (!Messages::confirm(QStringLiteral("确实删除该数据？"), QStringLiteral("删除")))
+        return;
+    if (!m_list->remove())
+        Messages::show(m_list->lastError());
+}
+
+bool RecordEditor::checkRequired()
+{
+    for (const auto& [editor, message] : std::as_const(m_required)) {
+        const FieldBinding* b = FieldBinding::of(editor);
+        const QString shown = b ? b->shownText() : QString();
+        if (trimmedForCheck(shown).isEmpty()) {
+            Messages::show(message);
+            editor->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RecordEditor::saveRecord()
+{
+    if (!m_list->post()) {
+        Messages::show(QStringLiteral("录入的资料有重复或无效,请检查!"));
+        return false;
+    }
+    return true;
+}
+
+void RecordEditor::btnSaveClick()
+{
+    if (!m_list->isEditing())
+        return;
+    if (checkRequired())
+        saveRecord();
+}
+
+void RecordEditor::btnCancelClick()
+{
+    m_list->cancel();
+}
+
+void RecordEditor::btnCloseClick()
+{
+    close();
+}
+
+void RecordEditor::updateToolBar(bool editing)
+{
+    const bool active = m_list && m_list->isActive();
+    const bool empty = !active || m_list->isEmpty();
+    const bool browse = active && !editing;
+    BtnFirst->setEnabled(browse && !empty && !m_list->isFirst());
+    BtnPrior->setEnabled(browse && !empty && !m_list->isFirst());
+    BtnNext->setEnabled(browse && !empty && !m_list->isLast());
+    BtnLast->setEnabled(browse && !empty && !m_list->isLast());
+    BtnAdd->setEnabled(!editing);
+    BtnEdit->setEnabled(browse && !empty);
+    BtnDelete->setEnabled(browse && !empty);
+    BtnSave->setEnabled(editing);
+    BtnCancel->setEnabled(editing);
+    BtnClose->setEnabled(!editing);
+}
+
+void RecordEditor::dsDataChange()
+{
+    if (!m_list)
+        return;
+    updateToolBar(m_list->isEditing());
+    if (footer && !m_countField.isEmpty()) {
+        const int col = m_list->fieldIndex(m_countField);
+        if (col >= 0)
+            footer->setText(col, QString::number(m_list->rowCount()));
+    }
+}
+
+void RecordEditor::dsStateChange()
+{
+    const bool editing = m_list && m_list->isEditing();
+    for (QWidget* e : std::as_const(m_editors))
+        if (FieldBinding* b = FieldBinding::of(e))
+            b->setReadOnly(!editing);
+    if (cxGrid1)
+        cxGrid1->setEnabled(!editing);
+}
+
+void RecordEditor::closeEvent(QCloseEvent* event)
+{
+    if (m_list && m_list->isEditing()) {
+        Messages::show(QStringLiteral("数据正在编辑状态,不能退出!"));
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void RecordEditor::reject()
+{
+    // Every way out goes through the close guard.
+    if (m_list && m_list->isEditing()) {
+        Messages::show(QStringLiteral("数据正在编辑状态,不能退出!"));
+        return;
+    }
+    QDialog::reject();
+}

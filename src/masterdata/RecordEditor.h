@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+class DataSet;
+class GridFooter;
+class QGridLayout;
+class QLabel;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+
+// The record-editor frame: a tool bar of record commands, editors bound to the current record, and a
+// read-only list of all rows. Screens add their editors, columns and rules; the frame runs the states.
+class RecordEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit RecordEditor(QWidget* parent = nullptr);
+    ~RecordEditor() override;
+
+    DataSet* list() const { return m_list; }
+
+    QToolBar* toolBar;
+    QToolButton* BtnFirst;
+    QToolButton* BtnPrior;
+    QToolButton* BtnNext;
+    QToolButton* BtnLast;
+    QToolButton* BtnAdd;
+    QToolButton* BtnEdit;
+    QToolButton* BtnDelete;
+    QToolButton* BtnSave;
+    QToolButton* BtnCancel;
+    QToolButton* BtnClose;
+    QTableView* cxGrid1 = nullptr;   // the list grid; screens without one leave it null
+    GridFooter* footer = nullptr;
+
+    void btnFirstClick();
+    void btnPriorClick();
+    void btnNextClick();
+    void btnLastClick();
+    virtual void btnAddClick();
+    virtual void btnEditClick();
+    virtual void btnDeleteClick();
+    virtual void btnSaveClick();
+    virtual void btnCancelClick();
+    void btnCloseClick();
+
+protected:
+    // The list this screen edits; `dsName` names its data-change handlers' subject (qryDW ...).
+    void setList(DataSet* list);
+    // A grid over the list, with centred headers, a record indicator and a footer.
+    void createListGrid(QWidget* parent, QVBoxLayout* into);
+    // Captions (centred headers) of the shown columns in their order, and the hidden fields.
+    // With `centred`, cells are centred except those of `leftAligned`.
+    void setColumns(const QList<QPair<QString, QString>>& captions, const QStringList& hidden, bool centred = false,
+                    const QStringList& leftAligned = {});
+    void setCountColumn(const QString& field);
+
+    // Editors in tab order, each with its caption to its left; `wide` takes a whole row.
+    QWidget* editorPanel() const { return m_editorPanel; }
+    QLabel* addEditor(const QString& caption, QWidget* editor, bool wide = false);
+    QList<QWidget*> editors() const { return m_editors; }
+    void addRequired(QWidget* editor, const QString& message);
+    void setEditorColumns(int pairsPerRow) { m_pairsPerRow = pairsPerRow; }
+
+    // A button added to the tool bar before `before` (nullptr: at the end), optionally set apart.
+    QToolButton* addToolButton(const QString& name, const QString& caption, QToolButton* before,
+                               bool separatorBefore = false, bool separatorAfter = false);
+    static void setHint(QToolButton* button);
+
+    // Hooks of the screens.
+    virtual QWidget* firstEditor() const;
+    virtual void afterAppend() {}
+    // The in-use test before deleting: statement, its parameters and the message when in use.
+    virtual bool inUseTest(QString* sql, QVariantList* params, QString* message) const;
+    // Required fields, then the write; false leaves the record in edit with the user's input.
+    virtual bool checkRequired();
+    virtual bool saveRecord();
+
+    // Data-change and state-change handlers: tool bar enabling, editors and grid enabling.
+    virtual void dsDataChange();
+    virtual void dsStateChange();
+    void updateToolBar(bool editing);
+
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+    QVBoxLayout* m_root;
+
+private:
+    void syncGridToCurrent();
+
+    DataSet* m_list = nullptr;
+    QWidget* m_editorPanel;
+    QGridLayout* m_editorGrid;
+    int m_pairsPerRow = 3;
+    int m_nextRow = 0;
+    int m_nextPair = 0;
+    QList<QWidget*> m_editors;
+    QList<QPair<QWidget*, QString>> m_required;
+    QString m_countField;
+    bool m_syncing = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "masterdata/RecordEditor.h"
+
+class QLineEdit;
+
+// Units of measure.
+class TfrmDW : public RecordEditor
+{
+    Q_OBJECT
+public:
+    explicit TfrmDW(QWidget* parent = nullptr);
+
+    DataSet* qryDW;
+    QLineEdit* dbdtDWMC;
+
+protected:
+    void afterAppend() override;
+    bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
+};

@@ -1,0 +1,46 @@
+#include "masterdata/uFKFS.h"
+
+#include "core/DataSet.h"
+#include "core/DbBind.h"
+#include "core/uSys.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+TfrmFKFS::TfrmFKFS(QWidget* parent)
+    : RecordEditor(parent)
+    , qryFKFS(new DataSet(this))
+{
+    setObjectName(QStringLiteral("TfrmFKFS"));
+    setWindowTitle(QStringLiteral("付款方式"));
+    qryFKFS->setObjectName(QStringLiteral("qryFKFS"));
+    qryFKFS->setTable(QStringLiteral("FKFS"));
+    setList(qryFKFS);
+
+    dbdtFKMC = new QLineEdit(this);
+    dbdtFKMC->setObjectName(QStringLiteral("dbdtFKMC"));
+    bindField(dbdtFKMC, qryFKFS, QStringLiteral("FKMC"));
+    setEditorColumns(1);
+    addEditor(QStringLiteral("*付款方式"), dbdtFKMC);
+    addRequired(dbdtFKMC, QStringLiteral("付款方式不能为空值"));
+
+    createListGrid(this, m_root);
+    OpenQuery(*qryFKFS, QStringLiteral("SELECT * FROM FKFS ORDER BY ID ASC"));
+    setColumns({{QStringLiteral("FKBH"), QStringLiteral("付款方式编号")}, {QStringLiteral("FKMC"), QStringLiteral("付款方式")}},
+               {QStringLiteral("ID"), QStringLiteral("FKBH")});
+    setCountColumn(QStringLiteral("FKMC"));
+    resize(720, 520);
+}
+
+void TfrmFKFS::afterAppend()
+{
+    qryFKFS->setValue(QStringLiteral("FKBH"), CreateCode(QStringLiteral("FKFS"), QStringLiteral("FKBH")));
+}
+
+bool TfrmFKFS::inUseTest(QString* sql, QVariantList* params, QString* message) const
+{
+    *sql = QStringLiteral("SELECT * FROM SK WHERE FKBH=?");
+    *params = {qryFKFS->value(QStringLiteral("FKBH"))};
+    *message = QStringLiteral("此付款方式已使用，不能删除！");
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "masterdata/RecordEditor.h"
+
+class QLineEdit;
+
+// Payment methods.
+class TfrmFKFS : public RecordEditor
+{
+    Q_OBJECT
+public:
+    explicit TfrmFKFS(QWidget* parent = nullptr);
+
+    DataSet* qryFKFS;
+    QLineEdit* dbdtFKMC;
+
+protected:
+    void afterAppend() override;
+    bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
+};

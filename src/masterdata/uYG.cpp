@@ -1,0 +1,76 @@
+#include "masterdata/uYG.h"
+
+#include "core/DataSet.h"
+#include "core/DbBind.h"
+#include "core/uSys.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+TfrmYG::TfrmYG(QWidget* parent)
+    : RecordEditor(parent)
+    , qryYG(new DataSet(this))
+{
+    setObjectName(QStringLiteral("TfrmYG"));
+    setWindowTitle(QStringLiteral("员工管理"));
+    qryYG->setObjectName(QStringLiteral("qryYG"));
+    qryYG->setTable(QStringLiteral("YG"));
+    setList(qryYG);
+
+    auto line = [this](QLineEdit*& e, const char* name, const char* field) {
+        e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        bindField(e, qryYG, QString::fromLatin1(field));
+    };
+    auto fixed = [this](QComboBox*& c, const char* name, const char* field, const QStringList& entries) {
+        c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(name));
+        bindField(c, qryYG, QString::fromLatin1(field), entries);
+    };
+    line(dbdtYGXM, "dbdtYGXM", "YGXM");
+    fixed(cbbXB, "cbbXB", "XB", {QStringLiteral("男"), QStringLiteral("女")});
+    line(dbdtZW, "dbdtZW", "ZW");
+    line(dbdtDH, "dbdtDH", "DH");
+    line(dbdtDZ, "dbdtDZ", "DZ");
+    line(dbdtBZ, "dbdtBZ", "BZ");
+    fixed(cbbZT, "cbbZT", "ZT", {QStringLiteral("启用"), QStringLiteral("停用")});
+
+    setEditorColumns(4);
+    addEditor(QStringLiteral("*员工姓名"), dbdtYGXM);
+    addEditor(QStringLiteral("性别"), cbbXB);
+    addEditor(QStringLiteral("职务"), dbdtZW);
+    addEditor(QStringLiteral("电话"), dbdtDH);
+    addEditor(QStringLiteral("地址"), dbdtDZ, true);
+    addEditor(QStringLiteral("备注"), dbdtBZ, true);
+    addEditor(QStringLiteral("状态"), cbbZT);
+    addRequired(dbdtYGXM, QStringLiteral("员工姓名不能为空值"));
+
+    createListGrid(this, m_root);
+    OpenQuery(*qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID ASC"));
+    setColumns({{QStringLiteral("YGBH"), QStringLiteral("员工编号")},
+                {QStringLiteral("YGXM"), QStringLiteral("员工姓名")},
+                {QStringLiteral("XB"), QStringLiteral("性别")},
+                {QStringLiteral("ZW"), QStringLiteral("职务")},
+                {QStringLiteral("DH"), QStringLiteral("电话")},
+                {QStringLiteral("DZ"), QStringLiteral("地址")},
+                {QStringLiteral("BZ"), QStringLiteral("备注")},
+                {QStringLiteral("ZT"), QStringLiteral("状态")}},
+               {QStringLiteral("ID"), QStringLiteral("YGBH")}, true);
+    setCountColumn(QStringLiteral("YGXM"));
+}
+
+void TfrmYG::afterAppend()
+{
+    qryYG->setValue(QStringLiteral("YGBH"), CreateCode(QStringLiteral("YG"), QStringLiteral("YGBH")));
+    qryYG->setValue(QStringLiteral("XB"), QStringLiteral("男"));
+    qryYG->setValue(QStringLiteral("ZT"), QStringLiteral("启用"));
+}
+
+bool TfrmYG::inUseTest(QString* sql, QVariantList* params, QString* message) const
+{
+    *sql = QStringLiteral("SELECT * FROM WXL WHERE FWRY=?");
+    *params = {qryYG->value(QStringLiteral("YGBH"))};
+    *message = QStringLiteral("此员工已使用，不能删除！");
+    return true;
+}

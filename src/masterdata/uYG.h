@@ -1,0 +1,27 @@
+#pragma once
+
+#include "masterdata/RecordEditor.h"
+
+class QComboBox;
+class QLineEdit;
+
+// Employees.
+class TfrmYG : public RecordEditor
+{
+    Q_OBJECT
+public:
+    explicit TfrmYG(QWidget* parent = nullptr);
+
+    DataSet* qryYG;
+    QLineEdit* dbdtYGXM;
+    QComboBox* cbbXB;
+    QLineEdit* dbdtZW;
+    QLineEdit* dbdtDH;
+    QLineEdit* dbdtDZ;
+    QLineEdit* dbdtBZ;
+    QComboBox* cbbZT;
+
+protected:
+    void afterAppend() override;
+    bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
+};

@@ -1,0 +1,247 @@
+#include "TestSupport.h"
+#include "core/DataSet.h"
+#include "core/GridFooter.h"
+#include "masterdata/uDW.h"
+#include "masterdata/uFKFS.h"
+#include "masterdata/uYG.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// One frame screen as the tests see it.
+struct Screen
+{
+    std::function<RecordEditor*()> make;
+    QString table;
+    QString codeColumn;
+    QString nameEditor;   // first, required editor
+    QString requiredMessage;
+    QString inUseInsert;  // makes the first row in use
+    QString inUseMessage;
+};
+
+Screen screen(const QString& name)
+{
+    if (name == "DW")
+        return {[] { return new TfrmDW; }, "DW", "DWBH", "dbdtDWMC", "单位名称不能为空值",
+                "INSERT INTO XM (XMBH, XMMC, DWBH) SELECT 'X1', 'x', DWBH FROM DW ORDER BY ID LIMIT 1",
+                "此单位已使用，不能删除！"};
+    if (name == "FKFS")
+        return {[] { return new TfrmFKFS; }, "FKFS", "FKBH", "dbdtFKMC", "付款方式不能为空值",
+                "INSERT INTO SK (SKBH, FKBH) SELECT 'SK_1', FKBH FROM FKFS ORDER BY ID LIMIT 1",
+                "此付款方式已使用，不能删除！"};
+    return {[] { return new TfrmYG; }, "YG", "YGBH", "dbdtYGXM", "员工姓名不能为空值",
+            "INSERT INTO WXL (ZDBH, FWRY) SELECT 'WX_1', YGBH FROM YG ORDER BY ID LIMIT 1", "此员工已使用，不能删除！"};
+}
+
+void seed(const Screen& s, int rows)
+{
+    sqlExec(QStringLiteral("DELETE FROM %1").arg(s.table));
+    const QString nameCol = s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM";
+    for (int i = 1; i <= rows; ++i)
+        sqlExec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(s.table, s.codeColumn, nameCol),
+                {QStringLiteral("%1").arg(i, 5, 10, QChar('0')), QStringLiteral("名称%1").arg(i)});
+}
+
+QString enabledButtons(RecordEditor* w)
+{
+    QStringList on;
+    for (QToolButton* b : {w->BtnFirst, w->BtnPrior, w->BtnNext, w->BtnLast, w->BtnAdd, w->BtnEdit, w->BtnDelete,
+                           w->BtnSave, w->BtnCancel, w->BtnClose})
+        if (b->isEnabled())
+            on << b->text();
+    return on.join(' ');
+}
+
+} // namespace
+
+class TestFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void screens_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("units") << "DW";
+        QTest::newRow("payment methods") << "FKFS";
+        QTest::newRow("employees") << "YG";
+    }
+
+    void enablingOnEmptyOneAndManyRows_data() { screens_data(); }
+    void enablingOnEmptyOneAndManyRows()
+    {
+        QFETCH(QString, name);
+        MessageRecorder rec;
+        TempDatabase db;
+        const Screen s = screen(name);
+
+        seed(s, 0);
+        {
+            std::unique_ptr<RecordEditor> w(s.make());
+            QCOMPARE(enabledButtons(w.get()), QString("新增 退出"));
+            for (QLineEdit* e : w->findChildren<QLineEdit*>())
+                if (e->objectName().startsWith("dbdt"))
+                    QVERIFY2(e->isReadOnly(), qPrintable(e->objectName()));
+        }
+        seed(s, 1);
+        {
+            std::unique_ptr<RecordEditor> w(s.make());
+            QCOMPARE(enabledButtons(w.get()), QString("新增 修改 删除 退出"));
+        }
+        seed(s, 3);
+        std::unique_ptr<RecordEditor> w(s.make());
+        QCOMPARE(enabledButtons(w.get()), QString("下条 尾条 新增 修改 删除 退出"));
+        QTest::mouseClick(w->BtnNext, Qt::LeftButton);
+        QCOMPARE(enabledButtons(w.get()), QString("首条 上条 下条 尾条 新增 修改 删除 退出"));
+        QTest::mouseClick(w->BtnLast, Qt::LeftButton);
+        QCOMPARE(enabledButtons(w.get()), QString("首条 上条 新增 修改 删除 退出"));
+        QCOMPARE(w->footer->text(w->list()->fieldIndex(s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM")),
+                 QString("3"));
+        QTest::mouseClick(w->BtnEdit, Qt::LeftButton);
+        QCOMPARE(enabledButtons(w.get()), QString("保存 取消"));
+        QVERIFY(!w->cxGrid1->isEnabled());
+    }
+
+    void addSaveAndRequiredField_data() { screens_data(); }
+    void addSaveAndRequiredField()
+    {
+        QFETCH(QString, name);
+        MessageRecorder rec;
+        TempDatabase db;
+        const Screen s = screen(name);
+        seed(s, 0);
+        std::unique_ptr<RecordEditor> w(s.make());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto* nameEdit = w->findChild<QLineEdit*>(s.nameEditor);
+        QVERIFY(nameEdit);
+
+        QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
+        QCOMPARE(w->list()->state(), DataSet::State::Insert);
+        QCOMPARE(w->list()->text(s.codeColumn), QString("00001"));
+        QCOMPARE(QApplication::focusWidget(), nameEdit);
+        QVERIFY(!nameEdit->isReadOnly());
+
+        // Blanks only are refused like an empty name.
+        QTest::keyClicks(nameEdit, "   ");
+        QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+        QCOMPARE(rec.last(), s.requiredMessage);
+        QCOMPARE(w->list()->state(), DataSet::State::Insert);
+
+        typeText(nameEdit, "O'Brien_%");
+        QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+        QCOMPARE(w->list()->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2='00001'").arg(s.table, s.codeColumn)).toInt(),
+                 1);
+        QCOMPARE(w->list()->text(nameEdit->objectName().mid(4)), QString("   O'Brien_%"));   // saved as typed
+        QVERIFY(nameEdit->isReadOnly());
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void failedSaveKeepsInputAndCancelRestores_data() { screens_data(); }
+    void failedSaveKeepsInputAndCancelRestores()
+    {
+        QFETCH(QString, name);
+        MessageRecorder rec;
+        TempDatabase db;
+        const Screen s = screen(name);
+        seed(s, 2);
+        std::unique_ptr<RecordEditor> w(s.make());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::mouseClick(w->BtnLast, Qt::LeftButton);
+        QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
+        // Another copy of the program took the issued code meanwhile.
+        const QString nameCol = s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM";
+        sqlExec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('00003', 'other')").arg(s.table, s.codeColumn, nameCol));
+        auto* nameEdit = w->findChild<QLineEdit*>(s.nameEditor);
+        typeText(nameEdit, "新的");
+        QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+        QCOMPARE(rec.last(), QString("录入的资料有重复或无效,请检查!"));
+        QCOMPARE(w->list()->state(), DataSet::State::Insert);
+        QCOMPARE(nameEdit->text(), QString("新的"));
+
+        // The close guard, by F5 and by the close box.
+        rec.clear();
+        QTest::keyClick(nameEdit, Qt::Key_F5);
+        QVERIFY(w->isVisible());
+        w->close();
+        QVERIFY(w->isVisible());
+        QCOMPARE(rec.texts(), QStringList({"数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!"}));
+
+        QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
+        QCOMPARE(w->list()->state(), DataSet::State::Browse);
+        QCOMPARE(w->list()->rowCount(), 2);
+        QCOMPARE(w->list()->currentRow(), 1);
+        QCOMPARE(nameEdit->text(), QString("名称2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QVERIFY(!w->isVisible());
+    }
+
+    void deleteGuards_data() { screens_data(); }
+    void deleteGuards()
+    {
+        QFETCH(QString, name);
+        MessageRecorder rec;
+        TempDatabase db;
+        const Screen s = screen(name);
+        seed(s, 2);
+        sqlExec(s.inUseInsert);
+        std::unique_ptr<RecordEditor> w(s.make());
+        QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList({s.inUseMessage}));   // no question asked
+        QCOMPARE(w->list()->rowCount(), 2);
+
+        QTest::mouseClick(w->BtnNext, Qt::LeftButton);
+        rec.clear();
+        rec.answer(false);
+        QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList({"确实删除该数据？"}));
+        QCOMPARE(rec.titles(), QStringList({"删除"}));
+        QCOMPARE(w->list()->rowCount(), 2);
+        rec.answer(true);
+        QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
+        QCOMPARE(w->list()->rowCount(), 1);
+        QCOMPARE(w->list()->currentRow(), 0);
+        QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(s.table)).toInt(), 1);
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void employeesDefaultsAndEnter()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmYG w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        QCOMPARE(w.cbbXB->currentText(), QString("男"));
+        QCOMPARE(w.cbbZT->currentText(), QString("启用"));
+        QTest::keyClick(w.dbdtYGXM, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.cbbXB);
+        QTest::keyClick(w.cbbXB, Qt::Key_Down);   // a fixed list: the next entry
+        QCOMPARE(w.qryYG->text("XB"), QString("女"));
+        typeText(w.dbdtYGXM, "李四");
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT XB || ZT FROM YG WHERE YGXM='李四'").toString(), QString("女启用"));
+        const QStringList shown = [&] {
+            QStringList out;
+            for (int c = 0; c < w.qryYG->fieldCount(); ++c)
+                if (!w.cxGrid1->isColumnHidden(c))
+                    out << w.qryYG->model()->headerData(c, Qt::Horizontal).toString();
+            return out;
+        }();
+        QCOMPARE(shown.size(), 7);
+        QVERIFY(shown.contains("员工姓名") && shown.contains("状态") && !shown.contains("员工编号"));
+    }
+};
+
+QTEST_MAIN(TestFrame)
+#include "test_frame.moc"
