@@ -1,0 +1,262 @@
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "core/Money.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The shop generator is run as the command people use; its file is then checked against the
+// relations the program keeps between orders, lines and receipts.
+class TestGenerator : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+
+    static QString tool() { return QCoreApplication::applicationDirPath() + QStringLiteral("/varnel-gen"); }
+
+    static int runTool(const QStringList& args, QString* output = nullptr)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(tool(), args);
+        if (!p.waitForFinished(120000))
+            return -1;
+        if (output)
+            *output = QString::fromUtf8(p.readAll());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    static QStringList smallShop(const QString& file, int seed = 7)
+    {
+        return { QStringLiteral("--seed"), QString::number(seed), QStringLiteral("--orders"), QStringLiteral("3000"),
+            QStringLiteral("--customers"), QStringLiteral("300"), QStringLiteral("--vehicles"), QStringLiteral("450"),
+            QStringLiteral("--items"), QStringLiteral("200"), QStringLiteral("--end-date"),
+            QStringLiteral("2024-03-31"), QStringLiteral("--per-day"), QStringLiteral("5,25"), file };
+    }
+
+    static int count(const QString& sql) { return sqlValue(sql).toInt(); }
+
+    static QByteArray digest(const QString& file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(tool()), qPrintable(tool()));
+        QVERIFY(m_dir.isValid());
+        m_file = m_dir.filePath(QStringLiteral("shop.db"));
+        QString out;
+        QCOMPARE(runTool(smallShop(m_file), &out), 0);
+        QString error;
+        QVERIFY2(Store::openDatabase(m_file, &error), qPrintable(error));
+    }
+
+    void cleanupTestCase() { Store::closeDatabase(); }
+
+    void sizesAndStoreSettings()
+    {
+        QCOMPARE(count("SELECT COUNT(*) FROM WX"), 3000);
+        QCOMPARE(count("SELECT COUNT(*) FROM KH"), 300);
+        QCOMPARE(count("SELECT COUNT(*) FROM CL"), 450);
+        QCOMPARE(count("SELECT COUNT(*) FROM XM"), 200);
+        const int lines = count("SELECT COUNT(*) FROM WXL");
+        QVERIFY2(lines > 2 * 3000 && lines < 4 * 3000, qPrintable(QString::number(lines)));
+        QCOMPARE(count("SELECT COUNT(*) FROM GS WHERE GSBH='00001' AND GSMC<>''"), 1);
+        QCOMPARE(sqlValue("PRAGMA journal_mode").toString(), QString("wal"));
+        QCOMPARE(sqlValue("PRAGMA integrity_check").toString(), QString("ok"));
+        // Every index of a new database is back after the bulk load.
+        QCOMPARE(count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 19);
+        // Orders run up to the end date, at 5 to 25 a day as asked.
+        QCOMPARE(sqlValue("SELECT MAX(ZDRQ) FROM WX").toString(), QString("2024-03-31"));
+        QCOMPARE(count("SELECT COUNT(*) FROM (SELECT ZDRQ FROM WX GROUP BY ZDRQ HAVING COUNT(*) > 25)"), 0);
+    }
+
+    void amountsAddUp()
+    {
+        // HJJE is the sum of the lines; each line is SL x DJ, or SL x DJ x ZKL rounded.
+        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE W.HJJE IS NOT (SELECT SUM(JE) FROM WXL WHERE ZDBH=W.ZDBH)"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM (SELECT ZDBH FROM WXL GROUP BY ZDBH HAVING COUNT(*) > 8)"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE NOT EXISTS (SELECT 1 FROM WXL WHERE ZDBH=W.ZDBH)"), 0);
+        QSqlQuery q(Store::connection());
+        QVERIFY(q.exec("SELECT SL, DJ, JE, ZKL FROM WXL"));
+        int rated = 0;
+        while (q.next()) {
+            const Money dj = Money::fromVariant(q.value(1));
+            const Money je = Money::fromVariant(q.value(2));
+            QVERIFY(q.value(0).toLongLong() > 0 && dj > Money());
+            if (q.value(3).isNull()) {
+                QCOMPARE(je, dj.times(q.value(0).toLongLong()));
+            } else {
+                ++rated;
+                QCOMPARE(je, applyRate(q.value(0).toLongLong(), dj, Rate::fromVariant(q.value(3))));
+            }
+        }
+        QVERIFY(rated > 0);
+
+        // Uncollected orders carry no collection amounts and no receipts.
+        QCOMPARE(
+            count("SELECT COUNT(*) FROM WX WHERE SKZT='1' AND (YSJE IS NOT NULL OR YHJE IS NOT NULL OR SSJE IS "
+                  "NOT NULL OR QKJE IS NOT NULL OR HZJE IS NOT NULL OR EXISTS (SELECT 1 FROM SK WHERE YDBH=ZDBH))"),
+            0);
+        // YSJE + YHJE = HJJE; QKJE = YSJE - SSJE - HZJE; 3 exactly when nothing is owed.
+        QCOMPARE(count("SELECT COUNT(*) FROM WX WHERE SKZT<>'1' AND (YSJE + YHJE <> HJJE OR YHJE < 0 OR SSJE < 0 OR "
+                       "QKJE <> YSJE - SSJE - COALESCE(HZJE, 0) OR (SKZT='3') <> (QKJE=0) OR QKJE < 0)"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM WX WHERE SKZT NOT IN ('1', '2', '3')"), 0);
+        // The mix: about 10% uncollected, most paid, some in debt, some debts written off.
+        const int open = count("SELECT COUNT(*) FROM WX WHERE SKZT='1'");
+        const int debt = count("SELECT COUNT(*) FROM WX WHERE SKZT='2'");
+        QVERIFY2(open > 150 && open < 600, qPrintable(QString::number(open)));
+        QVERIFY2(debt > 150 && debt < 750, qPrintable(QString::number(debt)));
+        QVERIFY(count("SELECT COUNT(*) FROM WX WHERE HZJE > 0") > 0);
+    }
+
+    void receiptsMatchTheirOrders()
+    {
+        // One collection per collected order; receipts add up to what the order says.
+        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE SKZT<>'1' AND (SELECT COUNT(*) FROM SK WHERE YDBH=W.ZDBH AND "
+                       "SKLB='1') <> 1"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE SKZT<>'1' AND (W.SSJE <> (SELECT SUM(SK) FROM SK WHERE "
+                       "YDBH=W.ZDBH) OR COALESCE(W.HZJE, 0) <> (SELECT COALESCE(SUM(HZ), 0) FROM SK WHERE "
+                       "YDBH=W.ZDBH) OR (W.HZJE IS NULL) <> NOT EXISTS (SELECT 1 FROM SK WHERE YDBH=W.ZDBH AND "
+                       "SKLB='2'))"),
+            0);
+        // Debt left after the last receipt is the order's debt.
+        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE SKZT<>'1' AND W.QKJE <> (SELECT QK FROM SK WHERE "
+                       "YDBH=W.ZDBH ORDER BY ID DESC LIMIT 1)"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SK WHERE (SKLB='1' AND HZ IS NOT NULL) OR (SKLB='2' AND HZ IS NULL) OR "
+                       "SKLB NOT IN ('1', '2') OR SKRBH <> '' OR SK < 0 OR QK < 0"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SK S JOIN WX W ON W.ZDBH=S.YDBH WHERE S.SKRQ < W.ZDRQ OR S.SKSJ < W.ZDSJ "
+                       "OR S.SKRQ > '2024-03-31' OR substr(S.SKSJ, 1, 10) <> S.SKRQ"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SK S WHERE NOT EXISTS (SELECT 1 FROM WX WHERE ZDBH=S.YDBH)"), 0);
+
+        // Walk each order's receipts: the debt falls by each repayment and write-off; memos as the dialogs write them.
+        QSqlQuery q(Store::connection());
+        QVERIFY(q.exec("SELECT S.YDBH, S.SKLB, S.SK, S.QK, S.HZ, S.BZ, F.FKMC, W.YSJE FROM SK S JOIN FKFS F ON "
+                       "F.FKBH=S.FKBH JOIN WX W ON W.ZDBH=S.YDBH ORDER BY S.YDBH, S.ID"));
+        QString order;
+        Money debt;
+        int walked = 0;
+        while (q.next()) {
+            const Money sk = Money::fromVariant(q.value(2));
+            const Money qk = Money::fromVariant(q.value(3));
+            const Money hz = Money::fromVariant(q.value(4));
+            if (q.value(1).toString() == "1") {
+                QVERIFY(q.value(0).toString() != order);
+                order = q.value(0).toString();
+                QCOMPARE(qk, Money::fromVariant(q.value(7)) - sk);
+                QCOMPARE(q.value(5).toString(), q.value(6).toString() + ":" + sk.toPlain() + ";欠款:" + qk.toPlain());
+            } else {
+                QCOMPARE(q.value(0).toString(), order);
+                QCOMPARE(qk, debt - sk - hz);
+                QCOMPARE(q.value(5).toString(), q.value(6).toString() + ":" + sk.toPlain() + ";坏账:" + hz.toPlain());
+            }
+            debt = qk;
+            ++walked;
+        }
+        QCOMPARE(walked, count("SELECT COUNT(*) FROM SK"));
+    }
+
+    void numbersAreUniqueAndWellFormed()
+    {
+        QCOMPARE(count("SELECT COUNT(DISTINCT ZDBH) FROM WX"), 3000);
+        QCOMPARE(count("SELECT COUNT(*) FROM WX WHERE ZDBH NOT GLOB 'WX_[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]"
+                       "[0-9][0-9][0-9][0-9]' OR substr(ZDBH, 4, 8) <> replace(ZDRQ, '-', '') OR "
+                       "substr(ZDSJ, 1, 10) <> ZDRQ"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SK WHERE SKBH NOT GLOB (CASE SKLB WHEN '1' THEN 'SK' ELSE 'HK' END || "
+                       "'_[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]') OR "
+                       "substr(SKBH, 4, 8) <> replace(SKRQ, '-', '')"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) - COUNT(DISTINCT SKBH) FROM SK"), 0);
+        // Each day's numbers run 0001, 0002, ... in insertion (ID) order, as the numbering expects.
+        for (const char* sql : { "SELECT ZDRQ, ZDBH FROM WX ORDER BY ID",
+                 "SELECT SKRQ || substr(SKBH, 1, 2), SKBH FROM SK ORDER BY ID" }) {
+            QSqlQuery q(Store::connection());
+            QVERIFY(q.exec(sql));
+            QHash<QString, int> next;
+            while (q.next()) {
+                const int seq = q.value(1).toString().right(4).toInt();
+                QCOMPARE(seq, ++next[q.value(0).toString()]);
+            }
+        }
+        // Insertion order is time order.
+        QCOMPARE(count("SELECT COUNT(*) FROM WX A JOIN WX B ON B.ID=A.ID+1 WHERE B.ZDSJ < A.ZDSJ"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SK A JOIN SK B ON B.ID=A.ID+1 WHERE B.SKSJ < A.SKSJ"), 0);
+
+        // Codes are five digits and every reference resolves.
+        QCOMPARE(count("SELECT COUNT(*) FROM KH WHERE KHBH NOT GLOB '[0-9][0-9][0-9][0-9][0-9]' OR PYJM IS NULL OR "
+                       "JC <> substr(KHMC, 1, 8)"),
+            0);
+        QCOMPARE(
+            count("SELECT COUNT(*) FROM CL WHERE CLBH NOT GLOB '[0-9][0-9][0-9][0-9][0-9]' OR NOT EXISTS (SELECT 1 "
+                  "FROM KH WHERE KHBH=CL.KHBH)"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE NOT EXISTS (SELECT 1 FROM KH WHERE KHBH=W.KHBH) OR (CLBH IS "
+                       "NOT NULL AND NOT EXISTS (SELECT 1 FROM CL WHERE KHBH=W.KHBH AND CLBH=W.CLBH))"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM WXL L WHERE NOT EXISTS (SELECT 1 FROM XM WHERE XMBH=L.XMBH) OR NOT EXISTS "
+                       "(SELECT 1 FROM YG WHERE YGBH=L.FWRY) OR NOT EXISTS (SELECT 1 FROM WX WHERE ZDBH=L.ZDBH)"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM XM X WHERE NOT EXISTS (SELECT 1 FROM DW WHERE DWBH=X.DWBH) OR XMLX NOT IN "
+                       "('配件', '服务')"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SK S WHERE NOT EXISTS (SELECT 1 FROM FKFS WHERE FKBH=S.FKBH)"), 0);
+    }
+
+    void numberingContinuesOnGeneratedData()
+    {
+        MessageRecorder rec;
+        Clock::setFixed(QDateTime(QDate(2024, 3, 31), QTime(20, 0)));
+        const int today = count("SELECT COUNT(*) FROM WX WHERE ZDRQ='2024-03-31'");
+        QCOMPARE(
+            CreateOrderNum("ZDBH", "WX", "ZDRQ", "WX"), QString("WX_20240331%1").arg(today + 1, 4, 10, QChar('0')));
+        const int collections = count("SELECT COUNT(*) FROM SK WHERE SKRQ='2024-03-31' AND SKLB='1'");
+        QCOMPARE(CreateOrderNum("SKBH", "SK", "SKRQ", "SK"),
+            QString("SK_20240331%1").arg(collections + 1, 4, 10, QChar('0')));
+        QCOMPARE(CreateCode("KH", "KHBH"), QString("00301"));
+        QCOMPARE(CreateCode("CL", "CLBH"), QString("00451"));
+        Clock::setFixed({});
+        QCOMPARE(rec.count(), 0);
+    }
+
+    void sameSeedSameFile()
+    {
+        QTemporaryDir dir;
+        const QString again = dir.filePath("again.db");
+        const QString other = dir.filePath("other.db");
+        QCOMPARE(runTool(smallShop(again)), 0);
+        QCOMPARE(runTool(smallShop(other, 8)), 0);
+        // The open copy is checkpointed first so both files hold everything.
+        sqlValue("PRAGMA wal_checkpoint(TRUNCATE)");
+        QCOMPARE(digest(again), digest(m_file));
+        QVERIFY(digest(other) != digest(m_file));
+
+        // An existing file is never overwritten.
+        QString out;
+        QVERIFY(runTool(smallShop(again), &out) != 0);
+        QVERIFY(out.contains("already exists"));
+        QCOMPARE(digest(again), digest(m_file));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGenerator)
+#include "test_generator.moc"

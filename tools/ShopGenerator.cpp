@@ -1,0 +1,1016 @@
+#include "tools/ShopGenerator.h"
+
+#include "core/Money.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <sqlite3.h>
+#include <vector>
+
+namespace ShopGen
+{
+
+namespace
+{
+
+// xoshiro256**: small, fast, and the same sequence on every platform and library (unlike the
+// std distributions), so a seed always gives the same shop.
+class Rng
+{
+public:
+    explicit Rng(quint64 seed)
+    {
+        quint64 z = seed;
+        for (quint64& s : m_s) {
+            z += 0x9e3779b97f4a7c15ULL;
+            quint64 x = z;
+            x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+            s = x ^ (x >> 31);
+        }
+    }
+    quint64 next()
+    {
+        const quint64 result = rotl(m_s[1] * 5, 7) * 9;
+        const quint64 t = m_s[1] << 17;
+        m_s[2] ^= m_s[0];
+        m_s[3] ^= m_s[1];
+        m_s[1] ^= m_s[2];
+        m_s[0] ^= m_s[3];
+        m_s[2] ^= t;
+        m_s[3] = rotl(m_s[3], 45);
+        return result;
+    }
+    // [0, n)
+    int below(int n) { return n <= 0 ? 0 : int((unsigned __int128)next() * unsigned(n) >> 64); }
+    int range(int lo, int hi) { return lo + below(hi - lo + 1); }
+    double unit() { return double(next() >> 11) * 0x1.0p-53; }
+    bool chance(double p) { return unit() < p; }
+    // Index into a table of weights.
+    template <size_t N> int weighted(const std::array<double, N>& w)
+    {
+        double total = 0;
+        for (double x : w)
+            total += x;
+        double r = unit() * total;
+        for (size_t i = 0; i < N; ++i) {
+            if (r < w[i])
+                return int(i);
+            r -= w[i];
+        }
+        return int(N - 1);
+    }
+    // Low indices more often: regular customers, popular items.
+    int skewed(int n, double power) { return std::min(n - 1, int(n * std::pow(unit(), power))); }
+
+private:
+    static quint64 rotl(quint64 x, int k) { return (x << k) | (x >> (64 - k)); }
+    std::array<quint64, 4> m_s {};
+};
+
+template <typename T, size_t N> const T& pick(Rng& r, const T (&list)[N])
+{
+    return list[r.below(int(N))];
+}
+
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// ---- Vocabulary ----------------------------------------------------------------------------
+
+const char* const kSurnames[] = {
+    "王",
+    "李",
+    "张",
+    "刘",
+    "陈",
+    "杨",
+    "黄",
+    "赵",
+    "吴",
+    "周",
+    "徐",
+    "孙",
+    "马",
+    "朱",
+    "胡",
+    "郭",
+    "何",
+    "高",
+    "林",
+    "罗",
+    "郑",
+    "梁",
+    "谢",
+    "宋",
+    "唐",
+    "许",
+    "韩",
+    "冯",
+    "邓",
+    "曹",
+    "彭",
+    "曾",
+    "肖",
+    "田",
+    "董",
+    "袁",
+    "潘",
+    "于",
+    "蒋",
+    "蔡",
+    "余",
+    "杜",
+    "叶",
+    "程",
+    "苏",
+    "魏",
+    "吕",
+    "丁",
+    "任",
+    "沈",
+    "欧阳",
+};
+const char* const kGiven[] = {
+    "伟",
+    "芳",
+    "娜",
+    "敏",
+    "静",
+    "丽",
+    "强",
+    "磊",
+    "军",
+    "洋",
+    "勇",
+    "艳",
+    "杰",
+    "娟",
+    "涛",
+    "明",
+    "超",
+    "秀",
+    "霞",
+    "平",
+    "刚",
+    "桂",
+    "英",
+    "华",
+    "玉",
+    "萍",
+    "红",
+    "玲",
+    "芬",
+    "燕",
+    "彬",
+    "鹏",
+    "辉",
+    "建",
+    "国",
+    "文",
+    "斌",
+    "志",
+    "宇",
+    "浩",
+    "凯",
+    "晨",
+    "鑫",
+    "博",
+    "婷",
+    "雪",
+    "琳",
+    "欣",
+    "阳",
+    "峰",
+    "亮",
+    "林",
+    "飞",
+    "波",
+    "龙",
+    "海",
+    "东",
+    "成",
+    "新",
+    "春",
+    "俊",
+    "帅",
+    "莉",
+    "颖",
+    "健",
+    "兵",
+    "慧",
+    "丹",
+    "宁",
+    "梅",
+    "荣",
+    "晶",
+    "倩",
+    "嘉",
+    "子",
+    "梓",
+    "涵",
+    "睿",
+    "泽",
+    "思",
+    "雨",
+    "佳",
+    "振",
+    "德",
+};
+const char* const kCompanyWords[] = { "顺达", "安通", "宏远", "鑫源", "恒信", "华通", "众诚", "金鹏", "天成", "永盛",
+    "博远", "联运", "盛世", "中港", "大华", "新城", "远航", "汇丰", "利民", "德胜", "南方", "凯达", "运通", "长城" };
+const char* const kCompanyKinds[] = { "物流有限公司", "运输有限公司", "建筑工程有限公司", "汽车租赁有限公司",
+    "出租车有限公司", "贸易有限公司", "科技有限公司", "快递服务部", "装饰工程有限公司", "餐饮管理有限公司" };
+struct City {
+    const char* province;
+    const char* city;
+    const char* plate; // plate prefix: province abbreviation and city letter
+};
+const City kCities[] = {
+    { "广东省", "深圳市", "粤B" },
+    { "广东省", "广州市", "粤A" },
+    { "广东省", "东莞市", "粤S" },
+    { "广东省", "佛山市", "粤E" },
+    { "湖南省", "长沙市", "湘A" },
+    { "江西省", "赣州市", "赣B" },
+    { "广西壮族自治区", "南宁市", "桂A" },
+    { "湖北省", "武汉市", "鄂A" },
+    { "四川省", "成都市", "川A" },
+    { "福建省", "厦门市", "闽D" },
+    { "浙江省", "杭州市", "浙A" },
+    { "江苏省", "苏州市", "苏E" },
+};
+const char* const kDistricts[] = { "宝安区", "龙岗区", "南山区", "福田区", "罗湖区", "龙华区", "光明区", "坪山区",
+    "天河区", "白云区", "番禺区", "岳麓区", "开福区", "江汉区" };
+const char* const kRoads[] = { "建安一路", "新安六路", "创业二路", "宝民路", "公园路", "人民路", "解放路", "中山路",
+    "建设路", "东风路", "文化路", "和平路", "迎宾大道", "工业大道", "前进路", "龙华大道", "布吉路", "沙河西路" };
+const char* const kModels[] = { "大众朗逸", "大众速腾", "大众帕萨特", "丰田卡罗拉", "丰田凯美瑞", "本田雅阁",
+    "本田思域", "日产轩逸", "别克英朗", "比亚迪秦", "比亚迪宋", "吉利帝豪", "长安CS75", "哈弗H6", "宝马3系", "奔驰C级",
+    "奥迪A4L", "五菱宏光", "福特福克斯", "现代伊兰特", "起亚K3", "马自达6", "雪佛兰科鲁兹", "传祺GS4", "荣威RX5",
+    "特斯拉Model 3", "理想L7", "蔚来ES6", "江铃全顺", "依维柯" };
+const char* const kPositions[]
+    = { "维修技师", "维修技师", "维修技师", "机修工", "钣金工", "喷漆工", "电工", "美容技师", "前台接待", "店长" };
+const char* const kOrderNotes[]
+    = { "客户自带配件", "下次保养提醒", "加急", "保险理赔", "老客户", "已告知客户检查结果", "客户等候", "预约到店" };
+const char* const kLineNotes[] = { "客户自带", "原厂件", "返修", "赠送", "保修期内" };
+
+struct PartBase {
+    const char* name;
+    const char* unit; // a seeded unit name
+    int low; // price range in whole yuan
+    int high;
+};
+const PartBase kParts[] = {
+    { "机油", "桶", 180, 680 },
+    { "机油滤清器", "个", 25, 90 },
+    { "空气滤清器", "个", 35, 150 },
+    { "空调滤清器", "个", 30, 120 },
+    { "汽油滤清器", "个", 40, 160 },
+    { "火花塞", "只", 25, 120 },
+    { "前刹车片", "套", 180, 680 },
+    { "后刹车片", "套", 160, 580 },
+    { "刹车盘", "个", 260, 900 },
+    { "雨刮片", "条", 30, 120 },
+    { "蓄电池", "个", 380, 1200 },
+    { "轮胎", "条", 350, 1600 },
+    { "正时皮带", "条", 180, 650 },
+    { "发电机皮带", "条", 60, 220 },
+    { "水泵", "个", 260, 880 },
+    { "节温器", "个", 90, 320 },
+    { "防冻液", "桶", 60, 180 },
+    { "刹车油", "瓶", 40, 120 },
+    { "变速箱油", "升", 60, 160 },
+    { "大灯灯泡", "只", 40, 260 },
+    { "减震器", "只", 300, 1100 },
+    { "下摆臂球头", "个", 120, 420 },
+    { "三元催化器", "个", 1500, 4800 },
+    { "氧传感器", "个", 280, 880 },
+    { "点火线圈", "个", 180, 560 },
+    { "离合器片", "套", 600, 1800 },
+    { "喇叭", "只", 60, 220 },
+    { "后视镜总成", "个", 260, 1200 },
+    { "前保险杠", "个", 600, 2600 },
+    { "玻璃水", "瓶", 10, 35 },
+    { "空调压缩机", "个", 1800, 5200 },
+    { "冷凝器", "个", 600, 1600 },
+    { "方向机拉杆", "根", 160, 480 },
+    { "轮毂轴承", "个", 180, 620 },
+    { "发动机支架", "个", 160, 520 },
+    { "雾灯", "只", 80, 320 },
+};
+const char* const kBrands[] = { "博世", "曼牌", "马勒", "NGK", "电装", "米其林", "普利司通", "固特异", "美孚", "壳牌",
+    "嘉实多", "瓦尔塔", "法雷奥", "德尔福", "原厂", "天合", "布雷博", "采埃孚", "舍弗勒", "康众" };
+const char* const kFitments[] = { "朗逸", "速腾", "卡罗拉", "凯美瑞", "雅阁", "思域", "轩逸", "英朗", "帝豪", "哈弗H6",
+    "宝马3系", "奔驰C级", "奥迪A4L", "通用", "福克斯", "伊兰特", "K3", "马自达6", "科鲁兹", "秦" };
+struct ServiceBase {
+    const char* name;
+    int low;
+    int high;
+};
+const ServiceBase kServices[] = {
+    { "更换机油工时", 30, 80 },
+    { "小保养", 80, 200 },
+    { "大保养", 200, 600 },
+    { "四轮定位", 80, 200 },
+    { "动平衡", 20, 80 },
+    { "洗车", 20, 60 },
+    { "精洗", 60, 150 },
+    { "打蜡", 80, 300 },
+    { "空调清洗", 80, 260 },
+    { "空调加氟", 120, 300 },
+    { "节气门清洗", 80, 200 },
+    { "喷油嘴清洗", 120, 300 },
+    { "更换刹车片工时", 60, 150 },
+    { "更换轮胎工时", 20, 60 },
+    { "补胎", 20, 60 },
+    { "钣金", 200, 1200 },
+    { "喷漆", 300, 1500 },
+    { "抛光", 150, 500 },
+    { "电路检修", 100, 500 },
+    { "发动机检测", 100, 300 },
+    { "变速箱检修", 300, 1500 },
+    { "底盘检查", 50, 150 },
+    { "更换正时皮带工时", 200, 600 },
+    { "拖车", 150, 600 },
+    { "年检代办", 100, 300 },
+    { "镀晶", 500, 1800 },
+    { "内饰清洗", 150, 500 },
+};
+const char* const kServicePlaces[]
+    = { "", "前", "后", "左前", "右前", "左后", "右后", "全车", "(小型车)", "(SUV)", "(商务车)", "(加急)" };
+const char* const kServiceLevels[] = { "", "标准", "精品", "豪华" };
+
+// ---- Rows ----------------------------------------------------------------------------------
+
+QString code5(int n)
+{
+    return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+
+// Bulk inserts go straight to SQLite on the program's own connection: binding through Qt costs
+// several times what the insert itself does.
+class Inserter
+{
+public:
+    Inserter(QSqlDatabase db, const QString& sql)
+        : m_sql(sql)
+    {
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<sqlite3* const*>(h.constData());
+        if (m_db)
+            sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &m_stmt, nullptr);
+    }
+    ~Inserter() { sqlite3_finalize(m_stmt); }
+    Inserter(const Inserter&) = delete;
+    Inserter& operator=(const Inserter&) = delete;
+
+    bool run(std::initializer_list<QVariant> values, QString* error)
+    {
+        if (!m_stmt) {
+            *error = m_sql + QLatin1Char('\n')
+                + (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no SQLite handle"));
+            return false;
+        }
+        int i = 0;
+        for (const QVariant& v : values) {
+            ++i;
+            if (v.isNull()) {
+                sqlite3_bind_null(m_stmt, i);
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                sqlite3_bind_int64(m_stmt, i, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(m_stmt, i, v.toDouble());
+                break;
+            default: {
+                const QString text = v.toString();
+                sqlite3_bind_text16(m_stmt, i, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        if (rc == SQLITE_DONE)
+            return true;
+        *error = m_sql + QLatin1Char('\n') + QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+
+private:
+    QString m_sql;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+bool exec(QSqlDatabase db, const QString& sql, QString* error)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    *error = sql + QLatin1Char('\n') + q.lastError().text();
+    return false;
+}
+
+struct Item {
+    QString code;
+    qint64 price; // whole yuan
+    bool litres; // sold by the litre or bucket: four at a time
+};
+
+struct Receipt {
+    int second; // of the day
+    int order; // tie-break: the order of scheduling
+    bool repayment;
+    QString zdbh;
+    Money sk;
+    Money qk;
+    Money hz;
+    int method; // index into the payment methods
+};
+
+QVariant money(Money m)
+{
+    return m.toVariant();
+}
+
+QString clock(int second)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(second / 3600, 2, 10, QLatin1Char('0'))
+        .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(second % 60, 2, 10, QLatin1Char('0'));
+}
+
+class Generator
+{
+public:
+    Generator(const Options& o, Stats* s, const Progress& p)
+        : m_o(o)
+        , m_stats(s)
+        , m_progress(p)
+        , m_rng(o.seed)
+    {
+    }
+    bool run(QSqlDatabase db, QString* error);
+
+private:
+    void say(const QString& text)
+    {
+        if (m_progress)
+            m_progress(text);
+    }
+    QString personName()
+    {
+        QString n = u8(pick(m_rng, kSurnames)) + u8(pick(m_rng, kGiven));
+        if (m_rng.chance(0.7))
+            n += u8(pick(m_rng, kGiven));
+        return n;
+    }
+    QString phone()
+    {
+        static const char kSecond[] = { '3', '5', '7', '8', '9' };
+        QString s = QStringLiteral("1") + QLatin1Char(kSecond[m_rng.below(5)]);
+        for (int i = 0; i < 9; ++i)
+            s += QLatin1Char(char('0' + m_rng.below(10)));
+        return s;
+    }
+    QString address(const City& c)
+    {
+        return u8(c.province) + u8(c.city) + u8(pick(m_rng, kDistricts)) + u8(pick(m_rng, kRoads))
+            + QString::number(m_rng.range(1, 388)) + QStringLiteral("号");
+    }
+    QString alnum(int n, bool lettersFirst = false)
+    {
+        static const char kChars[] = "0123456789ABCDEFGHJKLMNPRSTUVWXYZ"; // no I, O, Q as on plates
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QLatin1Char(kChars[lettersFirst && i == 0 ? 10 + m_rng.below(23) : m_rng.below(33)]);
+        return s;
+    }
+    // Pinyin initials character by character: names repeat their characters, the conversion is slow.
+    QString pyjm(const QString& name)
+    {
+        QString out;
+        for (const QChar ch : name) {
+            auto it = m_pyjm.constFind(ch);
+            if (it == m_pyjm.constEnd())
+                it = m_pyjm.insert(ch, GetPYJM(QString(ch)));
+            out += *it;
+        }
+        return out;
+    }
+    static QString shortName(const QString& name) { return name.left(8); }
+
+    bool masterData(QSqlDatabase db, QString* error);
+    bool orders(QSqlDatabase db, QString* error);
+    bool flushReceipts(int day, QString* error);
+
+    const Options& m_o;
+    Stats* m_stats;
+    Progress m_progress;
+    Rng m_rng;
+    QHash<QChar, QString> m_pyjm;
+
+    QStringList m_methods; // FKBH in ID order
+    QStringList m_methodNames;
+    QStringList m_technicians; // YGBH of the people who do the work
+    std::vector<Item> m_parts;
+    std::vector<Item> m_services;
+    std::vector<int> m_vehicleOwner; // customer index of each vehicle
+    QDate m_first;
+    QDate m_last;
+    std::map<int, std::vector<Receipt>> m_pending; // receipts by day index
+    int m_scheduled = 0;
+    std::optional<Inserter> m_insSK;
+};
+
+bool Generator::masterData(QSqlDatabase db, QString* error)
+{
+    // Company.
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE GS SET GSMC=?, DH=?, LXR=?, DZ=?, BZ=? WHERE GSBH='00001'"));
+        for (const QVariant& v : { QVariant(u8("Varnel演示汽车维修厂")), QVariant(QStringLiteral("0755-27781234")),
+                 QVariant(u8("陈国华")), QVariant(u8("广东省深圳市宝安区建安一路88号")), QVariant(u8("演示数据")) })
+            q.addBindValue(v);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    // Payment methods and units come with the schema.
+    QHash<QString, QString> unitCode;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT FKBH, FKMC FROM FKFS ORDER BY ID"))) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next()) {
+            m_methods << q.value(0).toString();
+            m_methodNames << q.value(1).toString();
+        }
+        if (!q.exec(QStringLiteral("SELECT DWBH, DWMC FROM DW ORDER BY ID"))) {
+            *error = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            unitCode.insert(q.value(1).toString(), q.value(0).toString());
+    }
+    if (m_methods.isEmpty()) {
+        *error = QStringLiteral("no payment methods");
+        return false;
+    }
+    int nextUnit = unitCode.size();
+    Inserter insDW(db, QStringLiteral("INSERT INTO DW (DWBH, DWMC) VALUES (?, ?)"));
+    auto unit = [&](const QString& name) -> QString {
+        auto it = unitCode.constFind(name);
+        if (it != unitCode.constEnd())
+            return *it;
+        const QString code = code5(++nextUnit);
+        insDW.run({ code, name }, error);
+        unitCode.insert(name, code);
+        return code;
+    };
+
+    // Employees.
+    Inserter insYG(
+        db, QStringLiteral("INSERT INTO YG (YGBH, YGXM, XB, ZW, DH, DZ, BZ, ZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 1; i <= m_o.employees; ++i) {
+        const QString code = code5(i);
+        const QString position = u8(pick(m_rng, kPositions));
+        const bool active = m_rng.chance(0.9) || i == 1;
+        if (active && position != u8("前台接待") && position != u8("店长"))
+            m_technicians << code;
+        if (!insYG.run({ code, personName(), m_rng.chance(0.85) ? u8("男") : u8("女"), position, phone(),
+                           address(kCities[0]), QVariant(), active ? u8("启用") : u8("停用") },
+                error))
+            return false;
+    }
+    if (m_technicians.isEmpty())
+        m_technicians << code5(1);
+    m_stats->employees = m_o.employees;
+
+    // Charge items: one in five a service.
+    Inserter insXM(db,
+        QStringLiteral("INSERT INTO XM (XMBH, XMMC, JC, PYJM, GG, DWBH, SJ, BZ, XMLX) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const int services = m_o.items / 5;
+    const int parts = m_o.items - services;
+    const QString partType = u8("配件");
+    const QString serviceType = u8("服务");
+    for (int i = 1; i <= parts; ++i) {
+        const PartBase& b = pick(m_rng, kParts);
+        const QString name = u8(pick(m_rng, kBrands)) + u8(b.name);
+        const QString spec = u8(pick(m_rng, kFitments)) + QLatin1Char(' ') + alnum(m_rng.range(4, 8), true);
+        const int price = m_rng.range(b.low, b.high);
+        const QString code = QStringLiteral("PJ%1").arg(i, 5, 10, QLatin1Char('0'));
+        const bool litres = QByteArray(b.unit) == "升";
+        m_parts.push_back({ code, price, litres });
+        if (!insXM.run({ code, name, shortName(name), pyjm(name), spec, unit(u8(b.unit)), price,
+                           m_rng.chance(0.05) ? QVariant(u8("需预订")) : QVariant(), partType },
+                error))
+            return false;
+    }
+    for (int i = 1; i <= services; ++i) {
+        const ServiceBase& b = pick(m_rng, kServices);
+        const QString name = u8(b.name) + u8(pick(m_rng, kServicePlaces)) + u8(pick(m_rng, kServiceLevels));
+        const int price = m_rng.range(b.low, b.high) / 10 * 10;
+        const QString code = QStringLiteral("FW%1").arg(i, 5, 10, QLatin1Char('0'));
+        m_services.push_back({ code, std::max(price, 10), false });
+        if (!insXM.run({ code, name, shortName(name), pyjm(name), QString(), unit(u8("次")), std::max(price, 10),
+                           QVariant(), serviceType },
+                error))
+            return false;
+    }
+    m_stats->items = m_o.items;
+    say(QStringLiteral("%1 charge items").arg(m_o.items));
+
+    // Customers, most of them near the shop; vehicles follow their owner.
+    Inserter insKH(
+        db, QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, DH, LXR, DZ, BZ, PYJM) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    Inserter insCL(db,
+        QStringLiteral("INSERT INTO CL (KHBH, CLBH, CPHM, CJH, QCXH, DPH, FDJH, XSLC, XCBY, NJSJ, CXDQ) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    // Vehicles per customer: 0 to 3 with the requested mean, then corrected to the exact total.
+    const double mean = m_o.customers > 0 ? double(m_o.vehicles) / m_o.customers : 0;
+    const double p0 = mean < 0.92 ? std::max(0.0, 1 - mean) : 0.08;
+    const double p2 = std::max(0.0, (mean - 1 + p0) * 3 / 5);
+    std::vector<int> count(size_t(m_o.customers), 0);
+    int total = 0;
+    for (int& c : count) {
+        c = m_rng.weighted(std::array<double, 4> { p0, std::max(0.0, 1 - p0 - p2 - p2 / 3), p2, p2 / 3 });
+        total += c;
+    }
+    while (total < m_o.vehicles && m_o.customers > 0) {
+        int& c = count[size_t(m_rng.below(m_o.customers))];
+        if (c < 5) {
+            ++c;
+            ++total;
+        }
+    }
+    while (total > m_o.vehicles) {
+        int& c = count[size_t(m_rng.below(m_o.customers))];
+        if (c > 0) {
+            --c;
+            --total;
+        }
+    }
+    int vehicle = 0;
+    for (int i = 0; i < m_o.customers; ++i) {
+        const City& city = m_rng.chance(0.75) ? kCities[0] : pick(m_rng, kCities);
+        const bool company = m_rng.chance(0.12);
+        const QString contact = personName();
+        const QString name = company
+            ? u8(city.city).left(2) + u8(pick(m_rng, kCompanyWords)) + u8(pick(m_rng, kCompanyKinds))
+            : contact;
+        const QString code = code5(i + 1);
+        if (!insKH.run({ code, name, shortName(name), phone(), company ? QVariant(contact) : QVariant(), address(city),
+                           m_rng.chance(0.03) ? QVariant(u8("老客户")) : QVariant(), pyjm(name) },
+                error))
+            return false;
+        for (int k = 0; k < count[size_t(i)]; ++k) {
+            ++vehicle;
+            m_vehicleOwner.push_back(i);
+            const City& reg = m_rng.chance(0.85) ? city : pick(m_rng, kCities);
+            auto someDate = [&]() -> QVariant {
+                if (m_rng.chance(0.3))
+                    return {};
+                return DateText(m_last.addDays(m_rng.range(-60, 365)));
+            };
+            if (!insCL.run({ code, code5(vehicle), u8(reg.plate) + alnum(5), QStringLiteral("L") + alnum(16),
+                               u8(pick(m_rng, kModels)), alnum(10), alnum(8), double(m_rng.range(1000, 300000)),
+                               someDate(), someDate(), someDate() },
+                    error))
+                return false;
+        }
+    }
+    m_stats->customers = m_o.customers;
+    m_stats->vehicles = vehicle;
+    say(QStringLiteral("%1 customers, %2 vehicles").arg(m_o.customers).arg(vehicle));
+    return true;
+}
+
+bool Generator::flushReceipts(int day, QString* error)
+{
+    auto it = m_pending.find(day);
+    if (it == m_pending.end())
+        return true;
+    std::vector<Receipt>& list = it->second;
+    std::sort(list.begin(), list.end(), [](const Receipt& a, const Receipt& b) {
+        return a.second != b.second ? a.second < b.second : a.order < b.order;
+    });
+    const QDate date = m_first.addDays(day);
+    const QString dateText = DateText(date);
+    const QString ymd = date.toString(QStringLiteral("yyyyMMdd"));
+    int seq[2] = { 0, 0 };
+    for (const Receipt& r : list) {
+        const QString number = QStringLiteral("%1_%2%3")
+                                   .arg(r.repayment ? QStringLiteral("HK") : QStringLiteral("SK"), ymd)
+                                   .arg(++seq[r.repayment ? 1 : 0], 4, 10, QLatin1Char('0'));
+        const QString name = m_methodNames.at(r.method);
+        const QString memo = r.repayment ? name + QLatin1Char(':') + r.sk.toPlain() + u8(";坏账:") + r.hz.toPlain()
+                                         : name + QLatin1Char(':') + r.sk.toPlain() + u8(";欠款:") + r.qk.toPlain();
+        if (!m_insSK->run({ number, dateText, r.zdbh, money(r.sk), money(r.qk), r.repayment ? money(r.hz) : QVariant(),
+                              m_methods.at(r.method), r.repayment ? QStringLiteral("2") : QStringLiteral("1"),
+                              dateText + QLatin1Char(' ') + clock(r.second), QString(), memo },
+                error))
+            return false;
+        ++m_stats->receipts;
+    }
+    m_pending.erase(it);
+    return true;
+}
+
+bool Generator::orders(QSqlDatabase db, QString* error)
+{
+    // Orders per day, from the newest day backwards until the total is reached.
+    std::vector<int> perDay;
+    for (int left = m_o.orders; left > 0;) {
+        const int n = std::min(left, m_rng.range(m_o.minPerDay, m_o.maxPerDay));
+        perDay.push_back(n);
+        left -= n;
+    }
+    std::reverse(perDay.begin(), perDay.end());
+    const int days = int(perDay.size());
+    m_first = m_last.addDays(-(std::max(days, 1) - 1));
+    m_stats->firstDay = m_first;
+    m_stats->lastDay = m_last;
+
+    Inserter insWX(db,
+        QStringLiteral("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, BZ, HJJE, YSJE, YHJE, SSJE, QKJE, "
+                       "HZJE, SKZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Inserter insWXL(
+        db, QStringLiteral("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    m_insSK.emplace(db,
+        QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const qint64 yuan = Money::Scale;
+    const std::array<double, 8> lineWeights { 0.20, 0.26, 0.22, 0.13, 0.08, 0.055, 0.035, 0.02 };
+    const std::array<double, 4> methodWeights { 0.30, 0.40, 0.20, 0.10 };
+    const std::array<double, 4> repaymentWeights { 0.35, 0.35, 0.20, 0.10 };
+    const qint64 rates[] = { 950'000'000'000'000LL, 900'000'000'000'000LL, 880'000'000'000'000LL, 850'000'000'000'000LL,
+        800'000'000'000'000LL };
+    const int vehicles = int(m_vehicleOwner.size());
+    const QString status[] = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") };
+
+    for (int day = 0; day < days; ++day) {
+        const QDate date = m_first.addDays(day);
+        const QString dateText = DateText(date);
+        const QString head = QStringLiteral("WX_") + date.toString(QStringLiteral("yyyyMMdd"));
+        const int n = perDay[size_t(day)];
+        std::vector<int> seconds(static_cast<size_t>(n));
+        for (int& s : seconds)
+            s = m_rng.range(8 * 3600, 19 * 3600);
+        std::sort(seconds.begin(), seconds.end());
+
+        for (int k = 0; k < n; ++k) {
+            const QString zdbh = head + QStringLiteral("%1").arg(k + 1, 4, 10, QLatin1Char('0'));
+            // Who: a vehicle and its owner; regulars come more often.
+            QVariant khbh, clbh;
+            if (vehicles > 0 && m_rng.chance(0.97)) {
+                const int v = m_rng.skewed(vehicles, 1.3);
+                khbh = code5(m_vehicleOwner[size_t(v)] + 1);
+                clbh = code5(v + 1);
+            } else {
+                khbh = code5(m_rng.below(std::max(m_o.customers, 1)) + 1);
+            }
+
+            // Lines.
+            const int lineCount = 1 + m_rng.weighted(lineWeights);
+            Money total;
+            struct Line {
+                const Item* item;
+                qint64 sl;
+                Money dj;
+                Money je;
+                QVariant zkl;
+            };
+            std::array<Line, 8> lines;
+            for (int l = 0; l < lineCount; ++l) {
+                const bool service = m_services.empty() || (!m_parts.empty() && m_rng.chance(0.4));
+                const std::vector<Item>& pool = service ? m_services : m_parts;
+                const Item& item = pool[size_t(m_rng.skewed(int(pool.size()), 2.0))];
+                qint64 sl = 1;
+                if (item.litres)
+                    sl = 4;
+                else if (!service)
+                    sl = std::array<qint64, 3> { 1, 2,
+                        4 }[size_t(m_rng.weighted(std::array<double, 3> { 0.8, 0.12, 0.08 }))];
+                Money dj = Money::fromUnits(item.price);
+                if (m_rng.chance(0.15)) {
+                    // A price agreed at the counter, to half a yuan.
+                    const qint64 halves = std::max<qint64>(1, qint64(item.price * 2 * (0.85 + 0.25 * m_rng.unit())));
+                    dj = Money::fromRaw(halves * yuan / 2);
+                }
+                Line& line = lines[size_t(l)];
+                line.item = &item;
+                line.sl = sl;
+                line.dj = dj;
+                if (m_rng.chance(0.1)) {
+                    const Rate rate = Rate::fromRaw(pick(m_rng, rates));
+                    line.je = applyRate(sl, dj, rate);
+                    line.zkl = rate.toVariant();
+                } else {
+                    line.je = dj.times(sl);
+                    line.zkl = QVariant();
+                }
+                total += line.je;
+            }
+
+            // Collection, then repayments and write-offs, as far as they happened by the last day.
+            QVariant ysje, yhje, ssje, qkje, hzje;
+            int skzt = 0;
+            const double r = m_rng.unit();
+            const int collectDay = day + (m_rng.chance(0.85) ? 0 : m_rng.range(1, 3));
+            if (r >= 0.10 && collectDay < days) {
+                Money discount;
+                const double d = m_rng.unit();
+                if (d < 0.30 && total.raw() > 10 * yuan)
+                    discount = Money::fromRaw(total.raw() % (10 * yuan)); // the odd amount dropped
+                else if (d < 0.45)
+                    discount = Money::fromUnits(total.raw() * 5 / 100 / yuan); // five percent, whole yuan
+                if (discount >= total)
+                    discount = Money();
+                const Money receivable = total - discount;
+                Money received = receivable;
+                if (r >= 0.80) {
+                    const qint64 tens = qint64(receivable.raw() * (0.9 * m_rng.unit())) / (10 * yuan);
+                    received = Money::fromRaw(tens * 10 * yuan);
+                    if (received >= receivable)
+                        received = Money();
+                }
+                Money debt = receivable - received;
+                Money written;
+                bool anyRepayment = false;
+                const int method = m_rng.weighted(methodWeights);
+                int second = collectDay == day ? std::min(seconds[size_t(k)] + m_rng.range(20 * 60, 180 * 60), 86399)
+                                               : m_rng.range(8 * 3600, 19 * 3600);
+                m_pending[collectDay].push_back(
+                    { second, m_scheduled++, false, zdbh, received, debt, Money(), method });
+
+                const int repayments = debt.isZero() ? 0 : m_rng.weighted(repaymentWeights);
+                int when = collectDay;
+                for (int i = 0; i < repayments && !debt.isZero(); ++i) {
+                    when += m_rng.range(7, 90);
+                    if (when >= days)
+                        break;
+                    Money paid, off;
+                    const bool lastOne = i == repayments - 1;
+                    const double o = m_rng.unit();
+                    if (lastOne && o < 0.45) {
+                        paid = debt;
+                    } else {
+                        paid = Money::fromUnits(qint64(debt.toDouble() * (0.2 + 0.4 * m_rng.unit())));
+                        if (paid.isZero() || paid >= debt)
+                            paid = debt;
+                        else if (lastOne && o < 0.70)
+                            off = debt - paid; // the rest will never come: written off
+                    }
+                    debt -= paid + off;
+                    received += paid;
+                    written += off;
+                    anyRepayment = true;
+                    m_pending[when].push_back({ m_rng.range(8 * 3600, 19 * 3600), m_scheduled++, true, zdbh, paid, debt,
+                        off, m_rng.weighted(methodWeights) });
+                }
+                ysje = money(receivable);
+                yhje = money(discount);
+                ssje = money(received);
+                qkje = money(debt);
+                hzje = anyRepayment ? money(written) : QVariant();
+                skzt = debt.isZero() ? 2 : 1;
+            }
+
+            const QVariant note = m_rng.chance(0.04) ? QVariant(u8(pick(m_rng, kOrderNotes))) : QVariant();
+            if (!insWX.run({ zdbh, dateText + QLatin1Char(' ') + clock(seconds[size_t(k)]), dateText, khbh, clbh, note,
+                               money(total), ysje, yhje, ssje, qkje, hzje, status[skzt] },
+                    error))
+                return false;
+            for (int l = 0; l < lineCount; ++l) {
+                const Line& line = lines[size_t(l)];
+                if (!insWXL.run({ zdbh, line.item->code, line.sl, money(line.dj), money(line.je), line.zkl,
+                                    m_technicians.at(m_rng.below(int(m_technicians.size()))),
+                                    m_rng.chance(0.02) ? QVariant(u8(pick(m_rng, kLineNotes))) : QVariant() },
+                        error))
+                    return false;
+            }
+            ++m_stats->orders;
+            m_stats->lines += lineCount;
+        }
+        if (!flushReceipts(day, error))
+            return false;
+        if (day % 365 == 364)
+            say(QStringLiteral("%1 orders up to %2").arg(m_stats->orders).arg(dateText));
+    }
+    m_pending.clear(); // anything later than the last day has not happened yet
+    say(QStringLiteral("%1 orders, %2 lines, %3 receipts")
+            .arg(m_stats->orders)
+            .arg(m_stats->lines)
+            .arg(m_stats->receipts));
+    return true;
+}
+
+bool Generator::run(QSqlDatabase db, QString* error)
+{
+    m_last = m_o.endDate.isValid() ? m_o.endDate : QDate::currentDate();
+    // Indexes are built once after the rows are in, which is far quicker than keeping them up to date.
+    QStringList indexSql;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"))) {
+            *error = q.lastError().text();
+            return false;
+        }
+        QStringList names;
+        while (q.next()) {
+            names << q.value(0).toString();
+            indexSql << q.value(1).toString();
+        }
+        q.finish();
+        for (const QString& n : names)
+            if (!exec(db, QStringLiteral("DROP INDEX %1").arg(n), error))
+                return false;
+    }
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    bool ok = masterData(db, error) && orders(db, error);
+    if (ok) {
+        say(QStringLiteral("building indexes"));
+        for (const QString& sql : indexSql)
+            ok = ok && exec(db, sql, error);
+    }
+    if (!ok) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool generate(const QString& path, const Options& options, Stats* stats, QString* error, const Progress& progress)
+{
+    if (QFileInfo::exists(path)) {
+        *error = QStringLiteral("%1 already exists; the generator only writes a new file").arg(path);
+        return false;
+    }
+    if (options.customers > 99999 || options.vehicles > 99999 || options.employees > 99999) {
+        *error = QStringLiteral("codes have five digits: at most 99999 customers, vehicles and employees");
+        return false;
+    }
+    if (options.orders < 0 || options.customers < 1 || options.items < 5 || options.employees < 1
+        || options.minPerDay < 1 || options.maxPerDay < options.minPerDay || options.maxPerDay > 9999) {
+        *error = QStringLiteral("invalid size");
+        return false;
+    }
+    Stats local;
+    Stats* s = stats ? stats : &local;
+    *s = Stats();
+    if (!Store::openDatabase(path, error))
+        return false;
+    QSqlDatabase db = Store::connection();
+    // A new file nobody else has open: no journal or syncing until it is complete.
+    bool ok = exec(db, QStringLiteral("PRAGMA journal_mode=MEMORY"), error)
+        && exec(db, QStringLiteral("PRAGMA synchronous=OFF"), error)
+        && exec(db, QStringLiteral("PRAGMA cache_size=-262144"), error)
+        && exec(db, QStringLiteral("PRAGMA temp_store=MEMORY"), error);
+    if (ok) {
+        Generator g(options, s, progress);
+        ok = g.run(db, error);
+    }
+    ok = ok && exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), error);
+    Store::closeDatabase();
+    if (!ok) {
+        for (const char* suffix : { "", "-wal", "-shm", "-journal" })
+            QFile::remove(path + QLatin1String(suffix));
+    }
+    return ok;
+}
+
+} // namespace ShopGen
