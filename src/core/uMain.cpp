@@ -6,6 +6,7 @@
 #include "masterdata/uDW.h"
 #include "masterdata/uFKFS.h"
 #include "masterdata/uYG.h"
+#include "receivables/uSKGL.h"
 #include "store/Database.h"
 
 #include <QDir>
@@ -178,7 +179,7 @@ void TfrmMain::btnWXKDClick()
     notReady();
 }
 
-void TfrmMain::btnXSCXClick() { notReady(); }
+void TfrmMain::btnXSCXClick() { openModal<TfrmSKGL>(this); }
 
 void TfrmMain::btnXTCSHClick()
 {

@@ -1,0 +1,75 @@
+#include "receivables/MoneyEdit.h"
+
+#include <QFocusEvent>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+MoneyEdit::MoneyEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    // At most thirteen digits before the point keeps every amount and its sums exact.
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9,]{0,13}(\\.[0-9]{0,4})?$")),
+                                                 this));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(this, &QLineEdit::textEdited, this, &MoneyEdit::typed);
+}
+
+void MoneyEdit::setValue(Money value)
+{
+    const bool changed = m_blank || value != m_value;
+    m_value = value;
+    m_blank = false;
+    showValue();
+    if (changed)
+        emit valueChanged();
+}
+
+void MoneyEdit::clearValue()
+{
+    const bool changed = !m_blank;
+    m_value = Money();
+    m_blank = true;
+    showValue();
+    if (changed)
+        emit valueChanged();
+}
+
+void MoneyEdit::typed(const QString& text)
+{
+    Money v;
+    m_blank = text.trimmed().isEmpty();
+    // A half-typed amount ("-", ".") counts as 0 until it reads as a number.
+    m_value = !m_blank && Money::parse(text, &v) ? v : Money();
+    emit valueChanged();
+}
+
+void MoneyEdit::showValue()
+{
+    if (m_blank)
+        setText(QString());
+    else
+        setText(hasFocus() ? m_value.toPlain() : m_value.toGrouped(2));
+}
+
+void MoneyEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    showValue();
+    // After the click has placed the cursor, so a click selects the whole amount too.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            selectAll();
+    });
+}
+
+void MoneyEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    showValue();
+}
+
+void MoneyEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    QLineEdit::keyReleaseEvent(event);
+    emit keyReleased();
+}

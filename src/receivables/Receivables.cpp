@@ -1,0 +1,288 @@
+#include "receivables/Receivables.h"
+
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QSettings>
+
+namespace Receivables {
+
+QString statusText(const QString& skzt)
+{
+    if (skzt == QLatin1String("1"))
+        return QStringLiteral("未收");
+    if (skzt == QLatin1String("2"))
+        return QStringLiteral("欠款");
+    if (skzt == QLatin1String("3"))
+        return QStringLiteral("已收");
+    return QStringLiteral("收款状态异常");
+}
+
+QString categoryText(const QString& sklb)
+{
+    if (sklb == QLatin1String("1"))
+        return QStringLiteral("收款");
+    if (sklb == QLatin1String("2"))
+        return QStringLiteral("还款");
+    return QStringLiteral("收款类别异常");
+}
+
+namespace {
+
+const char* const kStatusCase = "CASE W.SKZT WHEN '1' THEN '未收' WHEN '2' THEN '欠款' WHEN '3' THEN '已收' "
+                                "ELSE '收款状态异常' END";
+
+// The conditions shared by the list and its totals.
+QString whereClause(const Filter& f, QVariantList* params)
+{
+    QString where = QStringLiteral(" WHERE 1=1");
+    if (f.status >= 1 && f.status <= 3) {
+        where += QStringLiteral(" AND W.SKZT=?");
+        *params << QString::number(f.status);
+    }
+    if (f.byDate) {
+        // ZDRQ is a date without time, so both ends are whole days.
+        where += QStringLiteral(" AND W.ZDRQ>=? AND W.ZDRQ<=?");
+        *params << DateText(f.begin) << DateText(f.end);
+    }
+    const QString name = f.name.trimmed();
+    if (!name.isEmpty()) {
+        where += QStringLiteral(" AND K.KHMC LIKE ? ESCAPE '\\'");
+        *params << LikeContains(name);
+    }
+    const QString plate = f.plate.trimmed();
+    if (!plate.isEmpty()) {
+        // Any vehicle of the order's customer, not only the order's own.
+        where += QStringLiteral(" AND EXISTS (SELECT 1 FROM CL WHERE CL.KHBH=K.KHBH AND CL.CPHM LIKE ? ESCAPE '\\')");
+        *params << LikeContains(plate);
+    }
+    return where;
+}
+
+} // namespace
+
+Statement listStatement(const Filter& filter)
+{
+    Statement st;
+    st.sql = QStringLiteral("SELECT W.ID AS ID, W.ZDBH AS ZDBH, W.KHBH AS KHBH, K.KHMC AS KHMC, "
+                            "(SELECT CPHM FROM CL WHERE CL.KHBH=W.KHBH AND CL.CLBH=W.CLBH) AS CPHM, "
+                            "W.BZ AS BZ, W.SKZT AS SKZT, %1 AS SKZTC, "
+                            "COALESCE(W.HJJE,0) AS HJJE, COALESCE(W.YSJE,0) AS YSJE, COALESCE(W.YHJE,0) AS YHJE, "
+                            "COALESCE(W.SSJE,0) AS SSJE, COALESCE(W.QKJE,0) AS QKJE, COALESCE(W.HZJE,0) AS HZJE, "
+                            "W.ZDSJ AS ZDSJ "
+                            "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH")
+                 .arg(QString::fromUtf8(kStatusCase));
+    st.sql += whereClause(filter, &st.params);
+    st.sql += QStringLiteral(" ORDER BY W.ID DESC");
+    return st;
+}
+
+Statement totalsStatement(const Filter& filter)
+{
+    Statement st;
+    st.sql = QStringLiteral("SELECT COUNT(*) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, COALESCE(SUM(W.YSJE),0) AS YSJE, "
+                            "COALESCE(SUM(W.YHJE),0) AS YHJE, COALESCE(SUM(W.SSJE),0) AS SSJE, "
+                            "COALESCE(SUM(W.QKJE),0) AS QKJE, COALESCE(SUM(W.HZJE),0) AS HZJE "
+                            "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH");
+    st.sql += whereClause(filter, &st.params);
+    return st;
+}
+
+Statement orderSummaryStatement(const QString& zdbh)
+{
+    return {QStringLiteral("SELECT K.KHMC AS KHMC, (SELECT CPHM FROM CL WHERE CL.KHBH=W.KHBH AND CL.CLBH=W.CLBH) AS CPHM, "
+                           "W.BZ AS BZ, W.ZDSJ AS ZDSJ, W.ZDBH AS ZDBH, %1 AS SKZT, "
+                           "W.HJJE AS HJJE, W.YSJE AS YSJE, W.YHJE AS YHJE, W.SSJE AS SSJE, "
+                           "W.QKJE AS QKJE, W.HZJE AS HZJE "
+                           "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH WHERE W.ZDBH=?")
+                .arg(QString::fromUtf8(kStatusCase)),
+            {zdbh}};
+}
+
+Statement receiptsStatement(const QString& zdbh)
+{
+    // In the order the receipts were recorded.
+    return {QStringLiteral("SELECT S.SKBH AS SKBH, S.SK AS SK, S.QK AS QK, S.HZ AS HZ, "
+                           "(SELECT FKMC FROM FKFS WHERE FKFS.FKBH=S.FKBH) AS FKMC, S.BZ AS BZ, S.SKSJ AS SKSJ, "
+                           "CASE S.SKLB WHEN '1' THEN '收款' WHEN '2' THEN '还款' ELSE '收款类别异常' END AS SKLB "
+                           "FROM SK AS S WHERE S.YDBH=? ORDER BY S.ID"),
+            {zdbh}};
+}
+
+QString collectionMemo(const QString& methodName, Money received, Money owed)
+{
+    return methodName + QLatin1Char(':') + received.toPlain() + QStringLiteral(";欠款:") + owed.toPlain();
+}
+
+QString repaymentMemo(const QString& methodName, Money repaid, Money writtenOff)
+{
+    return methodName + QLatin1Char(':') + repaid.toPlain() + QStringLiteral(";坏账:") + writtenOff.toPlain();
+}
+
+namespace {
+
+// The payment method's name; empty when none matches. False after a shown failure.
+bool methodName(const QString& fkbh, QString* name)
+{
+    bool ok = false;
+    const QVariant v = QueryValue(QStringLiteral("SELECT FKMC FROM FKFS WHERE FKBH=?"), {fkbh}, &ok);
+    *name = v.isNull() ? QString() : v.toString();
+    return ok;
+}
+
+bool insertReceipt(const QString& number, const QString& zdbh, Money sk, Money qk, const QVariant& hz,
+                   const QString& fkbh, const QString& sklb, const QString& memo)
+{
+    return ExecSql(QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?)"),
+                   {number, DateText(Clock::today()), zdbh, sk.toVariant(), qk.toVariant(), hz, fkbh, sklb,
+                    DateTimeText(Clock::now()), memo});
+}
+
+} // namespace
+
+bool collect(const Collection& c, QString* receiptNo)
+{
+    const QString failed = QStringLiteral("收款未完成，数据未做任何修改");
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        Messages::show(failed + QLatin1Char('\n') + tx.lastError());
+        return false;
+    }
+    // A second copy of the program, or a stale list, must not collect the same order twice.
+    bool ok = false;
+    const QVariant status = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ZDBH=?"), {c.zdbh}, &ok);
+    if (!ok)
+        return false;
+    if (!status.isValid()) {
+        Messages::show(QStringLiteral("维修单 %1 已不存在，收款未完成").arg(c.zdbh));
+        return false;
+    }
+    if (status.toString() != QLatin1String("1")) {
+        Messages::show(QStringLiteral("维修单 %1 的收款状态已改变，不能再次收款，请重新搜索").arg(c.zdbh));
+        return false;
+    }
+
+    QString name;
+    const bool written = ExecSql(QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=? WHERE ZDBH=?"),
+                                 {c.ysje.toVariant(), c.yhje.toVariant(), c.ssje.toVariant(), c.qkje.toVariant(),
+                                  c.skzt, c.zdbh})
+        && methodName(c.fkbh, &name);
+    const QString number = written ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"),
+                                                    QStringLiteral("SKRQ"), QStringLiteral("SK"))
+                                   : QString();
+    if (number.isEmpty()
+        || !insertReceipt(number, c.zdbh, c.ssje, c.qkje, QVariant(), c.fkbh, QStringLiteral("1"),
+                          collectionMemo(name, c.ssje, c.qkje))
+        || !tx.commit()) {
+        const QString why = tx.lastError();
+        tx.rollback();
+        Messages::show(why.isEmpty() ? failed : failed + QLatin1Char('\n') + why);
+        return false;
+    }
+    if (receiptNo)
+        *receiptNo = number;
+    return true;
+}
+
+bool repay(const Repayment& r, QString* receiptNo, bool* settled)
+{
+    const QString failed = QStringLiteral("还款未完成，数据未做任何修改");
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        Messages::show(failed + QLatin1Char('\n') + tx.lastError());
+        return false;
+    }
+    // The balance the user worked from must still be the order's; otherwise money would be taken twice.
+    bool ok = false;
+    const QVariant balance = QueryValue(QStringLiteral("SELECT COALESCE(QKJE,0) FROM WX WHERE ZDBH=?"), {r.zdbh}, &ok);
+    if (!ok)
+        return false;
+    if (!balance.isValid()) {
+        Messages::show(QStringLiteral("维修单 %1 已不存在，还款未完成").arg(r.zdbh));
+        return false;
+    }
+    if (Money::fromVariant(balance) != r.balance) {
+        Messages::show(QStringLiteral("维修单 %1 的欠款余额已变化，本次还款未保存，请重新搜索后再还款").arg(r.zdbh));
+        return false;
+    }
+
+    const Money left = r.balance - r.hkje - r.hzje;
+    QString name;
+    bool done = ExecSql(QStringLiteral("UPDATE WX SET HZJE=COALESCE(HZJE,0)+?, SSJE=COALESCE(SSJE,0)+?, "
+                                       "QKJE=COALESCE(QKJE,0)-?-? WHERE ZDBH=?"),
+                        {r.hzje.toVariant(), r.hkje.toVariant(), r.hkje.toVariant(), r.hzje.toVariant(), r.zdbh})
+        && methodName(r.fkbh, &name);
+    const QString number = done ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"),
+                                                 QStringLiteral("HK"))
+                                : QString();
+    done = !number.isEmpty()
+        && insertReceipt(number, r.zdbh, r.hkje, left, r.hzje.toVariant(), r.fkbh, QStringLiteral("2"),
+                         repaymentMemo(name, r.hkje, r.hzje));
+
+    // Settled is judged on the stored amounts after the update, exactly.
+    bool isDone = false;
+    if (done) {
+        DataSet order;
+        done = OpenQuery(order, QStringLiteral("SELECT YSJE, SSJE, HZJE FROM WX WHERE ZDBH=?"), {r.zdbh})
+            && !order.isEmpty();
+        isDone = done && isSettled(order.money(QStringLiteral("YSJE")), order.money(QStringLiteral("SSJE")),
+                                   order.money(QStringLiteral("HZJE")));
+        if (isDone)
+            done = ExecSql(QStringLiteral("UPDATE WX SET SKZT='3' WHERE ZDBH=?"), {r.zdbh});
+    }
+    if (!done || !tx.commit()) {
+        const QString why = tx.lastError();
+        tx.rollback();
+        Messages::show(why.isEmpty() ? failed : failed + QLatin1Char('\n') + why);
+        return false;
+    }
+    if (receiptNo)
+        *receiptNo = number;
+    if (settled)
+        *settled = isDone;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+QString g_settingsPath;
+const char* const kPrintKey = "KV/SK";
+} // namespace
+
+QString printSettingsPath()
+{
+    return g_settingsPath.isEmpty() ? GetAppPath() + QStringLiteral("KVSet.ini") : g_settingsPath;
+}
+
+void setPrintSettingsPath(const QString& path)
+{
+    g_settingsPath = path;
+}
+
+bool readPrintPreference()
+{
+    QSettings settings(printSettingsPath(), QSettings::IniFormat);
+    const QVariant v = settings.value(QLatin1String(kPrintKey));
+    if (!v.isValid())
+        return true;
+    bool isNumber = false;
+    const qlonglong n = v.toString().trimmed().toLongLong(&isNumber);
+    // Only a stored "0" clears the box; anything unreadable keeps the default.
+    return !isNumber || n != 0;
+}
+
+void writePrintPreference(bool print)
+{
+    QSettings settings(printSettingsPath(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return;   // never rewrite a file we could not read
+    settings.setValue(QLatin1String(kPrintKey), print ? QStringLiteral("-1") : QStringLiteral("0"));
+    settings.sync();
+}
+
+} // namespace Receivables

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+// Money work of the receivables screens that needs no window: the order list statement,
+// collections and repayments with their receipts, and the print-after-collecting preference.
+namespace Receivables {
+
+// "未收", "欠款", "已收" for "1".."3", "收款状态异常" otherwise.
+QString statusText(const QString& skzt);
+// "收款", "还款" for "1", "2", "收款类别异常" otherwise.
+QString categoryText(const QString& sklb);
+
+// What the browser's filter row asks for.
+struct Filter
+{
+    int status = 0;   // 0 全部, 1 未收, 2 欠款, 3 已收
+    bool byDate = true;
+    QDate begin;
+    QDate end;          // both ends inclusive, on the order date
+    QString name;       // part of the customer's name, matched literally
+    QString plate;      // part of a plate of any of the customer's vehicles, matched literally
+};
+
+struct Statement
+{
+    QString sql;
+    QVariantList params;
+};
+
+// The orders of the filter, newest first, empty amounts as 0.
+Statement listStatement(const Filter& filter);
+// One row over the same orders: N, then the sums HJJE, YSJE, YHJE, SSJE, QKJE, HZJE.
+Statement totalsStatement(const Filter& filter);
+
+// The order and its receipts, for the details screen.
+Statement orderSummaryStatement(const QString& zdbh);
+Statement receiptsStatement(const QString& zdbh);
+
+// Receipt memos: "现金:300;欠款:50" and "现金:30;坏账:20".
+QString collectionMemo(const QString& methodName, Money received, Money owed);
+QString repaymentMemo(const QString& methodName, Money repaid, Money writtenOff);
+
+// An order is settled when what it owes is covered by what was paid and written off.
+inline bool isSettled(Money ysje, Money ssje, Money hzje)
+{
+    return ysje == ssje + hzje;
+}
+
+struct Collection
+{
+    QString zdbh;
+    Money ysje;   // receivable
+    Money yhje;   // discount
+    Money ssje;   // received
+    Money qkje;   // left owing
+    QString skzt; // "2" or "3"
+    QString fkbh; // payment method, may be empty
+};
+
+// Writes the order's amounts and status and its "SK" receipt in one transaction. Only an order
+// still uncollected is collected. On failure everything is rolled back, the cause was shown and
+// false is returned. `receiptNo` receives the number of the receipt written.
+bool collect(const Collection& c, QString* receiptNo = nullptr);
+
+struct Repayment
+{
+    QString zdbh;
+    Money balance;   // the debt the dialog showed; the write is refused if it changed meanwhile
+    Money hkje;      // repaid now
+    Money hzje;      // written off now
+    QString fkbh;
+};
+
+// Writes the "HK" receipt and adds the repayment and write-off to the order, settling it when
+// covered, in one transaction. On failure everything is rolled back and the cause was shown.
+bool repay(const Repayment& r, QString* receiptNo = nullptr, bool* settled = nullptr);
+
+// ---- Print after collecting: KVSet.ini, [KV] SK = "-1" ticked / "0" not ticked.
+// The file beside the executable unless a test points elsewhere (an empty path restores it).
+QString printSettingsPath();
+void setPrintSettingsPath(const QString& path);
+// A missing or unreadable value counts as ticked.
+bool readPrintPreference();
+// A file that cannot be written is left as it is; the preference is then not remembered.
+void writePrintPreference(bool print);
+
+} // namespace Receivables

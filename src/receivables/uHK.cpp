@@ -1,0 +1,211 @@
+#include "receivables/uHK.h"
+
+#include "core/DataSet.h"
+#include "core/KeyFilter.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "receivables/MoneyEdit.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* caption(const char* text, const char* name, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+MoneyEdit* moneyEdit(const char* name, QWidget* parent)
+{
+    auto* e = new MoneyEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMinimumWidth(130);
+    return e;
+}
+
+} // namespace
+
+TfrmHK::TfrmHK(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmHK"));
+    setWindowTitle(QStringLiteral("还款"));
+    qryWX = new DataSet(this);
+    qryWX->setObjectName(QStringLiteral("qryWX"));
+    qryWX->setTable(QStringLiteral("WX"));
+    qryFKFS = new DataSet(this);
+    qryFKFS->setObjectName(QStringLiteral("qryFKFS"));
+
+    lblQKJECaption = caption("欠款金额：", "lblQKJECaption", this);
+    QFont bigCaption = lblQKJECaption->font();
+    bigCaption.setPointSizeF(bigCaption.pointSizeF() * 1.3);
+    lblQKJECaption->setFont(bigCaption);
+    lblQKJE = new QLabel(this);
+    lblQKJE->setObjectName(QStringLiteral("lblQKJE"));
+    QFont big = lblQKJE->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    lblQKJE->setFont(big);
+    lblQKJE->setStyleSheet(QStringLiteral("color: #1f4fbf;"));
+
+    lblBCHK = caption("本次还款：", "lblBCHK", this);
+    dtBCHK = moneyEdit("dtBCHK", this);
+    lblHZ = caption("坏账金额：", "lblHZ", this);
+    dtHZ = moneyEdit("dtHZ", this);
+    lblSYJE = caption("收银金额：", "lblSYJE", this);
+    dtSYJE = moneyEdit("dtSYJE", this);
+    lblQKCaption = caption("欠款：", "lblQKCaption", this);
+    lblQK = new QLabel(this);
+    lblQK->setObjectName(QStringLiteral("lblQK"));
+    QFont bold = lblQK->font();
+    bold.setBold(true);
+    lblQK->setFont(bold);
+    lblQK->setStyleSheet(QStringLiteral("color: #d01010;"));
+    lblZL = caption("找零金额：", "lblZL", this);
+    dtZL = moneyEdit("dtZL", this);
+    dtZL->setEnabled(false);
+    lblFKBH = caption("付款方式：", "lblFKBH", this);
+    cbbFKBH = new QComboBox(this);
+    cbbFKBH->setObjectName(QStringLiteral("cbbFKBH"));
+    cxButton1 = new QPushButton(QStringLiteral("确定"), this);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton2 = new QPushButton(QStringLiteral("取消"), this);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    for (QPushButton* b : {cxButton1, cxButton2}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(80, 30);
+    }
+
+    auto* balanceLine = new QHBoxLayout;
+    balanceLine->addWidget(lblQKJECaption);
+    balanceLine->addWidget(lblQKJE);
+    balanceLine->addStretch(1);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(lblBCHK, 0, 0);
+    grid->addWidget(dtBCHK, 0, 1);
+    grid->addWidget(lblHZ, 0, 2);
+    grid->addWidget(dtHZ, 0, 3);
+    grid->addWidget(lblSYJE, 1, 0);
+    grid->addWidget(dtSYJE, 1, 1);
+    grid->addWidget(lblQKCaption, 1, 2);
+    grid->addWidget(lblQK, 1, 3);
+    grid->addWidget(lblZL, 2, 0);
+    grid->addWidget(dtZL, 2, 1);
+    grid->addWidget(lblFKBH, 3, 0);
+    grid->addWidget(cbbFKBH, 3, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(cxButton1);
+    bottom->addWidget(cxButton2);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 16, 20, 14);
+    root->setSpacing(14);
+    root->addLayout(balanceLine);
+    root->addLayout(grid);
+    root->addStretch(1);
+    root->addLayout(bottom);
+
+    setTabOrder(dtBCHK, dtSYJE);
+    setTabOrder(dtSYJE, dtZL);
+    setTabOrder(dtZL, cbbFKBH);
+    setTabOrder(cbbFKBH, dtHZ);
+    setTabOrder(dtHZ, cxButton1);
+    setTabOrder(cxButton1, cxButton2);
+
+    connect(cxButton1, &QPushButton::clicked, this, &TfrmHK::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TfrmHK::cxButton2Click);
+
+    KeyFilter::install(this);
+    FormCreate();
+    // Connected after the opening values are in, so the change field starts empty.
+    connect(dtBCHK, &MoneyEdit::valueChanged, this, &TfrmHK::dtHKPropertiesEditValueChanged);
+    connect(dtHZ, &MoneyEdit::valueChanged, this, &TfrmHK::dtHZPropertiesEditValueChanged);
+    connect(dtSYJE, &MoneyEdit::valueChanged, this, &TfrmHK::dtSYJEPropertiesEditValueChanged);
+    dtBCHK->setFocus();
+}
+
+TfrmHK::~TfrmHK() = default;
+
+void TfrmHK::FormCreate()
+{
+    gOK = false;
+    // An order whose balance cannot be read owes nothing here, so no repayment can be confirmed.
+    gQKYE = Money();
+    if (!OpenQuery(*qryWX, QStringLiteral("SELECT QKJE FROM WX WHERE ZDBH=?"), {gZDBH}))
+        return;
+    gQKYE = qryWX->money(QStringLiteral("QKJE"));
+    lblQKJE->setText(gQKYE.toPlain() + QStringLiteral("元"));
+    dtBCHK->setValue(gQKYE);
+    showDebt();
+
+    if (!OpenQuery(*qryFKFS, QStringLiteral("SELECT * FROM FKFS ORDER BY ID ASC")))
+        return;
+    for (int row = 0; row < qryFKFS->rowCount(); ++row)
+        cbbFKBH->addItem(qryFKFS->value(row, QStringLiteral("FKMC")).toString(),
+                         qryFKFS->value(row, QStringLiteral("FKBH")));
+    cbbFKBH->setCurrentIndex(cbbFKBH->count() > 0 ? 0 : -1);
+}
+
+void TfrmHK::showDebt()
+{
+    lblQK->setText((gQKYE - dtBCHK->value() - dtHZ->value()).toPlain());
+}
+
+void TfrmHK::dtHKPropertiesEditValueChanged()
+{
+    dtZL->setValue(dtSYJE->value() - dtBCHK->value());
+    showDebt();
+}
+
+void TfrmHK::dtHZPropertiesEditValueChanged()
+{
+    showDebt();
+}
+
+void TfrmHK::dtSYJEPropertiesEditValueChanged()
+{
+    dtZL->setValue(dtSYJE->value() - dtBCHK->value());
+}
+
+void TfrmHK::cxButton1Click()
+{
+    gFKBH = cbbFKBH->currentIndex() >= 0 ? cbbFKBH->currentData().toString() : QString();
+    gHKJE = dtBCHK->value();
+    gHZJE = dtHZ->value();
+    gQKJE = gQKYE - gHKJE - gHZJE;
+    if (gHKJE <= Money()) {
+        Messages::show(QStringLiteral("本次还款必须大于0，输入错误，请检查！"));
+        dtBCHK->setFocus();
+        return;
+    }
+    if (gHZJE < Money()) {
+        Messages::show(QStringLiteral("坏账金额必须大于等于0，输入错误，请检查！"));
+        dtHZ->setFocus();
+        return;
+    }
+    if (gQKYE < gHKJE + gHZJE) {
+        Messages::show(QStringLiteral("本次还款+坏账金额不能大于欠款余额,请正确输入本次还款"));
+        dtBCHK->setFocus();
+        return;
+    }
+    gOK = true;
+    accept();
+}
+
+void TfrmHK::cxButton2Click()
+{
+    reject();
+}

@@ -1,0 +1,242 @@
+#include "receivables/uSF.h"
+
+#include "core/DataSet.h"
+#include "core/KeyFilter.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "receivables/MoneyEdit.h"
+#include "receivables/Receivables.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* caption(const char* text, const char* name, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+MoneyEdit* moneyEdit(const char* name, QWidget* parent)
+{
+    auto* e = new MoneyEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMinimumWidth(130);
+    return e;
+}
+
+} // namespace
+
+TfrmSF::TfrmSF(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmSF"));
+    setWindowTitle(QStringLiteral("收费"));
+    qryWX = new DataSet(this);
+    qryWX->setObjectName(QStringLiteral("qryWX"));
+    qryWX->setTable(QStringLiteral("WX"));
+    qryFKFS = new DataSet(this);
+    qryFKFS->setObjectName(QStringLiteral("qryFKFS"));
+
+    lblHJ = caption("合计：", "lblHJ", this);
+    lblZJJE = new QLabel(this);
+    lblZJJE->setObjectName(QStringLiteral("lblZJJE"));
+    QFont big = lblZJJE->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    lblZJJE->setFont(big);
+    lblZJJE->setStyleSheet(QStringLiteral("color: #1f4fbf;"));
+    QFont bigCaption = lblHJ->font();
+    bigCaption.setPointSizeF(bigCaption.pointSizeF() * 1.3);
+    lblHJ->setFont(bigCaption);
+
+    lblYS = caption("应收", "lblYS", this);
+    dtYSJE = moneyEdit("dtYSJE", this);
+    lblYH = caption("优惠", "lblYH", this);
+    dtYHJE = moneyEdit("dtYHJE", this);
+    lblSS = caption("实收", "lblSS", this);
+    dtSSJE = moneyEdit("dtSSJE", this);
+    lblQK = new QLabel(this);
+    lblQK->setObjectName(QStringLiteral("lblQK"));
+    lblQK->setStyleSheet(QStringLiteral("color: #d01010;"));
+    lblSY = caption("收银金额", "lblSY", this);
+    dtSYJE = moneyEdit("dtSYJE", this);
+    lblZL = caption("找零金额", "lblZL", this);
+    dtZLJE = moneyEdit("dtZLJE", this);
+    lblFKFS = caption("付款方式", "lblFKFS", this);
+    cbbFKSBH = new QComboBox(this);
+    cbbFKSBH->setObjectName(QStringLiteral("cbbFKSBH"));
+    chSK = new QCheckBox(QStringLiteral("打印"), this);
+    chSK->setObjectName(QStringLiteral("chSK"));
+    btnQD = new QPushButton(QStringLiteral("确定"), this);
+    btnQD->setObjectName(QStringLiteral("btnQD"));
+    btnQX = new QPushButton(QStringLiteral("取消"), this);
+    btnQX->setObjectName(QStringLiteral("btnQX"));
+    for (QPushButton* b : {btnQD, btnQX}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(80, 30);
+    }
+
+    // 应收 and 优惠 are changed by clicking into them only.
+    dtYSJE->setFocusPolicy(Qt::ClickFocus);
+    dtYHJE->setFocusPolicy(Qt::ClickFocus);
+
+    auto* totalLine = new QHBoxLayout;
+    totalLine->addWidget(lblHJ);
+    totalLine->addWidget(lblZJJE);
+    totalLine->addStretch(1);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(lblYS, 0, 0);
+    grid->addWidget(dtYSJE, 0, 1);
+    grid->addWidget(lblYH, 0, 2);
+    grid->addWidget(dtYHJE, 0, 3);
+    grid->addWidget(lblSS, 1, 0);
+    grid->addWidget(dtSSJE, 1, 1);
+    grid->addWidget(lblQK, 1, 2, 1, 2);
+    grid->addWidget(lblSY, 2, 0);
+    grid->addWidget(dtSYJE, 2, 1);
+    grid->addWidget(lblZL, 3, 0);
+    grid->addWidget(dtZLJE, 3, 1);
+    grid->addWidget(lblFKFS, 4, 0);
+    grid->addWidget(cbbFKSBH, 4, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(chSK);
+    bottom->addStretch(1);
+    bottom->addWidget(btnQD);
+    bottom->addWidget(btnQX);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 16, 20, 14);
+    root->setSpacing(14);
+    root->addLayout(totalLine);
+    root->addLayout(grid);
+    root->addStretch(1);
+    root->addLayout(bottom);
+
+    setTabOrder(dtSSJE, dtSYJE);
+    setTabOrder(dtSYJE, dtZLJE);
+    setTabOrder(dtZLJE, cbbFKSBH);
+    setTabOrder(cbbFKSBH, btnQD);
+    setTabOrder(btnQD, btnQX);
+    setTabOrder(btnQX, chSK);
+
+    connect(dtYSJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtYSJEKeyUp);
+    connect(dtYHJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtYHJEKeyUp);
+    connect(dtSSJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtSSJEKeyUp);
+    connect(dtSYJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtSYJEKeyUp);
+    connect(btnQD, &QPushButton::clicked, this, &TfrmSF::btnQDClick);
+    connect(btnQX, &QPushButton::clicked, this, &TfrmSF::btnQXClick);
+
+    KeyFilter::install(this);
+    FormCreate();
+    dtSSJE->setFocus();
+}
+
+TfrmSF::~TfrmSF() = default;
+
+void TfrmSF::FormCreate()
+{
+    gOK = false;
+    // Read first: a dialog that cannot read its order must not forget the preference on closing.
+    chSK->setChecked(Receivables::readPrintPreference());
+
+    if (!OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), {gZDBH}))
+        return;
+    gHJJE = qryWX->money(QStringLiteral("HJJE"));
+    lblZJJE->setText(gHJJE.toPlain() + QStringLiteral("元"));
+    dtYSJE->setValue(gHJJE);
+    dtSSJE->setValue(gHJJE);
+    dtSYJE->setValue(gHJJE);
+
+    if (!OpenQuery(*qryFKFS, QStringLiteral("SELECT * FROM FKFS ORDER BY ID ASC")))
+        return;
+    for (int row = 0; row < qryFKFS->rowCount(); ++row)
+        cbbFKSBH->addItem(qryFKFS->value(row, QStringLiteral("FKMC")).toString(),
+                          qryFKFS->value(row, QStringLiteral("FKBH")));
+    cbbFKSBH->setCurrentIndex(cbbFKSBH->count() > 0 ? 0 : -1);
+}
+
+void TfrmSF::showDebt()
+{
+    lblQK->setText(QStringLiteral("欠款：") + (dtYSJE->value() - dtSSJE->value()).toPlain());
+}
+
+void TfrmSF::dtYSJEKeyUp()
+{
+    const Money receivable = dtYSJE->value();
+    dtYHJE->setValue(gHJJE - receivable);
+    dtSSJE->setValue(receivable);
+    dtSYJE->setValue(receivable);
+    showDebt();
+}
+
+void TfrmSF::dtYHJEKeyUp()
+{
+    const Money receivable = gHJJE - dtYHJE->value();
+    dtYSJE->setValue(receivable);
+    dtSSJE->setValue(receivable);
+    dtSYJE->setValue(receivable);
+}
+
+void TfrmSF::dtSSJEKeyUp()
+{
+    dtZLJE->setValue(dtSYJE->value() - dtSSJE->value());
+    showDebt();
+}
+
+void TfrmSF::dtSYJEKeyUp()
+{
+    dtZLJE->setValue(dtSYJE->value() - dtSSJE->value());
+}
+
+void TfrmSF::btnQDClick()
+{
+    gFKBH = cbbFKSBH->currentIndex() >= 0 ? cbbFKSBH->currentData().toString() : QString();
+    gYSJE = dtYSJE->value();
+    gYHJE = dtYHJE->value();
+    gSSJE = dtSSJE->value();
+    if (gSSJE <= Money()) {
+        Messages::show(QStringLiteral("实收金额不能等于小于0，输入错误，请检查！"));
+        dtSSJE->setFocus();
+        return;
+    }
+    if (gSSJE > gYSJE) {
+        Messages::show(QStringLiteral("实收金额小于等于应收金额，输入错误，请检查！"));
+        dtSSJE->setFocus();
+        return;
+    }
+    gSKZT = gSSJE == gYSJE ? QStringLiteral("3") : QStringLiteral("2");
+    gQKJE = gYSJE - gSSJE;
+    gPrint = chSK->isChecked();
+    gOK = true;
+    accept();
+}
+
+void TfrmSF::btnQXClick()
+{
+    reject();
+}
+
+void TfrmSF::FormClose()
+{
+    // Remembered whether the dialog was confirmed or cancelled.
+    Receivables::writePrintPreference(chSK->isChecked());
+}
+
+void TfrmSF::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}

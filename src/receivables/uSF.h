@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+class DataSet;
+class MoneyEdit;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// Collecting payment on an uncollected order (gZDBH). On a valid 确定 the figures go back through
+// gYSJE, gYHJE, gSSJE, gQKJE, gSKZT, gFKBH, gPrint and gOK; nothing is written here.
+class TfrmSF : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSF(QWidget* parent = nullptr);
+    ~TfrmSF() override;
+
+    QLabel* lblHJ;
+    QLabel* lblZJJE;
+    QLabel* lblYS;
+    MoneyEdit* dtYSJE;
+    QLabel* lblYH;
+    MoneyEdit* dtYHJE;
+    QLabel* lblSS;
+    MoneyEdit* dtSSJE;
+    QLabel* lblQK;
+    QLabel* lblSY;
+    MoneyEdit* dtSYJE;
+    QLabel* lblZL;
+    MoneyEdit* dtZLJE;
+    QLabel* lblFKFS;
+    QComboBox* cbbFKSBH;
+    QCheckBox* chSK;
+    QPushButton* btnQD;
+    QPushButton* btnQX;
+
+    DataSet* qryWX;
+    DataSet* qryFKFS;
+
+    void FormCreate();
+    void dtYSJEKeyUp();
+    void dtYHJEKeyUp();
+    void dtSSJEKeyUp();
+    void dtSYJEKeyUp();
+    void btnQDClick();
+    void btnQXClick();
+    void FormClose();
+
+    void done(int result) override;
+
+private:
+    void showDebt();
+};

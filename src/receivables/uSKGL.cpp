@@ -1,0 +1,433 @@
+#include "receivables/uSKGL.h"
+
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "orders/uWXDPrint.h"
+#include "receivables/GridSupport.h"
+#include "receivables/Receivables.h"
+#include "receivables/uHK.h"
+#include "receivables/uSF.h"
+#include "receivables/uSKXQ.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::function<void(QWidget*)> g_orderEditorOpener;
+
+// The hourglass for the duration of a search, restored however the search ends.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+struct ListColumn
+{
+    const char* field;
+    const char* caption;   // nullptr: not shown
+    int width;
+};
+
+const ListColumn kColumns[] = {
+    {"ID", nullptr, 0},          {"ZDBH", "维修编号", 130}, {"KHBH", "客户编号", 72},  {"KHMC", "客户名称", 140},
+    {"CPHM", "车牌号码", 90},    {"BZ", "备注", 140},       {"SKZT", nullptr, 0},      {"SKZTC", "收款状态", 84},
+    {"HJJE", "合计金额", 92},    {"YSJE", "应收金额", 92},  {"YHJE", "优惠金额", 92},  {"SSJE", "实收金额", 92},
+    {"QKJE", "欠款金额", 92},    {"HZJE", "坏账金额", 92},  {"ZDSJ", "维修时间", 150},
+};
+
+const char* const kSums[] = {"HJJE", "YSJE", "YHJE", "SSJE", "QKJE", "HZJE"};
+
+} // namespace
+
+void openOrderEditor(QWidget* parent)
+{
+    if (g_orderEditorOpener) {
+        g_orderEditorOpener(parent);
+        return;
+    }
+    // The repair order editor is not part of this build yet.
+    Messages::show(QStringLiteral("该功能尚未开放"));
+}
+
+void SetOrderEditorOpener(std::function<void(QWidget*)> opener)
+{
+    g_orderEditorOpener = std::move(opener);
+}
+
+TfrmSKGL::TfrmSKGL(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TfrmSKGL"));
+    setWindowTitle(QStringLiteral("收款管理"));
+
+    qryWX = new DataSet(this);
+    qryWX->setObjectName(QStringLiteral("qryWX"));
+    for (const char* f : kSums)
+        qryWX->setFieldKind(QString::fromLatin1(f), Store::Kind::Money);
+    qryWX->setFieldKind(QStringLiteral("ZDSJ"), Store::Kind::DateTime);
+    qrySum = new DataSet(this);
+    qrySum->setObjectName(QStringLiteral("qrySum"));
+
+    auto named = [](QWidget* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+
+    lblSKZT = new QLabel(QStringLiteral("收款状态"), this);
+    named(lblSKZT, "lblSKZT");
+    cbbSKZT = new QComboBox(this);
+    named(cbbSKZT, "cbbSKZT");
+    cbbSKZT->addItems({QStringLiteral("全部"), QStringLiteral("未收"), QStringLiteral("欠款"), QStringLiteral("已收")});
+    chWX = new QCheckBox(QStringLiteral("维修日期"), this);
+    named(chWX, "chWX");
+    auto makeDate = [this](const char* name) {
+        auto* d = new QDateEdit(this);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return d;
+    };
+    dtBegin = makeDate("dtBegin");
+    lblTo = new QLabel(QStringLiteral("-"), this);
+    named(lblTo, "lblTo");
+    dtEnd = makeDate("dtEnd");
+    lblKHMC = new QLabel(QStringLiteral("客户名称"), this);
+    named(lblKHMC, "lblKHMC");
+    dtKHMC = new QLineEdit(this);
+    named(dtKHMC, "dtKHMC");
+    lblCPHM = new QLabel(QStringLiteral("车牌号码"), this);
+    named(lblCPHM, "lblCPHM");
+    dtCPHM = new QLineEdit(this);
+    named(dtCPHM, "dtCPHM");
+    dtKHMC->setMinimumWidth(120);
+    dtCPHM->setMinimumWidth(100);
+    btnSS = new QPushButton(QStringLiteral("搜索&F"), this);
+    named(btnSS, "btnSS");
+    btnYSKTC = new QPushButton(QStringLiteral("退出"), this);
+    named(btnYSKTC, "btnYSKTC");
+
+    cxGrid1 = new QTableView(this);
+    named(cxGrid1, "cxGrid1");
+    setUpReadOnlyGrid(cxGrid1);
+    cxGrid1->setModel(qryWX->model());
+    cxGrid1->viewport()->setMouseTracking(true);
+    cxGrid1->viewport()->installEventFilter(this);
+    for (const ListColumn& c : kColumns)
+        if (c.caption)
+            qryWX->model()->setCaption(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
+    cxGrid1Footer = new GridFooter(cxGrid1, this);
+    named(cxGrid1Footer, "cxGrid1Footer");
+
+    btnSK = new QPushButton(QStringLiteral("收款"), this);
+    named(btnSK, "btnSK");
+    btnSKXQ = new QPushButton(QStringLiteral("收款详情"), this);
+    named(btnSKXQ, "btnSKXQ");
+    btnPrint = new QToolButton(this);
+    named(btnPrint, "btnPrint");
+    btnPrint->setText(QStringLiteral("打印"));
+    btnPrint->setPopupMode(QToolButton::MenuButtonPopup);
+    btnPrint->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    pmPrint = new QMenu(this);
+    pmPrint->setObjectName(QStringLiteral("pmPrint"));
+    NPrint = pmPrint->addAction(QStringLiteral("打印"));
+    NPrint->setObjectName(QStringLiteral("NPrint"));
+    NPreview = pmPrint->addAction(QStringLiteral("打印预览"));
+    NPreview->setObjectName(QStringLiteral("NPreview"));
+    NDesign = pmPrint->addAction(QStringLiteral("打印设计"));
+    NDesign->setObjectName(QStringLiteral("NDesign"));
+    btnPrint->setMenu(pmPrint);
+    for (QWidget* b : {static_cast<QWidget*>(btnSK), static_cast<QWidget*>(btnSKXQ), static_cast<QWidget*>(btnPrint)})
+        b->setMinimumSize(110, 34);
+
+    // Enter in a filter box searches; no other button reacts to Enter.
+    btnSS->setDefault(true);
+    for (QPushButton* b : {btnYSKTC, btnSK, btnSKXQ})
+        b->setAutoDefault(false);
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(lblSKZT);
+    filters->addWidget(cbbSKZT);
+    filters->addSpacing(12);
+    filters->addWidget(chWX);
+    filters->addWidget(dtBegin);
+    filters->addWidget(lblTo);
+    filters->addWidget(dtEnd);
+    filters->addSpacing(12);
+    filters->addWidget(lblKHMC);
+    filters->addWidget(dtKHMC);
+    filters->addSpacing(12);
+    filters->addWidget(lblCPHM);
+    filters->addWidget(dtCPHM);
+    filters->addSpacing(12);
+    filters->addWidget(btnSS);
+    filters->addWidget(btnYSKTC);
+    filters->addStretch(1);
+
+    auto* list = new QVBoxLayout;
+    list->setSpacing(0);
+    list->addWidget(cxGrid1, 1);
+    list->addWidget(cxGrid1Footer);
+    auto* actions = new QVBoxLayout;
+    actions->addWidget(btnSK);
+    actions->addWidget(btnSKXQ);
+    actions->addWidget(btnPrint);
+    actions->addStretch(1);
+    auto* body = new QHBoxLayout;
+    body->addLayout(list, 1);
+    body->addLayout(actions);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(filters);
+    root->addLayout(body, 1);
+
+    connect(chWX, &QCheckBox::clicked, this, &TfrmSKGL::chWXClick);
+    connect(btnSS, &QPushButton::clicked, this, &TfrmSKGL::btnSSClick);
+    connect(btnYSKTC, &QPushButton::clicked, this, &TfrmSKGL::btnYSKTCClick);
+    connect(btnSK, &QPushButton::clicked, this, &TfrmSKGL::btnSKClick);
+    connect(btnSKXQ, &QPushButton::clicked, this, &TfrmSKGL::btnSKXQClick);
+    connect(btnPrint, &QToolButton::clicked, this, &TfrmSKGL::NPrintClick);
+    connect(NPrint, &QAction::triggered, this, &TfrmSKGL::NPrintClick);
+    connect(NPreview, &QAction::triggered, this, &TfrmSKGL::NPreviewClick);
+    connect(NDesign, &QAction::triggered, this, &TfrmSKGL::NDesignClick);
+    connect(cxGrid1, &QTableView::doubleClicked, this, &TfrmSKGL::cxGrid1DBTableView1CellDblClick);
+    connect(qryWX, &DataSet::dataChanged, this, &TfrmSKGL::dsWXDataChange);
+    connect(qryWX, &DataSet::currentChanged, this, &TfrmSKGL::syncGridToDataSet);
+    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.row() != qryWX->currentRow())
+                    qryWX->moveTo(current.row());
+            });
+
+    resize(1100, 640);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    FormCreate();
+}
+
+TfrmSKGL::~TfrmSKGL() = default;
+
+int TfrmSKGL::column(const QString& field) const
+{
+    return qryWX->fieldIndex(field);
+}
+
+void TfrmSKGL::FormCreate()
+{
+    chWX->setChecked(true);
+    chWXClick();
+    const QDate today = Clock::today();
+    dtBegin->setDate(today.addDays(-7));
+    dtEnd->setDate(today);
+    btnSSClick();
+}
+
+void TfrmSKGL::chWXClick()
+{
+    const bool byDate = chWX->isChecked();
+    dtBegin->setReadOnly(!byDate);
+    dtEnd->setReadOnly(!byDate);
+}
+
+void TfrmSKGL::btnSSClick()
+{
+    Receivables::Filter filter;
+    filter.status = cbbSKZT->currentIndex();
+    filter.byDate = chWX->isChecked();
+    filter.begin = dtBegin->date();
+    filter.end = dtEnd->date();
+    filter.name = dtKHMC->text();
+    filter.plate = dtCPHM->text();
+    if (filter.byDate && filter.begin > filter.end) {
+        // Reported, and searched as entered all the same: the list comes back empty.
+        Messages::show(QStringLiteral("开始时间不能晚于结束时间，请重新选择开始时间！"));
+        dtBegin->setFocus();
+    }
+
+    BusyCursor busy;
+    const Receivables::Statement list = Receivables::listStatement(filter);
+    if (!OpenQuery(*qryWX, list.sql, list.params)) {
+        qrySum->close();
+        showTotals();
+        return;
+    }
+    for (const ListColumn& c : kColumns) {
+        const int col = column(QString::fromLatin1(c.field));
+        if (col < 0)
+            continue;
+        cxGrid1->setColumnHidden(col, !c.caption);
+        if (c.caption)
+            cxGrid1->setColumnWidth(col, c.width);
+    }
+    const Receivables::Statement totals = Receivables::totalsStatement(filter);
+    if (!OpenQuery(*qrySum, totals.sql, totals.params))
+        qrySum->close();
+    showTotals();
+}
+
+void TfrmSKGL::showTotals()
+{
+    cxGrid1Footer->clear();
+    if (!qrySum->isActive() || qrySum->isEmpty())
+        return;
+    cxGrid1Footer->setText(column(QStringLiteral("ZDBH")),
+                           QStringLiteral("共%1单").arg(qrySum->value(QStringLiteral("N")).toLongLong()));
+    for (const char* f : kSums) {
+        const QString field = QString::fromLatin1(f);
+        cxGrid1Footer->setText(column(field), qrySum->money(field).toGrouped(2));
+    }
+}
+
+void TfrmSKGL::syncGridToDataSet(int row)
+{
+    if (row < 0 || row >= qryWX->rowCount())
+        return;
+    const QModelIndex current = cxGrid1->currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    const int col = current.isValid() ? current.column() : qMax(0, column(QStringLiteral("ZDBH")));
+    cxGrid1->setCurrentIndex(qryWX->model()->index(row, col));
+}
+
+void TfrmSKGL::dsWXDataChange()
+{
+    if (!qryWX->isActive() || qryWX->currentRow() < 0) {
+        btnSK->setEnabled(false);
+        btnSK->setText(QStringLiteral("收款"));
+        btnSKXQ->setEnabled(false);
+        return;
+    }
+    btnSKXQ->setEnabled(true);
+    const QString status = qryWX->text(QStringLiteral("SKZT"));
+    if (status == QLatin1String("1") || status == QLatin1String("2")) {
+        btnSK->setEnabled(true);
+        btnSK->setVisible(true);
+        btnSK->setText(status == QLatin1String("1") ? QStringLiteral("收款") : QStringLiteral("还款"));
+    } else if (status == QLatin1String("3")) {
+        btnSK->setEnabled(false);
+        btnSK->setVisible(false);
+        btnSK->setText(QStringLiteral("收款"));
+    } else {
+        btnSK->setEnabled(true);
+    }
+}
+
+QString TfrmSKGL::currentZDBH() const
+{
+    return qryWX->isActive() ? qryWX->text(QStringLiteral("ZDBH")) : QString();
+}
+
+void TfrmSKGL::selectOrder(const QString& zdbh)
+{
+    for (int row = 0; row < qryWX->rowCount(); ++row)
+        if (qryWX->value(row, QStringLiteral("ZDBH")).toString() == zdbh) {
+            qryWX->moveTo(row);
+            return;
+        }
+}
+
+void TfrmSKGL::btnSKClick()
+{
+    if (!qryWX->isActive() || qryWX->currentRow() < 0)
+        return;
+    const QString zdbh = currentZDBH();
+    gZDBH = zdbh;
+    if (qryWX->text(QStringLiteral("SKZT")) == QLatin1String("1")) {
+        gHJJE = qryWX->money(QStringLiteral("HJJE"));
+        {
+            TfrmSF dialog(this);
+            dialog.exec();
+        }
+        if (!gOK)
+            return;
+        const Receivables::Collection c{zdbh, gYSJE, gYHJE, gSSJE, gQKJE, gSKZT, gFKBH};
+        if (!Receivables::collect(c))
+            return;
+        btnSSClick();
+        selectOrder(zdbh);
+        if (gPrint)
+            PrintOrder(zdbh, QStringLiteral("1"), this);
+    } else {
+        {
+            TfrmHK dialog(this);
+            dialog.exec();
+        }
+        if (!gOK)
+            return;
+        const Receivables::Repayment r{zdbh, gQKYE, gHKJE, gHZJE, gFKBH};
+        if (!Receivables::repay(r))
+            return;
+        btnSSClick();
+    }
+}
+
+void TfrmSKGL::btnSKXQClick()
+{
+    if (!qryWX->isActive() || qryWX->currentRow() < 0)
+        return;
+    gZDBH = currentZDBH();
+    TfrmSKXQ details(this);
+    details.exec();
+}
+
+void TfrmSKGL::cxGrid1DBTableView1CellDblClick(const QModelIndex& index)
+{
+    if (!index.isValid() || index.column() != column(QStringLiteral("ZDBH")) || qryWX->rowCount() == 0)
+        return;
+    gZDBH = qryWX->value(index.row(), QStringLiteral("ZDBH")).toString();
+    openOrderEditor(this);
+}
+
+void TfrmSKGL::cxGrid1DBTableView1MouseMove(const QPoint& pos)
+{
+    const QModelIndex index = cxGrid1->indexAt(pos);
+    if (index.isValid() && index.column() == column(QStringLiteral("ZDBH")))
+        cxGrid1->viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        cxGrid1->viewport()->setCursor(Qt::ArrowCursor);
+}
+
+bool TfrmSKGL::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxGrid1->viewport() && event->type() == QEvent::MouseMove)
+        cxGrid1DBTableView1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSKGL::NPrintClick()
+{
+    PrintOrder(currentZDBH(), QStringLiteral("1"), this);
+}
+
+void TfrmSKGL::NPreviewClick()
+{
+    PrintOrder(currentZDBH(), QStringLiteral("2"), this);
+}
+
+void TfrmSKGL::NDesignClick()
+{
+    PrintOrder(currentZDBH(), QStringLiteral("3"), this);
+}
+
+void TfrmSKGL::btnYSKTCClick()
+{
+    close();
+}

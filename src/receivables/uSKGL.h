@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class DataSet;
+class GridFooter;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+// Receivables browser: orders by status, date, customer and plate; collecting, repaying, receipts, printing.
+class TfrmSKGL : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSKGL(QWidget* parent = nullptr);
+    ~TfrmSKGL() override;
+
+    QLabel* lblSKZT;
+    QComboBox* cbbSKZT;
+    QCheckBox* chWX;
+    QDateEdit* dtBegin;
+    QLabel* lblTo;
+    QDateEdit* dtEnd;
+    QLabel* lblKHMC;
+    QLineEdit* dtKHMC;
+    QLabel* lblCPHM;
+    QLineEdit* dtCPHM;
+    QPushButton* btnSS;
+    QPushButton* btnYSKTC;
+    QTableView* cxGrid1;
+    GridFooter* cxGrid1Footer;
+    QPushButton* btnSK;
+    QPushButton* btnSKXQ;
+    QToolButton* btnPrint;
+    QMenu* pmPrint;
+    QAction* NPrint;
+    QAction* NPreview;
+    QAction* NDesign;
+
+    DataSet* qryWX;     // the listed orders
+    DataSet* qrySum;    // count and sums of the same orders, for the footer
+
+    void FormCreate();
+    void chWXClick();
+    void btnSSClick();
+    void dsWXDataChange();
+    void btnSKClick();
+    void btnSKXQClick();
+    void cxGrid1DBTableView1CellDblClick(const QModelIndex& index);
+    void cxGrid1DBTableView1MouseMove(const QPoint& pos);
+    void NPrintClick();
+    void NPreviewClick();
+    void NDesignClick();
+    void btnYSKTCClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString currentZDBH() const;
+    void showTotals();
+    void selectOrder(const QString& zdbh);
+    void syncGridToDataSet(int row);
+    int column(const QString& field) const;
+};
+
+// Opens the repair order editor on gZDBH, modally. Tests replace it; an empty opener restores it.
+void openOrderEditor(QWidget* parent);
+void SetOrderEditorOpener(std::function<void(QWidget*)> opener);

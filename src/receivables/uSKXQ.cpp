@@ -1,0 +1,177 @@
+#include "receivables/uSKXQ.h"
+
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "receivables/FlowLayout.h"
+#include "receivables/GridSupport.h"
+#include "receivables/Receivables.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ReceiptColumn
+{
+    const char* field;
+    const char* caption;
+    int width;
+};
+
+const ReceiptColumn kColumns[] = {
+    {"SKBH", "收款编号", 140}, {"SK", "收款金额", 92}, {"QK", "欠款金额", 92},  {"HZ", "坏账金额", 92},
+    {"FKMC", "付款方式", 90},  {"BZ", "备注", 200},    {"SKSJ", "收款时间", 150}, {"SKLB", "收款类别", 80},
+};
+
+const char* const kSums[] = {"SK", "QK", "HZ"};
+
+// "2021/1/29 10:30:00" in the user's regional date form; a text that is no date is shown as stored.
+QString regionalDateTime(const QVariant& stored)
+{
+    if (stored.isNull())
+        return {};
+    const QDateTime moment = QDateTime::fromString(stored.toString(), Qt::ISODate);
+    if (!moment.isValid())
+        return stored.toString();
+    const QLocale locale;
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + moment.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+TfrmSKXQ::TfrmSKXQ(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TfrmSKXQ"));
+    setWindowTitle(QStringLiteral("收款详情"));
+    qry1 = new DataSet(this);
+    qry1->setObjectName(QStringLiteral("qry1"));
+    qrySK = new DataSet(this);
+    qrySK->setObjectName(QStringLiteral("qrySK"));
+    for (const char* f : kSums)
+        qrySK->setFieldKind(QString::fromLatin1(f), Store::Kind::Money);
+    qrySK->setFieldKind(QStringLiteral("SKSJ"), Store::Kind::DateTime);
+
+    auto* summary = new QWidget(this);
+    summary->setObjectName(QStringLiteral("pnlSummary"));
+    auto* flow = new FlowLayout(summary, 22, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    auto addValue = [summary, flow](const char* caption, const char* name) {
+        auto* pair = new QWidget(summary);
+        auto* row = new QHBoxLayout(pair);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        auto* c = new QLabel(QString::fromUtf8(caption) + QStringLiteral("："), pair);
+        auto* v = new QLabel(pair);
+        v->setObjectName(QString::fromLatin1(name));
+        v->setMinimumWidth(40);
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont bold = v->font();
+        bold.setBold(true);
+        v->setFont(bold);
+        row->addWidget(c);
+        row->addWidget(v);
+        flow->addWidget(pair);
+        return v;
+    };
+    lblKHMC = addValue("客户名称", "lblKHMC");
+    lblCPHM = addValue("车牌号码", "lblCPHM");
+    lblBZ = addValue("备注", "lblBZ");
+    lblZDSJ = addValue("维修时间", "lblZDSJ");
+    lblZDBH = addValue("维修编号", "lblZDBH");
+    lblSKZT = addValue("收款状态", "lblSKZT");
+    lblHJJE = addValue("合计金额", "lblHJJE");
+    lblYSJE = addValue("应收金额", "lblYSJE");
+    lblYHJE = addValue("优惠金额", "lblYHJE");
+    lblSSJE = addValue("实收金额", "lblSSJE");
+    lblQKJE = addValue("欠款金额", "lblQKJE");
+    lblHZJE = addValue("坏账金额", "lblHZJE");
+
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    setUpReadOnlyGrid(cxGrid1);
+    cxGrid1->setModel(qrySK->model());
+    for (const ReceiptColumn& c : kColumns)
+        qrySK->model()->setCaption(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
+    cxGrid1Footer = new GridFooter(cxGrid1, this);
+    cxGrid1Footer->setObjectName(QStringLiteral("cxGrid1Footer"));
+
+    btnTC = new QPushButton(QStringLiteral("退出"), this);
+    btnTC->setObjectName(QStringLiteral("btnTC"));
+    btnTC->setAutoDefault(false);
+    btnTC->setMinimumSize(90, 32);
+
+    auto* list = new QVBoxLayout;
+    list->setSpacing(0);
+    list->addWidget(cxGrid1, 1);
+    list->addWidget(cxGrid1Footer);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(btnTC);
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(summary);
+    root->addLayout(list, 1);
+    root->addLayout(bottom);
+
+    connect(btnTC, &QPushButton::clicked, this, &TfrmSKXQ::btnTCClick);
+
+    resize(960, 520);
+    FormCreate();
+}
+
+TfrmSKXQ::~TfrmSKXQ() = default;
+
+void TfrmSKXQ::FormCreate()
+{
+    const Receivables::Statement order = Receivables::orderSummaryStatement(gZDBH);
+    if (!OpenQuery(*qry1, order.sql, order.params))
+        return;
+    auto text = [this](const char* field) { return qry1->text(QString::fromLatin1(field)); };
+    // Amounts as plain numerals; an empty amount stays an empty label.
+    auto amount = [this](const char* field) {
+        const QVariant v = qry1->value(QString::fromLatin1(field));
+        return v.isNull() ? QString() : Money::fromVariant(v).toPlain();
+    };
+    lblKHMC->setText(text("KHMC"));
+    lblCPHM->setText(text("CPHM"));
+    lblBZ->setText(text("BZ"));
+    lblZDSJ->setText(regionalDateTime(qry1->value(QStringLiteral("ZDSJ"))));
+    lblZDBH->setText(text("ZDBH"));
+    lblSKZT->setText(text("SKZT"));
+    lblHJJE->setText(amount("HJJE"));
+    lblYSJE->setText(amount("YSJE"));
+    lblYHJE->setText(amount("YHJE"));
+    lblSSJE->setText(amount("SSJE"));
+    lblQKJE->setText(amount("QKJE"));
+    lblHZJE->setText(amount("HZJE"));
+
+    const Receivables::Statement receipts = Receivables::receiptsStatement(gZDBH);
+    if (!OpenQuery(*qrySK, receipts.sql, receipts.params))
+        return;
+    for (const ReceiptColumn& c : kColumns) {
+        const int col = qrySK->fieldIndex(QString::fromLatin1(c.field));
+        if (col >= 0)
+            cxGrid1->setColumnWidth(col, c.width);
+    }
+    cxGrid1->horizontalHeader()->setStretchLastSection(true);
+
+    Money sums[3];
+    for (int row = 0; row < qrySK->rowCount(); ++row)
+        for (int i = 0; i < 3; ++i)
+            sums[i] += Money::fromVariant(qrySK->value(row, QString::fromLatin1(kSums[i])));
+    cxGrid1Footer->setText(qrySK->fieldIndex(QStringLiteral("SKBH")), QStringLiteral("共%1笔").arg(qrySK->rowCount()));
+    for (int i = 0; i < 3; ++i)
+        cxGrid1Footer->setText(qrySK->fieldIndex(QString::fromLatin1(kSums[i])), sums[i].toGrouped(2));
+}
+
+void TfrmSKXQ::btnTCClick()
+{
+    close();
+}
