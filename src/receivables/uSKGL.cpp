@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/DataSet.h"
+#include "core/GridFooter.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "orders/uWXDPrint.h"
@@ -129,8 +130,7 @@ TfrmSKGL::TfrmSKGL(QWidget* parent)
 
     cxGrid1 = new QTableView(this);
     named(cxGrid1, "cxGrid1");
-    setUpReadOnlyGrid(cxGrid1);
-    cxGrid1->setModel(qryWX->model());
+    setUpReadOnlyGrid(cxGrid1, qryWX->model());
     cxGrid1->viewport()->setMouseTracking(true);
     cxGrid1->viewport()->installEventFilter(this);
     for (const ListColumn& c : kColumns)

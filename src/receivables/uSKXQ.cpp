@@ -1,6 +1,7 @@
 #include "receivables/uSKXQ.h"
 
 #include "core/DataSet.h"
+#include "core/GridFooter.h"
 #include "core/uSys.h"
 #include "receivables/FlowLayout.h"
 #include "receivables/GridSupport.h"
@@ -96,8 +97,7 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
 
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    setUpReadOnlyGrid(cxGrid1);
-    cxGrid1->setModel(qrySK->model());
+    setUpReadOnlyGrid(cxGrid1, qrySK->model());
     for (const ReceiptColumn& c : kColumns)
         qrySK->model()->setCaption(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
     cxGrid1Footer = new GridFooter(cxGrid1, this);
