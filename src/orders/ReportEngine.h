@@ -1,0 +1,123 @@
+#pragma once
+
+#include "store/Schema.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+class DataSet;
+
+// The report engine: named data sets + a template (HTML with placeholders) -> an HTML document.
+// Filling is a pure step; printing the document is done by the screens.
+//
+// Template syntax (see README "打印模板"):
+//   {{数据集.别名}}                 a field of the data set's current row (the first row outside a block)
+//   {{数据集.别名 | #,##0.00}}      the same, formatted (number pattern, or date pattern such as yyyy-MM-dd)
+//   {{MoneyToCn(维修单主表.合计金额)}}  a registered function, name matched without regard to case
+//   {{#数据集}} ... {{/数据集}}      repeated once for each row; inside, {{别名}} and {{序号}} may be used bare
+//   {{^数据集}} ... {{/数据集}}      shown only when the data set has no rows
+//   <meta name="page" content="A4 portrait 10mm">   paper, orientation and margins
+namespace Report
+{
+
+enum class Type { Text, Integer, Real, Money, Rate, Date, DateTime };
+
+Type typeOfKind(Store::Kind kind);
+
+struct Value {
+    QVariant data; // null or invalid: empty
+    Type type = Type::Text;
+
+    bool isEmpty() const { return data.isNull() || !data.isValid(); }
+    static Value text(const QString& s) { return { QVariant(s), Type::Text }; }
+};
+
+// A named data set: its fields with aliases and its rows.
+struct DataSource {
+    QString name; // "维修单主表"
+    QStringList fields; // "HJJE"
+    QStringList aliases; // "合计金额"; parallel to fields
+    QVector<Type> types; // parallel to fields
+    QVector<QVector<QVariant>> rows;
+
+    // Column of an alias or a field name (case-insensitive), -1 when unknown.
+    int column(const QString& aliasOrField) const;
+    Value value(int row, int column) const;
+};
+
+// Rows and field types of `set`; `aliases` as "FIELD=别名" pairs. Fields without an alias keep their name.
+DataSource fromDataSet(const QString& name, const DataSet& set, const QStringList& aliases);
+
+// A registered function. Returns an empty value when it has no result; `error` explains a misuse.
+using Function = std::function<Value(const QVector<Value>& args, QString* error)>;
+
+struct FunctionInfo {
+    QString name; // "MoneyToCn"
+    QString declaration; // "function MoneyToCn(ANumberic: Real): String;"
+    QString category;
+    QString description;
+    int argCount = -1; // -1: any
+    Function call;
+};
+
+// The amount in Chinese capital numerals, as printed on a repair order.
+FunctionInfo moneyToCnFunction();
+
+struct PageSetup {
+    QString paper = QStringLiteral("A4"); // A3 A4 A5 B5 Letter Legal
+    bool landscape = false;
+    double topMm = 10, rightMm = 10, bottomMm = 10, leftMm = 10;
+};
+
+// A fault found in a template, by line (1-based).
+struct Problem {
+    int line = 0;
+    QString text;
+};
+
+struct Result {
+    QString html;
+    QVector<Problem> problems;
+    PageSetup page;
+};
+
+class Engine
+{
+public:
+    // Drops the data sets; registered functions stay.
+    void clear();
+    void addDataSource(const DataSource& source);
+    const QVector<DataSource>& dataSources() const { return m_sources; }
+    const DataSource* dataSource(const QString& name) const;
+
+    void registerFunction(const FunctionInfo& info);
+    const QVector<FunctionInfo>& functions() const { return m_functions; }
+    const FunctionInfo* function(const QString& name) const;
+
+    // Never fails: faults are listed in problems and their places stay empty.
+    Result render(const QString& templateText) const;
+
+private:
+    QVector<DataSource> m_sources;
+    QVector<FunctionInfo> m_functions;
+};
+
+// The value as shown without a pattern: money with two decimals, dates as stored.
+QString displayText(const Value& value);
+// The value shown through a pattern: "0.00", "#,##0.00", "0.##", "¥#,##0.00元", "0%" for numbers;
+// "yyyy-MM-dd", "yyyy年M月d日 HH:mm" for dates. *ok is false when the pattern does not fit the value.
+QString formatValue(const Value& value, const QString& pattern, bool* ok = nullptr);
+// Text made safe inside HTML (text and attribute values); line breaks become <br>.
+QString escapeHtml(const QString& text);
+
+// Page set-up named by the template's <meta name="page" content="...">; defaults otherwise.
+PageSetup pageSetupOf(const QString& templateText, QVector<Problem>* problems = nullptr);
+QString pageSetupText(const PageSetup& page); // "A4 portrait 10mm"
+
+// A new, empty template: A4 portrait with 10 mm margins.
+QString newTemplate();
+
+} // namespace Report
