@@ -349,12 +349,64 @@ bool DataSet::post()
     row = written;
     m_buffer.clear();
     m_modified = false;
+    const bool appendRowReturns = insert && m_model && m_model->hasAppendRow();
+    if (appendRowReturns)
+        m_model->beginAppendRowReturn();
     m_state = State::Browse;
+    if (appendRowReturns)
+        m_model->endAppendRowReturn();
     if (m_model)
         m_model->rowChanged(m_current);
     emit stateChanged();
     emit dataChanged();
     return true;
+}
+
+bool DataSet::writeRecord()
+{
+    m_error.clear();
+    m_writtenId = QVariant();
+    if (!isEditing() || m_cached || m_table.isEmpty() || idColumn() < 0) {
+        m_error = QStringLiteral("不能保存：没有可写的表");
+        return false;
+    }
+    Row written = m_rows[m_current];
+    written.values = m_buffer;
+    const bool insert = m_state == State::Insert;
+    if (!writeRow(written, insert))
+        return false;
+    if (insert) {
+        QSqlQuery q(Store::connection());
+        q.exec(QStringLiteral("SELECT last_insert_rowid()"));
+        if (q.next())
+            m_writtenId = q.value(0);
+    }
+    return true;
+}
+
+void DataSet::finishPost()
+{
+    if (!isEditing())
+        return;
+    const bool insert = m_state == State::Insert;
+    Row& row = m_rows[m_current];
+    row.values = m_buffer;
+    if (insert && m_writtenId.isValid())
+        row.values[idColumn()] = m_writtenId;
+    row.status = RowStatus::Unchanged;
+    m_writtenId = QVariant();
+    m_buffer.clear();
+    m_modified = false;
+    const bool appendRowReturns = insert && m_model && m_model->hasAppendRow();
+    if (appendRowReturns)
+        m_model->beginAppendRowReturn();
+    m_state = State::Browse;
+    if (appendRowReturns)
+        m_model->endAppendRowReturn();
+    if (m_model)
+        m_model->rowChanged(m_current);
+    emit stateChanged();
+    emit dataChanged();
 }
 
 void DataSet::cancel()
@@ -369,7 +421,7 @@ void DataSet::cancel()
         const int row = m_current;
         m_rows.removeAt(row);
         if (m_model)
-            m_model->rowRemoved(row);
+            m_model->insertCancelled(row);
         m_current = m_rows.isEmpty() ? -1 : qBound(0, m_beforeInsert, rowCount() - 1);
         emit currentChanged(m_current);
     } else if (m_model) {
@@ -595,8 +647,11 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Vertical)   // the record indicator
-        return section == m_set->currentRow() ? QStringLiteral("▶") : QString();
+    if (orientation == Qt::Vertical) {   // the record indicator; "*" marks the append row
+        if (section == m_set->currentRow())
+            return QStringLiteral("▶");
+        return m_appendRow && section == m_set->rowCount() ? QStringLiteral("*") : QString();
+    }
     if (section < 0 || section >= m_set->fieldCount())
         return {};
     const QString f = m_set->fieldNames().at(section);
@@ -685,10 +740,35 @@ void DataSetModel::resetAll()
     endResetModel();
 }
 
-void DataSetModel::rowInserted(int)
+void DataSetModel::rowInserted(int row)
 {
-    // The append row (if shown) becomes the inserted record: a reset keeps both cases simple.
+    // The append row becomes the inserted record: same row count, and an open cell editor survives.
+    if (m_appendRow) {
+        rowChanged(row);
+        return;
+    }
     resetAll();
+}
+
+void DataSetModel::insertCancelled(int row)
+{
+    // The dropped record turns back into the append row.
+    if (m_appendRow) {
+        rowChanged(row);
+        return;
+    }
+    resetAll();
+}
+
+void DataSetModel::beginAppendRowReturn()
+{
+    // Called while the set is still inserting: the append row comes back below the posted record.
+    beginInsertRows({}, rowCount(), rowCount());
+}
+
+void DataSetModel::endAppendRowReturn()
+{
+    endInsertRows();
 }
 
 void DataSetModel::rowRemoved(int)

@@ -76,6 +76,11 @@ public:
     bool append();          // a new empty record at the end, current, state Insert
     bool edit();
     bool post();            // false with lastError() when the write fails; the record stays in edit
+    // Post in two steps, for a write that is part of the caller's transaction: writeRecord() writes the
+    // record being edited and keeps it in edit; finishPost() ends the edit once the transaction is
+    // committed. After a rollback the record is still in edit with everything entered.
+    bool writeRecord();
+    void finishPost();
     void cancel();
     bool remove();          // deletes the current record
 
@@ -141,6 +146,7 @@ private:
     QVector<QVariant> m_deletedIds;   // cached mode: IDs deleted in memory
     QVector<QPair<int, qint64>> m_pendingIds;   // rows inserted by applyUpdates, not yet committed
     QVector<QVariant> m_buffer;       // the record being edited
+    QVariant m_writtenId;             // ID given to the record by writeRecord(), until finishPost()
     int m_current = -1;
     int m_beforeInsert = -1;
     State m_state = State::Inactive;
@@ -189,6 +195,9 @@ private:
     void resetAll();
     void rowInserted(int row);
     void rowRemoved(int row);
+    void insertCancelled(int row);
+    void beginAppendRowReturn();
+    void endAppendRowReturn();
     void rowChanged(int row);
 
     DataSet* m_set;

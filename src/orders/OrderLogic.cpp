@@ -1,0 +1,237 @@
+#include "orders/OrderLogic.h"
+
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QSet>
+#include <climits>
+
+namespace Orders {
+
+namespace {
+
+constexpr __int128 kMaxRaw = INT64_MAX;
+
+bool isEmpty(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool isTyped(const QVariant& v)
+{
+    return v.metaType().id() == QMetaType::QString;
+}
+
+// An acceptable number of the field (CheckLineValue passes and it is not empty).
+bool acceptable(const QString& field, const QVariant& v)
+{
+    return !isEmpty(v) && CheckLineValue(field, v).isEmpty();
+}
+
+Amount product(qint64 quantity, Money price, std::optional<Rate> rate)
+{
+    const __int128 qp = (__int128)quantity * price.raw();
+    if (qp > kMaxRaw || qp < -kMaxRaw)
+        return {Amount::Overflow, {}};
+    if (!rate)
+        return {Amount::Set, Money::fromRaw(qint64(qp))};
+    // Same rounding as applyRate, checked against the amount range first.
+    const __int128 p = qp * rate->raw();
+    const __int128 s = Rate::Scale;
+    const __int128 q = p >= 0 ? (p + s / 2) / s : (p - s / 2) / s;
+    if (q > kMaxRaw || q < -kMaxRaw)
+        return {Amount::Overflow, {}};
+    return {Amount::Set, applyRate(quantity, price, *rate)};
+}
+
+} // namespace
+
+Amount CalcLineAmount(const QVariant& sl, const QVariant& dj)
+{
+    if (!acceptable(QStringLiteral("SL"), sl) || !acceptable(QStringLiteral("DJ"), dj))
+        return {};
+    return product(sl.toLongLong(), Money::fromVariant(dj), std::nullopt);
+}
+
+Amount CalcRatedLineAmount(const QVariant& sl, const QVariant& dj, const QVariant& zkl)
+{
+    const bool slOk = isEmpty(sl) || acceptable(QStringLiteral("SL"), sl);
+    const bool djOk = isEmpty(dj) || acceptable(QStringLiteral("DJ"), dj);
+    const bool rateOk = isEmpty(zkl) || acceptable(QStringLiteral("ZKL"), zkl);
+    if (!slOk || !djOk || !rateOk)
+        return {};
+    const qint64 quantity = isEmpty(sl) ? 0 : sl.toLongLong();
+    const Money price = Money::fromVariant(dj);
+    // An empty rate is no discount: the line goes back to its full amount.
+    const Rate rate = isEmpty(zkl) ? Rate::fromRaw(Rate::Scale) : Rate::fromVariant(zkl);
+    return product(quantity, price, rate);
+}
+
+std::optional<Money> CalcOrderTotal(const DataSet& lines)
+{
+    const int je = lines.fieldIndex(QStringLiteral("JE"));
+    __int128 sum = 0;
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QVariant v = lines.value(r, je);
+        if (isEmpty(v) || isTyped(v))
+            continue;
+        sum += Money::fromVariant(v).raw();
+    }
+    if (sum > kMaxRaw || sum < -kMaxRaw)
+        return std::nullopt;
+    return Money::fromRaw(qint64(sum));
+}
+
+QVariant ParseLineValue(const QString& field, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    bool ok = false;
+    if (field == QLatin1String("SL")) {
+        const qlonglong n = t.toLongLong(&ok);
+        if (ok && n >= INT_MIN && n <= INT_MAX)
+            return int(n);
+    } else if (field == QLatin1String("DJ") || field == QLatin1String("JE")) {
+        Money m;
+        if (Money::parse(t, &m))
+            return m.toVariant();
+    } else if (field == QLatin1String("ZKL")) {
+        Rate r;
+        if (Rate::parse(t, &r))
+            return r.toVariant();
+    } else {
+        return text;
+    }
+    return text;   // kept as typed
+}
+
+QString CheckLineValue(const QString& field, const QVariant& v)
+{
+    if (isEmpty(v))
+        return {};
+    if (field == QLatin1String("SL")) {
+        if (isTyped(v) || v.toLongLong() < 0 || v.toLongLong() > INT_MAX)
+            return QStringLiteral("数量必须是不小于0的整数");
+    } else if (field == QLatin1String("DJ")) {
+        if (isTyped(v) || v.toLongLong() < 0)
+            return QStringLiteral("单价必须是不小于0的数字");
+    } else if (field == QLatin1String("JE")) {
+        if (isTyped(v) || v.toLongLong() < 0)
+            return QStringLiteral("金额必须是不小于0的数字");
+    } else if (field == QLatin1String("ZKL")) {
+        // A factor above 1 is most likely "9" typed for a 10% discount; it would multiply the price.
+        if (isTyped(v) || v.toLongLong() < 0 || v.toLongLong() > Rate::Scale)
+            return QStringLiteral("折扣率必须是0到1之间的数字");
+    }
+    return {};
+}
+
+std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items)
+{
+    QSet<QString> codes;
+    const int key = items.fieldIndex(QStringLiteral("XMBH"));
+    for (int r = 0; r < items.rowCount(); ++r)
+        codes.insert(items.value(r, key).toString());
+
+    const QString prefix = QStringLiteral("第%1行：");
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QString item = lines.value(r, QStringLiteral("XMBH")).toString();
+        if (item.trimmed().isEmpty())
+            return LineProblem{r, QStringLiteral("XMBH"), prefix.arg(r + 1) + QStringLiteral("项目编号不能为空值")};
+        if (!codes.contains(item))
+            return LineProblem{r, QStringLiteral("XMBH"),
+                               prefix.arg(r + 1) + QStringLiteral("项目编号“%1”不存在").arg(item)};
+        for (const char* f : {"SL", "DJ", "JE", "ZKL"}) {
+            const QString field = QString::fromLatin1(f);
+            const QString why = CheckLineValue(field, lines.value(r, field));
+            if (!why.isEmpty())
+                return LineProblem{r, field, prefix.arg(r + 1) + why};
+        }
+        if (CalcLineAmount(lines.value(r, QStringLiteral("SL")), lines.value(r, QStringLiteral("DJ"))).status
+            == Amount::Overflow)
+            return LineProblem{r, QStringLiteral("SL"), prefix.arg(r + 1) + QStringLiteral("金额超出范围,请检查数量和单价")};
+    }
+    if (!CalcOrderTotal(lines))
+        return LineProblem{-1, QStringLiteral("JE"), QStringLiteral("合计金额超出范围,请检查各行金额")};
+    return std::nullopt;
+}
+
+bool SaveOrder(DataSet& header, DataSet& lines, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    Store::Transaction tx;
+    if (!tx.isActive())
+        return fail(tx.lastError());
+    // The header first: the lines refer to it.
+    if (header.isEditing() && !header.writeRecord())
+        return fail(header.lastError());
+    if (!lines.applyUpdates())
+        return fail(lines.lastError());
+    if (!tx.commit())
+        return fail(tx.lastError());
+    header.finishPost();
+    lines.commitUpdates();
+    return true;
+}
+
+int OrderReceiptCount(const QString& zdbh)
+{
+    return QueryCount(QStringLiteral("SELECT * FROM SK WHERE YDBH=?"), {zdbh});
+}
+
+bool DeleteOrder(DataSet& header)
+{
+    const QString zdbh = header.text(QStringLiteral("ZDBH"));
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        Messages::show(QStringLiteral("删除失败：") + tx.lastError());
+        return false;
+    }
+    if (!ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), {zdbh}))
+        return false;
+    if (!header.remove()) {
+        Messages::show(QStringLiteral("删除失败：") + header.lastError());
+        return false;
+    }
+    if (!tx.commit()) {
+        Messages::show(QStringLiteral("删除失败：") + tx.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool InsertQuickCustomer(QString* clbh)
+{
+    auto date = [](const QDate& d) { return d.isValid() ? QVariant(DateText(d)) : QVariant(QMetaType::fromType<QString>()); };
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        Messages::show(QStringLiteral("出错") + tx.lastError());
+        return false;
+    }
+    if (!ExecSql(QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, PYJM, DH, LXR, DZ, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {gKHBH, gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ}))
+        return false;
+    // Issued inside the transaction, over every vehicle of every customer.
+    const QString code = CreateCode(QStringLiteral("CL"), QStringLiteral("CLBH"));
+    if (code.isEmpty())
+        return false;
+    if (!ExecSql(QStringLiteral("INSERT INTO CL (KHBH, CLBH, CPHM, CJH, QCXH, DPH, FDJH, XSLC, XCBY, NJSJ, CXDQ) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {gKHBH, code, gCPHM, gCJH, gQCXH, gDPH, gFDJH, gXSLC, date(gXCBY), date(gNJSJ), date(gCXDQ)}))
+        return false;
+    if (!tx.commit()) {
+        Messages::show(QStringLiteral("出错") + tx.lastError());
+        return false;
+    }
+    *clbh = code;
+    return true;
+}
+
+} // namespace Orders

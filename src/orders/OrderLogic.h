@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class DataSet;
+
+// Order arithmetic, line checks and the multi-statement writes of the order editor. No windows.
+namespace Orders {
+
+// A line amount to apply: Keep leaves JE as it is; Overflow means the product does not fit an amount.
+struct Amount
+{
+    enum Status { Keep, Set, Overflow };
+    Status status = Keep;
+    Money value;
+};
+
+// SL or DJ changed: JE := SL x DJ when both hold an acceptable value, exact.
+Amount CalcLineAmount(const QVariant& sl, const QVariant& dj);
+// ZKL changed: JE := SL x DJ x ZKL, an empty SL or DJ counting as 0. An empty ZKL means no discount
+// (the undiscounted amount); an unacceptable one leaves JE as it is.
+Amount CalcRatedLineAmount(const QVariant& sl, const QVariant& dj, const QVariant& zkl);
+// The sum of the lines' JE (empty counts as 0) as the cache holds them; nullopt beyond the amount range.
+std::optional<Money> CalcOrderTotal(const DataSet& lines);
+
+// A typed cell of SL, DJ, JE or ZKL as the line stores it: null when empty, a number of the column's
+// kind, or the text as typed when it is not a number (so it can be corrected, and cannot be saved).
+QVariant ParseLineValue(const QString& field, const QString& text);
+// Why a stored value of SL, DJ, JE or ZKL is not acceptable; empty when it is (or when it is empty).
+QString CheckLineValue(const QString& field, const QVariant& value);
+
+struct LineProblem
+{
+    int row = -1;   // -1: the order as a whole
+    QString field;
+    QString message;
+};
+// The first line that cannot be saved: no item or an unknown one (`items` holds XMBH), an
+// unacceptable number, an amount or total beyond range.
+std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items);
+
+// Writes the header being edited, then every cached line change, in one transaction. On failure
+// nothing is written, the header stays in edit and the cache keeps every change; `error` says why.
+bool SaveOrder(DataSet& header, DataSet& lines, QString* error = nullptr);
+// Receipts booked on an order; -1 when the count failed (already shown).
+int OrderReceiptCount(const QString& zdbh);
+// Deletes the current order and its lines in one transaction; false (failure shown) leaves both.
+bool DeleteOrder(DataSet& header);
+
+// Writes the customer and the vehicle of the quick entry (the hand-over variables gKHBH ... gCXDQ) in
+// one transaction; the new vehicle's code in `clbh`. False (failure shown) writes nothing.
+bool InsertQuickCustomer(QString* clbh);
+
+} // namespace Orders

@@ -1,0 +1,356 @@
+#include "TestSupport.h"
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "orders/OrderLogic.h"
+#include "store/Database.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+using namespace Orders;
+using State = DataSet::State;
+
+namespace {
+
+QVariant money(const char* text)
+{
+    Money m;
+    return Money::parse(QString::fromLatin1(text), &m) ? m.toVariant() : QVariant(QString::fromLatin1(text));
+}
+
+QVariant rate(const char* text)
+{
+    Rate r;
+    return Rate::parse(QString::fromLatin1(text), &r) ? r.toVariant() : QVariant(QString::fromLatin1(text));
+}
+
+const QVariant none;
+
+// A header in insert and an order's cached lines, as the editor holds them.
+struct Order
+{
+    DataSet header;
+    DataSet lines;
+    Order()
+    {
+        header.setTable("WX");
+        lines.setTable("WXL");
+        lines.setCachedUpdates(true);
+    }
+    void open(const QString& zdbh)
+    {
+        QVERIFY(OpenQuery(header, "SELECT * FROM WX WHERE ZDBH=?", {zdbh}));
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID", {zdbh}));
+    }
+    void addLine(const QString& zdbh, const QString& item, int sl, const char* dj)
+    {
+        QVERIFY(lines.append());
+        lines.setValue("ZDBH", zdbh);
+        lines.setValue("XMBH", item);
+        lines.setValue("SL", sl);
+        lines.setValue("DJ", money(dj));
+        lines.setValue("JE", CalcLineAmount(sl, money(dj)).value.toVariant());
+        QVERIFY(lines.post());
+    }
+};
+
+} // namespace
+
+class TestOrdersLogic : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lineAmounts_data()
+    {
+        QTest::addColumn<bool>("rated");   // the ZKL path or the SL/DJ path
+        QTest::addColumn<QVariant>("sl");
+        QTest::addColumn<QVariant>("dj");
+        QTest::addColumn<QVariant>("zkl");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("je");
+
+        QTest::newRow("2 x 50") << false << QVariant(2) << money("50") << none << int(Amount::Set) << "100";
+        QTest::newRow("then rate 0.9") << true << QVariant(2) << money("50") << rate("0.9") << int(Amount::Set) << "90";
+        QTest::newRow("then SL 3 ignores the rate") << false << QVariant(3) << money("50") << rate("0.9")
+                                                    << int(Amount::Set) << "150";
+        QTest::newRow("exact decimals") << false << QVariant(3) << money("0.1") << none << int(Amount::Set) << "0.3";
+        QTest::newRow("rated, rounded half away") << true << QVariant(1) << money("0.0001") << rate("0.5")
+                                                  << int(Amount::Set) << "0.0001";
+        QTest::newRow("rated, exact thirds") << true << QVariant(3) << money("33.3333") << rate("0.85")
+                                             << int(Amount::Set) << "84.9999";
+        QTest::newRow("stored quantity") << false << QVariant(qlonglong(4)) << money("12.5") << none
+                                         << int(Amount::Set) << "50";
+        QTest::newRow("no quantity keeps JE") << false << none << money("50") << none << int(Amount::Keep) << "0";
+        QTest::newRow("no price keeps JE") << false << QVariant(2) << none << none << int(Amount::Keep) << "0";
+        QTest::newRow("rated, no quantity is 0") << true << none << money("50") << rate("0.9") << int(Amount::Set)
+                                                 << "0";
+        QTest::newRow("rate 0 is free") << true << QVariant(2) << money("50") << rate("0") << int(Amount::Set) << "0";
+        QTest::newRow("rate cleared is no discount") << true << QVariant(2) << money("50") << none << int(Amount::Set)
+                                                     << "100";
+        QTest::newRow("rate 1.5 keeps JE") << true << QVariant(2) << money("50") << rate("1.5") << int(Amount::Keep)
+                                           << "0";
+        QTest::newRow("quantity typed as text") << false << QVariant("2x") << money("50") << none
+                                                << int(Amount::Keep) << "0";
+        QTest::newRow("negative price") << false << QVariant(2) << money("-50") << none << int(Amount::Keep) << "0";
+        QTest::newRow("beyond the amount range") << false << QVariant(2147483647) << money("999999999999") << none
+                                                 << int(Amount::Overflow) << "0";
+        QTest::newRow("rated beyond range") << true << QVariant(2147483647) << money("999999999999") << rate("1")
+                                            << int(Amount::Overflow) << "0";
+    }
+    void lineAmounts()
+    {
+        QFETCH(bool, rated);
+        QFETCH(QVariant, sl);
+        QFETCH(QVariant, dj);
+        QFETCH(QVariant, zkl);
+        QFETCH(int, status);
+        QFETCH(QString, je);
+        const Amount a = rated ? CalcRatedLineAmount(sl, dj, zkl) : CalcLineAmount(sl, dj);
+        QCOMPARE(int(a.status), status);
+        if (a.status == Amount::Set)
+            QCOMPARE(a.value.toPlain(), je);
+    }
+
+    void typedCells_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("message");
+        const QString sl = "数量必须是不小于0的整数";
+        const QString dj = "单价必须是不小于0的数字";
+        const QString zkl = "折扣率必须是0到1之间的数字";
+        QTest::newRow("quantity") << "SL" << " 3 " << QVariant(3) << "";
+        QTest::newRow("empty") << "SL" << "  " << QVariant() << "";
+        QTest::newRow("quantity not a number") << "SL" << "三" << QVariant("三") << sl;
+        QTest::newRow("quantity with decimals") << "SL" << "1.5" << QVariant("1.5") << sl;
+        QTest::newRow("quantity negative") << "SL" << "-2" << QVariant(-2) << sl;
+        QTest::newRow("quantity too large") << "SL" << "99999999999" << QVariant("99999999999") << sl;
+        QTest::newRow("price") << "DJ" << "1,234.5" << money("1234.5") << "";
+        QTest::newRow("price not a number") << "DJ" << "abc" << QVariant("abc") << dj;
+        QTest::newRow("price huge") << "DJ" << "1e30" << QVariant("1e30") << dj;
+        QTest::newRow("amount negative") << "JE" << "-1" << money("-1") << "金额必须是不小于0的数字";
+        QTest::newRow("rate") << "ZKL" << "0.85" << rate("0.85") << "";
+        QTest::newRow("rate 0") << "ZKL" << "0" << rate("0") << "";
+        QTest::newRow("rate 1") << "ZKL" << "1" << rate("1") << "";
+        QTest::newRow("rate 1.5") << "ZKL" << "1.5" << rate("1.5") << zkl;
+        QTest::newRow("rate 9 for 90%") << "ZKL" << "9" << rate("9") << zkl;
+        QTest::newRow("rate text") << "ZKL" << "九折" << QVariant("九折") << zkl;
+        QTest::newRow("remark as typed") << "BZ" << "它's" << QVariant("它's") << "";
+    }
+    void typedCells()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, message);
+        const QVariant v = ParseLineValue(field, typed);
+        QCOMPARE(v.isNull(), stored.isNull());
+        QCOMPARE(v.toString(), stored.toString());
+        QCOMPARE(v.metaType().id() == QMetaType::QString, stored.metaType().id() == QMetaType::QString);
+        QCOMPARE(CheckLineValue(field, v), message);
+    }
+
+    void totalAndLineChecks()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH) VALUES ('A', '机油', '00001'), ('B', '工时', '00005')");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_1', 'A', 1, 100000, 100000),"
+                " ('WX_1', 'B', 1, 5000, NULL)");
+        DataSet items;
+        QVERIFY(OpenQuery(items, "SELECT XMBH FROM XM"));
+        Order o;
+        o.open("WX_1");
+        QCOMPARE(CalcOrderTotal(o.lines)->toPlain(), QString("10"));   // an empty JE counts as 0
+        o.addLine("WX_1", "A", 3, "0.1");
+        QCOMPARE(CalcOrderTotal(o.lines)->toPlain(), QString("10.3"));
+        QVERIFY(o.lines.moveTo(0));
+        QVERIFY(o.lines.remove());   // removed in the cache: not counted
+        QCOMPARE(CalcOrderTotal(o.lines)->toPlain(), QString("0.3"));
+        QVERIFY(!CheckLines(o.lines, items));
+
+        // Each kind of line that cannot be saved, found with its row and field.
+        auto problemAfter = [&](const char* field, const QVariant& v) {
+            QVERIFY(o.lines.moveTo(1));
+            QVERIFY(o.lines.edit());
+            o.lines.setValue(field, v);
+            QVERIFY(o.lines.post());
+        };
+        problemAfter("XMBH", "ZZ");
+        auto p = CheckLines(o.lines, items);
+        QVERIFY(p);
+        QCOMPARE(p->row, 1);
+        QCOMPARE(p->field, QString("XMBH"));
+        QCOMPARE(p->message, QString("第2行：项目编号“ZZ”不存在"));
+        problemAfter("XMBH", " ");
+        QCOMPARE(CheckLines(o.lines, items)->message, QString("第2行：项目编号不能为空值"));
+        problemAfter("XMBH", "A");
+        problemAfter("ZKL", rate("1.5"));
+        QCOMPARE(CheckLines(o.lines, items)->field, QString("ZKL"));
+        problemAfter("ZKL", rate("0.5"));
+        problemAfter("SL", 2147483647);
+        problemAfter("DJ", money("999999999999"));
+        QCOMPARE(CheckLines(o.lines, items)->message, QString("第2行：金额超出范围,请检查数量和单价"));
+        problemAfter("SL", 1);
+        problemAfter("JE", money("900000000000000"));
+        o.addLine("WX_1", "B", 1, "900000000000000");
+        p = CheckLines(o.lines, items);
+        QVERIFY(p);
+        QCOMPARE(p->row, -1);
+        QVERIFY(!CalcOrderTotal(o.lines));
+    }
+
+    void saveWritesHeaderAndLinesTogether()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        Order o;
+        o.open("WX_202101290001");
+        QVERIFY(o.header.append());
+        o.header.setValue("ZDBH", "WX_202101290001");
+        o.header.setValue("KHBH", "00001");
+        o.header.setValue("BZ", "客户's 备注");
+        o.addLine("WX_202101290001", "A", 2, "50");
+        o.addLine("WX_202101290001", "B", 1, "80");
+        o.header.setValue("HJJE", CalcOrderTotal(o.lines)->toVariant());
+
+        // Another copy of the program saved an order with this number meanwhile.
+        sqlExec("INSERT INTO WX (ZDBH, KHBH) VALUES ('WX_202101290001', '00009')");
+        QString error;
+        QVERIFY(!SaveOrder(o.header, o.lines, &error));
+        QVERIFY(error.contains("UNIQUE", Qt::CaseInsensitive));
+        QCOMPARE(o.header.state(), State::Insert);
+        QCOMPARE(o.header.text("BZ"), QString("客户's 备注"));
+        QVERIFY(o.lines.hasPendingUpdates());
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
+
+        // The line batch fails after the header was written: the header goes too.
+        sqlExec("DELETE FROM WX");
+        sqlExec("CREATE TRIGGER refuse_b BEFORE INSERT ON WXL WHEN NEW.XMBH='B' BEGIN SELECT RAISE(ABORT, 'no B'); END");
+        QVERIFY(!SaveOrder(o.header, o.lines, &error));
+        QVERIFY(error.contains("no B"));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
+        QCOMPARE(o.header.state(), State::Insert);
+
+        sqlExec("DROP TRIGGER refuse_b");
+        QVERIFY(SaveOrder(o.header, o.lines, &error));
+        QCOMPARE(o.header.state(), State::Browse);
+        QVERIFY(!o.lines.hasPendingUpdates());
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX WHERE ZDBH='WX_202101290001'").toLongLong(), 1800000);
+        QCOMPARE(sqlValue("SELECT BZ FROM WX").toString(), QString("客户's 备注"));
+        QCOMPARE(sqlValue("SELECT ID FROM WX").toLongLong(), o.header.value("ID").toLongLong());
+        QCOMPARE(sqlValue("SELECT group_concat(XMBH || SL || '=' || JE, ',') FROM (SELECT * FROM WXL ORDER BY ID)")
+                     .toString(),
+                 QString("A2=1000000,B1=800000"));
+
+        // Editing: an update of the header and a changed line, again together.
+        QVERIFY(o.header.edit());
+        o.header.setValue("BZ", "改");
+        QVERIFY(o.lines.moveTo(0));
+        QVERIFY(o.lines.remove());
+        QVERIFY(SaveOrder(o.header, o.lines));
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 1);
+        QCOMPARE(sqlValue("SELECT BZ FROM WX").toString(), QString("改"));
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void deleteRemovesLinesAndHeader()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO WX (ZDBH) VALUES ('WX_1'), ('WX_2')");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH) VALUES ('WX_1', 'A'), ('WX_1', 'B'), ('WX_2', 'A')");
+        sqlExec("INSERT INTO SK (SKBH, YDBH) VALUES ('SK_1', 'WX_2')");
+        QCOMPARE(OrderReceiptCount("WX_1"), 0);
+        QCOMPARE(OrderReceiptCount("WX_2"), 1);
+
+        DataSet header;
+        header.setTable("WX");
+        QVERIFY(OpenQuery(header, "SELECT * FROM WX ORDER BY ID"));
+        // The header delete fails (a rule of the store): the lines stay as well.
+        sqlExec("CREATE TRIGGER keep_wx BEFORE DELETE ON WX BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        QVERIFY(!DeleteOrder(header));
+        QVERIFY(rec.last().contains("kept"));
+        QCOMPARE(QueryCount("SELECT * FROM WXL WHERE ZDBH='WX_1'"), 2);
+        QCOMPARE(header.rowCount(), 2);
+        sqlExec("DROP TRIGGER keep_wx");
+        QVERIFY(DeleteOrder(header));
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 1);
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
+        QCOMPARE(header.text("ZDBH"), QString("WX_2"));
+
+        // A receipts test that cannot run counts as failed, not as "no receipts".
+        sqlExec("ALTER TABLE SK RENAME TO SK_OLD");
+        QCOMPARE(OrderReceiptCount("WX_2"), -1);
+    }
+
+    void quickCustomerInOneTransaction()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00003', '00007', '京A1')");
+        gKHBH = "00004";
+        gKHMC = "O'Neil 汽修";
+        gJC = "O'Neil";
+        gPYJM = "O'NeilQX";
+        gDH = gLXR = gDZ = gBZ = QString();
+        gCPHM = "沪B12345";
+        gCJH = gQCXH = gDPH = gFDJH = QString();
+        gXSLC = 12345.5;
+        gXCBY = QDate(2021, 6, 1);
+        gNJSJ = gCXDQ = QDate();
+        QString clbh;
+        QVERIFY(InsertQuickCustomer(&clbh));
+        QCOMPARE(clbh, QString("00008"));   // after 00007, whoever owns it
+        QCOMPARE(sqlValue("SELECT KHMC FROM KH WHERE KHBH='00004'").toString(), QString("O'Neil 汽修"));
+        QCOMPARE(sqlValue("SELECT KHBH || CPHM || XSLC || XCBY FROM CL WHERE CLBH='00008'").toString(),
+                 QString("00004沪B1234512345.52021-06-01"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE CLBH='00008' AND NJSJ IS NULL AND CXDQ IS NULL").toInt(), 1);
+
+        // A customer insert that fails leaves no vehicle behind.
+        rec.clear();
+        gCPHM = "沪C1";
+        clbh.clear();
+        QVERIFY(!InsertQuickCustomer(&clbh));
+        QVERIFY(rec.last().startsWith("出错"));
+        QVERIFY(clbh.isEmpty());
+        QCOMPARE(QueryCount("SELECT * FROM CL WHERE CPHM='沪C1'"), 0);
+        // And a failing vehicle insert takes the customer back.
+        sqlExec("CREATE TRIGGER no_cl BEFORE INSERT ON CL BEGIN SELECT RAISE(ABORT, 'no'); END");
+        gKHBH = "00005";
+        QVERIFY(!InsertQuickCustomer(&clbh));
+        QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHBH='00005'"), 0);
+    }
+
+    void editableLinesModelStaysConsistent()
+    {
+        // The grid over the cached lines: appending through the new-line row and posting keep the view's rows.
+        MessageRecorder rec;
+        TempDatabase db;
+        DataSet lines;
+        lines.setTable("WXL");
+        lines.setCachedUpdates(true);
+        DataSetModel* m = lines.model();
+        QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m->setEditable(true);
+        m->setAppendRow(true);
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", {"none"}));
+        int resets = 0;
+        connect(m, &QAbstractItemModel::modelReset, this, [&] { ++resets; });
+        QVERIFY(m->setData(m->index(0, lines.fieldIndex("XMBH")), "A"));
+        QCOMPARE(m->rowCount(), 1);
+        QVERIFY(lines.post());
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->headerData(1, Qt::Vertical).toString(), QString("*"));
+        QVERIFY(m->setData(m->index(1, lines.fieldIndex("XMBH")), "B"));
+        lines.cancel();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(resets, 0);   // an open cell editor survives all of this
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrdersLogic)
+#include "test_orders_logic.moc"
