@@ -4,11 +4,359 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTime>
+#include <algorithm>
+#include <sqlite3.h>
 
 using Store::Kind;
+
+namespace {
+
+// The top-level parts of "SELECT list FROM from [WHERE where] [ORDER BY order]", with the positional
+// parameters each holds. Anything else (grouping, limits, compound selects, comments, named
+// parameters) is not taken apart.
+struct SelectParts
+{
+    QString list, from, where, order;
+    int listParams = 0, fromParams = 0, whereParams = 0;
+};
+
+bool splitSelect(const QString& sql, SelectParts* out)
+{
+    enum Part { List, From, Where, Order };
+    const int n = int(sql.size());
+    int depth = 0;
+    int part = List;
+    int params[4] = { 0, 0, 0, 0 };
+    int begin[4] = { -1, -1, -1, -1 };
+    int end[4] = { -1, -1, -1, -1 };
+    auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    auto wordAt = [&](int i, const char* w) {
+        const int len = int(qstrlen(w));
+        if (i + len > n || (i > 0 && isWord(sql[i - 1])) || (i + len < n && isWord(sql[i + len])))
+            return false;
+        return QStringView(sql).mid(i, len).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    int i = 0;
+    while (i < n && sql[i].isSpace())
+        ++i;
+    if (!wordAt(i, "SELECT"))
+        return false;
+    i += 6;
+    begin[List] = i;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            ++i;
+            while (i < n && sql[i] != close)
+                ++i;
+            ++i; // a doubled quote reads as two literals side by side: the same for this purpose
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-'))
+            return false;
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*'))
+            return false;
+        if (c == QLatin1Char(';'))
+            return false;
+        if (c == QLatin1Char(':') || c == QLatin1Char('@') || c == QLatin1Char('$'))
+            return false;
+        if (c == QLatin1Char('?')) {
+            ++params[part];
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        if (depth == 0 && isWord(c) && (i == 0 || !isWord(sql[i - 1]))) {
+            for (const char* w : { "DISTINCT", "ALL", "GROUP", "HAVING", "LIMIT", "OFFSET", "UNION", "EXCEPT",
+                     "INTERSECT", "WINDOW", "VALUES" })
+                if (wordAt(i, w))
+                    return false;
+            int next = -1;
+            int skip = 0;
+            if (part == List && wordAt(i, "FROM")) {
+                next = From;
+                skip = 4;
+            } else if (part == From && wordAt(i, "WHERE")) {
+                next = Where;
+                skip = 5;
+            } else if ((part == From || part == Where) && wordAt(i, "ORDER")) {
+                int j = i + 5;
+                while (j < n && sql[j].isSpace())
+                    ++j;
+                if (!wordAt(j, "BY"))
+                    return false;
+                next = Order;
+                skip = j + 2 - i;
+            }
+            if (next >= 0) {
+                end[part] = i;
+                part = next;
+                begin[part] = i + skip;
+                i += skip;
+                continue;
+            }
+        }
+        ++i;
+    }
+    if (depth != 0 || begin[From] < 0)
+        return false;
+    end[part] = n;
+    auto text = [&](int p) { return begin[p] < 0 ? QString() : sql.mid(begin[p], end[p] - begin[p]).trimmed(); };
+    out->list = text(List);
+    out->from = text(From);
+    out->where = text(Where);
+    out->order = text(Order);
+    out->listParams = params[List];
+    out->fromParams = params[From];
+    out->whereParams = params[Where];
+    return !out->list.isEmpty() && !out->from.isEmpty() && params[Order] == 0;
+}
+
+// The first item of a select list, up to its top-level comma.
+QString firstItem(const QString& list)
+{
+    int depth = 0;
+    for (int i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0)
+            return list.left(i).trimmed();
+    }
+    return list.trimmed();
+}
+
+sqlite3* sqliteHandle()
+{
+    const QVariant h = Store::connection().driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(h.constData());
+    return nullptr;
+}
+
+// Binds as the Qt driver does, so both paths see the same values.
+bool bindRaw(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+    auto text = [&](const QString& s) {
+        return sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+    };
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+        return sqlite3_bind_int(stmt, index, v.toInt()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, v.toDouble()) == SQLITE_OK;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::QDateTime:
+        return text(v.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return text(v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    default:
+        return text(v.toString());
+    }
+}
+
+// Reads a single integer column straight from SQLite: a million keys through QSqlQuery would
+// cost more than the whole lazy open may take. False on anything unexpected, leaving the
+// ordinary path to run the statement and report.
+bool readKeys(const QString& sql, const QVariantList& params, QVector<qint64>* keys)
+{
+    sqlite3* db = sqliteHandle();
+    if (!db)
+        return false;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    bool ok = sqlite3_bind_parameter_count(stmt) == params.size();
+    for (int i = 0; ok && i < params.size(); ++i)
+        ok = bindRaw(stmt, i + 1, params.at(i));
+    int rc = SQLITE_ROW;
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (sqlite3_column_type(stmt, 0) != SQLITE_INTEGER) {
+            ok = false;
+            break;
+        }
+        keys->push_back(sqlite3_column_int64(stmt, 0));
+    }
+    ok = ok && rc == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+const QRegularExpression& keyItemPattern()
+{
+    // "X.ID AS ID" or "ID": the row id of the base table, named ID in the result.
+    static const QRegularExpression re(QStringLiteral("^((?:[A-Za-z_][A-Za-z0-9_]*\\.)?ID)(?:\\s+(?:AS\\s+)?ID)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+} // namespace
+
+bool DataSet::keyedPlan(const QString& sql, const QVariantList& params, KeyedPlan* plan) const
+{
+    SelectParts p;
+    if (!splitSelect(sql, &p) || p.listParams + p.fromParams + p.whereParams != params.size())
+        return false;
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QString key;
+    if (p.list == QLatin1String("*")) {
+        // One table with an ID column.
+        if (!identifier.match(p.from).hasMatch() || !Store::hasColumn(p.from, QStringLiteral("ID")))
+            return false;
+        key = QStringLiteral("ID");
+    } else {
+        const auto m = keyItemPattern().match(firstItem(p.list));
+        if (!m.hasMatch())
+            return false;
+        key = m.captured(1);
+        if (p.order.isEmpty())
+            return false; // a join without an order has none to keep
+    }
+    if (!p.order.isEmpty()) {
+        static const QRegularExpression order(
+            QStringLiteral("^(\\S+)(?:\\s+(ASC|DESC))?$"), QRegularExpression::CaseInsensitiveOption);
+        const auto m = order.match(p.order);
+        if (!m.hasMatch())
+            return false;
+        const QString by = m.captured(1);
+        if (by.compare(key, Qt::CaseInsensitive) != 0 && by.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+            return false;
+        plan->descending = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    }
+    // No ORDER BY on the keys: SQLite may take them from any covering index; they are sorted here.
+    plan->keySql = QStringLiteral("SELECT %1 FROM %2").arg(key, p.from);
+    if (!p.where.isEmpty())
+        plan->keySql += QStringLiteral(" WHERE ") + p.where;
+    plan->keyParams = params.mid(p.listParams);
+    plan->pageSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (").arg(p.list, p.from, key);
+    plan->pageParams = params.mid(0, p.listParams + p.fromParams);
+    return true;
+}
+
+bool DataSet::openLazy(const KeyedPlan& plan, QVector<qint64>&& keys)
+{
+    // The field names, from a page of no rows.
+    QSqlQuery q(Store::connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(plan.pageSql + QStringLiteral("NULL)")))
+        return false;
+    for (const QVariant& p : plan.pageParams)
+        q.addBindValue(p);
+    if (!q.exec())
+        return false;
+    const QSqlRecord rec = q.record();
+    QStringList fields;
+    for (int i = 0; i < rec.count(); ++i)
+        fields << rec.fieldName(i).toUpper();
+    const int keyColumn = int(fields.indexOf(QStringLiteral("ID")));
+    if (keyColumn < 0)
+        return false;
+
+    m_fields = fields;
+    for (const auto& l : m_lookups)
+        m_fields << l->name;
+    m_lazy = true;
+    m_keys = std::move(keys);
+    m_keyColumn = keyColumn;
+    m_pageSql = plan.pageSql;
+    m_pageParams = plan.pageParams;
+    m_pages.clear();
+    m_rows = QVector<Row>(m_keys.size());
+    m_snapshot.clear();
+    m_deletedIds.clear();
+    m_pendingIds.clear();
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_state = State::Browse;
+    if (m_model)
+        m_model->resetAll();
+    emit stateChanged();
+    emit currentChanged(m_current);
+    emit dataChanged();
+    return true;
+}
+
+void DataSet::ensureLoaded(int row) const
+{
+    if (!m_lazy || row < 0 || row >= m_rows.size() || !m_rows[row].values.isEmpty())
+        return;
+    // The page around the row: every row of it not held yet, in one statement.
+    const int first = row - row % PageSize;
+    const int last = std::min(first + PageSize, int(m_rows.size()));
+    QVector<int> wanted;
+    for (int r = first; r < last; ++r)
+        if (m_rows[r].values.isEmpty() && m_keys[r] != 0)
+            wanted << r;
+    if (wanted.isEmpty())
+        return;
+    QString sql = m_pageSql;
+    for (int i = 0; i < wanted.size(); ++i)
+        sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+    sql += QLatin1Char(')');
+    QSqlQuery q(Store::connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return;
+    for (const QVariant& p : m_pageParams)
+        q.addBindValue(p);
+    for (int r : wanted)
+        q.addBindValue(m_keys[r]);
+    if (!q.exec())
+        return; // the rows stay unread and show empty; the next access tries again
+    const int width = m_fields.size() - int(m_lookups.size());
+    QHash<qint64, QVector<QVariant>> found;
+    found.reserve(wanted.size());
+    while (q.next()) {
+        QVector<QVariant> values(width);
+        for (int i = 0; i < width; ++i)
+            values[i] = q.value(i);
+        found.insert(values[m_keyColumn].toLongLong(), std::move(values));
+    }
+    for (int r : wanted) {
+        auto it = found.find(m_keys[r]);
+        if (it != found.end()) {
+            m_rows[r].values = std::move(*it);
+        } else {
+            // Deleted by someone else since the keys were read: an empty row that keeps its key.
+            m_rows[r].values = QVector<QVariant>(width);
+            m_rows[r].values[m_keyColumn] = m_keys[r];
+        }
+    }
+
+    // Hold a few pages only; the current row and a row being written stay.
+    m_pages.removeAll(first);
+    m_pages.append(first);
+    while (m_pages.size() > PagesHeld) {
+        const int old = m_pages.takeFirst();
+        const int stop = std::min(old + PageSize, int(m_rows.size()));
+        for (int r = old; r < stop; ++r)
+            if (r != m_current && m_rows[r].status == RowStatus::Unchanged && m_keys[r] != 0)
+                m_rows[r].values = QVector<QVariant>();
+    }
+}
 
 DataSet::DataSet(QObject* parent)
     : QObject(parent)
@@ -59,6 +407,22 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
     m_sql = sql;
     m_params = params;
     m_error.clear();
+
+    if (!m_cached && m_fetchMode != FetchMode::All) {
+        KeyedPlan plan;
+        QVector<qint64> keys;
+        if (keyedPlan(sql, params, &plan) && readKeys(plan.keySql, plan.keyParams, &keys)
+            && (m_fetchMode == FetchMode::Lazy || keys.size() > LazyThreshold)) {
+            if (!std::is_sorted(keys.begin(), keys.end()))
+                std::sort(keys.begin(), keys.end());
+            // A join that repeats the base row has no key per row: read it whole.
+            const bool unique = std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+            if (plan.descending)
+                std::reverse(keys.begin(), keys.end());
+            if (unique && openLazy(plan, std::move(keys)))
+                return true;
+        }
+    }
 
     QSqlQuery q(Store::connection());
     q.setForwardOnly(true);
@@ -119,6 +483,9 @@ void DataSet::close()
     m_snapshot.clear();
     m_deletedIds.clear();
     m_buffer.clear();
+    m_lazy = false;
+    m_keys.clear();
+    m_pages.clear();
     m_current = -1;
     m_modified = false;
     m_state = State::Inactive;
@@ -148,6 +515,7 @@ QVariant DataSet::value(int row, int column) const
         return lookupValue(*m_lookups[column - base], row);
     if (row == m_current && isEditing())
         return m_buffer.value(column);
+    ensureLoaded(row);
     return m_rows[row].values.value(column);
 }
 
@@ -233,6 +601,8 @@ bool DataSet::append()
     r.status = RowStatus::Inserted;
     const int row = rowCount();
     m_rows.push_back(r);
+    if (m_lazy)
+        m_keys.push_back(0);
     m_buffer = r.values;
     m_modified = false;
     m_current = row;
@@ -249,6 +619,11 @@ bool DataSet::edit()
 {
     if (!isActive() || isEditing() || m_current < 0)
         return false;
+    ensureLoaded(m_current);
+    if (m_rows[m_current].values.isEmpty()) {
+        m_error = QStringLiteral("记录无法读取");
+        return false;
+    }
     m_buffer = m_rows[m_current].values;
     m_modified = false;
     setState(State::Edit);
@@ -341,6 +716,8 @@ bool DataSet::post()
             q.exec(QStringLiteral("SELECT last_insert_rowid()"));
             if (q.next())
                 written.values[idColumn()] = q.value(0);
+            if (m_lazy)
+                m_keys[m_current] = written.values.value(idColumn()).toLongLong();
         }
         written.status = RowStatus::Unchanged;
     } else if (!insert && written.status == RowStatus::Unchanged) {
@@ -420,6 +797,8 @@ void DataSet::cancel()
     if (wasInsert) {
         const int row = m_current;
         m_rows.removeAt(row);
+        if (m_lazy)
+            m_keys.removeAt(row);
         if (m_model)
             m_model->insertCancelled(row);
         m_current = m_rows.isEmpty() ? -1 : qBound(0, m_beforeInsert, rowCount() - 1);
@@ -435,6 +814,11 @@ bool DataSet::remove()
 {
     if (!isActive() || isEditing() || m_current < 0)
         return false;
+    ensureLoaded(m_current);
+    if (m_rows[m_current].values.isEmpty()) {
+        m_error = QStringLiteral("记录无法读取");
+        return false;
+    }
     const Row& row = m_rows[m_current];
     if (!m_cached) {
         if (!deleteRow(row))
@@ -444,6 +828,8 @@ bool DataSet::remove()
     }
     const int at = m_current;
     m_rows.removeAt(at);
+    if (m_lazy)
+        m_keys.removeAt(at);
     if (m_model)
         m_model->rowRemoved(at);
     m_current = m_rows.isEmpty() ? -1 : qMin(at, rowCount() - 1);

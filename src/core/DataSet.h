@@ -35,6 +35,18 @@ public:
     Store::Kind fieldKind(const QString& field) const;
     Store::Kind fieldKind(int column) const;
 
+    // How rows are read. A keyed statement, "SELECT * FROM T [WHERE ...] [ORDER BY ID [ASC|DESC]]" or
+    // "SELECT X.ID AS ID, ... FROM ... [WHERE ...] ORDER BY X.ID [ASC|DESC]" with positional parameters,
+    // can be read lazily: open() reads only the keys, rows are fetched in pages as they are asked for,
+    // and only a few pages are held. Auto reads lazily above LazyThreshold rows; cached updates never do.
+    enum class FetchMode { Auto, All, Lazy };
+    void setFetchMode(FetchMode mode) { m_fetchMode = mode; }
+    FetchMode fetchMode() const { return m_fetchMode; }
+    bool isLazy() const { return m_lazy; }
+    static constexpr int LazyThreshold = 2000;
+    static constexpr int PageSize = 128;
+    static constexpr int PagesHeld = 32;
+
     // Runs the statement; on failure the set stays inactive and lastError() holds the database's text.
     bool open(const QString& sql, const QVariantList& params = {});
     bool reopen();
@@ -116,6 +128,15 @@ private:
         QVector<QVariant> values;
         RowStatus status = RowStatus::Unchanged;
     };
+    // A keyed statement taken apart: what open() reads first and how a page is fetched.
+    struct KeyedPlan
+    {
+        QString keySql;             // reads the keys
+        QVariantList keyParams;
+        QString pageSql;            // "... WHERE key IN (" + marks + ")"
+        QVariantList pageParams;    // bound before the keys
+        bool descending = false;
+    };
     struct Lookup
     {
         QString name;
@@ -127,6 +148,9 @@ private:
         mutable bool dirty = true;
     };
 
+    bool keyedPlan(const QString& sql, const QVariantList& params, KeyedPlan* plan) const;
+    bool openLazy(const KeyedPlan& plan, QVector<qint64>&& keys);
+    void ensureLoaded(int row) const;
     void setState(State s);
     void setCurrent(int row);
     bool writeRow(Row& row, bool insert);
@@ -141,7 +165,7 @@ private:
     QString m_error;
     QStringList m_fields;
     QHash<QString, Store::Kind> m_kinds;
-    QVector<Row> m_rows;
+    mutable QVector<Row> m_rows;      // lazy: a row not fetched yet has no values
     QVector<Row> m_snapshot;          // cached mode: rows as last read or committed
     QVector<QVariant> m_deletedIds;   // cached mode: IDs deleted in memory
     QVector<QPair<int, qint64>> m_pendingIds;   // rows inserted by applyUpdates, not yet committed
@@ -151,6 +175,13 @@ private:
     int m_beforeInsert = -1;
     State m_state = State::Inactive;
     bool m_cached = false;
+    FetchMode m_fetchMode = FetchMode::Auto;
+    bool m_lazy = false;
+    QVector<qint64> m_keys;           // lazy: the key of each row; 0 for a row not written yet
+    QString m_pageSql;
+    QVariantList m_pageParams;
+    int m_keyColumn = -1;
+    mutable QList<int> m_pages;       // lazy: first rows of the pages held, oldest first
     bool m_modified = false;
     std::vector<std::unique_ptr<Lookup>> m_lookups;
     DataSetModel* m_model = nullptr;

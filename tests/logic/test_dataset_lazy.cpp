@@ -1,0 +1,232 @@
+#include "TestSupport.h"
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using State = DataSet::State;
+using Fetch = DataSet::FetchMode;
+
+// Large keyed statements are read lazily: keys first, rows page by page. Every test compares the
+// lazy set with the same statement read whole.
+class TestDataSetLazy : public QObject
+{
+    Q_OBJECT
+
+    // n orders, customers "00000" to "00006", every third one collected.
+    static void orders(int n)
+    {
+        Store::Transaction tx;
+        sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO WX (ZDBH, ZDRQ, KHBH, HJJE, SKZT) SELECT printf('WX_20240101%04d', i), '2024-01-01', "
+                "printf('%05d', i % 7), i * 10000, CASE WHEN i % 3 = 0 THEN '3' ELSE '1' END FROM n",
+            { n });
+        sqlExec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5) "
+                "INSERT INTO KH (KHBH, KHMC) SELECT printf('%05d', i), '客户' || i FROM n");
+        QVERIFY(tx.commit());
+    }
+
+    static void sameRows(const DataSet& lazy, const DataSet& whole)
+    {
+        QCOMPARE(lazy.rowCount(), whole.rowCount());
+        QCOMPARE(lazy.fieldNames(), whole.fieldNames());
+        for (int r = 0; r < whole.rowCount(); ++r)
+            for (int c = 0; c < whole.fieldCount(); ++c)
+                if (lazy.value(r, c) != whole.value(r, c) || lazy.value(r, c).isNull() != whole.value(r, c).isNull())
+                    QFAIL(qPrintable(
+                        QString("row %1 %2: %3 / %4")
+                            .arg(r)
+                            .arg(whole.fieldNames().at(c), lazy.value(r, c).toString(), whole.value(r, c).toString())));
+    }
+
+private slots:
+    void readsKeysFirstAndRowsOnDemand()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        orders(DataSet::LazyThreshold + 500); // past the threshold: lazy without being asked
+        DataSet lazy;
+        lazy.setTable("WX");
+        QVERIFY(OpenQuery(lazy, "SELECT * FROM WX"));
+        QVERIFY(lazy.isLazy());
+        DataSet whole;
+        whole.setFetchMode(Fetch::All);
+        QVERIFY(OpenQuery(whole, "SELECT * FROM WX"));
+        QVERIFY(!whole.isLazy());
+
+        // Standing on the newest and stepping back crosses a page boundary.
+        QVERIFY(lazy.last());
+        QCOMPARE(lazy.text("ZDBH"), QString("WX_202401012500"));
+        for (int i = 0; i < DataSet::PageSize + 3; ++i)
+            QVERIFY(lazy.prior());
+        QCOMPARE(lazy.text("ZDBH"), whole.value(lazy.currentRow(), "ZDBH").toString());
+        QVERIFY(lazy.first());
+        QCOMPARE(lazy.money("HJJE"), Money::fromUnits(1));
+        // Reading everything, more pages than are held, gives what the whole read gives.
+        sameRows(lazy, whole);
+        sameRows(lazy, whole);
+        QCOMPARE(
+            lazy.model()->data(lazy.model()->index(1999, lazy.fieldIndex("HJJE"))).toString(), QString("2,000.00"));
+
+        // A small result stays a whole read.
+        DataSet small;
+        QVERIFY(OpenQuery(small, "SELECT * FROM WX WHERE KHBH=? ORDER BY ID", { "00001" }));
+        QVERIFY(small.rowCount() > 300);
+        QVERIFY(!small.isLazy());
+        QCOMPARE(rec.count(), 0);
+    }
+
+    void keyedStatementsAndWhatIsReadWhole_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<bool>("lazy");
+        QTest::newRow("all, newest first") << "SELECT * FROM WX ORDER BY ID DESC" << QVariantList {} << true;
+        QTest::newRow("filtered") << "select * from WX where SKZT=? and KHBH<>? order by id"
+                                  << QVariantList { "1", "00002" } << true;
+        QTest::newRow("join with bound list and where")
+            << "SELECT W.ID AS ID, W.ZDBH AS ZDBH, K.KHMC AS KHMC, (SELECT COUNT(*) FROM WX WHERE KHBH=W.KHBH) AS N, "
+               "CASE WHEN W.SKZT=? THEN ? ELSE '其他' END AS SKZTC, COALESCE(W.YSJE, 0) AS YSJE FROM WX AS W "
+               "LEFT JOIN KH AS K ON K.KHBH=W.KHBH WHERE 1=1 AND W.ZDBH LIKE ? ESCAPE '\\' ORDER BY W.ID DESC"
+            << QVariantList { "1", "未收", "%0%" } << true;
+        QTest::newRow("join repeating rows") << "SELECT W.ID AS ID, W.ZDBH AS ZDBH FROM WX AS W JOIN WX AS V ON "
+                                                "V.KHBH=W.KHBH AND V.ID<=W.ID+7 AND V.ID>=W.ID ORDER BY W.ID"
+                                             << QVariantList {} << false;
+        QTest::newRow("other order") << "SELECT * FROM WX ORDER BY ZDBH DESC" << QVariantList {} << false;
+        QTest::newRow("grouped") << "SELECT KHBH AS ID, COUNT(*) AS N FROM WX GROUP BY KHBH ORDER BY ID"
+                                 << QVariantList {} << false;
+        QTest::newRow("limited") << "SELECT * FROM WX ORDER BY ID LIMIT 5" << QVariantList {} << false;
+        QTest::newRow("named parameter") << "SELECT * FROM WX WHERE SKZT=:S" << QVariantList { "1" } << false;
+    }
+
+    void keyedStatementsAndWhatIsReadWhole()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(bool, lazy);
+        MessageRecorder rec;
+        TempDatabase db;
+        orders(700);
+        DataSet forced;
+        forced.setFetchMode(Fetch::Lazy);
+        QVERIFY(OpenQuery(forced, sql, params));
+        QCOMPARE(forced.isLazy(), lazy);
+        DataSet whole;
+        whole.setFetchMode(Fetch::All);
+        QVERIFY(OpenQuery(whole, sql, params));
+        QVERIFY(whole.rowCount() > 0);
+        sameRows(forced, whole);
+        QCOMPARE(rec.count(), 0);
+    }
+
+    void writesAcrossPages()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        orders(1000);
+        DataSet ds;
+        ds.setTable("WX");
+        ds.setFetchMode(Fetch::Lazy);
+        QVERIFY(OpenQuery(ds, "SELECT * FROM WX"));
+        QVERIFY(ds.isLazy());
+
+        // Edit a row far from the first page, read everything else, then come back.
+        QVERIFY(ds.moveTo(700));
+        QVERIFY(ds.edit());
+        QVERIFY(ds.setValue("BZ", "加急"));
+        QVERIFY(ds.post());
+        QCOMPARE(sqlValue("SELECT BZ FROM WX WHERE ZDBH='WX_202401010701'").toString(), QString("加急"));
+        for (int r = 0; r < ds.rowCount(); ++r)
+            ds.value(r, "ZDBH");
+        QCOMPARE(ds.value(700, "BZ").toString(), QString("加急"));
+        QCOMPARE(ds.text("BZ"), QString("加急"));
+
+        // A cancelled edit shows the stored values again.
+        QVERIFY(ds.edit());
+        ds.setValue("BZ", "不要");
+        ds.cancel();
+        QCOMPARE(ds.text("BZ"), QString("加急"));
+
+        // Append: a new row at the end with its new ID.
+        QVERIFY(ds.append());
+        QCOMPARE(ds.rowCount(), 1001);
+        ds.setValue("ZDBH", "WX_202401021001");
+        ds.setValue("KHBH", "00003");
+        ds.setValue("SKZT", "1");
+        QVERIFY(ds.post());
+        QCOMPARE(ds.currentRow(), 1000);
+        QCOMPARE(ds.value("ID").toLongLong(), sqlValue("SELECT ID FROM WX WHERE ZDBH='WX_202401021001'").toLongLong());
+        QVERIFY(ds.first());
+        QVERIFY(ds.last());
+        QCOMPARE(ds.text("ZDBH"), QString("WX_202401021001"));
+        // ... and a cancelled append leaves nothing behind.
+        QVERIFY(ds.moveTo(5));
+        QVERIFY(ds.append());
+        ds.cancel();
+        QCOMPARE(ds.rowCount(), 1001);
+        QCOMPARE(ds.currentRow(), 5);
+
+        // Remove on a page boundary: the next row takes its place.
+        QVERIFY(ds.moveTo(DataSet::PageSize));
+        const QString next = ds.value(DataSet::PageSize + 1, "ZDBH").toString();
+        QVERIFY(ds.remove());
+        QCOMPARE(ds.rowCount(), 1000);
+        QCOMPARE(ds.text("ZDBH"), next);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 1000);
+        QVERIFY(ds.last());
+        QVERIFY(ds.remove());
+        QCOMPARE(ds.currentRow(), 998);
+
+        DataSet whole;
+        whole.setFetchMode(Fetch::All);
+        QVERIFY(OpenQuery(whole, "SELECT * FROM WX"));
+        sameRows(ds, whole);
+
+        // A failed write keeps the record being edited.
+        QVERIFY(ds.moveTo(10));
+        QVERIFY(ds.edit());
+        ds.setValue("ZDBH", whole.value(11, "ZDBH")); // a number already taken
+        QVERIFY(!ds.post());
+        QCOMPARE(ds.state(), State::Edit);
+        ds.cancel();
+        QCOMPARE(ds.text("ZDBH"), whole.value(10, "ZDBH").toString());
+        QCOMPARE(rec.count(), 0);
+    }
+
+    void lookupFieldsAndTheModel()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        orders(600);
+        DataSet customers;
+        QVERIFY(OpenQuery(customers, "SELECT * FROM KH ORDER BY ID"));
+        DataSet ds;
+        ds.setTable("WX");
+        ds.setFetchMode(Fetch::Lazy);
+        ds.addLookupField("KHMC", "KHBH", &customers, "KHBH", "KHMC");
+        QAbstractItemModelTester tester(ds.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(OpenQuery(ds, "SELECT * FROM WX ORDER BY ID DESC"));
+        QVERIFY(ds.isLazy());
+        QCOMPARE(ds.text("ZDBH"), QString("WX_202401010600"));
+        QCOMPARE(ds.text("KHMC"), QString("客户5")); // 600 % 7
+        QCOMPARE(ds.value(599, "KHMC").toString(), QString("客户1"));
+        DataSetModel* m = ds.model();
+        QCOMPARE(m->rowCount(), 600);
+        QCOMPARE(m->data(m->index(300, ds.fieldIndex("ZDBH"))).toString(), QString("WX_202401010300"));
+        QSignalSpy current(&ds, &DataSet::currentChanged);
+        QVERIFY(ds.moveTo(450));
+        QCOMPARE(current.count(), 1);
+        QVERIFY(ds.reopen());
+        QVERIFY(ds.isLazy());
+        QCOMPARE(ds.currentRow(), 0);
+        ds.close();
+        QVERIFY(!ds.isLazy());
+        QCOMPARE(m->rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSetLazy)
+#include "test_dataset_lazy.moc"
