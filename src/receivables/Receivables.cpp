@@ -48,15 +48,20 @@ QString whereClause(const Filter& f, QVariantList* params)
         where += QStringLiteral(" AND W.ZDRQ>=? AND W.ZDRQ<=?");
         *params << DateText(f.begin) << DateText(f.end);
     }
+    // The customers come from their own small tables first, so orders are found through their index.
+    // With a date range the date index is the better way in: "|| ''" keeps the customer index out.
+    const QString customer = f.byDate ? QStringLiteral("W.KHBH || ''") : QStringLiteral("W.KHBH");
     const QString name = f.name.trimmed();
     if (!name.isEmpty()) {
-        where += QStringLiteral(" AND K.KHMC LIKE ? ESCAPE '\\'");
+        where += QStringLiteral(" AND %1 IN (SELECT KH.KHBH FROM KH WHERE KH.KHMC LIKE ? ESCAPE '\\')").arg(customer);
         *params << LikeContains(name);
     }
     const QString plate = f.plate.trimmed();
     if (!plate.isEmpty()) {
-        // Any vehicle of the order's customer, not only the order's own.
-        where += QStringLiteral(" AND EXISTS (SELECT 1 FROM CL WHERE CL.KHBH=K.KHBH AND CL.CPHM LIKE ? ESCAPE '\\')");
+        // Any vehicle of the order's customer, not only the order's own; the customer row must exist.
+        where += QStringLiteral(" AND %1 IN (SELECT CL.KHBH FROM CL WHERE CL.CPHM LIKE ? ESCAPE '\\' "
+                                "AND CL.KHBH IN (SELECT KH.KHBH FROM KH))")
+                     .arg(customer);
         *params << LikeContains(plate);
     }
     return where;
@@ -85,8 +90,7 @@ Statement totalsStatement(const Filter& filter)
     Statement st;
     st.sql = QStringLiteral("SELECT COUNT(*) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, COALESCE(SUM(W.YSJE),0) AS YSJE, "
                             "COALESCE(SUM(W.YHJE),0) AS YHJE, COALESCE(SUM(W.SSJE),0) AS SSJE, "
-                            "COALESCE(SUM(W.QKJE),0) AS QKJE, COALESCE(SUM(W.HZJE),0) AS HZJE "
-                            "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH");
+                            "COALESCE(SUM(W.QKJE),0) AS QKJE, COALESCE(SUM(W.HZJE),0) AS HZJE FROM WX AS W");
     st.sql += whereClause(filter, &st.params);
     return st;
 }

@@ -364,4 +364,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestReceivables)
-#include "test_receivables.moc"
+#include "test_receivables_logic.moc"
