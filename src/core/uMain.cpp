@@ -5,6 +5,9 @@
 #include "core/uSys.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uFKFS.h"
+#include "masterdata/uGS.h"
+#include "masterdata/uKH.h"
+#include "masterdata/uXM.h"
 #include "masterdata/uYG.h"
 #include "receivables/uSKGL.h"
 #include "store/Database.h"
@@ -166,12 +169,12 @@ void TfrmMain::FormCreate()
 }
 
 // Each opener below creates its screen, shows it modally and destroys it on close.
-void TfrmMain::btnGSClick() { notReady(); }
+void TfrmMain::btnGSClick() { openModal<TfrmGS>(this); }
 void TfrmMain::btnYGClick() { openModal<TfrmYG>(this); }
 void TfrmMain::btnFKFSClick() { openModal<TfrmFKFS>(this); }
 void TfrmMain::btnPJDWClick() { openModal<TfrmDW>(this); }
-void TfrmMain::btnFWXMClick() { notReady(); }
-void TfrmMain::btnKHZLClick() { notReady(); }
+void TfrmMain::btnFWXMClick() { openModal<TfrmXM>(this); }
+void TfrmMain::btnKHZLClick() { openModal<TfrmKH>(this); }
 
 void TfrmMain::btnWXKDClick()
 {

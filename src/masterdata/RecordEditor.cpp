@@ -8,12 +8,18 @@
 #include "core/uSys.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -259,6 +265,100 @@ QLabel* RecordEditor::addEditor(const QString& caption, QWidget* editor, bool wi
     return label;
 }
 
+QLabel* RecordEditor::addDisplay(const QString& caption, QWidget* display)
+{
+    auto* label = new QLabel(caption, m_editorPanel);
+    label->setObjectName(QStringLiteral("lbl") + display->objectName() + QStringLiteral("Caption"));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    display->setParent(m_editorPanel);
+    m_editorGrid->addWidget(label, m_nextRow, m_nextPair * 2);
+    m_editorGrid->addWidget(display, m_nextRow, m_nextPair * 2 + 1);
+    if (++m_nextPair == m_pairsPerRow) {
+        m_nextPair = 0;
+        ++m_nextRow;
+    }
+    return label;
+}
+
+void RecordEditor::onExit(QWidget* editor, std::function<void()> handler)
+{
+    editor->installEventFilter(this);
+    m_exitHandlers.append({editor, std::move(handler)});
+}
+
+bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        // Switching windows or opening a popup does not leave the editor.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            for (const auto& [editor, handler] : std::as_const(m_exitHandlers))
+                if (editor == watched)
+                    handler();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void RecordEditor::fillFromName(const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField,
+                                const QString& shortField)
+{
+    if (name->isReadOnly() || !m_list || !m_list->isEditing())
+        return;
+    m_list->setValue(pinyinField, GetPYJM(name->text()));
+    if (trimmedForCheck(shortName->text()).isEmpty())
+        m_list->setValue(shortField, name->text().left(8));
+}
+
+QPushButton* RecordEditor::addSearchRow(const QList<QPair<QString, QLineEdit*>>& boxes)
+{
+    m_searchRow = new QWidget(this);
+    m_searchRow->setObjectName(QStringLiteral("searchRow"));
+    auto* row = new QHBoxLayout(m_searchRow);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(6);
+    QWidget* previous = m_editors.isEmpty() ? nullptr : m_editors.last();
+    for (const auto& [caption, box] : boxes) {
+        auto* label = new QLabel(caption, m_searchRow);
+        label->setBuddy(box);
+        box->setParent(m_searchRow);
+        row->addWidget(label);
+        row->addWidget(box, 1);
+        if (previous)
+            setTabOrder(previous, box);
+        previous = box;
+    }
+    auto* button = new QPushButton(QStringLiteral("搜索&F"), m_searchRow);
+    button->setObjectName(QStringLiteral("Button1"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    row->addStretch(1);
+    m_root->addWidget(m_searchRow);
+    dsStateChange();
+    return button;
+}
+
+bool RecordEditor::searchList(const QString& table, const QList<QPair<QString, const QLineEdit*>>& conditions)
+{
+    QStringList where;
+    QVariantList params;
+    for (const auto& [column, box] : conditions) {
+        // Typed wildcards and quotes are matched as themselves.
+        if (box->text().isEmpty())
+            continue;
+        where << QStringLiteral("(%1 LIKE ? ESCAPE '\\')").arg(column);
+        params << LikeContains(box->text());
+    }
+    QString sql = QStringLiteral("SELECT * FROM ") + table;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ID ASC");
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = OpenQuery(*m_list, sql, params);
+    QGuiApplication::restoreOverrideCursor();
+    return ok;
+}
+
 void RecordEditor::addRequired(QWidget* editor, const QString& message)
 {
     m_required.append({editor, message});
@@ -353,6 +453,11 @@ void RecordEditor::btnSaveClick()
 {
     if (!m_list->isEditing())
         return;
+    // The tool bar takes no focus: saving is what ends the editor still being typed into.
+    if (const QWidget* focused = QApplication::focusWidget())
+        for (const auto& [editor, handler] : std::as_const(m_exitHandlers))
+            if (editor == focused)
+                handler();
     if (checkRequired())
         saveRecord();
 }
@@ -404,6 +509,8 @@ void RecordEditor::dsStateChange()
             b->setReadOnly(!editing);
     if (cxGrid1)
         cxGrid1->setEnabled(!editing);
+    if (m_searchRow)
+        m_searchRow->setEnabled(m_list && m_list->state() == DataSet::State::Browse);
 }
 
 void RecordEditor::closeEvent(QCloseEvent* event)

@@ -4,11 +4,14 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 class DataSet;
 class GridFooter;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTableView;
 class QToolBar;
 class QToolButton;
@@ -67,6 +70,24 @@ protected:
     QList<QWidget*> editors() const { return m_editors; }
     void addRequired(QWidget* editor, const QString& message);
     void setEditorColumns(int pairsPerRow) { m_pairsPerRow = pairsPerRow; }
+    // A captioned display beside the editors: placed like one, but neither an editor nor a tab stop.
+    QLabel* addDisplay(const QString& caption, QWidget* display);
+
+    // Runs `handler` whenever `editor` loses the focus to another control of the screen ("OnExit").
+    // Saving first runs the handler of the editor that still has the focus, as leaving it would.
+    void onExit(QWidget* editor, std::function<void()> handler);
+    // Leaving the name editor while editing: pinyin code from the name, and a blank short name
+    // takes the name's first 8 characters.
+    void fillFromName(const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField,
+                      const QString& shortField);
+
+    // A search row under the list (after createListGrid): captioned boxes, tab stops after the editors,
+    // and the button "搜索&F" (Button1, not a tab stop). The row is enabled in browse only.
+    QPushButton* addSearchRow(const QList<QPair<QString, QLineEdit*>>& boxes);
+    QWidget* searchRow() const { return m_searchRow; }
+    // Reopens the list on the rows of `table` whose columns contain the boxes' texts literally;
+    // an empty box adds no condition. Busy cursor while it runs.
+    bool searchList(const QString& table, const QList<QPair<QString, const QLineEdit*>>& conditions);
 
     // A button added to the tool bar before `before` (nullptr: at the end), optionally set apart.
     QToolButton* addToolButton(const QString& name, const QString& caption, QToolButton* before,
@@ -89,6 +110,7 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QVBoxLayout* m_root;
 
@@ -105,4 +127,6 @@ private:
     QList<QPair<QWidget*, QString>> m_required;
     QString m_countField;
     bool m_syncing = false;
+    QList<QPair<QWidget*, std::function<void()>>> m_exitHandlers;
+    QWidget* m_searchRow = nullptr;
 };

@@ -1,0 +1,93 @@
+#include "masterdata/uCL.h"
+
+#include "core/DataSet.h"
+#include "core/DbBind.h"
+#include "core/uSys.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+TfrmCL::TfrmCL(QWidget* parent)
+    : RecordEditor(parent)
+    , qryCL(new DataSet(this))
+    , m_khbh(gKHBH)
+{
+    setObjectName(QStringLiteral("TfrmCL"));
+    setWindowTitle(QStringLiteral("车辆管理"));
+    qryCL->setObjectName(QStringLiteral("qryCL"));
+    qryCL->setTable(QStringLiteral("CL"));
+    setList(qryCL);
+
+    auto line = [this](QLineEdit*& e, const char* name, const char* field, const QString& invalid = {}) {
+        e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        bindField(e, qryCL, QString::fromLatin1(field), invalid);
+    };
+    auto date = [this](QDateEdit*& e, const char* name, const char* field) {
+        e = new QDateEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        bindDate(e, qryCL, QString::fromLatin1(field));
+        e->setToolTip(QStringLiteral("按 Delete 键清空日期"));
+    };
+    line(dbdtCPHM, "dbdtCPHM", "CPHM");
+    line(dbdtCJH, "dbdtCJH", "CJH");
+    line(dbdtQCXH, "dbdtQCXH", "QCXH");
+    line(dbdtDPH, "dbdtDPH", "DPH");
+    line(dbdtFDJH, "dbdtFDJH", "FDJH");
+    line(dbdtXSLC, "dbdtXSLC", "XSLC", QStringLiteral("行驶里程必须是数字，请重新输入"));
+    date(dbdtXCBY, "dbdtXCBY", "XCBY");
+    date(dbdtNJSJ, "dbdtNJSJ", "NJSJ");
+    date(dbdtCXDQ, "dbdtCXDQ", "CXDQ");
+
+    setEditorColumns(3);
+    addEditor(QStringLiteral("*车牌号码"), dbdtCPHM);
+    addEditor(QStringLiteral("车架号"), dbdtCJH);
+    addEditor(QStringLiteral("汽车型号"), dbdtQCXH);
+    addEditor(QStringLiteral("底盘号"), dbdtDPH);
+    addEditor(QStringLiteral("发动机号"), dbdtFDJH);
+    addEditor(QStringLiteral("行驶里程"), dbdtXSLC);
+    addEditor(QStringLiteral("下次保养"), dbdtXCBY);
+    addEditor(QStringLiteral("年检时间"), dbdtNJSJ);
+    addEditor(QStringLiteral("车险到期"), dbdtCXDQ);
+    addRequired(dbdtCPHM, QStringLiteral("车牌号码不能为空值"));
+
+    createListGrid(this, m_root);
+    FormCreate();
+    setColumns({{QStringLiteral("CPHM"), QStringLiteral("车牌号码")},
+                {QStringLiteral("CJH"), QStringLiteral("车架号")},
+                {QStringLiteral("QCXH"), QStringLiteral("汽车型号")},
+                {QStringLiteral("DPH"), QStringLiteral("底盘号")},
+                {QStringLiteral("FDJH"), QStringLiteral("发动机号")},
+                {QStringLiteral("XSLC"), QStringLiteral("行驶里程")},
+                {QStringLiteral("XCBY"), QStringLiteral("下次保养")},
+                {QStringLiteral("NJSJ"), QStringLiteral("年检时间")},
+                {QStringLiteral("CXDQ"), QStringLiteral("车险到期")}},
+               {QStringLiteral("ID"), QStringLiteral("KHBH"), QStringLiteral("CLBH")}, true);
+    setCountColumn(QStringLiteral("CPHM"));
+    resize(1000, 600);
+}
+
+void TfrmCL::FormCreate()
+{
+    bool ok = false;
+    const QVariant name = QueryValue(QStringLiteral("SELECT KHMC FROM KH WHERE KHBH=?"), {m_khbh}, &ok);
+    if (!ok)
+        return;   // the lookup was shown; without its customer the list stays closed
+    setWindowTitle((name.isNull() ? QString() : name.toString()) + QStringLiteral("车辆管理"));
+    OpenQuery(*qryCL, QStringLiteral("SELECT * FROM CL WHERE KHBH=? ORDER BY ID ASC"), {m_khbh});
+}
+
+void TfrmCL::afterAppend()
+{
+    qryCL->setValue(QStringLiteral("CLBH"), CreateCode(QStringLiteral("CL"), QStringLiteral("CLBH")));
+    qryCL->setValue(QStringLiteral("KHBH"), m_khbh);
+}
+
+bool TfrmCL::inUseTest(QString* sql, QVariantList* params, QString* message) const
+{
+    *sql = QStringLiteral("SELECT * FROM WX WHERE KHBH=? AND CLBH=?");
+    *params = {qryCL->value(QStringLiteral("KHBH")), qryCL->value(QStringLiteral("CLBH"))};
+    *message = QStringLiteral("此车辆已使用，不能删除！");
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "masterdata/RecordEditor.h"
+
+class QDateEdit;
+class QLineEdit;
+
+// Vehicles of one customer, the one handed over in gKHBH.
+class TfrmCL : public RecordEditor
+{
+    Q_OBJECT
+public:
+    explicit TfrmCL(QWidget* parent = nullptr);
+
+    DataSet* qryCL = nullptr;
+    QLineEdit* dbdtCPHM = nullptr;
+    QLineEdit* dbdtCJH = nullptr;
+    QLineEdit* dbdtQCXH = nullptr;
+    QLineEdit* dbdtDPH = nullptr;
+    QLineEdit* dbdtFDJH = nullptr;
+    QLineEdit* dbdtXSLC = nullptr;
+    QDateEdit* dbdtXCBY = nullptr;
+    QDateEdit* dbdtNJSJ = nullptr;
+    QDateEdit* dbdtCXDQ = nullptr;
+
+    void FormCreate();
+    QString customerCode() const { return m_khbh; }
+
+protected:
+    void afterAppend() override;
+    bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
+
+private:
+    QString m_khbh;
+};

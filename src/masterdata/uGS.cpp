@@ -1,0 +1,131 @@
+#include "masterdata/uGS.h"
+
+#include "core/DataSet.h"
+#include "core/DbBind.h"
+#include "core/KeyFilter.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kCompanyRow = QStringLiteral("00001");
+}
+
+TfrmGS::TfrmGS(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TfrmGS"));
+    setWindowTitle(QStringLiteral("公司信息"));
+
+    auto line = [this](QLineEdit*& e, const char* name) {
+        e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+    };
+    line(dtGSMC, "dtGSMC");
+    line(dtDH, "dtDH");
+    line(dtLXR, "dtLXR");
+    line(dtDZ, "dtDZ");
+    cxmBZ = new QPlainTextEdit(this);
+    cxmBZ->setObjectName(QStringLiteral("cxmBZ"));
+    cxmBZ->setTabChangesFocus(true);
+    cxmBZ->setPlaceholderText(QStringLiteral("Ctrl+Enter 换行"));
+    cxmBZ->installEventFilter(this);
+    btnOK = new QPushButton(QStringLiteral("确定"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnTC = new QPushButton(QStringLiteral("退出"), this);
+    btnTC->setObjectName(QStringLiteral("btnTC"));
+    // Enter moves between the boxes; it must not press a default button.
+    for (QPushButton* b : {btnOK, btnTC})
+        b->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->addRow(QStringLiteral("*公司名称"), dtGSMC);
+    form->addRow(QStringLiteral("电话"), dtDH);
+    form->addRow(QStringLiteral("联系人"), dtLXR);
+    form->addRow(QStringLiteral("地址"), dtDZ);
+    form->addRow(QStringLiteral("备注"), cxmBZ);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnTC);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(form);
+    root->addLayout(buttons);
+    setTabOrder(dtGSMC, dtDH);
+    setTabOrder(dtDH, dtLXR);
+    setTabOrder(dtLXR, dtDZ);
+    setTabOrder(dtDZ, cxmBZ);
+    setTabOrder(cxmBZ, btnOK);
+    setTabOrder(btnOK, btnTC);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmGS::btnOKClick);
+    connect(btnTC, &QPushButton::clicked, this, &TfrmGS::btnTCClick);
+    KeyFilter::install(this);
+    resize(460, 320);
+    FormCreate();
+}
+
+void TfrmGS::FormCreate()
+{
+    DataSet row;
+    row.setTable(QStringLiteral("GS"));
+    if (!OpenQuery(row, QStringLiteral("SELECT * FROM GS WHERE GSBH=?"), {kCompanyRow}))
+        return;
+    dtGSMC->setText(row.text(QStringLiteral("GSMC")));
+    dtDH->setText(row.text(QStringLiteral("DH")));
+    dtLXR->setText(row.text(QStringLiteral("LXR")));
+    dtDZ->setText(row.text(QStringLiteral("DZ")));
+    cxmBZ->setPlainText(row.text(QStringLiteral("BZ")));
+}
+
+void TfrmGS::btnOKClick()
+{
+    const QString name = trimmedForCheck(dtGSMC->text());
+    if (name.isEmpty()) {
+        Messages::show(QStringLiteral("公司名称不能为空值"));
+        dtGSMC->setFocus();
+        return;
+    }
+    const QVariantList values{name, dtDH->text(), dtLXR->text(), dtDZ->text(), cxmBZ->toPlainText()};
+    const int rows = QueryCount(QStringLiteral("SELECT * FROM GS WHERE GSBH=?"), {kCompanyRow});
+    if (rows < 0)
+        return;   // shown; nothing written
+    // A database without its company row gets one rather than a save that changes nothing.
+    const bool ok = rows == 0
+        ? ExecSql(QStringLiteral("INSERT INTO GS (GSMC, DH, LXR, DZ, BZ, GSBH) VALUES (?, ?, ?, ?, ?, ?)"),
+                  values + QVariantList{kCompanyRow})
+        : ExecSql(QStringLiteral("UPDATE GS SET GSMC=?, DH=?, LXR=?, DZ=?, BZ=? WHERE GSBH=?"),
+                  values + QVariantList{kCompanyRow});
+    if (!ok)
+        return;   // "出错" was shown; the screen stays open with what was typed
+    Messages::show(QStringLiteral("保存成功"));
+    accept();
+}
+
+void TfrmGS::btnTCClick()
+{
+    reject();
+}
+
+bool TfrmGS::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter moves on, as everywhere; Ctrl+Enter starts a new line of the remark.
+    if (watched == cxmBZ && event->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && (ke->modifiers() & Qt::ControlModifier)
+            && !cxmBZ->isReadOnly()) {
+            cxmBZ->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

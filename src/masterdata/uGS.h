@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The shop's own name and contacts, printed on every repair order: the one row "00001" of GS.
+class TfrmGS : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmGS(QWidget* parent = nullptr);
+
+    QLineEdit* dtGSMC = nullptr;
+    QLineEdit* dtDH = nullptr;
+    QLineEdit* dtLXR = nullptr;
+    QLineEdit* dtDZ = nullptr;
+    QPlainTextEdit* cxmBZ = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnTC = nullptr;
+
+    void FormCreate();
+    void btnOKClick();
+    void btnTCClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -1,0 +1,155 @@
+#include "masterdata/uXM.h"
+
+#include "core/DataSet.h"
+#include "core/DbBind.h"
+#include "core/uDataM.h"
+#include "core/uSys.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmXM::TfrmXM(QWidget* parent)
+    : RecordEditor(parent)
+    , qryXM(new DataSet(this))
+{
+    setObjectName(QStringLiteral("TfrmXM"));
+    setWindowTitle(QStringLiteral("收费项目"));
+    qryXM->setObjectName(QStringLiteral("qryXM"));
+    qryXM->setTable(QStringLiteral("XM"));
+    // The shared unit list of the data module; a screen opened without one keeps its own.
+    m_units = frmDataM ? frmDataM->qryDW : new DataSet(this);
+    m_units->setTable(QStringLiteral("DW"));
+    qryXM->addLookupField(QStringLiteral("DWMC"), QStringLiteral("DWBH"), m_units, QStringLiteral("DWBH"),
+                          QStringLiteral("DWMC"));
+    setList(qryXM);
+
+    auto line = [this](QLineEdit*& e, const char* name, const char* field, const QString& invalid = {}) {
+        e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        bindField(e, qryXM, QString::fromLatin1(field), invalid);
+    };
+    line(dbdtXMBH, "dbdtXMBH", "XMBH");
+    line(dbdtXMMC, "dbdtXMMC", "XMMC");
+    line(dbdtJC, "dbdtJC", "JC");
+    line(dbedtPYJM, "dbedtPYJM", "PYJM");
+    line(dbedtGG, "dbedtGG", "GG");
+    cbbSHBH = new QComboBox(this);
+    cbbSHBH->setObjectName(QStringLiteral("cbbSHBH"));
+    bindLookup(cbbSHBH, qryXM, QStringLiteral("DWBH"), m_units, QStringLiteral("DWBH"), QStringLiteral("DWMC"));
+    line(dbdtSJ, "dbdtSJ", "SJ", QStringLiteral("售价必须是整数，请重新输入"));
+    line(dbedtBZ, "dbedtBZ", "BZ");
+    cbbXMLX = new QComboBox(this);
+    cbbXMLX->setObjectName(QStringLiteral("cbbXMLX"));
+    bindField(cbbXMLX, qryXM, QStringLiteral("XMLX"), {QStringLiteral("配件"), QStringLiteral("服务")});
+
+    setEditorColumns(4);
+    addEditor(QStringLiteral("*项目编号"), dbdtXMBH);
+    addEditor(QStringLiteral("*项目名称"), dbdtXMMC);
+    addEditor(QStringLiteral("简称"), dbdtJC);
+    addEditor(QStringLiteral("拼音简码"), dbedtPYJM);
+    addEditor(QStringLiteral("规格"), dbedtGG);
+    addEditor(QStringLiteral("*单位"), cbbSHBH);
+    addEditor(QStringLiteral("售价"), dbdtSJ);
+    addEditor(QStringLiteral("备注"), dbedtBZ, true);
+    addEditor(QStringLiteral("项目类型"), cbbXMLX);
+    addRequired(dbdtXMBH, QStringLiteral("项目编号不能为空值"));
+    addRequired(dbdtXMMC, QStringLiteral("项目名称不能为空值"));
+    addRequired(cbbSHBH, QStringLiteral("单位不能为空值"));
+    onExit(dbdtXMMC, [this] { dbdtXMMCExit(); });
+    // A code typed over one already used takes effect when the editor is left, not mid-word.
+    onExit(dbdtXMBH, [this] { updateCodeLock(); });
+
+    createListGrid(this, m_root);
+    dtXMBH = new QLineEdit(this);
+    dtXMBH->setObjectName(QStringLiteral("dtXMBH"));
+    dtXMMC = new QLineEdit(this);
+    dtXMMC->setObjectName(QStringLiteral("dtXMMC"));
+    edtPYJM = new QLineEdit(this);
+    edtPYJM->setObjectName(QStringLiteral("edtPYJM"));
+    Button1 = addSearchRow({{QStringLiteral("项目编号"), dtXMBH},
+                            {QStringLiteral("项目名称"), dtXMMC},
+                            {QStringLiteral("拼音简码"), edtPYJM}});
+    connect(Button1, &QPushButton::clicked, this, &TfrmXM::Button1Click);
+
+    FormCreate();
+    setColumns({{QStringLiteral("XMBH"), QStringLiteral("项目编号")},
+                {QStringLiteral("XMMC"), QStringLiteral("项目名称")},
+                {QStringLiteral("JC"), QStringLiteral("简称")},
+                {QStringLiteral("PYJM"), QStringLiteral("拼音简码")},
+                {QStringLiteral("GG"), QStringLiteral("规格")},
+                {QStringLiteral("DWMC"), QStringLiteral("单位")},
+                {QStringLiteral("SJ"), QStringLiteral("售价")},
+                {QStringLiteral("BZ"), QStringLiteral("备注")},
+                {QStringLiteral("XMLX"), QStringLiteral("项目类型")}},
+               {QStringLiteral("ID"), QStringLiteral("DWBH")}, true, {QStringLiteral("XMMC")});
+    setCountColumn(QStringLiteral("XMBH"));
+    setWindowState(Qt::WindowMaximized);
+}
+
+void TfrmXM::FormCreate()
+{
+    // Units added since start-up are offered too.
+    if (OpenQuery(*m_units, QStringLiteral("SELECT * FROM DW ORDER BY ID ASC")))
+        OpenQuery(*qryXM, QStringLiteral("SELECT * FROM XM ORDER BY ID ASC"));
+}
+
+void TfrmXM::dbdtXMMCExit()
+{
+    fillFromName(dbdtXMMC, dbdtJC, QStringLiteral("PYJM"), QStringLiteral("JC"));
+}
+
+void TfrmXM::Button1Click()
+{
+    searchList(QStringLiteral("XM"), {{QStringLiteral("XMBH"), dtXMBH},
+                                      {QStringLiteral("XMMC"), dtXMMC},
+                                      {QStringLiteral("PYJM"), edtPYJM}});
+}
+
+void TfrmXM::afterAppend()
+{
+    qryXM->setValue(QStringLiteral("XMLX"), QStringLiteral("配件"));
+}
+
+bool TfrmXM::inUseTest(QString* sql, QVariantList* params, QString* message) const
+{
+    *sql = QStringLiteral("SELECT * FROM WXL WHERE XMBH=?");
+    *params = {qryXM->value(QStringLiteral("XMBH"))};
+    *message = QStringLiteral("此项目已使用，不能删除！");
+    return true;
+}
+
+void TfrmXM::dsDataChange()
+{
+    RecordEditor::dsDataChange();
+    updateCodeLock();
+}
+
+void TfrmXM::dsStateChange()
+{
+    m_checked = false;   // 修改 asks again: repair lines may have been written since
+    RecordEditor::dsStateChange();
+    updateCodeLock();
+}
+
+void TfrmXM::updateCodeLock()
+{
+    FieldBinding* code = FieldBinding::of(dbdtXMBH);
+    if (!code)
+        return;   // still being built
+    if (!qryXM->isEditing()) {
+        code->setReadOnly(true);   // read-only in browse anyway: no need to ask the store
+        return;
+    }
+    const QString xmbh = qryXM->text(QStringLiteral("XMBH"));
+    if (!m_checked || xmbh != m_checkedCode) {
+        m_codeUsed = !xmbh.isEmpty() && QueryCount(QStringLiteral("SELECT * FROM WXL WHERE XMBH=?"), {xmbh}) > 0;
+        m_checkedCode = xmbh;
+        m_checked = true;
+    }
+    // While the code is being typed, the lock waits until the editor is left.
+    if (m_codeUsed && dbdtXMBH->hasFocus() && !code->isReadOnly())
+        return;
+    code->setReadOnly(m_codeUsed);
+}

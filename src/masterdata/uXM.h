@@ -1,0 +1,49 @@
+#pragma once
+
+#include "masterdata/RecordEditor.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// Charge items: parts and services with their unit and sale price.
+class TfrmXM : public RecordEditor
+{
+    Q_OBJECT
+public:
+    explicit TfrmXM(QWidget* parent = nullptr);
+
+    DataSet* qryXM = nullptr;
+    QLineEdit* dbdtXMBH = nullptr;
+    QLineEdit* dbdtXMMC = nullptr;
+    QLineEdit* dbdtJC = nullptr;
+    QLineEdit* dbedtPYJM = nullptr;
+    QLineEdit* dbedtGG = nullptr;
+    QComboBox* cbbSHBH = nullptr;
+    QLineEdit* dbdtSJ = nullptr;
+    QLineEdit* dbedtBZ = nullptr;
+    QComboBox* cbbXMLX = nullptr;
+    QLineEdit* dtXMBH = nullptr;
+    QLineEdit* dtXMMC = nullptr;
+    QLineEdit* edtPYJM = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    void FormCreate();
+    void dbdtXMMCExit();
+    void Button1Click();
+
+protected:
+    void afterAppend() override;
+    bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
+    void dsDataChange() override;
+    void dsStateChange() override;
+
+private:
+    // The code of an item used on repair lines cannot be changed.
+    void updateCodeLock();
+
+    DataSet* m_units = nullptr;
+    QString m_checkedCode;
+    bool m_checked = false;
+    bool m_codeUsed = false;
+};
