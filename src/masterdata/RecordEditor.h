@@ -27,6 +27,7 @@ public:
     ~RecordEditor() override;
 
     DataSet* list() const { return m_list; }
+    QWidget* searchRow() const { return m_searchRow; }   // null on screens without one
 
     QToolBar* toolBar;
     QToolButton* BtnFirst;
@@ -84,7 +85,6 @@ protected:
     // A search row under the list (after createListGrid): captioned boxes, tab stops after the editors,
     // and the button "搜索&F" (Button1, not a tab stop). The row is enabled in browse only.
     QPushButton* addSearchRow(const QList<QPair<QString, QLineEdit*>>& boxes);
-    QWidget* searchRow() const { return m_searchRow; }
     // Reopens the list on the rows of `table` whose columns contain the boxes' texts literally;
     // an empty box adds no condition. Busy cursor while it runs.
     bool searchList(const QString& table, const QList<QPair<QString, const QLineEdit*>>& conditions);

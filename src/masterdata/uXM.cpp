@@ -144,12 +144,13 @@ void TfrmXM::updateCodeLock()
     }
     const QString xmbh = qryXM->text(QStringLiteral("XMBH"));
     if (!m_checked || xmbh != m_checkedCode) {
+        const bool typed = m_checked && dbdtXMBH->hasFocus();
         m_codeUsed = !xmbh.isEmpty() && QueryCount(QStringLiteral("SELECT * FROM WXL WHERE XMBH=?"), {xmbh}) > 0;
         m_checkedCode = xmbh;
         m_checked = true;
+        // A used code typed on the way to another ("X1" of "X12") locks only once the editor is left.
+        if (m_codeUsed && typed)
+            return;
     }
-    // While the code is being typed, the lock waits until the editor is left.
-    if (m_codeUsed && dbdtXMBH->hasFocus() && !code->isReadOnly())
-        return;
     code->setReadOnly(m_codeUsed);
 }

@@ -1,0 +1,634 @@
+#include "TestSupport.h"
+#include "core/DataSet.h"
+#include "core/DbBind.h"
+#include "core/GridFooter.h"
+#include "core/uDataM.h"
+#include "core/uMain.h"
+#include "core/uSys.h"
+#include "masterdata/uCL.h"
+#include "masterdata/uKH.h"
+#include "masterdata/uXM.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("录入的资料有重复或无效,请检查!");
+
+// Units come with a new database: 00001 个, 00002 件, 00003 套 ...
+void seedItems()
+{
+    sqlExec("INSERT INTO XM (XMBH, XMMC, JC, PYJM, GG, DWBH, SJ, BZ, XMLX) VALUES "
+            "('P001', '机油滤清器', '机油滤清器', 'JYLQQ', 'W712', '00001', 45, '', '配件'), "
+            "('P002', '刹车片', '刹车片', 'SCP', '', '00003', 380, '', '配件'), "
+            "('S001', '更换机油', '更换机油', 'GHJY', '', '00005', 80, '', '服务')");
+}
+
+void seedCustomers()
+{
+    sqlExec("INSERT INTO KH (KHBH, KHMC, JC, PYJM) VALUES ('00001', '张三', '张三', 'ZS'), "
+            "('00002', '李四', '李四', 'LS')");
+    sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM, XSLC) VALUES ('00001', '00001', '京A12345', 1000), "
+            "('00002', '00002', '沪B00001', 5), ('00001', '00003', '京A67890', 2000)");
+}
+
+template <typename W>
+bool showActive(W& w)
+{
+    w.show();
+    return QTest::qWaitForWindowActive(&w);
+}
+
+// Shown column captions in their visual order.
+QStringList shownColumns(const QTableView* grid)
+{
+    QStringList out;
+    const QHeaderView* h = grid->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (!grid->isColumnHidden(logical))
+            out << grid->model()->headerData(logical, Qt::Horizontal).toString();
+    }
+    return out;
+}
+
+QStringList listColumn(const DataSet* set, const QString& field)
+{
+    QStringList out;
+    for (int r = 0; r < set->rowCount(); ++r)
+        out << set->value(r, field).toString();
+    return out;
+}
+
+RecordEditor* makeScreen(const QString& name)
+{
+    if (name == "XM")
+        return new TfrmXM;
+    if (name == "KH")
+        return new TfrmKH;
+    gKHBH = "00001";
+    return new TfrmCL;
+}
+
+// The other required fields of a new record, so that only the editor under test decides the save.
+void fillOthers(const QString& screen, RecordEditor* w, const QString& testedEditor)
+{
+    auto typeInto = [&](const char* name, const QString& text) {
+        if (testedEditor != QLatin1String(name))
+            typeText(w->findChild<QLineEdit*>(name), text);
+    };
+    if (screen == "XM") {
+        typeInto("dbdtXMBH", "N1");
+        typeInto("dbdtXMMC", "新项目");
+        if (testedEditor != "cbbSHBH")
+            QTest::keyClick(w->findChild<QComboBox*>("cbbSHBH"), Qt::Key_Down);
+    } else if (screen == "KH") {
+        typeInto("dbedtKHMC", "新客户");
+    } else {
+        typeInto("dbdtCPHM", "京C00001");
+    }
+}
+
+} // namespace
+
+class TestMasterData : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Bad and awkward input on the three screens: each case gets its message, a refused record stays
+    // in insert with what was typed, and nothing stored is lost.
+    void input_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("messages");   // empty: saved as typed
+
+        const QString quoted = QStringLiteral("O'Brien 50%_件");
+        const QString tooLong(256, QChar(u'长'));
+        QTest::newRow("item blank code") << "XM" << "dbdtXMBH" << "   " << QStringList{"项目编号不能为空值"};
+        QTest::newRow("item duplicate code") << "XM" << "dbdtXMBH" << "P001" << QStringList{kSaveFailed};
+        QTest::newRow("item blank name") << "XM" << "dbdtXMMC" << "    " << QStringList{"项目名称不能为空值"};
+        QTest::newRow("item quoted name") << "XM" << "dbdtXMMC" << quoted << QStringList();
+        QTest::newRow("item name over 255") << "XM" << "dbdtXMMC" << tooLong << QStringList{kSaveFailed};
+        QTest::newRow("item without unit") << "XM" << "cbbSHBH" << "" << QStringList{"单位不能为空值"};
+        QTest::newRow("item price whole") << "XM" << "dbdtSJ" << "120" << QStringList();
+        QTest::newRow("item price 12.5") << "XM" << "dbdtSJ" << "12.5"
+                                         << QStringList{"售价必须是整数，请重新输入", kSaveFailed};
+        QTest::newRow("item price abc") << "XM" << "dbdtSJ" << "abc"
+                                        << QStringList{"售价必须是整数，请重新输入", kSaveFailed};
+        QTest::newRow("customer blank name") << "KH" << "dbedtKHMC" << "   " << QStringList{"客户名称不能为空值"};
+        QTest::newRow("customer quoted name") << "KH" << "dbedtKHMC" << quoted << QStringList();
+        QTest::newRow("customer remark over 255") << "KH" << "dbedtBZ" << tooLong << QStringList{kSaveFailed};
+        QTest::newRow("vehicle blank plate") << "CL" << "dbdtCPHM" << "  " << QStringList{"车牌号码不能为空值"};
+        QTest::newRow("vehicle quoted plate") << "CL" << "dbdtCPHM" << quoted << QStringList();
+        QTest::newRow("vehicle mileage number") << "CL" << "dbdtXSLC" << "52300.5" << QStringList();
+        QTest::newRow("vehicle mileage abc") << "CL" << "dbdtXSLC" << "abc"
+                                             << QStringList{"行驶里程必须是数字，请重新输入", kSaveFailed};
+    }
+    void input()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, editor);
+        QFETCH(QString, text);
+        QFETCH(QStringList, messages);
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        seedItems();
+        seedCustomers();
+        std::unique_ptr<RecordEditor> w(makeScreen(screen));
+        QVERIFY(showActive(*w));
+        DataSet* list = w->list();
+        const int rows = list->rowCount();
+        const int stored = sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt();
+
+        QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
+        fillOthers(screen, w.get(), editor);
+        auto* tested = w->findChild<QWidget*>(editor);
+        QVERIFY(tested);
+        if (auto* line = qobject_cast<QLineEdit*>(tested)) {
+            typeText(line, text);
+            QTest::keyClick(line, Qt::Key_Return);   // leaves the editor, as a user moving on
+        }
+        QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+        QCOMPARE(rec.texts(), messages);
+
+        const QString field = FieldBinding::of(tested)->field();
+        if (messages.isEmpty()) {
+            QCOMPARE(list->state(), DataSet::State::Browse);
+            QCOMPARE(sqlValue(QStringLiteral("SELECT CAST(%1 AS TEXT) FROM %2 WHERE ID=(SELECT MAX(ID) FROM %2)")
+                                  .arg(field, screen))
+                         .toString(),
+                     text);
+            QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt(), stored + 1);
+        } else {
+            QCOMPARE(list->state(), DataSet::State::Insert);
+            if (auto* line = qobject_cast<QLineEdit*>(tested))
+                QCOMPARE(line->text(), text);   // kept for correcting
+            QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt(), stored);
+            QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
+            QCOMPARE(list->rowCount(), rows);
+        }
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void itemCodeLock()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        seedItems();
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL) VALUES ('WX_1', 'P001', 1), ('WX_1', 'GONE', 1), ('WX_1', 'X1', 1)");
+        TfrmXM w;
+        QVERIFY(showActive(w));
+        QVERIFY(w.isMaximized());
+
+        // Used on a repair line: no delete, and the code stays locked while the rest can be edited.
+        QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList{"此项目已使用，不能删除！"});
+        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
+        QVERIFY(w.dbdtXMBH->isReadOnly());
+        QVERIFY(!w.dbdtXMMC->isReadOnly());
+        QVERIFY(w.cbbSHBH->isEnabled());
+        QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+
+        // Not used: the code can be changed.
+        QTest::mouseClick(w.BtnNext, Qt::LeftButton);
+        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
+        QVERIFY(!w.dbdtXMBH->isReadOnly());
+        w.dbdtXMBH->setFocus();
+        QTest::keyClick(w.dbdtXMBH, Qt::Key_End);
+        typeText(w.dbdtXMBH, "X");
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT XMBH FROM XM WHERE XMMC='刹车片'").toString(), QString("P002X"));
+
+        // A new item: typing over a used code ("X1" on the way to "X12") is not cut short;
+        // a used code locks the editor once it is left, and the record can still be saved.
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), w.dbdtXMBH);
+        QCOMPARE(w.qryXM->text("XMLX"), QString("配件"));
+        QCOMPARE(w.qryXM->text("XMBH"), QString());
+        typeText(w.dbdtXMBH, "X12");
+        QCOMPARE(w.dbdtXMBH->text(), QString("X12"));
+        QTest::keyClick(w.dbdtXMBH, Qt::Key_Return);
+        QVERIFY(!w.dbdtXMBH->isReadOnly());
+        w.dbdtXMBH->setFocus();
+        QTest::keyClick(w.dbdtXMBH, Qt::Key_Backspace);
+        QTest::keyClick(w.dbdtXMBH, Qt::Key_Backspace);
+        QTest::keyClick(w.dbdtXMBH, Qt::Key_Backspace);
+        typeText(w.dbdtXMBH, "GONE");
+        QTest::keyClick(w.dbdtXMBH, Qt::Key_Return);
+        QVERIFY(w.dbdtXMBH->isReadOnly());
+        typeText(w.dbdtXMMC, "找回的项目");
+        QTest::keyClick(w.cbbSHBH, Qt::Key_Down);
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(w.qryXM->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM XM WHERE XMBH='GONE'").toInt(), 1);
+        QCOMPARE(rec.texts(), QStringList{"此项目已使用，不能删除！"});
+    }
+
+    void itemNameFillsPinyinAndShortName()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        seedItems();
+        TfrmXM w;
+        QVERIFY(showActive(w));
+
+        // Leaving the name in browse changes nothing.
+        w.dbdtXMMC->setFocus();
+        QTest::keyClick(w.dbdtXMMC, Qt::Key_Return);
+        QVERIFY(!w.qryXM->isModified());
+
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        typeText(w.dbdtXMBH, "N1");
+        QTest::keyClick(w.dbdtXMBH, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.dbdtXMMC);
+        typeText(w.dbdtXMMC, "更换机油格");
+        QTest::keyClick(w.dbdtXMMC, Qt::Key_Return);
+        QCOMPARE(w.dbedtPYJM->text(), GetPYJM("更换机油格"));
+        QCOMPARE(w.dbdtJC->text(), QString("更换机油格"));
+
+        // A pinyin code typed by hand is replaced when the name is left again; the short name stays.
+        typeText(w.dbedtPYJM, "ZZ");
+        w.dbdtXMMC->setFocus();
+        typeText(w.dbdtXMMC, "和刹车片检查");
+        QTest::keyClick(w.dbdtXMMC, Qt::Key_Return);
+        QCOMPARE(w.dbedtPYJM->text(), GetPYJM("更换机油格和刹车片检查"));
+        QCOMPARE(w.dbdtJC->text(), QString("更换机油格"));
+        QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+
+        // Ten characters give a short name of eight; a short name typed first is kept.
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        typeText(w.dbdtXMBH, "N2");
+        w.dbdtXMMC->setFocus();
+        typeText(w.dbdtXMMC, "一二三四五六七八九十");
+        QTest::keyClick(w.dbdtXMMC, Qt::Key_Return);
+        QCOMPARE(w.dbdtJC->text(), QString("一二三四五六七八"));
+        QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        typeText(w.dbdtJC, "简");
+        typeText(w.dbdtXMBH, "N3");
+        w.dbdtXMMC->setFocus();
+        typeText(w.dbdtXMMC, "机油");
+        QTest::keyClick(w.dbdtXMMC, Qt::Key_Return);
+        QCOMPARE(w.dbdtJC->text(), QString("简"));
+        QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+
+        // Saving straight from the name editor fills as leaving it would.
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        typeText(w.dbdtXMBH, "N4");
+        QTest::keyClick(w.cbbSHBH, Qt::Key_Down);
+        w.dbdtXMMC->setFocus();
+        typeText(w.dbdtXMMC, "机油");
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT PYJM || '/' || JC FROM XM WHERE XMBH='N4'").toString(), GetPYJM("机油") + "/机油");
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void itemUnitsAndGrid()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        OpenQuery(*dm.qryDW, "SELECT * FROM DW ORDER BY ID ASC");
+        seedItems();
+        sqlExec("INSERT INTO DW (DWBH, DWMC) VALUES ('00011', '工时')");   // added after start-up
+        TfrmXM w;
+        QVERIFY(showActive(w));
+        QCOMPARE(w.cbbSHBH->count(), 11);
+        QCOMPARE(w.cbbSHBH->itemText(10), QString("工时"));
+        QCOMPARE(w.cbbSHBH->currentText(), QString("个"));
+        QCOMPARE(shownColumns(w.cxGrid1), QStringList({"项目编号", "项目名称", "简称", "拼音简码", "规格", "单位",
+                                                       "售价", "备注", "项目类型"}));
+        const int unitCol = w.qryXM->fieldIndex("DWMC");
+        QCOMPARE(w.qryXM->model()->index(1, unitCol).data().toString(), QString("套"));
+        QCOMPARE(w.footer->text(w.qryXM->fieldIndex("XMBH")), QString("3"));
+        const int nameCol = w.qryXM->fieldIndex("XMMC");
+        QCOMPARE(Qt::Alignment(w.qryXM->model()->index(0, nameCol).data(Qt::TextAlignmentRole).toInt())
+                     & Qt::AlignHorizontal_Mask,
+                 Qt::AlignLeft);
+        QCOMPARE(Qt::Alignment(w.qryXM->model()->index(0, unitCol).data(Qt::TextAlignmentRole).toInt()),
+                 Qt::AlignCenter);
+
+        // The unit chosen is stored by code and shown by name; the price as a whole number.
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        typeText(w.dbdtXMBH, "S002");
+        typeText(w.dbdtXMMC, "四轮定位");
+        w.cbbSHBH->setFocus();
+        QTest::keyClick(w.cbbSHBH, Qt::Key_End);
+        typeText(w.dbdtSJ, "150");
+        QTest::keyClick(w.cbbXMLX, Qt::Key_Down);
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT DWBH || '/' || typeof(SJ) || SJ || '/' || XMLX FROM XM WHERE XMBH='S002'").toString(),
+                 QString("00011/integer150/服务"));
+        QCOMPARE(w.qryXM->model()->index(3, unitCol).data().toString(), QString("工时"));
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void unitListFailureLeavesItemsClosed()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        seedItems();
+        sqlExec("ALTER TABLE DW RENAME TO DW_OLD");
+        TfrmXM w;
+        QCOMPARE(rec.count(), 1);   // the failing statement, once
+        QVERIFY(!w.qryXM->isActive());
+        QCOMPARE(w.BtnEdit->isEnabled(), false);
+        sqlExec("ALTER TABLE DW_OLD RENAME TO DW");
+    }
+
+    // The search rows of both screens: literal matching, and an empty box adds no condition.
+    void search_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("boxes");   // code, name, pinyin
+        QTest::addColumn<QStringList>("found");
+
+        QTest::newRow("item all empty") << "XM" << QStringList{"", "", ""}
+                                        << QStringList{"P001", "P002", "S001", "A%1", "B_1", "C1"};
+        QTest::newRow("item name %") << "XM" << QStringList{"", "%", ""} << QStringList{"A%1"};
+        QTest::newRow("item code _") << "XM" << QStringList{"_", "", ""} << QStringList{"B_1"};
+        QTest::newRow("item name quote") << "XM" << QStringList{"", "'", ""} << QStringList{"B_1"};
+        QTest::newRow("item pinyin lower case") << "XM" << QStringList{"", "", "jy"} << QStringList{"P001", "S001"};
+        QTest::newRow("item two boxes") << "XM" << QStringList{"S", "机油", ""} << QStringList{"S001"};
+        QTest::newRow("item one character") << "XM" << QStringList{"", "片", ""} << QStringList{"P002", "C1"};
+        QTest::newRow("item none") << "XM" << QStringList{"", "不存在", ""} << QStringList();
+        QTest::newRow("customer all empty") << "KH" << QStringList{"", "", ""}
+                                            << QStringList{"00001", "00002", "00003"};
+        QTest::newRow("customer name %") << "KH" << QStringList{"", "100%", ""} << QStringList{"00003"};
+        QTest::newRow("customer pinyin") << "KH" << QStringList{"", "", "l"} << QStringList{"00002"};
+        QTest::newRow("customer code") << "KH" << QStringList{"01", "", ""} << QStringList{"00001"};
+    }
+    void search()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, found);
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        seedItems();
+        seedCustomers();
+        // Without pinyin codes, with wildcards and quotes in their texts.
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH) VALUES ('A%1', '50%折扣', '00001'), ('B_1', 'O''Brien', '00001'), "
+                "('C1', '雨刮片', '00001')");
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00003', '100%满意')");
+        std::unique_ptr<RecordEditor> w(makeScreen(screen));
+        QVERIFY(showActive(*w));
+        const QStringList names = screen == "XM" ? QStringList{"dtXMBH", "dtXMMC", "edtPYJM"}
+                                                 : QStringList{"edtKHBH", "edtKHMC", "edtPYJM"};
+        for (int i = 0; i < 3; ++i) {
+            auto* box = w->findChild<QLineEdit*>(names[i]);
+            QVERIFY2(box, qPrintable(names[i]));
+            typeText(box, boxes[i]);
+        }
+        FIND(QPushButton, button, w.get(), "Button1");
+        QCOMPARE(button->text(), QString("搜索&F"));
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(listColumn(w->list(), screen == "XM" ? "XMBH" : "KHBH"), found);
+        QCOMPARE(w->BtnEdit->isEnabled(), !found.isEmpty());
+        QCOMPARE(w->footer->text(w->list()->fieldIndex(screen == "XM" ? "XMBH" : "KHBH")),
+                 QString::number(found.size()));
+        QVERIFY(w->cxGrid1->isColumnHidden(w->list()->fieldIndex("ID")));
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void searchRowInBrowseOnly()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        seedItems();
+        TfrmXM w;
+        QVERIFY(showActive(w));
+        // Tab order: the editors, then the search boxes; the button is no tab stop.
+        // In browse the fixed list is disabled and skipped.
+        w.dbedtBZ->setFocus();
+        QTest::keyClick(w.dbedtBZ, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.dtXMBH);
+        QTest::keyClick(w.dtXMBH, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.dtXMMC);
+        typeText(w.dtXMMC, "机油");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);   // Alt+F presses 搜索
+        QTRY_COMPARE(w.qryXM->rowCount(), 2);
+
+        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
+        QVERIFY(!w.searchRow()->isEnabled());
+        w.dbedtBZ->setFocus();
+        QTest::keyClick(w.dbedtBZ, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.cbbXMLX);
+        QTest::keyClick(w.cbbXMLX, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.dbdtXMBH);   // the search row is out of reach
+        QVERIFY(!w.Button1->isEnabled());
+        QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+        QVERIFY(w.Button1->isEnabled());
+    }
+
+    void customerVehicleCountAndCodes()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seedCustomers();
+        // A deleted customer's vehicle stays behind under the highest code.
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00003', '00004', '粤C11111')");
+        sqlExec("INSERT INTO WX (ZDBH, KHBH, CLBH, SKZT) VALUES ('WX_202401010001', '00002', '00002', '1')");
+        TfrmKH w;
+        QVERIFY(showActive(w));
+        QVERIFY(w.isMaximized());
+        QCOMPARE(w.lblCL->text(), QString("2"));
+        QCOMPARE(w.lblCL->palette().color(w.lblCL->foregroundRole()), QColor(Qt::blue));
+        QCOMPARE(shownColumns(w.cxGrid1), QStringList({"客户编号", "客户名称", "客户简称", "客户电话", "联系人",
+                                                       "客户地址", "备注", "拼音简码"}));
+        QTest::mouseClick(w.BtnNext, Qt::LeftButton);
+        QCOMPARE(w.lblCL->text(), QString("1"));
+
+        // The 车辆 button stands between 取消 and 退出, set apart, and is enabled like 修改.
+        QStringList bar;
+        for (QAction* a : w.toolBar->actions())
+            bar << (a->isSeparator() ? QString("|") : qobject_cast<QToolButton*>(w.toolBar->widgetForAction(a))->text());
+        QCOMPARE(bar.join(' '), QString("首条 上条 下条 尾条 | 新增 修改 删除 | 保存 取消 | 车辆 | 退出"));
+        QVERIFY(w.BtnCL->isEnabled());
+
+        // In use on a repair order: no delete.
+        QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList{"此客户已使用，不能删除！"});
+
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        QVERIFY(!w.BtnCL->isEnabled());
+        QVERIFY(!w.dbedtKHBH->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), w.dbedtKHMC);
+        QCOMPARE(w.dbedtKHBH->text(), QString("00004"));   // not 00003: those vehicles are not its own
+        QCOMPARE(w.lblCL->text(), QString("0"));
+        typeText(w.dbedtKHMC, "王五汽修");
+        QTest::keyClick(w.dbedtKHMC, Qt::Key_Return);
+        QCOMPARE(w.dbedtPYJM->text(), GetPYJM("王五汽修"));
+        QCOMPARE(w.dbdtJC->text(), QString("王五汽修"));
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT KHMC FROM KH WHERE KHBH='00004'").toString(), QString("王五汽修"));
+        QVERIFY(w.BtnCL->isEnabled());
+
+        // With vehicles but no orders: deleted after confirmation, its vehicles stay.
+        QTest::mouseClick(w.BtnFirst, Qt::LeftButton);
+        rec.clear();
+        rec.answer(true);
+        QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList{"确实删除该数据？"});
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE KHBH='00001'").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE KHBH='00001'").toInt(), 2);
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void customerWithoutRowsDisablesVehicles()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmKH w;
+        QVERIFY(!w.BtnCL->isEnabled());
+        QVERIFY(!w.BtnEdit->isEnabled());
+        QCOMPARE(w.lblCL->text(), QString("0"));
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        QCOMPARE(w.qryKH->text("KHBH"), QString("00001"));
+    }
+
+    void vehiclesScreenFromCustomers()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seedCustomers();
+        TfrmKH w;
+        QVERIFY(showActive(w));
+        QString caption;
+        QStringList plates;
+        bool closed = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* cl = qobject_cast<TfrmCL*>(QApplication::activeModalWidget());
+            if (!cl)
+                return;
+            caption = cl->windowTitle();
+            plates = listColumn(cl->qryCL, "CPHM");
+            QTest::mouseClick(cl->BtnAdd, Qt::LeftButton);
+            typeText(cl->dbdtCPHM, "京A00003");
+            QTest::mouseClick(cl->BtnSave, Qt::LeftButton);
+            cl->close();
+            closed = !cl->isVisible();
+        });
+        QTest::mouseClick(w.BtnCL, Qt::LeftButton);
+        QVERIFY(closed);
+        QCOMPARE(gKHBH, QString("00001"));
+        QCOMPARE(caption, QString("张三车辆管理"));
+        QCOMPARE(plates, QStringList({"京A12345", "京A67890"}));
+        QCOMPARE(sqlValue("SELECT KHBH || '/' || CLBH FROM CL WHERE CPHM='京A00003'").toString(), QString("00001/00004"));
+        QCOMPARE(w.lblCL->text(), QString("3"));   // counted again on the way back
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void vehicleDatesAndGuards()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seedCustomers();
+        sqlExec("INSERT INTO WX (ZDBH, KHBH, CLBH, SKZT) VALUES ('WX_202401010001', '00001', '00003', '1')");
+        gKHBH = "00001";
+        TfrmCL w;
+        QVERIFY(showActive(w));
+        QCOMPARE(shownColumns(w.cxGrid1), QStringList({"车牌号码", "车架号", "汽车型号", "底盘号", "发动机号",
+                                                       "行驶里程", "下次保养", "年检时间", "车险到期"}));
+        QCOMPARE(w.footer->text(w.qryCL->fieldIndex("CPHM")), QString("2"));
+
+        // A new vehicle with its dates left empty.
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), w.dbdtCPHM);
+        typeText(w.dbdtCPHM, "京A99999");
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE CPHM='京A99999' AND XCBY IS NULL AND NJSJ IS NULL "
+                          "AND CXDQ IS NULL AND CLBH='00004' AND KHBH='00001'")
+                     .toInt(),
+                 1);
+
+        // A date picked, then emptied again with Delete.
+        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
+        w.dbdtNJSJ->setDate(QDate(2025, 3, 15));
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT NJSJ FROM CL WHERE CPHM='京A99999'").toString(), QString("2025-03-15"));
+        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
+        w.dbdtNJSJ->setFocus();
+        QTest::keyClick(w.dbdtNJSJ, Qt::Key_Delete);
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QVERIFY(sqlValue("SELECT NJSJ FROM CL WHERE CPHM='京A99999'").isNull());
+
+        // Named on a repair order of its customer: no delete; an unused one is deleted after OK.
+        QTest::mouseClick(w.BtnFirst, Qt::LeftButton);
+        QTest::mouseClick(w.BtnNext, Qt::LeftButton);
+        QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList{"此车辆已使用，不能删除！"});
+        QTest::mouseClick(w.BtnFirst, Qt::LeftButton);
+        rec.answer(true);
+        QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE CPHM='京A12345'").toInt(), 0);
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void vehiclesOfUnknownCustomer()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seedCustomers();
+        gKHBH = "99999";
+        TfrmCL w;
+        QCOMPARE(w.windowTitle(), QString("车辆管理"));
+        QCOMPARE(w.qryCL->rowCount(), 0);
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    // Each screen is reached from its main-menu button, modal, and gone after closing.
+    void mainMenuOpens_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("company") << "btnGS" << "TfrmGS";
+        QTest::newRow("items") << "btnFWXM" << "TfrmXM";
+        QTest::newRow("customers") << "btnKHZL" << "TfrmKH";
+    }
+    void mainMenuOpens()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, screen);
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        TfrmMain menu;
+        QString opened;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = w->objectName();
+                w->close();
+            }
+        });
+        menu.findChild<QPushButton*>(button)->click();
+        QCOMPARE(opened, screen);
+        QCOMPARE(menu.findChildren<QDialog*>().size(), 0);
+        QCOMPARE(rec.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestMasterData)
+#include "test_masterdata.moc"
