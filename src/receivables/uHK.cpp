@@ -45,16 +45,11 @@ TfrmHK::TfrmHK(QWidget* parent)
     qryFKFS->setObjectName(QStringLiteral("qryFKFS"));
 
     lblQKJECaption = caption("欠款金额：", "lblQKJECaption", this);
-    QFont bigCaption = lblQKJECaption->font();
-    bigCaption.setPointSizeF(bigCaption.pointSizeF() * 1.3);
-    lblQKJECaption->setFont(bigCaption);
+    // Style sheets, so that the skin's font rule does not undo them.
+    lblQKJECaption->setStyleSheet(QStringLiteral("font-size: 13pt;"));
     lblQKJE = new QLabel(this);
     lblQKJE->setObjectName(QStringLiteral("lblQKJE"));
-    QFont big = lblQKJE->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    lblQKJE->setFont(big);
-    lblQKJE->setStyleSheet(QStringLiteral("color: #1f4fbf;"));
+    lblQKJE->setStyleSheet(QStringLiteral("color: #1f4fbf; font-weight: bold; font-size: 16pt;"));
 
     lblBCHK = caption("本次还款：", "lblBCHK", this);
     dtBCHK = moneyEdit("dtBCHK", this);
@@ -65,10 +60,7 @@ TfrmHK::TfrmHK(QWidget* parent)
     lblQKCaption = caption("欠款：", "lblQKCaption", this);
     lblQK = new QLabel(this);
     lblQK->setObjectName(QStringLiteral("lblQK"));
-    QFont bold = lblQK->font();
-    bold.setBold(true);
-    lblQK->setFont(bold);
-    lblQK->setStyleSheet(QStringLiteral("color: #d01010;"));
+    lblQK->setStyleSheet(QStringLiteral("color: #d01010; font-weight: bold;"));
     lblZL = caption("找零金额：", "lblZL", this);
     dtZL = moneyEdit("dtZL", this);
     dtZL->setEnabled(false);

@@ -49,14 +49,9 @@ TfrmSF::TfrmSF(QWidget* parent)
     lblHJ = caption("合计：", "lblHJ", this);
     lblZJJE = new QLabel(this);
     lblZJJE->setObjectName(QStringLiteral("lblZJJE"));
-    QFont big = lblZJJE->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    lblZJJE->setFont(big);
-    lblZJJE->setStyleSheet(QStringLiteral("color: #1f4fbf;"));
-    QFont bigCaption = lblHJ->font();
-    bigCaption.setPointSizeF(bigCaption.pointSizeF() * 1.3);
-    lblHJ->setFont(bigCaption);
+    // Style sheets, so that the skin's font rule does not undo them.
+    lblZJJE->setStyleSheet(QStringLiteral("color: #1f4fbf; font-weight: bold; font-size: 16pt;"));
+    lblHJ->setStyleSheet(QStringLiteral("font-size: 13pt;"));
 
     lblYS = caption("应收", "lblYS", this);
     dtYSJE = moneyEdit("dtYSJE", this);

@@ -50,10 +50,10 @@ struct ListColumn
 };
 
 const ListColumn kColumns[] = {
-    {"ID", nullptr, 0},          {"ZDBH", "维修编号", 130}, {"KHBH", "客户编号", 72},  {"KHMC", "客户名称", 140},
-    {"CPHM", "车牌号码", 90},    {"BZ", "备注", 140},       {"SKZT", nullptr, 0},      {"SKZTC", "收款状态", 84},
-    {"HJJE", "合计金额", 92},    {"YSJE", "应收金额", 92},  {"YHJE", "优惠金额", 92},  {"SSJE", "实收金额", 92},
-    {"QKJE", "欠款金额", 92},    {"HZJE", "坏账金额", 92},  {"ZDSJ", "维修时间", 150},
+    {"ID", nullptr, 0},          {"ZDBH", "维修编号", 124}, {"KHBH", "客户编号", 64},  {"KHMC", "客户名称", 130},
+    {"CPHM", "车牌号码", 90},    {"BZ", "备注", 110},       {"SKZT", nullptr, 0},      {"SKZTC", "收款状态", 70},
+    {"HJJE", "合计金额", 80},    {"YSJE", "应收金额", 80},  {"YHJE", "优惠金额", 80},  {"SSJE", "实收金额", 80},
+    {"QKJE", "欠款金额", 80},    {"HZJE", "坏账金额", 80},  {"ZDSJ", "维修时间", 140},
 };
 
 const char* const kSums[] = {"HJJE", "YSJE", "YHJE", "SSJE", "QKJE", "HZJE"};
@@ -148,6 +148,9 @@ TfrmSKGL::TfrmSKGL(QWidget* parent)
     btnPrint->setText(QStringLiteral("打印"));
     btnPrint->setPopupMode(QToolButton::MenuButtonPopup);
     btnPrint->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnPrint->setStyleSheet(QStringLiteral("QToolButton { padding-right: 22px; } "
+                                           "QToolButton::menu-button { width: 18px; border: none; "
+                                           "border-left: 1px solid #8db2e3; background: transparent; }"));
     pmPrint = new QMenu(this);
     pmPrint->setObjectName(QStringLiteral("pmPrint"));
     NPrint = pmPrint->addAction(QStringLiteral("打印"));

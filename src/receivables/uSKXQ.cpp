@@ -74,9 +74,7 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
         v->setObjectName(QString::fromLatin1(name));
         v->setMinimumWidth(40);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QFont bold = v->font();
-        bold.setBold(true);
-        v->setFont(bold);
+        v->setStyleSheet(QStringLiteral("font-weight: bold;"));
         row->addWidget(c);
         row->addWidget(v);
         flow->addWidget(pair);
