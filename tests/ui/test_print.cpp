@@ -1,0 +1,349 @@
+#include "TestSupport.h"
+#include "core/DataSet.h"
+#include "core/Money.h"
+#include "core/uSys.h"
+#include "orders/OrderReport.h"
+#include "orders/ReportEngine.h"
+#include "orders/uWXDDesign.h"
+#include "orders/uWXDPrint.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+
+namespace
+{
+
+qlonglong money(const char* text)
+{
+    Money m;
+    Money::parse(QString::fromLatin1(text), &m);
+    return m.raw();
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfInfo(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), { path });
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Runs `action` on the modal window of type T once it is shown (the caller is blocked in exec()).
+template <typename T> void onModal(std::function<void(T*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action]() {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestPrint : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> m_db;
+    std::unique_ptr<MessageRecorder> m_rec;
+    std::unique_ptr<QTemporaryDir> m_out;
+    QString m_template; // the template file the print form reads
+    QString m_pdf; // where the stand-in default printer writes
+    int m_printersMade = 0;
+
+    void usePdfPrinter()
+    {
+        TfrmWXDPrint::setPrinterFactory([this]() {
+            ++m_printersMade;
+            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(m_pdf);
+            return p;
+        });
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
+        m_rec = std::make_unique<MessageRecorder>();
+        m_out = std::make_unique<QTemporaryDir>();
+        m_template = m_out->filePath(QStringLiteral("Rep/WX.fr3"));
+        m_pdf = m_out->filePath(QStringLiteral("printed.pdf"));
+        m_printersMade = 0;
+        QDir().mkpath(m_out->filePath(QStringLiteral("Rep")));
+        QVERIFY(QFile::copy(GetAppPath() + QStringLiteral("Rep/WX.fr3"), m_template));
+        TfrmWXDPrint::setTemplatePath(m_template);
+        usePdfPrinter();
+
+        sqlExec("UPDATE GS SET GSMC = '顺达汽修厂', DH = '0755-88886666', LXR = '李师傅', DZ = '创业路8号'"
+                " WHERE GSBH = '00001'");
+        sqlExec("INSERT INTO DW (DWBH, DWMC) VALUES ('90001', '升')");
+        sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '王小明')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, GG, DWBH, XMLX) VALUES ('JY01', '全合成机油', '5W-30', '90001', '配件')");
+        sqlExec("INSERT INTO KH (KHBH, KHMC, DH) VALUES ('00001', '张建华', '13800138000')");
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM, QCXH) VALUES ('00001', '00001', '粤B12345', '丰田卡罗拉')");
+        sqlExec("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE, SKZT)"
+                " VALUES ('WX_202101290001', '2021-01-29 09:05:00', '2021-01-29', '00001', '00001',"
+                " ?, ?, ?, ?, ?, 0, '2')",
+            { money("1234.56"), money("1200"), money("34.56"), money("1000"), money("200") });
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY)"
+                " VALUES ('WX_202101290001', 'JY01', 4, ?, ?, 1000000000000000, '00001')",
+            { money("308.64"), money("1234.56") });
+    }
+
+    void cleanup()
+    {
+        TfrmWXDPrint::setPrinterFactory({});
+        TfrmWXDPrint::setPdfPathAsker({});
+        TfrmWXDPrint::setTemplatePath(QString());
+        SetPrintHandler({});
+        m_rec.reset();
+        m_db.reset();
+        m_out.reset();
+    }
+
+    // Mode "1": straight to the default printer, laid out on the template's paper.
+    void printsTheOrderToTheDefaultPrinter()
+    {
+        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
+        QCOMPARE(m_printersMade, 1);
+        const QString text = pdfText(m_pdf);
+        for (const char* s : { "顺达汽修厂", "0755-88886666", "李师傅", "创业路8号", "WX_202101290001", "张建华",
+                 "粤B12345", "丰田卡罗拉", "全合成机油", "5W-30", "王小明", "308.64", "1,234.56", "1,200.00", "34.56",
+                 "1,000.00", "200.00", "壹仟贰佰叁拾肆元伍角陆分", "客户签字" })
+            QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+        const QString info = pdfInfo(m_pdf);
+        QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+        QVERIFY(!text.contains(QLatin1Char('{'))); // no placeholder left behind
+    }
+
+    // Unknown numbers, quotes in the number and unknown modes are harmless.
+    void oddOrderNumbersAndModes()
+    {
+        for (const QString& zdbh : { QStringLiteral("WX_' OR '1'='1"), QStringLiteral("NOPE"), QString() }) {
+            QFile::remove(m_pdf);
+            PrintOrder(zdbh, QStringLiteral("1"));
+            QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
+            const QString text = pdfText(m_pdf);
+            QVERIFY(text.contains(QStringLiteral("顺达汽修厂")));
+            QVERIFY(text.contains(QStringLiteral("本单没有维修项目")));
+            QVERIFY(!text.contains(QStringLiteral("张建华")));
+        }
+        m_printersMade = 0;
+        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("4"));
+        QCOMPARE(m_printersMade, 0);
+        QVERIFY(m_rec->texts().isEmpty());
+    }
+
+    void noPrinterSaysSoAndPreviewStillWorks()
+    {
+        TfrmWXDPrint::setPrinterFactory([]() { return std::unique_ptr<QPrinter>(); });
+        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        QCOMPARE(m_rec->count(), 1);
+        QVERIFY(m_rec->last().startsWith(QStringLiteral("没有找到默认打印机")));
+        QVERIFY(!QFile::exists(m_pdf));
+
+        // The preview runs on a PDF printer and saves the order as PDF.
+        const QString saved = m_out->filePath(QStringLiteral("saved"));
+        QString suggested;
+        TfrmWXDPrint::setPdfPathAsker([&](QWidget*, const QString& s) {
+            suggested = s;
+            return saved;
+        });
+        bool shown = false;
+        int pages = 0;
+        onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dlg) {
+            shown = dlg->objectName() == QStringLiteral("TfrmWXDPreview");
+            if (auto* w = dlg->findChild<QPrintPreviewWidget*>())
+                pages = w->pageCount();
+            if (auto* act = dlg->findChild<QAction*>(QStringLiteral("actExportPdf")))
+                act->trigger();
+            dlg->reject();
+        });
+        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("2"));
+        QVERIFY(shown);
+        QCOMPARE(pages, 1);
+        QCOMPARE(suggested, QStringLiteral("WX_202101290001.pdf"));
+        QCOMPARE(m_rec->last(), QStringLiteral("已另存为PDF文件：%1.pdf").arg(QDir::toNativeSeparators(saved)));
+        QVERIFY(pdfText(saved + QStringLiteral(".pdf")).contains(QStringLiteral("壹仟贰佰叁拾肆元伍角陆分")));
+
+        // A PDF that cannot be written is reported.
+        TfrmWXDPrint::setPdfPathAsker([&](QWidget*, const QString&) { return m_template + QStringLiteral("/x.pdf"); });
+        onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dlg) {
+            if (auto* act = dlg->findChild<QAction*>(QStringLiteral("actExportPdf")))
+                act->trigger();
+            dlg->reject();
+        });
+        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("2"));
+        QVERIFY2(m_rec->last().startsWith(QStringLiteral("无法保存PDF文件")), qPrintable(m_rec->last()));
+    }
+
+    // No template: print gives an empty page, the designer lays out a new A4 template and saves it.
+    void missingTemplateThenDesignANewOne()
+    {
+        QVERIFY(QFile::remove(m_template));
+        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        QVERIFY(m_rec->texts().isEmpty());
+        QVERIFY(QFile::exists(m_pdf));
+        QCOMPARE(pdfText(m_pdf).trimmed(), QString());
+
+        QString initial;
+        bool modifiedAtStart = true;
+        bool saved = false;
+        onModal<TfrmWXDDesign>([&](TfrmWXDDesign* d) {
+            initial = d->templateText();
+            modifiedAtStart = d->isModified();
+            QTextCursor c = d->memTemplate->textCursor();
+            c.movePosition(QTextCursor::End);
+            d->memTemplate->setTextCursor(c);
+            QTest::keyClicks(d->memTemplate, QStringLiteral("<p>"));
+            auto* item = d->tvFields->topLevelItem(0)->child(0); // 公司资料.公司名称
+            emit d->tvFields->itemDoubleClicked(item, 0);
+            QTest::keyClicks(d->memTemplate, QStringLiteral("</p>"));
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            saved = !d->isModified();
+            QTest::mouseClick(d->btnClose, Qt::LeftButton);
+        });
+        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("3"));
+        QCOMPARE(initial, Report::newTemplate());
+        QVERIFY(!modifiedAtStart);
+        QVERIFY(saved);
+        QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
+        const QString written = readFile(m_template);
+        QVERIFY(written.contains(QStringLiteral("content=\"A4 portrait 10mm\"")));
+        QVERIFY2(written.contains(QStringLiteral("<p>{{公司资料.公司名称}}</p>")), qPrintable(written));
+
+        QFile::remove(m_pdf);
+        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        QCOMPARE(pdfText(m_pdf).trimmed(), QStringLiteral("顺达汽修厂"));
+    }
+
+    void unreadableTemplateIsReported()
+    {
+        QVERIFY(QFile::remove(m_template));
+        QVERIFY(QDir().mkpath(m_template)); // a folder where the file should be: cannot be read, even by root
+        for (const char* mode : { "1", "2", "3" }) {
+            m_rec->clear();
+            PrintOrder(QStringLiteral("WX_202101290001"), QString::fromLatin1(mode));
+            QCOMPARE(m_rec->count(), 1);
+            QVERIFY2(m_rec->last().startsWith(QStringLiteral("无法读取打印模板")), qPrintable(m_rec->last()));
+        }
+        QCOMPARE(m_printersMade, 0);
+    }
+
+    void designerShowsFieldsProblemsAndPreview()
+    {
+        const Report::Engine* engine = nullptr;
+        TfrmWXDPrint form;
+        QCOMPARE(form.findChildren<DataSet*>().size(), 4);
+        QVERIFY(Report::openOrderData(
+            QStringLiteral("WX_202101290001"), { form.qryGS, form.qryWX, form.qryWXXM, form.qryKH }));
+        Report::Engine e = Report::orderEngine();
+        Report::setOrderData(e, { form.qryGS, form.qryWX, form.qryWXXM, form.qryKH });
+        engine = &e;
+
+        const QString original = readFile(m_template);
+        TfrmWXDDesign d(*engine, original, m_template);
+        d.show();
+        QCOMPARE(d.objectName(), QStringLiteral("TfrmWXDDesign"));
+        FIND(QTreeWidget, tvFields, &d, "tvFields");
+        FIND(QPlainTextEdit, memTemplate, &d, "memTemplate");
+        FIND(QListWidget, lstProblems, &d, "lstProblems");
+        FIND(QPrintPreviewWidget, pvPreview, &d, "pvPreview");
+
+        // Data sets with their aliases, then the functions.
+        QStringList tops;
+        for (int i = 0; i < tvFields->topLevelItemCount(); ++i)
+            tops << tvFields->topLevelItem(i)->text(0);
+        QCOMPARE(tops, QStringList({ "公司资料", "维修单主表", "维修单从表项目", "客户资料", "函数" }));
+        QCOMPARE(tvFields->topLevelItem(1)->child(2)->text(0), QStringLiteral("合计金额  (HJJE)"));
+        QCOMPARE(tvFields->topLevelItem(4)->child(0)->text(0), QStringLiteral("MoneyToCn"));
+
+        QCOMPARE(lstProblems->count(), 1);
+        QCOMPARE(lstProblems->item(0)->text(), QStringLiteral("模板没有发现问题"));
+        QCOMPARE(pvPreview->pageCount(), 1);
+        QVERIFY(d.lastResult().html.contains(QStringLiteral("张建华")));
+
+        // Typing a broken placeholder: reported by line once typing pauses; the preview keeps going.
+        memTemplate->moveCursor(QTextCursor::Start);
+        typeText(memTemplate, QStringLiteral("{{维修单主表.车主}}{{Upper(1)}}"));
+        QTest::keyClick(memTemplate, Qt::Key_Return);
+        QTRY_COMPARE(lstProblems->count(), 2);
+        QCOMPARE(lstProblems->item(0)->text(), QStringLiteral("第1行：未知字段“维修单主表.车主”"));
+        QCOMPARE(lstProblems->item(1)->text(), QStringLiteral("第1行：未知函数“Upper”"));
+        QCOMPARE(pvPreview->pageCount(), 1);
+        QVERIFY(d.windowTitle().endsWith(QStringLiteral(" *")));
+
+        // Placeholders are coloured apart from the HTML around them.
+        const QTextBlock first = memTemplate->document()->firstBlock();
+        const QVector<QTextLayout::FormatRange> formats = first.layout()->formats();
+        QVERIFY(std::any_of(formats.begin(), formats.end(), [](const QTextLayout::FormatRange& r) {
+            return r.start == 0 && r.length >= 12 && r.format.background().style() != Qt::NoBrush;
+        }));
+
+        // Closing with unsaved changes asks; Cancel keeps the window and the text.
+        m_rec->answer(false);
+        QTest::mouseClick(d.btnClose, Qt::LeftButton);
+        QCOMPARE(m_rec->last(), QStringLiteral("模板已修改但还没有保存，确定不保存就关闭吗？"));
+        QVERIFY(d.isVisible());
+
+        // A template that cannot be written is reported and stays modified.
+        TfrmWXDDesign blocked(*engine, original, m_template + QStringLiteral("/WX.fr3"));
+        blocked.memTemplate->insertPlainText(QStringLiteral("x"));
+        QVERIFY(!blocked.save());
+        QVERIFY2(m_rec->last().startsWith(QStringLiteral("打印模板无法保存")), qPrintable(m_rec->last()));
+        QVERIFY(blocked.isModified());
+
+        // The built-in default comes back after a confirmation.
+        m_rec->answer(true);
+        QTest::mouseClick(d.btnDefault, Qt::LeftButton);
+        QCOMPARE(d.templateText(), original); // the shipped file is the built-in default
+        QCOMPARE(lstProblems->item(0)->text(), QStringLiteral("模板没有发现问题"));
+
+        m_rec->answer(true);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(readFile(m_template), original); // nothing was saved
+        QVERIFY(m_rec->unexpected().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPrint)
+#include "test_print.moc"
