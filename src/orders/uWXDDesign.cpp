@@ -358,9 +358,7 @@ void TfrmWXDDesign::btnDefaultClick()
 void TfrmWXDDesign::btnPreviewClick()
 {
     refreshPreview();
-    QString name = m_zdbh.isEmpty() ? QStringLiteral("维修单") : m_zdbh;
-    name.replace(QRegularExpression(QStringLiteral("[^\\w-]")), QStringLiteral("_"));
-    TfrmWXDPrint::preview(m_result.html, m_result.page, name + QStringLiteral(".pdf"), this);
+    TfrmWXDPrint::preview(m_result.html, m_result.page, ReportPrint::pdfFileName(m_zdbh), this);
 }
 
 void TfrmWXDDesign::updateTitle()

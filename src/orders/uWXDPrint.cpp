@@ -51,15 +51,6 @@ QPageSize::PageSizeId pageSizeId(const QString& paper)
     return ids.value(paper, QPageSize::A4);
 }
 
-// A file name made from the order number: nothing in it may leave the chosen folder.
-QString safeFileName(const QString& name)
-{
-    QString s;
-    for (const QChar c : name)
-        s += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-')) ? c : QLatin1Char('_');
-    return s.isEmpty() ? QStringLiteral("维修单") : s;
-}
-
 } // namespace
 
 void SetPrintHandler(PrintHandler handler)
@@ -128,6 +119,14 @@ bool paintPages(const QString& html, QPrinter* printer)
         p.restore();
     }
     return p.end();
+}
+
+QString pdfFileName(const QString& zdbh)
+{
+    QString s;
+    for (const QChar c : zdbh)
+        s += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-')) ? c : QLatin1Char('_');
+    return (s.isEmpty() ? QStringLiteral("维修单") : s) + QStringLiteral(".pdf");
 }
 
 bool exportPdf(const QString& html, const QPageLayout& layout, const QString& path, QString* error)
@@ -247,7 +246,7 @@ void TfrmWXDPrint::WXPrint(const QString& strZDBH, const QString& strMode)
         printDirect(m_engine.render(m_template));
     } else if (strMode == QLatin1String("2")) {
         const Report::Result r = m_engine.render(m_template);
-        preview(r.html, r.page, safeFileName(strZDBH) + QStringLiteral(".pdf"), parentWidget());
+        preview(r.html, r.page, ReportPrint::pdfFileName(strZDBH), parentWidget());
     } else if (strMode == QLatin1String("3")) {
         design(strZDBH);
     }

@@ -29,6 +29,8 @@ void applyPageSetup(QPrinter* printer, const Report::PageSetup& page);
 // Lays the document out on the printer's page and paints every page, nothing added (no page numbers).
 // False when the printer cannot be opened.
 bool paintPages(const QString& html, QPrinter* printer);
+// "WX_202101290001.pdf": a file name suggested for an order; nothing in it may leave the chosen folder.
+QString pdfFileName(const QString& zdbh);
 // The document as a PDF file with the given page layout.
 bool exportPdf(const QString& html, const QPageLayout& layout, const QString& path, QString* error);
 

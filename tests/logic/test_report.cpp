@@ -78,6 +78,8 @@ private slots:
         const QString escaped = QStringLiteral("&lt;b&gt;急&quot;件&#39;&lt;/b&gt; &amp; 加急<br>第二行");
         QCOMPARE(r.html,
             QStringLiteral("<p title='%1'>WX_202101290001|1234.56|1234.56|2021-01-29 09:05:00|%1</p>").arg(escaped));
+        // Literal braces are written as a text value.
+        QCOMPARE(e.render(QStringLiteral("a{{\"{{\"}}b}}")).html, QStringLiteral("a{{b}}"));
     }
 
     void linesRepeatAndEmptyBlocks()
