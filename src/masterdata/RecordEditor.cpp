@@ -268,7 +268,7 @@ QLabel* RecordEditor::addEditor(const QString& caption, QWidget* editor, bool wi
 QLabel* RecordEditor::addDisplay(const QString& caption, QWidget* display)
 {
     auto* label = new QLabel(caption, m_editorPanel);
-    label->setObjectName(QStringLiteral("lbl") + display->objectName() + QStringLiteral("Caption"));
+    label->setObjectName(display->objectName() + QStringLiteral("Caption"));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     display->setParent(m_editorPanel);
     m_editorGrid->addWidget(label, m_nextRow, m_nextPair * 2);
@@ -343,7 +343,7 @@ bool RecordEditor::searchList(const QString& table, const QList<QPair<QString, c
     QStringList where;
     QVariantList params;
     for (const auto& [column, box] : conditions) {
-        // Typed wildcards and quotes are matched as themselves.
+        // An empty box asks for nothing; typed wildcards and quotes are matched as themselves.
         if (box->text().isEmpty())
             continue;
         where << QStringLiteral("(%1 LIKE ? ESCAPE '\\')").arg(column);

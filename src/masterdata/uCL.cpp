@@ -54,16 +54,15 @@ TfrmCL::TfrmCL(QWidget* parent)
 
     createListGrid(this, m_root);
     FormCreate();
-    setColumns({{QStringLiteral("CPHM"), QStringLiteral("车牌号码")},
-                {QStringLiteral("CJH"), QStringLiteral("车架号")},
-                {QStringLiteral("QCXH"), QStringLiteral("汽车型号")},
-                {QStringLiteral("DPH"), QStringLiteral("底盘号")},
-                {QStringLiteral("FDJH"), QStringLiteral("发动机号")},
-                {QStringLiteral("XSLC"), QStringLiteral("行驶里程")},
-                {QStringLiteral("XCBY"), QStringLiteral("下次保养")},
-                {QStringLiteral("NJSJ"), QStringLiteral("年检时间")},
-                {QStringLiteral("CXDQ"), QStringLiteral("车险到期")}},
-               {QStringLiteral("ID"), QStringLiteral("KHBH"), QStringLiteral("CLBH")}, true);
+    setColumns(
+        { { QStringLiteral("CPHM"), QStringLiteral("车牌号码") }, { QStringLiteral("CJH"), QStringLiteral("车架号") },
+            { QStringLiteral("QCXH"), QStringLiteral("汽车型号") }, { QStringLiteral("DPH"), QStringLiteral("底盘号") },
+            { QStringLiteral("FDJH"), QStringLiteral("发动机号") },
+            { QStringLiteral("XSLC"), QStringLiteral("行驶里程") },
+            { QStringLiteral("XCBY"), QStringLiteral("下次保养") },
+            { QStringLiteral("NJSJ"), QStringLiteral("年检时间") },
+            { QStringLiteral("CXDQ"), QStringLiteral("车险到期") } },
+        { QStringLiteral("ID"), QStringLiteral("KHBH"), QStringLiteral("CLBH") }, true);
     setCountColumn(QStringLiteral("CPHM"));
     resize(1000, 600);
 }
@@ -71,11 +70,11 @@ TfrmCL::TfrmCL(QWidget* parent)
 void TfrmCL::FormCreate()
 {
     bool ok = false;
-    const QVariant name = QueryValue(QStringLiteral("SELECT KHMC FROM KH WHERE KHBH=?"), {m_khbh}, &ok);
+    const QVariant name = QueryValue(QStringLiteral("SELECT KHMC FROM KH WHERE KHBH=?"), { m_khbh }, &ok);
     if (!ok)
-        return;   // the lookup was shown; without its customer the list stays closed
+        return; // the lookup was shown; without its customer the list stays closed
     setWindowTitle((name.isNull() ? QString() : name.toString()) + QStringLiteral("车辆管理"));
-    OpenQuery(*qryCL, QStringLiteral("SELECT * FROM CL WHERE KHBH=? ORDER BY ID ASC"), {m_khbh});
+    OpenQuery(*qryCL, QStringLiteral("SELECT * FROM CL WHERE KHBH=? ORDER BY ID ASC"), { m_khbh });
 }
 
 void TfrmCL::afterAppend()
@@ -87,7 +86,7 @@ void TfrmCL::afterAppend()
 bool TfrmCL::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
     *sql = QStringLiteral("SELECT * FROM WX WHERE KHBH=? AND CLBH=?");
-    *params = {qryCL->value(QStringLiteral("KHBH")), qryCL->value(QStringLiteral("CLBH"))};
+    *params = { qryCL->value(QStringLiteral("KHBH")), qryCL->value(QStringLiteral("CLBH")) };
     *message = QStringLiteral("此车辆已使用，不能删除！");
     return true;
 }

@@ -15,7 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 const QString kCompanyRow = QStringLiteral("00001");
 }
 
@@ -43,7 +44,7 @@ TfrmGS::TfrmGS(QWidget* parent)
     btnTC = new QPushButton(QStringLiteral("退出"), this);
     btnTC->setObjectName(QStringLiteral("btnTC"));
     // Enter moves between the boxes; it must not press a default button.
-    for (QPushButton* b : {btnOK, btnTC})
+    for (QPushButton* b : { btnOK, btnTC })
         b->setAutoDefault(false);
 
     auto* form = new QFormLayout;
@@ -78,7 +79,7 @@ void TfrmGS::FormCreate()
 {
     DataSet row;
     row.setTable(QStringLiteral("GS"));
-    if (!OpenQuery(row, QStringLiteral("SELECT * FROM GS WHERE GSBH=?"), {kCompanyRow}))
+    if (!OpenQuery(row, QStringLiteral("SELECT * FROM GS WHERE GSBH=?"), { kCompanyRow }))
         return;
     dtGSMC->setText(row.text(QStringLiteral("GSMC")));
     dtDH->setText(row.text(QStringLiteral("DH")));
@@ -95,18 +96,18 @@ void TfrmGS::btnOKClick()
         dtGSMC->setFocus();
         return;
     }
-    const QVariantList values{name, dtDH->text(), dtLXR->text(), dtDZ->text(), cxmBZ->toPlainText()};
-    const int rows = QueryCount(QStringLiteral("SELECT * FROM GS WHERE GSBH=?"), {kCompanyRow});
+    const QVariantList values { name, dtDH->text(), dtLXR->text(), dtDZ->text(), cxmBZ->toPlainText() };
+    const int rows = QueryCount(QStringLiteral("SELECT * FROM GS WHERE GSBH=?"), { kCompanyRow });
     if (rows < 0)
-        return;   // shown; nothing written
+        return; // shown; nothing written
     // A database without its company row gets one rather than a save that changes nothing.
     const bool ok = rows == 0
         ? ExecSql(QStringLiteral("INSERT INTO GS (GSMC, DH, LXR, DZ, BZ, GSBH) VALUES (?, ?, ?, ?, ?, ?)"),
-                  values + QVariantList{kCompanyRow})
+            values + QVariantList { kCompanyRow })
         : ExecSql(QStringLiteral("UPDATE GS SET GSMC=?, DH=?, LXR=?, DZ=?, BZ=? WHERE GSBH=?"),
-                  values + QVariantList{kCompanyRow});
+            values + QVariantList { kCompanyRow });
     if (!ok)
-        return;   // "出错" was shown; the screen stays open with what was typed
+        return; // "出错" was shown; the screen stays open with what was typed
     Messages::show(QStringLiteral("保存成功"));
     accept();
 }

@@ -34,7 +34,7 @@ TfrmKH::TfrmKH(QWidget* parent)
     line(dbedtLXR, "dbedtLXR", "LXR");
     line(dbedtDZ, "dbedtDZ", "DZ");
     line(dbedtBZ, "dbedtBZ", "BZ");
-    dbedtKHBH->setEnabled(false);   // codes are only ever issued
+    dbedtKHBH->setEnabled(false); // codes are only ever issued
     lblCL = new QLabel(QStringLiteral("0"), this);
     lblCL->setObjectName(QStringLiteral("lblCL"));
     lblCL->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
@@ -63,21 +63,18 @@ TfrmKH::TfrmKH(QWidget* parent)
     edtKHMC->setObjectName(QStringLiteral("edtKHMC"));
     edtPYJM = new QLineEdit(this);
     edtPYJM->setObjectName(QStringLiteral("edtPYJM"));
-    Button1 = addSearchRow({{QStringLiteral("客户编号"), edtKHBH},
-                            {QStringLiteral("客户名称"), edtKHMC},
-                            {QStringLiteral("客户拼音"), edtPYJM}});
+    Button1 = addSearchRow({ { QStringLiteral("客户编号"), edtKHBH }, { QStringLiteral("客户名称"), edtKHMC },
+        { QStringLiteral("客户拼音"), edtPYJM } });
     connect(Button1, &QPushButton::clicked, this, &TfrmKH::Button1Click);
 
     FormCreate();
-    setColumns({{QStringLiteral("KHBH"), QStringLiteral("客户编号")},
-                {QStringLiteral("KHMC"), QStringLiteral("客户名称")},
-                {QStringLiteral("JC"), QStringLiteral("客户简称")},
-                {QStringLiteral("DH"), QStringLiteral("客户电话")},
-                {QStringLiteral("LXR"), QStringLiteral("联系人")},
-                {QStringLiteral("DZ"), QStringLiteral("客户地址")},
-                {QStringLiteral("BZ"), QStringLiteral("备注")},
-                {QStringLiteral("PYJM"), QStringLiteral("拼音简码")}},
-               {QStringLiteral("ID")});
+    setColumns(
+        { { QStringLiteral("KHBH"), QStringLiteral("客户编号") },
+            { QStringLiteral("KHMC"), QStringLiteral("客户名称") },
+            { QStringLiteral("JC"), QStringLiteral("客户简称") }, { QStringLiteral("DH"), QStringLiteral("客户电话") },
+            { QStringLiteral("LXR"), QStringLiteral("联系人") }, { QStringLiteral("DZ"), QStringLiteral("客户地址") },
+            { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("PYJM"), QStringLiteral("拼音简码") } },
+        { QStringLiteral("ID") });
     setCountColumn(QStringLiteral("KHBH"));
     setWindowState(Qt::WindowMaximized);
 }
@@ -95,13 +92,14 @@ QWidget* TfrmKH::firstEditor() const
 void TfrmKH::afterAppend()
 {
     // Vehicles of a deleted customer stay in CL: a new customer must not inherit them by their code.
-    qryKH->setValue(QStringLiteral("KHBH"), CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH"), {QStringLiteral("CL.KHBH")}));
+    qryKH->setValue(QStringLiteral("KHBH"),
+        CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH"), { QStringLiteral("CL.KHBH") }));
 }
 
 bool TfrmKH::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
     *sql = QStringLiteral("SELECT * FROM WX WHERE KHBH=?");
-    *params = {qryKH->value(QStringLiteral("KHBH"))};
+    *params = { qryKH->value(QStringLiteral("KHBH")) };
     *message = QStringLiteral("此客户已使用，不能删除！");
     return true;
 }
@@ -113,9 +111,9 @@ void TfrmKH::dbedtKHMCExit()
 
 void TfrmKH::Button1Click()
 {
-    searchList(QStringLiteral("KH"), {{QStringLiteral("KHBH"), edtKHBH},
-                                      {QStringLiteral("KHMC"), edtKHMC},
-                                      {QStringLiteral("PYJM"), edtPYJM}});
+    searchList(QStringLiteral("KH"),
+        { { QStringLiteral("KHBH"), edtKHBH }, { QStringLiteral("KHMC"), edtKHMC },
+            { QStringLiteral("PYJM"), edtPYJM } });
 }
 
 void TfrmKH::BtnCLClick()
@@ -127,7 +125,7 @@ void TfrmKH::BtnCLClick()
         TfrmCL vehicles(this);
         vehicles.exec();
     }
-    countVehicles();   // vehicles may have been added or deleted there
+    countVehicles(); // vehicles may have been added or deleted there
 }
 
 void TfrmKH::dsDataChange()
@@ -143,7 +141,7 @@ void TfrmKH::countVehicles()
     if (!lblCL || !qryKH->isActive())
         return;
     const QString khbh = qryKH->text(QStringLiteral("KHBH"));
-    const int n = khbh.isEmpty() ? 0 : QueryCount(QStringLiteral("SELECT * FROM CL WHERE KHBH=?"), {khbh});
+    const int n = khbh.isEmpty() ? 0 : QueryCount(QStringLiteral("SELECT * FROM CL WHERE KHBH=?"), { khbh });
     if (n >= 0)
         lblCL->setText(QString::number(n));
 }

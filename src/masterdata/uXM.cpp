@@ -21,8 +21,8 @@ TfrmXM::TfrmXM(QWidget* parent)
     // The shared unit list of the data module; a screen opened without one keeps its own.
     m_units = frmDataM ? frmDataM->qryDW : new DataSet(this);
     m_units->setTable(QStringLiteral("DW"));
-    qryXM->addLookupField(QStringLiteral("DWMC"), QStringLiteral("DWBH"), m_units, QStringLiteral("DWBH"),
-                          QStringLiteral("DWMC"));
+    qryXM->addLookupField(
+        QStringLiteral("DWMC"), QStringLiteral("DWBH"), m_units, QStringLiteral("DWBH"), QStringLiteral("DWMC"));
     setList(qryXM);
 
     auto line = [this](QLineEdit*& e, const char* name, const char* field, const QString& invalid = {}) {
@@ -42,7 +42,7 @@ TfrmXM::TfrmXM(QWidget* parent)
     line(dbedtBZ, "dbedtBZ", "BZ");
     cbbXMLX = new QComboBox(this);
     cbbXMLX->setObjectName(QStringLiteral("cbbXMLX"));
-    bindField(cbbXMLX, qryXM, QStringLiteral("XMLX"), {QStringLiteral("配件"), QStringLiteral("服务")});
+    bindField(cbbXMLX, qryXM, QStringLiteral("XMLX"), { QStringLiteral("配件"), QStringLiteral("服务") });
 
     setEditorColumns(4);
     addEditor(QStringLiteral("*项目编号"), dbdtXMBH);
@@ -68,22 +68,18 @@ TfrmXM::TfrmXM(QWidget* parent)
     dtXMMC->setObjectName(QStringLiteral("dtXMMC"));
     edtPYJM = new QLineEdit(this);
     edtPYJM->setObjectName(QStringLiteral("edtPYJM"));
-    Button1 = addSearchRow({{QStringLiteral("项目编号"), dtXMBH},
-                            {QStringLiteral("项目名称"), dtXMMC},
-                            {QStringLiteral("拼音简码"), edtPYJM}});
+    Button1 = addSearchRow({ { QStringLiteral("项目编号"), dtXMBH }, { QStringLiteral("项目名称"), dtXMMC },
+        { QStringLiteral("拼音简码"), edtPYJM } });
     connect(Button1, &QPushButton::clicked, this, &TfrmXM::Button1Click);
 
     FormCreate();
-    setColumns({{QStringLiteral("XMBH"), QStringLiteral("项目编号")},
-                {QStringLiteral("XMMC"), QStringLiteral("项目名称")},
-                {QStringLiteral("JC"), QStringLiteral("简称")},
-                {QStringLiteral("PYJM"), QStringLiteral("拼音简码")},
-                {QStringLiteral("GG"), QStringLiteral("规格")},
-                {QStringLiteral("DWMC"), QStringLiteral("单位")},
-                {QStringLiteral("SJ"), QStringLiteral("售价")},
-                {QStringLiteral("BZ"), QStringLiteral("备注")},
-                {QStringLiteral("XMLX"), QStringLiteral("项目类型")}},
-               {QStringLiteral("ID"), QStringLiteral("DWBH")}, true, {QStringLiteral("XMMC")});
+    setColumns(
+        { { QStringLiteral("XMBH"), QStringLiteral("项目编号") },
+            { QStringLiteral("XMMC"), QStringLiteral("项目名称") }, { QStringLiteral("JC"), QStringLiteral("简称") },
+            { QStringLiteral("PYJM"), QStringLiteral("拼音简码") }, { QStringLiteral("GG"), QStringLiteral("规格") },
+            { QStringLiteral("DWMC"), QStringLiteral("单位") }, { QStringLiteral("SJ"), QStringLiteral("售价") },
+            { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("XMLX"), QStringLiteral("项目类型") } },
+        { QStringLiteral("ID"), QStringLiteral("DWBH") }, true, { QStringLiteral("XMMC") });
     setCountColumn(QStringLiteral("XMBH"));
     setWindowState(Qt::WindowMaximized);
 }
@@ -102,9 +98,9 @@ void TfrmXM::dbdtXMMCExit()
 
 void TfrmXM::Button1Click()
 {
-    searchList(QStringLiteral("XM"), {{QStringLiteral("XMBH"), dtXMBH},
-                                      {QStringLiteral("XMMC"), dtXMMC},
-                                      {QStringLiteral("PYJM"), edtPYJM}});
+    searchList(QStringLiteral("XM"),
+        { { QStringLiteral("XMBH"), dtXMBH }, { QStringLiteral("XMMC"), dtXMMC },
+            { QStringLiteral("PYJM"), edtPYJM } });
 }
 
 void TfrmXM::afterAppend()
@@ -115,7 +111,7 @@ void TfrmXM::afterAppend()
 bool TfrmXM::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
     *sql = QStringLiteral("SELECT * FROM WXL WHERE XMBH=?");
-    *params = {qryXM->value(QStringLiteral("XMBH"))};
+    *params = { qryXM->value(QStringLiteral("XMBH")) };
     *message = QStringLiteral("此项目已使用，不能删除！");
     return true;
 }
@@ -128,7 +124,7 @@ void TfrmXM::dsDataChange()
 
 void TfrmXM::dsStateChange()
 {
-    m_checked = false;   // 修改 asks again: repair lines may have been written since
+    m_checked = false; // 修改 asks again: repair lines may have been written since
     RecordEditor::dsStateChange();
     updateCodeLock();
 }
@@ -137,15 +133,15 @@ void TfrmXM::updateCodeLock()
 {
     FieldBinding* code = FieldBinding::of(dbdtXMBH);
     if (!code)
-        return;   // still being built
+        return; // still being built
     if (!qryXM->isEditing()) {
-        code->setReadOnly(true);   // read-only in browse anyway: no need to ask the store
+        code->setReadOnly(true); // read-only in browse anyway: no need to ask the store
         return;
     }
     const QString xmbh = qryXM->text(QStringLiteral("XMBH"));
     if (!m_checked || xmbh != m_checkedCode) {
         const bool typed = m_checked && dbdtXMBH->hasFocus();
-        m_codeUsed = !xmbh.isEmpty() && QueryCount(QStringLiteral("SELECT * FROM WXL WHERE XMBH=?"), {xmbh}) > 0;
+        m_codeUsed = !xmbh.isEmpty() && QueryCount(QStringLiteral("SELECT * FROM WXL WHERE XMBH=?"), { xmbh }) > 0;
         m_checkedCode = xmbh;
         m_checked = true;
         // A used code typed on the way to another ("X1" of "X12") locks only once the editor is left.

@@ -24,7 +24,8 @@
 #include <functional>
 #include <memory>
 
-namespace {
+namespace
+{
 
 const QString kSaveFailed = QStringLiteral("录入的资料有重复或无效,请检查!");
 
@@ -45,8 +46,7 @@ void seedCustomers()
             "('00002', '00002', '沪B00001', 5), ('00001', '00003', '京A67890', 2000)");
 }
 
-template <typename W>
-bool showActive(W& w)
+template <typename W> bool showActive(W& w)
 {
     w.show();
     return QTest::qWaitForWindowActive(&w);
@@ -115,29 +115,53 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("messages");   // empty: saved as typed
+        QTest::addColumn<QStringList>("messages"); // empty: saved as typed
 
         const QString quoted = QStringLiteral("O'Brien 50%_件");
         const QString tooLong(256, QChar(u'长'));
-        QTest::newRow("item blank code") << "XM" << "dbdtXMBH" << "   " << QStringList{"项目编号不能为空值"};
-        QTest::newRow("item duplicate code") << "XM" << "dbdtXMBH" << "P001" << QStringList{kSaveFailed};
-        QTest::newRow("item blank name") << "XM" << "dbdtXMMC" << "    " << QStringList{"项目名称不能为空值"};
-        QTest::newRow("item quoted name") << "XM" << "dbdtXMMC" << quoted << QStringList();
-        QTest::newRow("item name over 255") << "XM" << "dbdtXMMC" << tooLong << QStringList{kSaveFailed};
-        QTest::newRow("item without unit") << "XM" << "cbbSHBH" << "" << QStringList{"单位不能为空值"};
-        QTest::newRow("item price whole") << "XM" << "dbdtSJ" << "120" << QStringList();
-        QTest::newRow("item price 12.5") << "XM" << "dbdtSJ" << "12.5"
-                                         << QStringList{"售价必须是整数，请重新输入", kSaveFailed};
-        QTest::newRow("item price abc") << "XM" << "dbdtSJ" << "abc"
-                                        << QStringList{"售价必须是整数，请重新输入", kSaveFailed};
-        QTest::newRow("customer blank name") << "KH" << "dbedtKHMC" << "   " << QStringList{"客户名称不能为空值"};
-        QTest::newRow("customer quoted name") << "KH" << "dbedtKHMC" << quoted << QStringList();
-        QTest::newRow("customer remark over 255") << "KH" << "dbedtBZ" << tooLong << QStringList{kSaveFailed};
-        QTest::newRow("vehicle blank plate") << "CL" << "dbdtCPHM" << "  " << QStringList{"车牌号码不能为空值"};
-        QTest::newRow("vehicle quoted plate") << "CL" << "dbdtCPHM" << quoted << QStringList();
-        QTest::newRow("vehicle mileage number") << "CL" << "dbdtXSLC" << "52300.5" << QStringList();
-        QTest::newRow("vehicle mileage abc") << "CL" << "dbdtXSLC" << "abc"
-                                             << QStringList{"行驶里程必须是数字，请重新输入", kSaveFailed};
+        QTest::newRow("item blank code") << "XM"
+                                         << "dbdtXMBH"
+                                         << "   " << QStringList { "项目编号不能为空值" };
+        QTest::newRow("item duplicate code") << "XM"
+                                             << "dbdtXMBH"
+                                             << "P001" << QStringList { kSaveFailed };
+        QTest::newRow("item blank name") << "XM"
+                                         << "dbdtXMMC"
+                                         << "    " << QStringList { "项目名称不能为空值" };
+        QTest::newRow("item quoted name") << "XM"
+                                          << "dbdtXMMC" << quoted << QStringList();
+        QTest::newRow("item name over 255") << "XM"
+                                            << "dbdtXMMC" << tooLong << QStringList { kSaveFailed };
+        QTest::newRow("item without unit") << "XM"
+                                           << "cbbSHBH"
+                                           << "" << QStringList { "单位不能为空值" };
+        QTest::newRow("item price whole") << "XM"
+                                          << "dbdtSJ"
+                                          << "120" << QStringList();
+        QTest::newRow("item price 12.5") << "XM"
+                                         << "dbdtSJ"
+                                         << "12.5" << QStringList { "售价必须是整数，请重新输入", kSaveFailed };
+        QTest::newRow("item price abc") << "XM"
+                                        << "dbdtSJ"
+                                        << "abc" << QStringList { "售价必须是整数，请重新输入", kSaveFailed };
+        QTest::newRow("customer blank name") << "KH"
+                                             << "dbedtKHMC"
+                                             << "   " << QStringList { "客户名称不能为空值" };
+        QTest::newRow("customer quoted name") << "KH"
+                                              << "dbedtKHMC" << quoted << QStringList();
+        QTest::newRow("customer remark over 255") << "KH"
+                                                  << "dbedtBZ" << tooLong << QStringList { kSaveFailed };
+        QTest::newRow("vehicle blank plate") << "CL"
+                                             << "dbdtCPHM"
+                                             << "  " << QStringList { "车牌号码不能为空值" };
+        QTest::newRow("vehicle quoted plate") << "CL"
+                                              << "dbdtCPHM" << quoted << QStringList();
+        QTest::newRow("vehicle mileage number") << "CL"
+                                                << "dbdtXSLC"
+                                                << "52300.5" << QStringList();
+        QTest::newRow("vehicle mileage abc") << "CL"
+                                             << "dbdtXSLC"
+                                             << "abc" << QStringList { "行驶里程必须是数字，请重新输入", kSaveFailed };
     }
     void input()
     {
@@ -162,7 +186,7 @@ private slots:
         QVERIFY(tested);
         if (auto* line = qobject_cast<QLineEdit*>(tested)) {
             typeText(line, text);
-            QTest::keyClick(line, Qt::Key_Return);   // leaves the editor, as a user moving on
+            QTest::keyClick(line, Qt::Key_Return); // leaves the editor, as a user moving on
         }
         QTest::mouseClick(w->BtnSave, Qt::LeftButton);
         QCOMPARE(rec.texts(), messages);
@@ -173,12 +197,12 @@ private slots:
             QCOMPARE(sqlValue(QStringLiteral("SELECT CAST(%1 AS TEXT) FROM %2 WHERE ID=(SELECT MAX(ID) FROM %2)")
                                   .arg(field, screen))
                          .toString(),
-                     text);
+                text);
             QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt(), stored + 1);
         } else {
             QCOMPARE(list->state(), DataSet::State::Insert);
             if (auto* line = qobject_cast<QLineEdit*>(tested))
-                QCOMPARE(line->text(), text);   // kept for correcting
+                QCOMPARE(line->text(), text); // kept for correcting
             QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt(), stored);
             QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
             QCOMPARE(list->rowCount(), rows);
@@ -199,7 +223,7 @@ private slots:
 
         // Used on a repair line: no delete, and the code stays locked while the rest can be edited.
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList{"此项目已使用，不能删除！"});
+        QCOMPARE(rec.texts(), QStringList { "此项目已使用，不能删除！" });
         QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
         QVERIFY(w.dbdtXMBH->isReadOnly());
         QVERIFY(!w.dbdtXMMC->isReadOnly());
@@ -238,7 +262,7 @@ private slots:
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
         QCOMPARE(w.qryXM->state(), DataSet::State::Browse);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM XM WHERE XMBH='GONE'").toInt(), 1);
-        QCOMPARE(rec.texts(), QStringList{"此项目已使用，不能删除！"});
+        QCOMPARE(rec.texts(), QStringList { "此项目已使用，不能删除！" });
     }
 
     void itemNameFillsPinyinAndShortName()
@@ -308,23 +332,23 @@ private slots:
         TfrmDataM dm;
         OpenQuery(*dm.qryDW, "SELECT * FROM DW ORDER BY ID ASC");
         seedItems();
-        sqlExec("INSERT INTO DW (DWBH, DWMC) VALUES ('00011', '工时')");   // added after start-up
+        sqlExec("INSERT INTO DW (DWBH, DWMC) VALUES ('00011', '工时')"); // added after start-up
         TfrmXM w;
         QVERIFY(showActive(w));
         QCOMPARE(w.cbbSHBH->count(), 11);
         QCOMPARE(w.cbbSHBH->itemText(10), QString("工时"));
         QCOMPARE(w.cbbSHBH->currentText(), QString("个"));
-        QCOMPARE(shownColumns(w.cxGrid1), QStringList({"项目编号", "项目名称", "简称", "拼音简码", "规格", "单位",
-                                                       "售价", "备注", "项目类型"}));
+        QCOMPARE(shownColumns(w.cxGrid1),
+            QStringList({ "项目编号", "项目名称", "简称", "拼音简码", "规格", "单位", "售价", "备注", "项目类型" }));
         const int unitCol = w.qryXM->fieldIndex("DWMC");
         QCOMPARE(w.qryXM->model()->index(1, unitCol).data().toString(), QString("套"));
         QCOMPARE(w.footer->text(w.qryXM->fieldIndex("XMBH")), QString("3"));
         const int nameCol = w.qryXM->fieldIndex("XMMC");
         QCOMPARE(Qt::Alignment(w.qryXM->model()->index(0, nameCol).data(Qt::TextAlignmentRole).toInt())
-                     & Qt::AlignHorizontal_Mask,
-                 Qt::AlignLeft);
-        QCOMPARE(Qt::Alignment(w.qryXM->model()->index(0, unitCol).data(Qt::TextAlignmentRole).toInt()),
-                 Qt::AlignCenter);
+                & Qt::AlignHorizontal_Mask,
+            Qt::AlignLeft);
+        QCOMPARE(
+            Qt::Alignment(w.qryXM->model()->index(0, unitCol).data(Qt::TextAlignmentRole).toInt()), Qt::AlignCenter);
 
         // The unit chosen is stored by code and shown by name; the price as a whole number.
         QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
@@ -336,7 +360,7 @@ private slots:
         QTest::keyClick(w.cbbXMLX, Qt::Key_Down);
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
         QCOMPARE(sqlValue("SELECT DWBH || '/' || typeof(SJ) || SJ || '/' || XMLX FROM XM WHERE XMBH='S002'").toString(),
-                 QString("00011/integer150/服务"));
+            QString("00011/integer150/服务"));
         QCOMPARE(w.qryXM->model()->index(3, unitCol).data().toString(), QString("工时"));
         QCOMPARE(rec.texts(), QStringList());
     }
@@ -349,7 +373,7 @@ private slots:
         seedItems();
         sqlExec("ALTER TABLE DW RENAME TO DW_OLD");
         TfrmXM w;
-        QCOMPARE(rec.count(), 1);   // the failing statement, once
+        QCOMPARE(rec.count(), 1); // the failing statement, once
         QVERIFY(!w.qryXM->isActive());
         QCOMPARE(w.BtnEdit->isEnabled(), false);
         sqlExec("ALTER TABLE DW_OLD RENAME TO DW");
@@ -359,23 +383,24 @@ private slots:
     void search_data()
     {
         QTest::addColumn<QString>("screen");
-        QTest::addColumn<QStringList>("boxes");   // code, name, pinyin
+        QTest::addColumn<QStringList>("boxes"); // code, name, pinyin
         QTest::addColumn<QStringList>("found");
 
-        QTest::newRow("item all empty") << "XM" << QStringList{"", "", ""}
-                                        << QStringList{"P001", "P002", "S001", "A%1", "B_1", "C1"};
-        QTest::newRow("item name %") << "XM" << QStringList{"", "%", ""} << QStringList{"A%1"};
-        QTest::newRow("item code _") << "XM" << QStringList{"_", "", ""} << QStringList{"B_1"};
-        QTest::newRow("item name quote") << "XM" << QStringList{"", "'", ""} << QStringList{"B_1"};
-        QTest::newRow("item pinyin lower case") << "XM" << QStringList{"", "", "jy"} << QStringList{"P001", "S001"};
-        QTest::newRow("item two boxes") << "XM" << QStringList{"S", "机油", ""} << QStringList{"S001"};
-        QTest::newRow("item one character") << "XM" << QStringList{"", "片", ""} << QStringList{"P002", "C1"};
-        QTest::newRow("item none") << "XM" << QStringList{"", "不存在", ""} << QStringList();
-        QTest::newRow("customer all empty") << "KH" << QStringList{"", "", ""}
-                                            << QStringList{"00001", "00002", "00003"};
-        QTest::newRow("customer name %") << "KH" << QStringList{"", "100%", ""} << QStringList{"00003"};
-        QTest::newRow("customer pinyin") << "KH" << QStringList{"", "", "l"} << QStringList{"00002"};
-        QTest::newRow("customer code") << "KH" << QStringList{"01", "", ""} << QStringList{"00001"};
+        QTest::newRow("item all empty") << "XM" << QStringList { "", "", "" }
+                                        << QStringList { "P001", "P002", "S001", "A%1", "B_1", "C1" };
+        QTest::newRow("item name %") << "XM" << QStringList { "", "%", "" } << QStringList { "A%1" };
+        QTest::newRow("item code _") << "XM" << QStringList { "_", "", "" } << QStringList { "B_1" };
+        QTest::newRow("item name quote") << "XM" << QStringList { "", "'", "" } << QStringList { "B_1" };
+        QTest::newRow("item pinyin lower case")
+            << "XM" << QStringList { "", "", "jy" } << QStringList { "P001", "S001" };
+        QTest::newRow("item two boxes") << "XM" << QStringList { "S", "机油", "" } << QStringList { "S001" };
+        QTest::newRow("item one character") << "XM" << QStringList { "", "片", "" } << QStringList { "P002", "C1" };
+        QTest::newRow("item none") << "XM" << QStringList { "", "不存在", "" } << QStringList();
+        QTest::newRow("customer all empty")
+            << "KH" << QStringList { "", "", "" } << QStringList { "00001", "00002", "00003" };
+        QTest::newRow("customer name %") << "KH" << QStringList { "", "100%", "" } << QStringList { "00003" };
+        QTest::newRow("customer pinyin") << "KH" << QStringList { "", "", "l" } << QStringList { "00002" };
+        QTest::newRow("customer code") << "KH" << QStringList { "01", "", "" } << QStringList { "00001" };
     }
     void search()
     {
@@ -393,8 +418,8 @@ private slots:
         sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00003', '100%满意')");
         std::unique_ptr<RecordEditor> w(makeScreen(screen));
         QVERIFY(showActive(*w));
-        const QStringList names = screen == "XM" ? QStringList{"dtXMBH", "dtXMMC", "edtPYJM"}
-                                                 : QStringList{"edtKHBH", "edtKHMC", "edtPYJM"};
+        const QStringList names = screen == "XM" ? QStringList { "dtXMBH", "dtXMMC", "edtPYJM" }
+                                                 : QStringList { "edtKHBH", "edtKHMC", "edtPYJM" };
         for (int i = 0; i < 3; ++i) {
             auto* box = w->findChild<QLineEdit*>(names[i]);
             QVERIFY2(box, qPrintable(names[i]));
@@ -406,8 +431,8 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(listColumn(w->list(), screen == "XM" ? "XMBH" : "KHBH"), found);
         QCOMPARE(w->BtnEdit->isEnabled(), !found.isEmpty());
-        QCOMPARE(w->footer->text(w->list()->fieldIndex(screen == "XM" ? "XMBH" : "KHBH")),
-                 QString::number(found.size()));
+        QCOMPARE(
+            w->footer->text(w->list()->fieldIndex(screen == "XM" ? "XMBH" : "KHBH")), QString::number(found.size()));
         QVERIFY(w->cxGrid1->isColumnHidden(w->list()->fieldIndex("ID")));
         QCOMPARE(rec.texts(), QStringList());
     }
@@ -428,7 +453,7 @@ private slots:
         QTest::keyClick(w.dtXMBH, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.dtXMMC);
         typeText(w.dtXMMC, "机油");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);   // Alt+F presses 搜索
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier); // Alt+F presses 搜索
         QTRY_COMPARE(w.qryXM->rowCount(), 2);
 
         QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
@@ -437,7 +462,7 @@ private slots:
         QTest::keyClick(w.dbedtBZ, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.cbbXMLX);
         QTest::keyClick(w.cbbXMLX, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), w.dbdtXMBH);   // the search row is out of reach
+        QCOMPARE(QApplication::focusWidget(), w.dbdtXMBH); // the search row is out of reach
         QVERIFY(!w.Button1->isEnabled());
         QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
         QVERIFY(w.Button1->isEnabled());
@@ -456,27 +481,28 @@ private slots:
         QVERIFY(w.isMaximized());
         QCOMPARE(w.lblCL->text(), QString("2"));
         QCOMPARE(w.lblCL->palette().color(w.lblCL->foregroundRole()), QColor(Qt::blue));
-        QCOMPARE(shownColumns(w.cxGrid1), QStringList({"客户编号", "客户名称", "客户简称", "客户电话", "联系人",
-                                                       "客户地址", "备注", "拼音简码"}));
+        QCOMPARE(shownColumns(w.cxGrid1),
+            QStringList({ "客户编号", "客户名称", "客户简称", "客户电话", "联系人", "客户地址", "备注", "拼音简码" }));
         QTest::mouseClick(w.BtnNext, Qt::LeftButton);
         QCOMPARE(w.lblCL->text(), QString("1"));
 
         // The 车辆 button stands between 取消 and 退出, set apart, and is enabled like 修改.
         QStringList bar;
         for (QAction* a : w.toolBar->actions())
-            bar << (a->isSeparator() ? QString("|") : qobject_cast<QToolButton*>(w.toolBar->widgetForAction(a))->text());
+            bar << (a->isSeparator() ? QString("|")
+                                     : qobject_cast<QToolButton*>(w.toolBar->widgetForAction(a))->text());
         QCOMPARE(bar.join(' '), QString("首条 上条 下条 尾条 | 新增 修改 删除 | 保存 取消 | 车辆 | 退出"));
         QVERIFY(w.BtnCL->isEnabled());
 
         // In use on a repair order: no delete.
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList{"此客户已使用，不能删除！"});
+        QCOMPARE(rec.texts(), QStringList { "此客户已使用，不能删除！" });
 
         QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
         QVERIFY(!w.BtnCL->isEnabled());
         QVERIFY(!w.dbedtKHBH->isEnabled());
         QCOMPARE(QApplication::focusWidget(), w.dbedtKHMC);
-        QCOMPARE(w.dbedtKHBH->text(), QString("00004"));   // not 00003: those vehicles are not its own
+        QCOMPARE(w.dbedtKHBH->text(), QString("00004")); // not 00003: those vehicles are not its own
         QCOMPARE(w.lblCL->text(), QString("0"));
         typeText(w.dbedtKHMC, "王五汽修");
         QTest::keyClick(w.dbedtKHMC, Qt::Key_Return);
@@ -491,7 +517,7 @@ private slots:
         rec.clear();
         rec.answer(true);
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList{"确实删除该数据？"});
+        QCOMPARE(rec.texts(), QStringList { "确实删除该数据？" });
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE KHBH='00001'").toInt(), 0);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE KHBH='00001'").toInt(), 2);
         QCOMPARE(rec.unexpected(), QStringList());
@@ -535,9 +561,10 @@ private slots:
         QVERIFY(closed);
         QCOMPARE(gKHBH, QString("00001"));
         QCOMPARE(caption, QString("张三车辆管理"));
-        QCOMPARE(plates, QStringList({"京A12345", "京A67890"}));
-        QCOMPARE(sqlValue("SELECT KHBH || '/' || CLBH FROM CL WHERE CPHM='京A00003'").toString(), QString("00001/00004"));
-        QCOMPARE(w.lblCL->text(), QString("3"));   // counted again on the way back
+        QCOMPARE(plates, QStringList({ "京A12345", "京A67890" }));
+        QCOMPARE(
+            sqlValue("SELECT KHBH || '/' || CLBH FROM CL WHERE CPHM='京A00003'").toString(), QString("00001/00004"));
+        QCOMPARE(w.lblCL->text(), QString("3")); // counted again on the way back
         QCOMPARE(rec.texts(), QStringList());
     }
 
@@ -550,8 +577,9 @@ private slots:
         gKHBH = "00001";
         TfrmCL w;
         QVERIFY(showActive(w));
-        QCOMPARE(shownColumns(w.cxGrid1), QStringList({"车牌号码", "车架号", "汽车型号", "底盘号", "发动机号",
-                                                       "行驶里程", "下次保养", "年检时间", "车险到期"}));
+        QCOMPARE(shownColumns(w.cxGrid1),
+            QStringList({ "车牌号码", "车架号", "汽车型号", "底盘号", "发动机号", "行驶里程", "下次保养", "年检时间",
+                "车险到期" }));
         QCOMPARE(w.footer->text(w.qryCL->fieldIndex("CPHM")), QString("2"));
 
         // A new vehicle with its dates left empty.
@@ -562,7 +590,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE CPHM='京A99999' AND XCBY IS NULL AND NJSJ IS NULL "
                           "AND CXDQ IS NULL AND CLBH='00004' AND KHBH='00001'")
                      .toInt(),
-                 1);
+            1);
 
         // A date picked, then emptied again with Delete.
         QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
@@ -579,7 +607,7 @@ private slots:
         QTest::mouseClick(w.BtnFirst, Qt::LeftButton);
         QTest::mouseClick(w.BtnNext, Qt::LeftButton);
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList{"此车辆已使用，不能删除！"});
+        QCOMPARE(rec.texts(), QStringList { "此车辆已使用，不能删除！" });
         QTest::mouseClick(w.BtnFirst, Qt::LeftButton);
         rec.answer(true);
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
@@ -604,9 +632,12 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("screen");
-        QTest::newRow("company") << "btnGS" << "TfrmGS";
-        QTest::newRow("items") << "btnFWXM" << "TfrmXM";
-        QTest::newRow("customers") << "btnKHZL" << "TfrmKH";
+        QTest::newRow("company") << "btnGS"
+                                 << "TfrmGS";
+        QTest::newRow("items") << "btnFWXM"
+                               << "TfrmXM";
+        QTest::newRow("customers") << "btnKHZL"
+                                   << "TfrmKH";
     }
     void mainMenuOpens()
     {

@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 QString companyRow()
 {
@@ -52,7 +53,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w.btnOK);
 
         QTest::mouseClick(w.btnOK, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList{"保存成功"});
+        QCOMPARE(rec.texts(), QStringList { "保存成功" });
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QVERIFY(!w.isVisible());
         QCOMPARE(companyRow(), QString("新店| 010 2 |O'Neil|北京|第一行\n第二行"));
@@ -97,7 +98,7 @@ private slots:
         typeText(w.dtGSMC, "   ");
         w.dtDH->setFocus();
         QTest::mouseClick(w.btnOK, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList{"公司名称不能为空值"});
+        QCOMPARE(rec.texts(), QStringList { "公司名称不能为空值" });
         QCOMPARE(QApplication::focusWidget(), w.dtGSMC);
         QVERIFY(w.isVisible());
         QCOMPARE(sqlValue("SELECT GSMC FROM GS").toString(), QString("老店"));
@@ -114,7 +115,7 @@ private slots:
             QCOMPARE(w.dtGSMC->text(), QString());
             typeText(w.dtGSMC, "新开的店");
             QTest::mouseClick(w.btnOK, Qt::LeftButton);
-            QCOMPARE(rec.texts(), QStringList{"保存成功"});
+            QCOMPARE(rec.texts(), QStringList { "保存成功" });
             QCOMPARE(sqlValue("SELECT COUNT(*) FROM GS WHERE GSBH='00001' AND GSMC='新开的店'").toInt(), 1);
         }
         rec.clear();
