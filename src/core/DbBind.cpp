@@ -230,6 +230,43 @@ private:
     int m_loadedRows = -1;
 };
 
+// Delete or Backspace empties a date box that may be empty.
+class EmptyDateKeys final : public QObject
+{
+public:
+    explicit EmptyDateKeys(QDateEdit* e)
+        : QObject(e)
+        , m_edit(e)
+    {
+        e->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::KeyPress && !m_edit->isReadOnly()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+                m_edit->setDate(kEmptyDate);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QDateEdit* m_edit;
+};
+
+void setUpOptionalDate(QDateEdit* e)
+{
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    e->setMinimumDate(kEmptyDate);
+    e->setSpecialValueText(QStringLiteral(" "));
+    new EmptyDateKeys(e);
+}
+
 class DateBinding final : public FieldBinding
 {
 public:
@@ -237,11 +274,7 @@ public:
         : FieldBinding(e, set, field)
         , m_edit(e)
     {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        e->setMinimumDate(kEmptyDate);
-        e->setSpecialValueText(QStringLiteral(" "));
-        e->installEventFilter(this);
+        setUpOptionalDate(e);
         connect(e, &QDateEdit::dateChanged, this, [this](const QDate& d) {
             if (!m_refreshing)
                 write(d == kEmptyDate ? QVariant() : QVariant(DateText(d)));
@@ -257,19 +290,6 @@ public:
         m_refreshing = true;
         m_edit->setDate(d.isValid() ? d : kEmptyDate);
         m_refreshing = false;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_edit && event->type() == QEvent::KeyPress && !m_edit->isReadOnly()) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-                m_edit->setDate(kEmptyDate);
-                return true;
-            }
-        }
-        return false;
     }
 
 private:
@@ -306,4 +326,15 @@ FieldBinding* bindLookup(QComboBox* editor, DataSet* set, const QString& field, 
 FieldBinding* bindDate(QDateEdit* editor, DataSet* set, const QString& field)
 {
     return new DateBinding(editor, set, field);
+}
+
+void makeOptionalDate(QDateEdit* editor)
+{
+    setUpOptionalDate(editor);
+    editor->setDate(kEmptyDate);
+}
+
+QDate optionalDate(const QDateEdit* editor)
+{
+    return editor->date() == kEmptyDate ? QDate() : editor->date();
 }

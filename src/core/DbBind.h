@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -56,3 +57,8 @@ FieldBinding* bindDate(QDateEdit* editor, DataSet* set, const QString& field);
 
 // Trims spaces and control characters from both ends, as required-field checks do.
 QString trimmedForCheck(const QString& text);
+
+// An unbound date box that may be empty, as bindDate's: a drop-down calendar, shown empty for the
+// empty date, Delete or Backspace empties it. It starts empty.
+void makeOptionalDate(QDateEdit* editor);
+QDate optionalDate(const QDateEdit* editor);   // null when empty

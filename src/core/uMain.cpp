@@ -9,6 +9,7 @@
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
 #include "masterdata/uYG.h"
+#include "orders/uWX.h"
 #include "receivables/uSKGL.h"
 #include "store/Database.h"
 
@@ -179,7 +180,7 @@ void TfrmMain::btnKHZLClick() { openModal<TfrmKH>(this); }
 void TfrmMain::btnWXKDClick()
 {
     gZDBH.clear();   // the order editor then lists every order
-    notReady();
+    openModal<TfrmWX>(this);
 }
 
 void TfrmMain::btnXSCXClick() { openModal<TfrmSKGL>(this); }

@@ -184,7 +184,9 @@ void RecordEditor::createListGrid(QWidget* parent, QVBoxLayout* into)
 
 void RecordEditor::syncGridToCurrent()
 {
-    if (!cxGrid1)
+    // Only a grid over the list follows its current record (the order editor's grid shows lines).
+    auto* model = cxGrid1 ? qobject_cast<DataSetModel*>(cxGrid1->model()) : nullptr;
+    if (!model || model->dataSet() != m_list)
         return;
     m_syncing = true;
     const int row = m_list->currentRow();

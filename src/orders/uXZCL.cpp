@@ -1,0 +1,106 @@
+#include "orders/uXZCL.h"
+
+#include "core/DbBind.h"
+#include "core/KeyFilter.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+TfrmXZCL::TfrmXZCL(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TfrmXZCL"));
+    setWindowTitle(QStringLiteral("新增车辆"));
+    gOK = false;
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto line = [this, form](QLineEdit*& e, const char* name, const QString& caption) {
+        e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMinimumWidth(260);
+        form->addRow(caption, e);
+    };
+    auto date = [this, form](QDateEdit*& e, const char* name, const QString& caption) {
+        e = new QDateEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        makeOptionalDate(e);
+        form->addRow(caption, e);
+    };
+    line(dtCPHM, "dtCPHM", QStringLiteral("*车牌号码"));
+    line(dtCJH, "dtCJH", QStringLiteral("车架号"));
+    line(dtQCXH, "dtQCXH", QStringLiteral("汽车型号"));
+    line(dtDPH, "dtDPH", QStringLiteral("底盘号"));
+    line(dtFDJH, "dtFDJH", QStringLiteral("发动机号"));
+    line(dtXSLC, "dtXSLC", QStringLiteral("行驶里程"));
+    dtXSLC->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    dtXSLC->setText(QStringLiteral("0"));
+    date(dtXCBY, "dtXCBY", QStringLiteral("下次保养"));
+    date(dtNJSJ, "dtNJSJ", QStringLiteral("年检时间"));
+    date(dtCXDQ, "dtCXDQ", QStringLiteral("车险到期"));
+
+    btn1 = new QPushButton(QStringLiteral("确定"), this);
+    btn1->setObjectName(QStringLiteral("btn1"));
+    btnTC = new QPushButton(QStringLiteral("退出"), this);
+    btnTC->setObjectName(QStringLiteral("btnTC"));
+    btn1->setAutoDefault(false);
+    btnTC->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btn1);
+    buttons->addWidget(btnTC);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(form);
+    root->addSpacing(6);
+    root->addLayout(buttons);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btn1, &QPushButton::clicked, this, &TfrmXZCL::btn1Click);
+    connect(btnTC, &QPushButton::clicked, this, &TfrmXZCL::btnTCClick);
+    KeyFilter::install(this);
+    dtCPHM->setFocus();
+}
+
+void TfrmXZCL::btn1Click()
+{
+    if (trimmedForCheck(dtCPHM->text()).isEmpty()) {
+        Messages::show(QStringLiteral("车牌号码不能为空值"));
+        dtCPHM->setFocus();
+        return;
+    }
+    // A mileage that is not a number would be written as 0 or fail the insert: ask for a number.
+    QString mileage = trimmedForCheck(dtXSLC->text());
+    mileage.remove(QLatin1Char(','));
+    bool ok = false;
+    const double xslc = QLocale::c().toDouble(mileage, &ok);
+    if (!ok || !std::isfinite(xslc) || xslc < 0) {
+        Messages::show(QStringLiteral("行驶里程必须是不小于0的数字"));
+        dtXSLC->setFocus();
+        dtXSLC->selectAll();
+        return;
+    }
+    gCPHM = trimmedForCheck(dtCPHM->text());
+    gCJH = trimmedForCheck(dtCJH->text());
+    gQCXH = trimmedForCheck(dtQCXH->text());
+    gDPH = trimmedForCheck(dtDPH->text());
+    gFDJH = trimmedForCheck(dtFDJH->text());
+    gXSLC = xslc;
+    gXCBY = optionalDate(dtXCBY);
+    gNJSJ = optionalDate(dtNJSJ);
+    gCXDQ = optionalDate(dtCXDQ);
+    gOK = true;
+    accept();
+}
+
+void TfrmXZCL::btnTCClick()
+{
+    close();
+}

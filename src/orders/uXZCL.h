@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+// Quick new vehicle for the customer of TfrmXZKH: collects and checks, hands the values over in
+// gCPHM ... gCXDQ and sets gOK on 确定. Writes nothing itself.
+class TfrmXZCL : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmXZCL(QWidget* parent = nullptr);
+
+    QLineEdit* dtCPHM;
+    QLineEdit* dtCJH;
+    QLineEdit* dtQCXH;
+    QLineEdit* dtDPH;
+    QLineEdit* dtFDJH;
+    QLineEdit* dtXSLC;
+    QDateEdit* dtXCBY;
+    QDateEdit* dtNJSJ;
+    QDateEdit* dtCXDQ;
+    QPushButton* btn1;
+    QPushButton* btnTC;
+
+    void btn1Click();
+    void btnTCClick();
+};

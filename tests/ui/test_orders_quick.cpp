@@ -1,0 +1,150 @@
+#include "TestSupport.h"
+#include "core/uSys.h"
+#include "orders/uXZCL.h"
+#include "orders/uXZKH.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class TestOrdersQuick : public QObject
+{
+    Q_OBJECT
+private slots:
+    void customerDialogChecksAndHandsOver()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00002', 'a')");
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00005', '00001', '京A1')");   // owner deleted
+        gOK = true;
+        TfrmXZKH d;
+        QVERIFY(!gOK);
+        QCOMPARE(d.windowTitle(), QString("新增客户"));
+        QCOMPARE(d.dtKHBH->text(), QString("00006"));   // never a code still named by vehicles
+        QVERIFY(!d.dtKHBH->isEnabled());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+
+        // Nothing typed: the name is required.
+        QTest::mouseClick(d.btn1, Qt::LeftButton);
+        QCOMPARE(rec.last(), QString("客户名称不能为空值"));
+        QCOMPARE(QApplication::focusWidget(), d.dtKHMC);
+        QVERIFY(!gOK);
+
+        // Leaving the name fills the pinyin initials and, when empty, the short name (8 characters).
+        typeText(d.dtKHMC, "北京汽车维修有限公司");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), d.dtJC);
+        QCOMPARE(d.dtPYJM->text(), QString("BJQCWXYXGS"));
+        QCOMPARE(d.dtJC->text(), QString("北京汽车维修有限"));
+        // A short name typed stays; the initials are recomputed every time the name is left.
+        d.dtJC->setText("京修");
+        d.dtPYJM->setText("xx");
+        d.dtKHMC->setFocus();
+        QTest::keyClick(d.dtKHMC, Qt::Key_Return);
+        QCOMPARE(d.dtJC->text(), QString("京修"));
+        QCOMPARE(d.dtPYJM->text(), QString("BJQCWXYXGS"));
+
+        // Another copy of the program took the code meanwhile: refused, and the next code offered.
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00006', 'other')");
+        rec.clear();
+        QTest::mouseClick(d.btn1, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList({"客户编号已存在"}));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.dtKHBH->text(), QString("00007"));
+
+        typeText(d.dtLXR, " 张三 ");
+        typeText(d.dtBZ, "O'Brien");
+        QTest::mouseClick(d.btn1, Qt::LeftButton);
+        QVERIFY(gOK);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(gKHBH, QString("00007"));
+        QCOMPARE(gKHMC, QString("北京汽车维修有限公司"));
+        QCOMPARE(gJC, QString("京修"));
+        QCOMPARE(gPYJM, QString("BJQCWXYXGS"));
+        QCOMPARE(gLXR, QString("张三"));
+        QCOMPARE(gBZ, QString("O'Brien"));
+        QCOMPARE(QueryCount("SELECT * FROM KH"), 2);   // the dialog writes nothing
+    }
+
+    void leavingWithoutConfirming_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("退出") << "button";
+        QTest::newRow("F5") << "F5";
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Esc does nothing") << "Esc";
+    }
+    void leavingWithoutConfirming()
+    {
+        QFETCH(QString, how);
+        MessageRecorder rec;
+        TempDatabase db;
+        for (int which = 0; which < 2; ++which) {
+            std::unique_ptr<QDialog> d(which == 0 ? static_cast<QDialog*>(new TfrmXZKH) : new TfrmXZCL);
+            d->show();
+            QVERIFY(QTest::qWaitForWindowActive(d.get()));
+            auto* first = which == 0 ? d->findChild<QLineEdit*>("dtKHMC") : d->findChild<QLineEdit*>("dtCPHM");
+            typeText(first, "x");
+            if (how == "button")
+                QTest::mouseClick(d->findChild<QPushButton*>("btnTC"), Qt::LeftButton);
+            else if (how == "F5")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            else if (how == "close")
+                d->close();
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QCOMPARE(d->isVisible(), how == "Esc");
+            QVERIFY(!gOK);
+        }
+        QCOMPARE(rec.count(), 0);
+    }
+
+    void vehicleDialogChecksMileageAndDates()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmXZCL d;
+        QCOMPARE(d.windowTitle(), QString("新增车辆"));
+        QCOMPARE(d.dtXSLC->text(), QString("0"));
+        QVERIFY(!optionalDateIsSet(d.dtXCBY));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+
+        QTest::mouseClick(d.btn1, Qt::LeftButton);
+        QCOMPARE(rec.last(), QString("车牌号码不能为空值"));
+        QCOMPARE(QApplication::focusWidget(), d.dtCPHM);
+        typeText(d.dtCPHM, " 粤B12345 ");
+
+        for (const char* bad : {"", "abc", "1e999", "-5"}) {
+            rec.clear();
+            d.dtXSLC->setText(QString::fromLatin1(bad));
+            QTest::mouseClick(d.btn1, Qt::LeftButton);
+            QCOMPARE(rec.texts(), QStringList({"行驶里程必须是不小于0的数字"}));
+            QVERIFY(d.isVisible());
+            QVERIFY(!gOK);
+            QCOMPARE(QApplication::focusWidget(), d.dtXSLC);
+        }
+        d.dtXSLC->setText("12,345.6");
+        d.dtNJSJ->setDate(QDate(2022, 3, 4));
+        d.dtCXDQ->setDate(QDate(2022, 5, 6));
+        d.dtCXDQ->setFocus();
+        QTest::keyClick(d.dtCXDQ, Qt::Key_Delete);   // emptied again
+        QTest::mouseClick(d.btn1, Qt::LeftButton);
+        QVERIFY(gOK);
+        QCOMPARE(gCPHM, QString("粤B12345"));
+        QCOMPARE(gXSLC, 12345.6);
+        QVERIFY(gXCBY.isNull());
+        QCOMPARE(gNJSJ, QDate(2022, 3, 4));
+        QVERIFY(gCXDQ.isNull());
+    }
+
+private:
+    static bool optionalDateIsSet(QDateEdit* e) { return !e->text().trimmed().isEmpty(); }
+};
+
+QTEST_MAIN(TestOrdersQuick)
+#include "test_orders_quick.moc"
