@@ -36,11 +36,6 @@ void openModal(QWidget* parent)
     screen.exec();
 }
 
-void notReady()
-{
-    Messages::show(QStringLiteral("该功能尚未开放"));
-}
-
 QPixmap menuPicture(const QSize& size)
 {
     QPixmap pm(size);
