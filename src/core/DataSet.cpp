@@ -206,6 +206,34 @@ bool readKeys(const QString& sql, const QVariantList& params, QVector<qint64>* k
     return ok;
 }
 
+// Keys come in the order of whatever index SQLite read them from: often sorted already, else
+// sorted here, by radix for the usual positive IDs (a million in a few milliseconds).
+void sortKeys(QVector<qint64>& keys)
+{
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    if (keys.size() < 4096 || *std::min_element(keys.begin(), keys.end()) < 0) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    const qint64 top = *std::max_element(keys.begin(), keys.end());
+    QVector<qint64> other(keys.size());
+    QVector<qint64>* from = &keys;
+    QVector<qint64>* to = &other;
+    for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += 16) {
+        std::vector<qsizetype> count(65537, 0);
+        for (qint64 k : *from)
+            ++count[size_t((k >> shift) & 0xffff) + 1];
+        for (size_t i = 1; i < count.size(); ++i)
+            count[i] += count[i - 1];
+        for (qint64 k : *from)
+            (*to)[count[size_t((k >> shift) & 0xffff)]++] = k;
+        std::swap(from, to);
+    }
+    if (from != &keys)
+        keys = std::move(*from);
+}
+
 const QRegularExpression& keyItemPattern()
 {
     // "X.ID AS ID" or "ID": the row id of the base table, named ID in the result.
@@ -413,8 +441,7 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
         QVector<qint64> keys;
         if (keyedPlan(sql, params, &plan) && readKeys(plan.keySql, plan.keyParams, &keys)
             && (m_fetchMode == FetchMode::Lazy || keys.size() > LazyThreshold)) {
-            if (!std::is_sorted(keys.begin(), keys.end()))
-                std::sort(keys.begin(), keys.end());
+            sortKeys(keys);
             // A join that repeats the base row has no key per row: read it whole.
             const bool unique = std::adjacent_find(keys.begin(), keys.end()) == keys.end();
             if (plan.descending)
@@ -544,6 +571,30 @@ bool DataSet::setValue(const QString& field, const QVariant& v)
     emit fieldChanged(m_fields.at(col));
     emit dataChanged();
     return true;
+}
+
+int DataSet::locate(const QString& field, const QVariant& value) const
+{
+    const int col = fieldIndex(field);
+    if (col < 0 || value.isNull())
+        return -1;
+    if (m_lazy && col == m_keyColumn) {
+        bool ok = false;
+        const qint64 key = value.toLongLong(&ok);
+        if (!ok)
+            return -1;
+        // Rows being inserted have key 0 and hold their values.
+        for (int r = 0; r < m_keys.size(); ++r)
+            if (m_keys[r] == key || (m_keys[r] == 0 && this->value(r, col) == value))
+                return r;
+        return -1;
+    }
+    for (int r = 0; r < rowCount(); ++r) {
+        const QVariant v = this->value(r, col);
+        if (!v.isNull() && v == value)
+            return r;
+    }
+    return -1;
 }
 
 bool DataSet::first()
@@ -768,8 +819,11 @@ void DataSet::finishPost()
     const bool insert = m_state == State::Insert;
     Row& row = m_rows[m_current];
     row.values = m_buffer;
-    if (insert && m_writtenId.isValid())
+    if (insert && m_writtenId.isValid()) {
         row.values[idColumn()] = m_writtenId;
+        if (m_lazy)
+            m_keys[m_current] = m_writtenId.toLongLong();
+    }
     row.status = RowStatus::Unchanged;
     m_writtenId = QVariant();
     m_buffer.clear();

@@ -84,6 +84,8 @@ public:
     bool next();
     bool last();
     bool moveTo(int row);   // refused while editing
+    // The first row whose field equals value, or -1. By ID on a lazy set it reads no rows.
+    int locate(const QString& field, const QVariant& value) const;
 
     bool append();          // a new empty record at the end, current, state Insert
     bool edit();

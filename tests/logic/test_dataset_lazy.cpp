@@ -79,6 +79,30 @@ private slots:
         QCOMPARE(rec.count(), 0);
     }
 
+    void keysFromAnIndexAndLocate()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        orders(6000);
+        // The keys come from the KHBH index, out of ID order: they are sorted before use.
+        const QString sql = "SELECT * FROM WX WHERE KHBH>=? ORDER BY ID DESC";
+        DataSet lazy;
+        QVERIFY(OpenQuery(lazy, sql, {"00002"}));
+        QVERIFY(lazy.isLazy());
+        DataSet whole;
+        whole.setFetchMode(Fetch::All);
+        QVERIFY(OpenQuery(whole, sql, {"00002"}));
+        sameRows(lazy, whole);
+
+        const QVariant id = whole.value(3210, "ID");
+        QCOMPARE(lazy.locate("ID", id), 3210);
+        QCOMPARE(lazy.locate("ZDBH", whole.value(17, "ZDBH")), 17);
+        QCOMPARE(lazy.locate("ID", 999999), -1);
+        QCOMPARE(whole.locate("ID", id), 3210);
+        QCOMPARE(whole.locate("NOSUCH", id), -1);
+        QCOMPARE(rec.count(), 0);
+    }
+
     void keyedStatementsAndWhatIsReadWhole_data()
     {
         QTest::addColumn<QString>("sql");
