@@ -340,11 +340,12 @@ QString TfrmSKGL::currentZDBH() const
 
 void TfrmSKGL::selectOrder(const QString& zdbh)
 {
-    for (int row = 0; row < qryWX->rowCount(); ++row)
-        if (qryWX->value(row, QStringLiteral("ZDBH")).toString() == zdbh) {
-            qryWX->moveTo(row);
-            return;
-        }
+    // Found by its ID, which a long list answers without reading its rows.
+    bool ok = false;
+    const QVariant id = QueryValue(QStringLiteral("SELECT ID FROM WX WHERE ZDBH=?"), {zdbh}, &ok);
+    const int row = ok ? qryWX->locate(QStringLiteral("ID"), id) : -1;
+    if (row >= 0)
+        qryWX->moveTo(row);
 }
 
 void TfrmSKGL::btnSKClick()
