@@ -1,0 +1,874 @@
+// varnel-bench: measures the program on a generated shop, in process and headless, and runs every
+// statement the measured step reads straight through the SQLite C API for comparison.
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/uDataM.h"
+#include "core/uMain.h"
+#include "core/uSys.h"
+#include "orders/OrderLogic.h"
+#include "receivables/Receivables.h"
+#include "receivables/uSKGL.h"
+#include "store/Database.h"
+#include "tools/ShopGenerator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTextStream>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+// ---- Where things are -------------------------------------------------------------------------
+
+QString g_source;    // the generated shop, never written
+QString g_appDir;    // a folder laid out like the program's: Data/DB.db (a copy), Skin, Dev, Rep
+QString g_exe;       // this program, for the start-up and memory probes
+sqlite3* g_raw = nullptr;
+QDate g_today;       // the shop's last day: the clock stands on it
+
+QString dbFile()
+{
+    return g_appDir + QStringLiteral("Data/DB.db");
+}
+
+// ---- Measuring --------------------------------------------------------------------------------
+
+double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Peak resident memory of this process, in MB; reset() makes the current size the peak.
+double peakRssMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+struct Row
+{
+    QString name;
+    double program = -1;   // ms
+    double raw = -1;       // ms
+    double peak = -1;      // MB
+    QString target;
+    QString verdict;
+};
+std::vector<Row> g_rows;
+
+Row& row(const QString& name)
+{
+    for (Row& r : g_rows)
+        if (r.name == name)
+            return r;
+    Row r;
+    r.name = name;
+    g_rows.push_back(r);
+    return g_rows.back();
+}
+
+// Messages do not block here: they are counted and printed, and fail the measurement.
+class QuietSink final : public Messages::Sink
+{
+public:
+    void show(const QString&, const QString& text) override { m_texts << text; }
+    bool confirm(const QString&, const QString& text) override
+    {
+        m_texts << text;
+        return true;
+    }
+    QStringList take()
+    {
+        QStringList t = m_texts;
+        m_texts.clear();
+        return t;
+    }
+
+private:
+    QStringList m_texts;
+};
+QuietSink g_sink;
+
+bool noMessages(benchmark::State& st)
+{
+    const QStringList texts = g_sink.take();
+    if (texts.isEmpty())
+        return true;
+    st.SkipWithError(qPrintable(QStringLiteral("message shown: ") + texts.join(QStringLiteral(" | "))));
+    return false;
+}
+
+// ---- The raw database ---------------------------------------------------------------------------
+
+bool bindRaw(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, v.toDouble()) == SQLITE_OK;
+    default: {
+        const QString s = v.toString();
+        return sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    }
+}
+
+// Runs a statement to its end, reading every column of every row as its own type; ms.
+double rawRun(const QString& sql, const QVariantList& params = {}, qint64* rows = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(g_raw, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        fprintf(stderr, "raw: %s\n%s\n", sqlite3_errmsg(g_raw), text.constData());
+        return -1;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        bindRaw(stmt, i + 1, params.at(i));
+    qint64 n = 0;
+    volatile qint64 sink = 0;
+    const int columns = sqlite3_column_count(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++n;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                sink = sink + sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                sink = sink + qint64(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT:
+                sink = sink + sqlite3_column_bytes16(stmt, c);
+                sqlite3_column_text16(stmt, c);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        fprintf(stderr, "raw: %s\n%s\n", sqlite3_errmsg(g_raw), text.constData());
+    sqlite3_finalize(stmt);
+    if (rows)
+        *rows = n;
+    return msSince(t);
+}
+
+// Several statements in one committed transaction; ms.
+double rawWrite(const std::vector<std::pair<QString, QVariantList>>& statements)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(g_raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const auto& [sql, params] : statements)
+        rawRun(sql, params);
+    if (sqlite3_exec(g_raw, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fprintf(stderr, "raw commit: %s\n", sqlite3_errmsg(g_raw));
+    return msSince(t);
+}
+
+// Every statement the active data sets under `root` hold, run raw; ms.
+double rawOfDataSets(QObject* root)
+{
+    double ms = 0;
+    for (DataSet* ds : root->findChildren<DataSet*>())
+        if (ds->isActive())
+            ms += rawRun(ds->sql(), ds->params());
+    return ms;
+}
+
+QVariant rawValue(const QString& sql, const QVariantList& params = {})
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    QVariant out;
+    if (sqlite3_prepare_v2(g_raw, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK) {
+        for (int i = 0; i < params.size(); ++i)
+            bindRaw(stmt, i + 1, params.at(i));
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            if (sqlite3_column_type(stmt, 0) == SQLITE_INTEGER)
+                out = qlonglong(sqlite3_column_int64(stmt, 0));
+            else if (sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+                out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+QStringList rawColumn(const QString& sql, const QVariantList& params = {})
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    QStringList out;
+    if (sqlite3_prepare_v2(g_raw, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK) {
+        for (int i = 0; i < params.size(); ++i)
+            bindRaw(stmt, i + 1, params.at(i));
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+// Records one measurement for the summary: mean program and raw time over the iterations.
+void report(benchmark::State& st, const QString& name, double programTotal, double rawTotal, const QString& target,
+            double limitMs, double limitRatio)
+{
+    const double n = double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    Row& r = row(name);
+    r.program = programTotal / n;
+    r.raw = rawTotal >= 0 ? rawTotal / n : -1;
+    r.target = target;
+    bool met = r.program <= limitMs;
+    if (limitRatio > 0 && r.raw > 0)
+        met = met && r.program <= limitRatio * r.raw;
+    r.verdict = met ? QStringLiteral("yes") : QStringLiteral("NO");
+    if (r.raw > 0) {
+        st.counters["raw_ms"] = r.raw;
+        st.counters["ratio"] = r.program / r.raw;
+    }
+}
+
+// ---- Probes: a fresh process for start-up and peak memory --------------------------------------
+
+// Prints "<ms> <peak MB>" for one step measured in a new process; ms is from process start when
+// the parent times it, so the child only reports its memory.
+int probe(const QString& what, const QString& appDir, int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    if (what == QLatin1String("empty") || what == QLatin1String("text")) {
+        QWidget w;
+        if (what == QLatin1String("text"))
+            new QLabel(QStringLiteral("Varnel汽车维修管理系统"), &w);
+        w.resize(800, 600);
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return 1;
+        QCoreApplication::processEvents();
+        out << "shown " << peakRssMb() << Qt::endl;
+        return 0;
+    }
+    QApplication::setApplicationName(QStringLiteral("varnel"));
+    QApplication::setApplicationDisplayName(Messages::appTitle());
+    Messages::setSink(&g_sink);
+    TfrmDataM dataModule;
+    dataModule.DataModuleCreate(appDir);
+    if (what == QLatin1String("main")) {
+        TfrmMain w;
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return 1;
+        QCoreApplication::processEvents();
+        out << "shown " << peakRssMb() << Qt::endl;
+        return g_sink.take().isEmpty() ? 0 : 3;
+    }
+    Clock::setFixed(QDateTime::fromString(qEnvironmentVariable("VARNEL_BENCH_NOW"), Qt::ISODate));
+    QElapsedTimer t;
+    t.start();
+    if (what == QLatin1String("all-dates")) {
+        auto* w = new TfrmSKGL;
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        const double before = peakRssMb();
+        t.restart();
+        w->chWX->setChecked(false);
+        w->btnSSClick();
+        QCoreApplication::processEvents();
+        out << msSince(t) << ' ' << peakRssMb() << ' ' << before << Qt::endl;
+        delete w;
+    } else if (what == QLatin1String("order-editor")) {
+        // The order editor's reads: its lists, all orders standing on the newest, its lines and vehicles.
+        DataSet items, employees, customers, orders, lines, vehicles;
+        OpenQuery(items, TfrmDataM::itemSql());
+        OpenQuery(employees, QStringLiteral("SELECT * FROM YG ORDER BY ID"));
+        OpenQuery(customers, QStringLiteral("SELECT * FROM KH ORDER BY ID"));
+        orders.setTable(QStringLiteral("WX"));
+        OpenQuery(orders, QStringLiteral("SELECT * FROM WX"));
+        orders.last();
+        OpenQuery(lines, QStringLiteral("SELECT * FROM WXL WHERE ZDBH=?"), {orders.value(QStringLiteral("ZDBH"))});
+        OpenQuery(vehicles, QStringLiteral("SELECT * FROM CL WHERE KHBH=?"), {orders.value(QStringLiteral("KHBH"))});
+        out << msSince(t) << ' ' << peakRssMb() << Qt::endl;
+    } else {
+        return 2;
+    }
+    return g_sink.take().isEmpty() ? 0 : 3;
+}
+
+// Runs a probe; its wall time from start until its first line, and the figures it printed.
+bool runProbe(const QString& what, double* wallMs, QStringList* figures)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VARNEL_BENCH_NOW"), QDateTime(g_today, QTime(18, 0)).toString(Qt::ISODate));
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(g_exe, {QStringLiteral("--probe"), what, g_appDir});
+    if (!p.waitForStarted(10000))
+        return false;
+    while (!p.canReadLine() && p.state() != QProcess::NotRunning)
+        p.waitForReadyRead(10);
+    *wallMs = msSince(t);
+    const QString line = QString::fromUtf8(p.readLine()).trimmed();
+    p.waitForFinished(60000);
+    *figures = line.split(QLatin1Char(' '));
+    return p.exitCode() == 0 && !line.isEmpty();
+}
+
+// ---- Benchmarks -------------------------------------------------------------------------------
+
+void startup(benchmark::State& st)
+{
+    // The reference is an empty window; a window with one line of Chinese text shows what loading
+    // the CJK font alone costs.
+    const QStringList probes{QStringLiteral("empty"), QStringLiteral("text"), QStringLiteral("main")};
+    double total[3] = {0, 0, 0}, peak[3] = {0, 0, 0};
+    for (auto _ : st) {
+        for (int i = 0; i < 3; ++i) {
+            double ms;
+            QStringList f;
+            if (!runProbe(probes[i], &ms, &f)) {
+                st.SkipWithError(qPrintable(probes[i] + QStringLiteral(" probe failed")));
+                return;
+            }
+            total[i] += ms;
+            peak[i] = f.value(1).toDouble();
+            if (i == 2)
+                st.SetIterationTime(ms / 1000);
+        }
+    }
+    const double n = double(st.iterations());
+    Row& e = row(QStringLiteral("Start-up: empty Qt window shown (reference)"));
+    e.program = total[0] / n;
+    e.peak = peak[0];
+    Row& t = row(QStringLiteral("Start-up: Qt window with one line of Chinese shown"));
+    t.program = total[1] / n;
+    t.peak = peak[1];
+    t.target = QStringLiteral("(for information)");
+    Row& r = row(QStringLiteral("Start-up: main window shown"));
+    r.program = total[2] / n;
+    r.peak = peak[2];
+    r.target = QStringLiteral("≤ 1.5× empty window");
+    r.verdict = r.program <= 1.5 * e.program ? QStringLiteral("yes") : QStringLiteral("NO");
+    st.counters["empty_ms"] = e.program;
+    st.counters["text_ms"] = t.program;
+    st.counters["ratio"] = r.program / e.program;
+}
+
+void orderEditorOpen(benchmark::State& st)
+{
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        QObject root;
+        auto open = [&root](const QString& sql, const QVariantList& params = {}) {
+            auto* ds = new DataSet(&root);
+            OpenQuery(*ds, sql, params);
+            return ds;
+        };
+        open(TfrmDataM::itemSql());
+        open(QStringLiteral("SELECT * FROM YG ORDER BY ID"));
+        open(QStringLiteral("SELECT * FROM KH ORDER BY ID"));
+        DataSet* orders = open(QStringLiteral("SELECT * FROM WX"));
+        orders->last();
+        open(QStringLiteral("SELECT * FROM WXL WHERE ZDBH=?"), {orders->value(QStringLiteral("ZDBH"))});
+        open(QStringLiteral("SELECT * FROM CL WHERE KHBH=?"), {orders->value(QStringLiteral("KHBH"))});
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawOfDataSets(&root);
+    }
+    if (!noMessages(st))
+        return;
+    report(st, QStringLiteral("Order editor data: all orders, newest with its lines"), program, raw,
+           QStringLiteral("< 300 ms"), 300, 0);
+    double wall;
+    QStringList f;
+    if (runProbe(QStringLiteral("order-editor"), &wall, &f))
+        row(QStringLiteral("Order editor data: all orders, newest with its lines")).peak = f.value(1).toDouble();
+}
+
+void orderPrior(benchmark::State& st)
+{
+    DataSet orders, lines, vehicles;
+    OpenQuery(orders, QStringLiteral("SELECT * FROM WX"));
+    orders.last();
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        if (orders.isFirst())
+            orders.last();
+        QElapsedTimer t;
+        t.start();
+        orders.prior();
+        OpenQuery(lines, QStringLiteral("SELECT * FROM WXL WHERE ZDBH=?"), {orders.value(QStringLiteral("ZDBH"))});
+        OpenQuery(vehicles, QStringLiteral("SELECT * FROM CL WHERE KHBH=?"), {orders.value(QStringLiteral("KHBH"))});
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawRun(lines.sql(), lines.params()) + rawRun(vehicles.sql(), vehicles.params())
+            + rawRun(QStringLiteral("SELECT * FROM WX WHERE ID=?"), {orders.value(QStringLiteral("ID"))});
+    }
+    if (noMessages(st))
+        report(st, QStringLiteral("Order editor data: previous order with its lines"), program, raw,
+               QStringLiteral("< 50 ms"), 50, 0);
+}
+
+void orderSave(benchmark::State& st)
+{
+    const QStringList items = rawColumn(QStringLiteral("SELECT XMBH FROM XM ORDER BY ID LIMIT 5"));
+    const QStringList people = rawColumn(QStringLiteral("SELECT YGBH FROM YG ORDER BY ID LIMIT 1"));
+    double program = 0, raw = 0;
+    int n = 0;
+    for (auto _ : st) {
+        ++n;
+        DataSet header, lines;
+        header.setTable(QStringLiteral("WX"));
+        lines.setTable(QStringLiteral("WXL"));
+        lines.setCachedUpdates(true);
+        OpenQuery(header, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), {QString()});
+        header.append();
+        const QString zdbh = CreateOrderNum(QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"),
+                                            QStringLiteral("WX"));
+        header.setValue(QStringLiteral("ZDBH"), zdbh);
+        header.setValue(QStringLiteral("ZDRQ"), DateText(Clock::today()));
+        header.setValue(QStringLiteral("ZDSJ"), DateTimeText(Clock::now()));
+        header.setValue(QStringLiteral("SKZT"), QStringLiteral("1"));
+        header.setValue(QStringLiteral("KHBH"), QStringLiteral("00001"));
+        header.setValue(QStringLiteral("CLBH"), QStringLiteral("00001"));
+        OpenQuery(lines, QStringLiteral("SELECT * FROM WXL WHERE ZDBH=?"), {QString()});
+        Money total;
+        for (int i = 0; i < 5; ++i) {
+            lines.append();
+            lines.setValue(QStringLiteral("ZDBH"), zdbh);
+            lines.setValue(QStringLiteral("XMBH"), items.value(i));
+            lines.setValue(QStringLiteral("SL"), 1 + i);
+            lines.setValue(QStringLiteral("DJ"), Money::fromUnits(50).toVariant());
+            lines.setValue(QStringLiteral("JE"), Money::fromUnits(50 * (1 + i)).toVariant());
+            lines.setValue(QStringLiteral("FWRY"), people.value(0));
+            lines.post();
+            total += Money::fromUnits(50 * (1 + i));
+        }
+        header.setValue(QStringLiteral("HJJE"), total.toVariant());
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        if (!Orders::SaveOrder(header, lines, &error)) {
+            st.SkipWithError(qPrintable(error));
+            return;
+        }
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+
+        // The same writes straight to SQLite, on a day of its own so the numbering is not disturbed.
+        const QString rawNo = QStringLiteral("WX_20991231%1").arg(n, 4, 10, QLatin1Char('0'));
+        std::vector<std::pair<QString, QVariantList>> writes{
+            {QStringLiteral("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, BZ, HJJE, SKZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+             {rawNo, QStringLiteral("2099-12-31 10:00:00"), QStringLiteral("2099-12-31"), QStringLiteral("00001"),
+              QStringLiteral("00001"), QVariant(), total.toVariant(), QStringLiteral("1")}}};
+        for (int i = 0; i < 5; ++i)
+            writes.push_back({QStringLiteral("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ) VALUES (?, ?, ?, ?, "
+                                             "?, ?, ?, ?)"),
+                              {rawNo, items.value(i), 1 + i, Money::fromUnits(50).toVariant(),
+                               Money::fromUnits(50 * (1 + i)).toVariant(), QVariant(), people.value(0), QVariant()}});
+        raw += rawWrite(writes);
+    }
+    if (noMessages(st))
+        report(st, QStringLiteral("Save an order with five lines"), program, raw, QStringLiteral("< 20 ms"), 20, 0);
+}
+
+// The receivables browser, opened once for every search measured.
+TfrmSKGL* g_skgl = nullptr;
+
+void receivablesOpen(benchmark::State& st)
+{
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        auto* w = new TfrmSKGL;
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawOfDataSets(w);
+        delete w;
+    }
+    if (noMessages(st))
+        report(st, QStringLiteral("Receivables browser: open (default search)"), program, raw,
+               QStringLiteral("< 50 ms, ≤ 1.5× raw"), 50, 1.5);
+}
+
+// The filters as the screen opens with them.
+void defaultFilter(TfrmSKGL* w)
+{
+    w->cbbSKZT->setCurrentIndex(0);
+    w->chWX->setChecked(true);
+    w->dtBegin->setDate(g_today.addDays(-7));
+    w->dtEnd->setDate(g_today);
+    w->dtKHMC->clear();
+    w->dtCPHM->clear();
+}
+
+void receivablesSearch(benchmark::State& st, const QString& name, const std::function<void(TfrmSKGL*)>& filter,
+                       double limitMs)
+{
+    if (!g_skgl) {
+        g_skgl = new TfrmSKGL;
+        g_skgl->show();
+        (void)QTest::qWaitForWindowExposed(g_skgl);
+    }
+    TfrmSKGL* w = g_skgl;
+    defaultFilter(w);
+    filter(w);
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        w->btnSSClick();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawOfDataSets(w);
+    }
+    st.counters["rows"] = w->qryWX->rowCount();
+    if (noMessages(st))
+        report(st, name, program, raw,
+               QStringLiteral("< %1 ms, ≤ 1.5× raw").arg(limitMs), limitMs, 1.5);
+}
+
+void collection(benchmark::State& st)
+{
+    if (g_skgl)
+        defaultFilter(g_skgl);
+    const QStringList open = rawColumn(QStringLiteral("SELECT ZDBH FROM WX WHERE SKZT='1' ORDER BY ID LIMIT 400"));
+    double program = 0, raw = 0, endToEnd = 0;
+    int used = 0;
+    for (auto _ : st) {
+        const QString zdbh = open.value(used++);
+        const Money total = Money::fromVariant(rawValue(QStringLiteral("SELECT HJJE FROM WX WHERE ZDBH=?"), {zdbh}));
+        const Money paid = Money::fromRaw(total.raw() / 2);
+        Receivables::Collection c{zdbh, total, Money(), paid, total - paid, QStringLiteral("2"), QStringLiteral("00001")};
+        QElapsedTimer t;
+        t.start();
+        if (!Receivables::collect(c)) {
+            st.SkipWithError("collection failed");
+            return;
+        }
+        const double ms = msSince(t);
+        if (g_skgl)
+            g_skgl->btnSSClick();
+        endToEnd += msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        // Raw: the receipt number, the order's update and the receipt, committed.
+        const QString other = open.value(open.size() - used);
+        raw += rawRun(QStringLiteral("SELECT SKBH FROM SK WHERE SKRQ=? AND substr(SKBH,1,11)=? AND length(SKBH)=15 ORDER "
+                                     "BY ID DESC LIMIT 1"),
+                      {QStringLiteral("2099-12-31"), QStringLiteral("SK_20991231")})
+            + rawWrite({{QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=? WHERE ZDBH=?"),
+                         {total.toVariant(), qlonglong(0), paid.toVariant(), (total - paid).toVariant(),
+                          QStringLiteral("2"), other}},
+                        {QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, FKBH, SKLB, SKSJ, SKRBH, BZ) VALUES (?, "
+                                        "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {QStringLiteral("SK_20991231%1").arg(used, 4, 10, QLatin1Char('0')),
+                          QStringLiteral("2099-12-31"), other, paid.toVariant(), (total - paid).toVariant(),
+                          QStringLiteral("00001"), QStringLiteral("1"), QStringLiteral("2099-12-31 10:00:00"),
+                          QString(), QStringLiteral("现金:1;欠款:1")}}});
+    }
+    if (!noMessages(st))
+        return;
+    report(st, QStringLiteral("Collection (write)"), program, raw, QStringLiteral("< 20 ms"), 20, 0);
+    Row& e = row(QStringLiteral("Collection, with the list searched again"));
+    e.program = endToEnd / double(st.iterations());
+    e.target = QStringLiteral("(for information)");
+}
+
+void repayment(benchmark::State& st)
+{
+    if (g_skgl)
+        defaultFilter(g_skgl);
+    const QStringList owing = rawColumn(QStringLiteral("SELECT ZDBH FROM WX WHERE SKZT='2' ORDER BY ID LIMIT 400"));
+    double program = 0, raw = 0, endToEnd = 0;
+    int used = 0;
+    for (auto _ : st) {
+        const QString zdbh = owing.value(used++);
+        const Money debt = Money::fromVariant(rawValue(QStringLiteral("SELECT QKJE FROM WX WHERE ZDBH=?"), {zdbh}));
+        const Money now = Money::fromRaw(debt.raw() / 2);
+        Receivables::Repayment r{zdbh, debt, now, Money(), QStringLiteral("00001")};
+        QElapsedTimer t;
+        t.start();
+        if (!Receivables::repay(r)) {
+            st.SkipWithError("repayment failed");
+            return;
+        }
+        const double ms = msSince(t);
+        if (g_skgl)
+            g_skgl->btnSSClick();
+        endToEnd += msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        const QString other = owing.value(owing.size() - used);
+        raw += rawRun(QStringLiteral("SELECT SKBH FROM SK WHERE SKRQ=? AND substr(SKBH,1,11)=? AND length(SKBH)=15 ORDER "
+                                     "BY ID DESC LIMIT 1"),
+                      {QStringLiteral("2099-12-31"), QStringLiteral("HK_20991231")})
+            + rawWrite({{QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKSJ, SKLB, SKRBH, BZ) VALUES "
+                                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {QStringLiteral("HK_20991231%1").arg(used, 4, 10, QLatin1Char('0')),
+                          QStringLiteral("2099-12-31"), other, now.toVariant(), (debt - now).toVariant(), qlonglong(0),
+                          QStringLiteral("00001"), QStringLiteral("2099-12-31 10:00:00"), QStringLiteral("2"), QString(),
+                          QStringLiteral("现金:1;坏账:0")}},
+                        {QStringLiteral("UPDATE WX SET HZJE=COALESCE(HZJE,0)+?, SSJE=COALESCE(SSJE,0)+?, "
+                                        "QKJE=COALESCE(QKJE,0)-?-? WHERE ZDBH=?"),
+                         {qlonglong(0), now.toVariant(), now.toVariant(), qlonglong(0), other}},
+                        {QStringLiteral("SELECT YSJE, SSJE, HZJE FROM WX WHERE ZDBH=?"), {other}}});
+    }
+    if (!noMessages(st))
+        return;
+    report(st, QStringLiteral("Repayment (write)"), program, raw, QStringLiteral("< 20 ms"), 20, 0);
+    Row& e = row(QStringLiteral("Repayment, with the list searched again"));
+    e.program = endToEnd / double(st.iterations());
+    e.target = QStringLiteral("(for information)");
+}
+
+void numbering(benchmark::State& st, const QString& name, const std::function<QString()>& fn, const QString& rawSql,
+               const QVariantList& rawParams)
+{
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        const QString v = fn();
+        const double ms = msSince(t);
+        benchmark::DoNotOptimize(v);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawRun(rawSql, rawParams);
+    }
+    if (noMessages(st))
+        report(st, name, program, raw, QStringLiteral("< 50 ms"), 50, 0);
+}
+
+void allDatesPeak(benchmark::State& st)
+{
+    for (auto _ : st) {
+        double wall;
+        QStringList f;
+        if (!runProbe(QStringLiteral("all-dates"), &wall, &f)) {
+            st.SkipWithError("probe failed");
+            return;
+        }
+        st.SetIterationTime(f.value(0).toDouble() / 1000);
+        st.counters["peak_MB"] = f.value(1).toDouble();
+        row(QStringLiteral("Receivables browser: all dates")).peak = f.value(1).toDouble();
+    }
+}
+
+void registerAll()
+{
+    auto reg = [](const char* name, auto fn, int iterations) {
+        benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    reg("startup/main_vs_empty_window", startup, 5);
+    reg("orders/open_all_newest_with_lines", orderEditorOpen, 5);
+    reg("orders/prior", orderPrior, 50);
+    reg("orders/save_five_lines", orderSave, 30);
+    reg("receivables/open", receivablesOpen, 5);
+    reg("receivables/search_default", [](benchmark::State& st) {
+        receivablesSearch(st, QStringLiteral("Receivables browser: default search (last 8 days)"), [](TfrmSKGL*) {}, 50);
+    }, 10);
+    reg("receivables/search_all_dates", [](benchmark::State& st) {
+        receivablesSearch(st, QStringLiteral("Receivables browser: all dates"),
+                          [](TfrmSKGL* w) { w->chWX->setChecked(false); }, 300);
+    }, 5);
+    reg("receivables/search_by_name", [](benchmark::State& st) {
+        const QString name = rawValue(QStringLiteral("SELECT KHMC FROM KH WHERE ID=4321")).toString();
+        receivablesSearch(st, QStringLiteral("Receivables browser: by customer name, all dates"),
+                          [name](TfrmSKGL* w) {
+                              w->chWX->setChecked(false);
+                              w->dtKHMC->setText(name);
+                          },
+                          300);
+    }, 5);
+    reg("receivables/search_by_plate", [](benchmark::State& st) {
+        const QString plate = rawValue(QStringLiteral("SELECT substr(CPHM, 3, 4) FROM CL WHERE ID=1234")).toString();
+        receivablesSearch(st, QStringLiteral("Receivables browser: by plate fragment, all dates"),
+                          [plate](TfrmSKGL* w) {
+                              w->chWX->setChecked(false);
+                              w->dtCPHM->setText(plate);
+                          },
+                          300);
+    }, 5);
+    reg("receivables/all_dates_peak_memory", allDatesPeak, 1);
+    reg("receivables/collection", collection, 30);
+    reg("receivables/repayment", repayment, 30);
+    reg("numbering/CreateCode_KH", [](benchmark::State& st) {
+        numbering(st, QStringLiteral("CreateCode (customers)"),
+                  [] { return CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH")); },
+                  QStringLiteral("SELECT MAX(KHBH) FROM KH"), {});
+    }, 50);
+    reg("numbering/CreateOrderNum_WX", [](benchmark::State& st) {
+        numbering(st, QStringLiteral("CreateOrderNum (repair orders)"),
+                  [] {
+                      return CreateOrderNum(QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"),
+                                            QStringLiteral("WX"));
+                  },
+                  QStringLiteral("SELECT ZDBH FROM WX WHERE ZDRQ=? AND substr(ZDBH,1,11)=? AND length(ZDBH)=15 ORDER BY "
+                                 "ID DESC LIMIT 1"),
+                  {DateText(g_today), QStringLiteral("WX_") + g_today.toString(QStringLiteral("yyyyMMdd"))});
+    }, 50);
+}
+
+void printSummary()
+{
+    QTextStream out(stdout);
+    out << "\n| Measurement | Program | Raw SQLite | Ratio | Peak memory | Target | Met |\n"
+        << "|---|---:|---:|---:|---:|---|---|\n";
+    auto ms = [](double v) { return v < 0 ? QStringLiteral("–") : QString::number(v, 'f', v < 10 ? 2 : 1) + " ms"; };
+    for (const Row& r : g_rows) {
+        out << "| " << r.name << " | " << ms(r.program) << " | " << ms(r.raw) << " | "
+            << (r.raw > 0 && r.program >= 0 ? QString::number(r.program / r.raw, 'f', 2) : QStringLiteral("–"))
+            << " | " << (r.peak > 0 ? QString::number(r.peak, 'f', 0) + " MB" : QStringLiteral("–")) << " | "
+            << r.target << " | " << r.verdict << " |\n";
+    }
+    out.flush();
+}
+
+bool prepareWorkFolder(const QString& buildDir, QString* error)
+{
+    // A fresh copy of the shop each run, so every run measures the same data.
+    g_appDir = QDir::tempPath() + QStringLiteral("/varnel-bench-%1/").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(g_appDir + QStringLiteral("Data"));
+    for (const char* sub : {"Skin", "Dev", "Rep"}) {
+        const QString from = buildDir + QLatin1Char('/') + QLatin1String(sub);
+        QDir().mkpath(g_appDir + QLatin1String(sub));
+        for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files))
+            QFile::copy(fi.filePath(), g_appDir + QLatin1String(sub) + QLatin1Char('/') + fi.fileName());
+    }
+    if (!QFile::copy(g_source, dbFile())) {
+        *error = QStringLiteral("cannot copy %1 to %2").arg(g_source, dbFile());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--probe") == 0)
+        return probe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("varnel-bench"));
+    QTextStream err(stderr);
+    g_exe = QCoreApplication::applicationFilePath();
+    const QString buildDir = QCoreApplication::applicationDirPath();
+
+    // The shop: --db FILE, generated at full size when missing.
+    g_source = buildDir + QStringLiteral("/bench/shop.db");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--db") == 0)
+            g_source = QString::fromLocal8Bit(argv[i + 1]);
+    if (!QFileInfo::exists(g_source)) {
+        err << "Generating the full-size shop in " << g_source << " (about a minute)...\n";
+        err.flush();
+        QDir().mkpath(QFileInfo(g_source).absolutePath());
+        ShopGen::Options o;
+        o.endDate = QDate(2024, 6, 30);
+        QString error;
+        if (!ShopGen::generate(g_source, o, nullptr, &error, [&](const QString& s) {
+                err << "  " << s << '\n';
+                err.flush();
+            })) {
+            err << "Generation failed: " << error << '\n';
+            return 1;
+        }
+    }
+    QString error;
+    if (!prepareWorkFolder(buildDir, &error)) {
+        err << error << '\n';
+        return 1;
+    }
+
+    Messages::setSink(&g_sink);
+    TfrmDataM dataModule;
+    dataModule.DataModuleCreate(g_appDir);
+    if (!Store::isOpen()) {
+        err << "The database did not open: " << g_sink.take().join(QLatin1Char('\n')) << '\n';
+        return 1;
+    }
+    g_sink.take();
+    if (sqlite3_open_v2(qPrintable(dbFile()), &g_raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        err << "raw open failed\n";
+        return 1;
+    }
+    sqlite3_busy_timeout(g_raw, 5000);
+    sqlite3_exec(g_raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    g_today = QDate::fromString(rawValue(QStringLiteral("SELECT MAX(ZDRQ) FROM WX")).toString(), Qt::ISODate);
+    Clock::setFixed(QDateTime(g_today, QTime(18, 0)));
+    benchmark::AddCustomContext("shop", QStringLiteral("%1 orders, %2 lines, %3 receipts, %4 customers, %5 vehicles, %6 items")
+                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM WX")).toLongLong())
+                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM WXL")).toLongLong())
+                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM SK")).toLongLong())
+                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM KH")).toLongLong())
+                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM CL")).toLongLong())
+                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM XM")).toLongLong())
+                                            .toStdString());
+    benchmark::AddCustomContext("today", g_today.toString(Qt::ISODate).toStdString());
+
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+
+    delete g_skgl;
+    g_skgl = nullptr;
+    sqlite3_close(g_raw);
+    Store::closeDatabase();
+    QDir(g_appDir).removeRecursively();
+    return 0;
+}
