@@ -54,6 +54,9 @@ public:
     virtual void btnCancelClick();
     void btnCloseClick();
 
+    // Every way out (close box, F5, Esc, 退出) goes through the close guard.
+    void reject() override;
+
 protected:
     // The list this screen edits; `dsName` names its data-change handlers' subject (qryDW ...).
     void setList(DataSet* list);
@@ -109,7 +112,6 @@ protected:
     void updateToolBar(bool editing);
 
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QVBoxLayout* m_root;

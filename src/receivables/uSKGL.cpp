@@ -1,5 +1,7 @@
 #include "receivables/uSKGL.h"
 
+#include "orders/uWX.h"
+
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/GridFooter.h"
@@ -66,8 +68,8 @@ void openOrderEditor(QWidget* parent)
         g_orderEditorOpener(parent);
         return;
     }
-    // The repair order editor is not part of this build yet.
-    Messages::show(QStringLiteral("该功能尚未开放"));
+    TfrmWX editor(parent);
+    editor.exec();
 }
 
 void SetOrderEditorOpener(std::function<void(QWidget*)> opener)

@@ -4,6 +4,7 @@
 #include "core/GridFooter.h"
 #include "core/uMain.h"
 #include "core/uSys.h"
+#include "orders/uWX.h"
 #include "orders/uWXDPrint.h"
 #include "receivables/MoneyEdit.h"
 #include "receivables/Receivables.h"
@@ -678,6 +679,27 @@ private slots:
         };
         QCOMPARE(moveTo(zdbh), Qt::PointingHandCursor);
         QCOMPARE(moveTo(khmc), Qt::ArrowCursor);
+    }
+
+    void orderNumberOpensTheRealEditorOnThatOrder()
+    {
+        MessageRecorder rec;
+        TfrmSKGL w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool ran = false;
+        QString shown;
+        bool single = false;
+        whenShown<TfrmWX>(
+            [&](TfrmWX* editor) {
+                shown = editor->dbdtZDBH->text();
+                single = !editor->BtnFirst->isEnabled() && !editor->BtnLast->isEnabled();
+            },
+            &ran);
+        clickCell(w.cxGrid1, rowOf(w.qryWX, C), w.qryWX->fieldIndex("ZDBH"), true);
+        QVERIFY(ran);
+        QCOMPARE(shown, C);
+        QVERIFY(single);
     }
 
     void printCommands()
