@@ -282,6 +282,14 @@ bool DataSet::keyedPlan(const QString& sql, const QVariantList& params, KeyedPla
     plan->keyParams = params.mid(p.listParams);
     plan->pageSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (").arg(p.list, p.from, key);
     plan->pageParams = params.mid(0, p.listParams + p.fromParams);
+    if (p.list == QLatin1String("*")) {
+        // "%1" is a column of the table, taken from the statement's own field names.
+        plan->locateSql = QStringLiteral("SELECT ID FROM %1 WHERE ").arg(p.from);
+        if (!p.where.isEmpty())
+            plan->locateSql += QStringLiteral("(") + p.where + QStringLiteral(") AND ");
+        plan->locateSql += QStringLiteral("%1=?");
+        plan->locateParams = plan->keyParams;
+    }
     return true;
 }
 
@@ -312,6 +320,8 @@ bool DataSet::openLazy(const KeyedPlan& plan, QVector<qint64>&& keys)
     m_keyColumn = keyColumn;
     m_pageSql = plan.pageSql;
     m_pageParams = plan.pageParams;
+    m_locateSql = plan.locateSql;
+    m_locateParams = plan.locateParams;
     m_pages.clear();
     m_rows = QVector<Row>(m_keys.size());
     m_snapshot.clear();
@@ -436,20 +446,22 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
     m_params = params;
     m_error.clear();
 
-    if (!m_cached && m_fetchMode != FetchMode::All) {
-        KeyedPlan plan;
+    KeyedPlan plan;
+    const bool keyed = !m_cached && m_fetchMode != FetchMode::All && keyedPlan(sql, params, &plan);
+    // Lazily when the keys are many (and unique: a join that repeats the base row has no key per row).
+    auto tryLazy = [&](bool always) {
         QVector<qint64> keys;
-        if (keyedPlan(sql, params, &plan) && readKeys(plan.keySql, plan.keyParams, &keys)
-            && (m_fetchMode == FetchMode::Lazy || keys.size() > LazyThreshold)) {
-            sortKeys(keys);
-            // A join that repeats the base row has no key per row: read it whole.
-            const bool unique = std::adjacent_find(keys.begin(), keys.end()) == keys.end();
-            if (plan.descending)
-                std::reverse(keys.begin(), keys.end());
-            if (unique && openLazy(plan, std::move(keys)))
-                return true;
-        }
-    }
+        if (!readKeys(plan.keySql, plan.keyParams, &keys) || (!always && keys.size() <= LazyThreshold))
+            return false;
+        sortKeys(keys);
+        if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+            return false;
+        if (plan.descending)
+            std::reverse(keys.begin(), keys.end());
+        return openLazy(plan, std::move(keys));
+    };
+    if (keyed && m_fetchMode == FetchMode::Lazy && tryLazy(true))
+        return true;
 
     QSqlQuery q(Store::connection());
     q.setForwardOnly(true);
@@ -469,7 +481,15 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
     for (int i = 0; i < n; ++i)
         fields << rec.fieldName(i).toUpper();
     QVector<Row> rows;
+    // A short result is read in this one pass. A long keyed one is counted by its keys after the
+    // first rows: past the threshold it is read lazily, below it this read simply goes on.
+    bool counted = !keyed || m_fetchMode == FetchMode::Lazy;
     while (q.next()) {
+        if (!counted && rows.size() == EagerRows) {
+            counted = true;
+            if (tryLazy(false))
+                return true;
+        }
         Row r;
         r.values.resize(n);
         for (int i = 0; i < n; ++i)
@@ -586,6 +606,25 @@ int DataSet::locate(const QString& field, const QVariant& value) const
         // Rows being inserted have key 0 and hold their values.
         for (int r = 0; r < m_keys.size(); ++r)
             if (m_keys[r] == key || (m_keys[r] == 0 && this->value(r, col) == value))
+                return r;
+        return -1;
+    }
+    if (m_lazy && !m_locateSql.isEmpty()) {
+        // One table: the database finds the keys of the matching rows, the first of them held here
+        // is the row. Rows not written yet are looked at themselves.
+        QSqlQuery q(Store::connection());
+        q.setForwardOnly(true);
+        QSet<qint64> keys;
+        if (q.prepare(m_locateSql.arg(m_fields.at(col)))) {
+            for (const QVariant& p : m_locateParams)
+                q.addBindValue(p);
+            q.addBindValue(value);
+            if (q.exec())
+                while (q.next())
+                    keys.insert(q.value(0).toLongLong());
+        }
+        for (int r = 0; r < m_keys.size(); ++r)
+            if (m_keys[r] == 0 ? this->value(r, col) == value : keys.contains(m_keys[r]))
                 return r;
         return -1;
     }
@@ -988,6 +1027,20 @@ QVariant DataSet::lookupValue(const Lookup& l, int row) const
 {
     if (!l.set || !l.set->isActive())
         return {};
+    if (l.set->isLazy()) {
+        // A long list is not read whole for its index: each key is located once.
+        if (l.dirty) {
+            l.index.clear();
+            l.dirty = false;
+        }
+        const QVariant key = value(row, fieldIndex(l.keyField));
+        if (key.isNull())
+            return {};
+        auto it = l.index.constFind(key.toString());
+        if (it == l.index.constEnd())
+            it = l.index.insert(key.toString(), l.set->locate(l.lookupKey, key));
+        return *it < 0 ? QVariant() : l.set->value(*it, l.resultField);
+    }
     if (l.dirty) {
         l.index.clear();
         const int keyCol = l.set->fieldIndex(l.lookupKey);

@@ -43,7 +43,8 @@ public:
     void setFetchMode(FetchMode mode) { m_fetchMode = mode; }
     FetchMode fetchMode() const { return m_fetchMode; }
     bool isLazy() const { return m_lazy; }
-    static constexpr int LazyThreshold = 2000;
+    static constexpr int LazyThreshold = 20000;
+    static constexpr int EagerRows = 2000;   // read before the keys are counted
     static constexpr int PageSize = 128;
     static constexpr int PagesHeld = 32;
 
@@ -137,6 +138,8 @@ private:
         QVariantList keyParams;
         QString pageSql;            // "... WHERE key IN (" + marks + ")"
         QVariantList pageParams;    // bound before the keys
+        QString locateSql;          // one table: the keys of rows whose column "%1" equals a value
+        QVariantList locateParams;
         bool descending = false;
     };
     struct Lookup
@@ -182,6 +185,8 @@ private:
     QVector<qint64> m_keys;           // lazy: the key of each row; 0 for a row not written yet
     QString m_pageSql;
     QVariantList m_pageParams;
+    QString m_locateSql;
+    QVariantList m_locateParams;
     int m_keyColumn = -1;
     mutable QList<int> m_pages;       // lazy: first rows of the pages held, oldest first
     bool m_modified = false;

@@ -5,6 +5,8 @@
 #include "core/uSys.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
+#include <QListView>
 #include <climits>
 #include <cmath>
 #include <QComboBox>
@@ -173,6 +175,43 @@ private:
 };
 
 // Shared by fixed and lookup lists: item data holds the stored value.
+// The rows of a lookup list as a combo box's items, read from the list when shown: a long list is
+// neither copied into the box nor read whole.
+class LookupItems final : public QAbstractListModel
+{
+public:
+    LookupItems(DataSet* list, const QString& keyField, const QString& displayField, QObject* parent)
+        : QAbstractListModel(parent)
+        , m_list(list)
+        , m_keyField(keyField)
+        , m_displayField(displayField)
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_list->rowCount())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_list->value(index.row(), m_displayField).toString();
+        if (role == Qt::UserRole)
+            return m_list->value(index.row(), m_keyField);
+        return {};
+    }
+    void reload()
+    {
+        beginResetModel();
+        m_rows = m_list->rowCount();
+        endResetModel();
+    }
+
+private:
+    DataSet* m_list;
+    QString m_keyField;
+    QString m_displayField;
+    int m_rows = 0;
+};
+
 class ComboBinding final : public FieldBinding
 {
 public:
@@ -187,6 +226,8 @@ public:
         e->setEditable(false);
         connect(e, &QComboBox::activated, this, [this](int index) { write(m_combo->itemData(index)); });
         if (list) {
+            m_items = new LookupItems(list, keyField, displayField, this);
+            e->setModel(m_items);
             connect(list, &DataSet::stateChanged, this, &ComboBinding::reload);
             connect(list, &DataSet::dataChanged, this, [this] {
                 if (m_list->rowCount() != m_loadedRows)
@@ -203,12 +244,20 @@ public:
     {
         const QVariant v = read();
         int index = -1;
-        if (!v.isNull() && m_set->currentRow() >= 0)
-            for (int i = 0; i < m_combo->count(); ++i)
-                if (m_combo->itemData(i).toString() == v.toString()) {
-                    index = i;
-                    break;
-                }
+        if (!v.isNull() && m_set->currentRow() >= 0) {
+            if (m_list && m_list->isLazy()) {
+                index = m_list->locate(m_keyField, v);   // the database finds it
+            } else {
+                const QString key = v.toString();
+                for (int i = 0; i < m_combo->count(); ++i)
+                    if (m_combo->itemData(i).toString() == key) {
+                        index = i;
+                        break;
+                    }
+            }
+            if (index >= m_combo->count())
+                index = -1;
+        }
         if (index != m_combo->currentIndex())
             m_combo->setCurrentIndex(index);
     }
@@ -216,13 +265,20 @@ public:
 private:
     void reload()
     {
-        m_combo->clear();
         m_loadedRows = m_list->rowCount();
-        for (int r = 0; r < m_loadedRows; ++r)
-            m_combo->addItem(m_list->value(r, m_displayField).toString(), m_list->value(r, m_keyField));
+        // A long list would be read whole to size the box and its drop-down: both follow what is shown.
+        if (m_loadedRows > kLongList) {
+            m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            m_combo->setMinimumContentsLength(16);
+            if (auto* view = qobject_cast<QListView*>(m_combo->view()))
+                view->setUniformItemSizes(true);
+        }
+        m_items->reload();
         refresh();
     }
 
+    static constexpr int kLongList = 1000;
+    LookupItems* m_items = nullptr;
     QComboBox* m_combo;
     DataSet* m_list;
     QString m_keyField;

@@ -47,7 +47,8 @@ private slots:
     {
         MessageRecorder rec;
         TempDatabase db;
-        orders(DataSet::LazyThreshold + 500); // past the threshold: lazy without being asked
+        const int n = DataSet::LazyThreshold + 500;
+        orders(n);   // past the threshold: lazy without being asked
         DataSet lazy;
         lazy.setTable("WX");
         QVERIFY(OpenQuery(lazy, "SELECT * FROM WX"));
@@ -59,7 +60,7 @@ private slots:
 
         // Standing on the newest and stepping back crosses a page boundary.
         QVERIFY(lazy.last());
-        QCOMPARE(lazy.text("ZDBH"), QString("WX_202401012500"));
+        QCOMPARE(lazy.text("ZDBH"), QString("WX_20240101%1").arg(n));
         for (int i = 0; i < DataSet::PageSize + 3; ++i)
             QVERIFY(lazy.prior());
         QCOMPARE(lazy.text("ZDBH"), whole.value(lazy.currentRow(), "ZDBH").toString());
@@ -68,14 +69,18 @@ private slots:
         // Reading everything, more pages than are held, gives what the whole read gives.
         sameRows(lazy, whole);
         sameRows(lazy, whole);
-        QCOMPARE(
-            lazy.model()->data(lazy.model()->index(1999, lazy.fieldIndex("HJJE"))).toString(), QString("2,000.00"));
+        QCOMPARE(lazy.model()->data(lazy.model()->index(1999, lazy.fieldIndex("HJJE"))).toString(),
+                 QString("2,000.00"));
 
-        // A small result stays a whole read.
-        DataSet small;
-        QVERIFY(OpenQuery(small, "SELECT * FROM WX WHERE KHBH=? ORDER BY ID", { "00001" }));
-        QVERIFY(small.rowCount() > 300);
-        QVERIFY(!small.isLazy());
+        // Below the threshold a keyed result is read whole, past the first rows too.
+        DataSet medium;
+        QVERIFY(OpenQuery(medium, "SELECT * FROM WX WHERE KHBH=? ORDER BY ID", {"00001"}));
+        QVERIFY(medium.rowCount() > DataSet::EagerRows);
+        QVERIFY(!medium.isLazy());
+        DataSet mediumWhole;
+        mediumWhole.setFetchMode(Fetch::All);
+        QVERIFY(OpenQuery(mediumWhole, "SELECT * FROM WX WHERE KHBH=? ORDER BY ID", {"00001"}));
+        sameRows(medium, mediumWhole);
         QCOMPARE(rec.count(), 0);
     }
 
@@ -87,6 +92,7 @@ private slots:
         // The keys come from the KHBH index, out of ID order: they are sorted before use.
         const QString sql = "SELECT * FROM WX WHERE KHBH>=? ORDER BY ID DESC";
         DataSet lazy;
+        lazy.setFetchMode(Fetch::Lazy);
         QVERIFY(OpenQuery(lazy, sql, {"00002"}));
         QVERIFY(lazy.isLazy());
         DataSet whole;
@@ -94,10 +100,15 @@ private slots:
         QVERIFY(OpenQuery(whole, sql, {"00002"}));
         sameRows(lazy, whole);
 
+        // By key without reading rows; by another column through the database.
         const QVariant id = whole.value(3210, "ID");
         QCOMPARE(lazy.locate("ID", id), 3210);
-        QCOMPARE(lazy.locate("ZDBH", whole.value(17, "ZDBH")), 17);
         QCOMPARE(lazy.locate("ID", 999999), -1);
+        QCOMPARE(lazy.locate("ZDBH", whole.value(17, "ZDBH")), 17);
+        QCOMPARE(lazy.locate("ZDBH", whole.value(4000, "ZDBH")), 4000);
+        QCOMPARE(lazy.locate("KHBH", "00003"), whole.locate("KHBH", "00003"));
+        QCOMPARE(lazy.locate("KHBH", "00001"), -1);   // in the table, not in the set
+        QCOMPARE(lazy.locate("ZDBH", "none"), -1);
         QCOMPARE(whole.locate("ID", id), 3210);
         QCOMPARE(whole.locate("NOSUCH", id), -1);
         QCOMPARE(rec.count(), 0);
@@ -226,7 +237,9 @@ private slots:
         TempDatabase db;
         orders(600);
         DataSet customers;
+        customers.setFetchMode(Fetch::Lazy);   // looked up key by key, never read whole
         QVERIFY(OpenQuery(customers, "SELECT * FROM KH ORDER BY ID"));
+        QVERIFY(customers.isLazy());
         DataSet ds;
         ds.setTable("WX");
         ds.setFetchMode(Fetch::Lazy);
