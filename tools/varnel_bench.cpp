@@ -8,6 +8,9 @@
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
 #include "receivables/Receivables.h"
+#include "masterdata/uKH.h"
+#include "masterdata/uXM.h"
+#include "orders/uWX.h"
 #include "receivables/uSKGL.h"
 #include "store/Database.h"
 #include "tools/ShopGenerator.h"
@@ -312,17 +315,20 @@ int probe(const QString& what, const QString& appDir, int argc, char** argv)
         out << msSince(t) << ' ' << peakRssMb() << ' ' << before << Qt::endl;
         delete w;
     } else if (what == QLatin1String("order-editor")) {
-        // The order editor's reads: its lists, all orders standing on the newest, its lines and vehicles.
-        DataSet items, employees, customers, orders, lines, vehicles;
-        OpenQuery(items, TfrmDataM::itemSql());
-        OpenQuery(employees, QStringLiteral("SELECT * FROM YG ORDER BY ID"));
-        OpenQuery(customers, QStringLiteral("SELECT * FROM KH ORDER BY ID"));
-        orders.setTable(QStringLiteral("WX"));
-        OpenQuery(orders, QStringLiteral("SELECT * FROM WX"));
-        orders.last();
-        OpenQuery(lines, QStringLiteral("SELECT * FROM WXL WHERE ZDBH=?"), {orders.value(QStringLiteral("ZDBH"))});
-        OpenQuery(vehicles, QStringLiteral("SELECT * FROM CL WHERE KHBH=?"), {orders.value(QStringLiteral("KHBH"))});
+        gZDBH.clear();
+        auto* w = new TfrmWX;
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        QCoreApplication::processEvents();
         out << msSince(t) << ' ' << peakRssMb() << Qt::endl;
+        delete w;
+    } else if (what == QLatin1String("items") || what == QLatin1String("customers")) {
+        QDialog* w = what == QLatin1String("items") ? static_cast<QDialog*>(new TfrmXM) : new TfrmKH;
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        QCoreApplication::processEvents();
+        out << msSince(t) << ' ' << peakRssMb() << Qt::endl;
+        delete w;
     } else {
         return 2;
     }
@@ -391,109 +397,121 @@ void startup(benchmark::State& st)
     st.counters["ratio"] = r.program / e.program;
 }
 
-void orderEditorOpen(benchmark::State& st)
+// Every statement the screen and the data module's lists it opened hold, run raw; ms.
+double rawOfScreen(QWidget* w)
+{
+    return rawOfDataSets(w) + rawOfDataSets(frmDataM);
+}
+
+// Opens a screen as the main menu does (created, shown) and measures until it is painted.
+template <typename Screen>
+void screenOpen(benchmark::State& st, const QString& name, const QString& target, double limitMs, double limitRatio)
 {
     double program = 0, raw = 0;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
-        QObject root;
-        auto open = [&root](const QString& sql, const QVariantList& params = {}) {
-            auto* ds = new DataSet(&root);
-            OpenQuery(*ds, sql, params);
-            return ds;
-        };
-        open(TfrmDataM::itemSql());
-        open(QStringLiteral("SELECT * FROM YG ORDER BY ID"));
-        open(QStringLiteral("SELECT * FROM KH ORDER BY ID"));
-        DataSet* orders = open(QStringLiteral("SELECT * FROM WX"));
-        orders->last();
-        open(QStringLiteral("SELECT * FROM WXL WHERE ZDBH=?"), {orders->value(QStringLiteral("ZDBH"))});
-        open(QStringLiteral("SELECT * FROM CL WHERE KHBH=?"), {orders->value(QStringLiteral("KHBH"))});
+        auto* w = new Screen;
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        QCoreApplication::processEvents();
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
-        raw += rawOfDataSets(&root);
+        raw += rawOfScreen(w);
+        delete w;
     }
-    if (!noMessages(st))
-        return;
-    report(st, QStringLiteral("Order editor data: all orders, newest with its lines"), program, raw,
-           QStringLiteral("< 300 ms"), 300, 0);
+    if (noMessages(st))
+        report(st, name, program, raw, target, limitMs, limitRatio);
+}
+
+// The order editor on all orders, kept open for the steps measured on it.
+TfrmWX* g_wx = nullptr;
+
+TfrmWX* orderEditor()
+{
+    if (!g_wx) {
+        gZDBH.clear();
+        g_wx = new TfrmWX;
+        g_wx->show();
+        (void)QTest::qWaitForWindowExposed(g_wx);
+    }
+    return g_wx;
+}
+
+void orderEditorOpen(benchmark::State& st)
+{
+    gZDBH.clear();
+    screenOpen<TfrmWX>(st, QStringLiteral("Order editor: open on all orders, newest with its lines"),
+                       QStringLiteral("< 300 ms, < 150 MB"), 300, 0);
     double wall;
     QStringList f;
-    if (runProbe(QStringLiteral("order-editor"), &wall, &f))
-        row(QStringLiteral("Order editor data: all orders, newest with its lines")).peak = f.value(1).toDouble();
+    if (runProbe(QStringLiteral("order-editor"), &wall, &f)) {
+        Row& r = row(QStringLiteral("Order editor: open on all orders, newest with its lines"));
+        r.peak = f.value(1).toDouble();
+        if (r.peak >= 150)
+            r.verdict = QStringLiteral("NO");
+        st.counters["peak_MB"] = r.peak;
+    }
 }
 
 void orderPrior(benchmark::State& st)
 {
-    DataSet orders, lines, vehicles;
-    OpenQuery(orders, QStringLiteral("SELECT * FROM WX"));
-    orders.last();
+    TfrmWX* w = orderEditor();
+    w->btnLastClick();
     double program = 0, raw = 0;
     for (auto _ : st) {
-        if (orders.isFirst())
-            orders.last();
+        if (w->qryWX->isFirst())
+            w->btnLastClick();
         QElapsedTimer t;
         t.start();
-        orders.prior();
-        OpenQuery(lines, QStringLiteral("SELECT * FROM WXL WHERE ZDBH=?"), {orders.value(QStringLiteral("ZDBH"))});
-        OpenQuery(vehicles, QStringLiteral("SELECT * FROM CL WHERE KHBH=?"), {orders.value(QStringLiteral("KHBH"))});
+        w->btnPriorClick();
+        QCoreApplication::processEvents();
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
-        raw += rawRun(lines.sql(), lines.params()) + rawRun(vehicles.sql(), vehicles.params())
-            + rawRun(QStringLiteral("SELECT * FROM WX WHERE ID=?"), {orders.value(QStringLiteral("ID"))});
+        raw += rawRun(w->qryWXL->sql(), w->qryWXL->params()) + rawRun(frmDataM->qryCL->sql(), frmDataM->qryCL->params())
+            + rawRun(QStringLiteral("SELECT * FROM WX WHERE ID=?"), {w->qryWX->value(QStringLiteral("ID"))});
     }
     if (noMessages(st))
-        report(st, QStringLiteral("Order editor data: previous order with its lines"), program, raw,
-               QStringLiteral("< 50 ms"), 50, 0);
+        report(st, QStringLiteral("Order editor: previous order"), program, raw, QStringLiteral("< 50 ms"), 50, 0);
 }
 
 void orderSave(benchmark::State& st)
 {
+    TfrmWX* w = orderEditor();
     const QStringList items = rawColumn(QStringLiteral("SELECT XMBH FROM XM ORDER BY ID LIMIT 5"));
     const QStringList people = rawColumn(QStringLiteral("SELECT YGBH FROM YG ORDER BY ID LIMIT 1"));
     double program = 0, raw = 0;
     int n = 0;
     for (auto _ : st) {
         ++n;
-        DataSet header, lines;
-        header.setTable(QStringLiteral("WX"));
-        lines.setTable(QStringLiteral("WXL"));
-        lines.setCachedUpdates(true);
-        OpenQuery(header, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), {QString()});
-        header.append();
-        const QString zdbh = CreateOrderNum(QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"),
-                                            QStringLiteral("WX"));
-        header.setValue(QStringLiteral("ZDBH"), zdbh);
-        header.setValue(QStringLiteral("ZDRQ"), DateText(Clock::today()));
-        header.setValue(QStringLiteral("ZDSJ"), DateTimeText(Clock::now()));
-        header.setValue(QStringLiteral("SKZT"), QStringLiteral("1"));
-        header.setValue(QStringLiteral("KHBH"), QStringLiteral("00001"));
-        header.setValue(QStringLiteral("CLBH"), QStringLiteral("00001"));
-        OpenQuery(lines, QStringLiteral("SELECT * FROM WXL WHERE ZDBH=?"), {QString()});
+        // 新增, a customer and five lines, as the grid enters them; then 保存 is measured.
+        w->btnAddClick();
+        DataSet* header = w->qryWX;
+        DataSet* lines = w->qryWXL;
+        header->setValue(QStringLiteral("KHBH"), QStringLiteral("00001"));
+        header->setValue(QStringLiteral("CLBH"), QStringLiteral("00001"));
         Money total;
         for (int i = 0; i < 5; ++i) {
-            lines.append();
-            lines.setValue(QStringLiteral("ZDBH"), zdbh);
-            lines.setValue(QStringLiteral("XMBH"), items.value(i));
-            lines.setValue(QStringLiteral("SL"), 1 + i);
-            lines.setValue(QStringLiteral("DJ"), Money::fromUnits(50).toVariant());
-            lines.setValue(QStringLiteral("JE"), Money::fromUnits(50 * (1 + i)).toVariant());
-            lines.setValue(QStringLiteral("FWRY"), people.value(0));
-            lines.post();
+            lines->append();
+            lines->setValue(QStringLiteral("XMBH"), items.value(i));
+            lines->setValue(QStringLiteral("SL"), 1 + i);
+            lines->setValue(QStringLiteral("DJ"), Money::fromUnits(50).toVariant());
+            lines->setValue(QStringLiteral("FWRY"), people.value(0));
+            lines->post();
             total += Money::fromUnits(50 * (1 + i));
         }
-        header.setValue(QStringLiteral("HJJE"), total.toVariant());
+        QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        QString error;
-        if (!Orders::SaveOrder(header, lines, &error)) {
-            st.SkipWithError(qPrintable(error));
+        w->btnSaveClick();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        if (header->isEditing()) {
+            st.SkipWithError(qPrintable(QStringLiteral("not saved: ") + g_sink.take().join(QLatin1Char(' '))));
             return;
         }
-        const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
 
@@ -511,7 +529,8 @@ void orderSave(benchmark::State& st)
         raw += rawWrite(writes);
     }
     if (noMessages(st))
-        report(st, QStringLiteral("Save an order with five lines"), program, raw, QStringLiteral("< 20 ms"), 20, 0);
+        report(st, QStringLiteral("Order editor: save an order with five lines"), program, raw,
+               QStringLiteral("< 20 ms"), 20, 0);
 }
 
 // The receivables browser, opened once for every search measured.
@@ -519,23 +538,8 @@ TfrmSKGL* g_skgl = nullptr;
 
 void receivablesOpen(benchmark::State& st)
 {
-    double program = 0, raw = 0;
-    for (auto _ : st) {
-        QElapsedTimer t;
-        t.start();
-        auto* w = new TfrmSKGL;
-        w->show();
-        (void)QTest::qWaitForWindowExposed(w);
-        QCoreApplication::processEvents();
-        const double ms = msSince(t);
-        st.SetIterationTime(ms / 1000);
-        program += ms;
-        raw += rawOfDataSets(w);
-        delete w;
-    }
-    if (noMessages(st))
-        report(st, QStringLiteral("Receivables browser: open (default search)"), program, raw,
-               QStringLiteral("< 50 ms, ≤ 1.5× raw"), 50, 1.5);
+    screenOpen<TfrmSKGL>(st, QStringLiteral("Receivables browser: open (default search)"),
+                         QStringLiteral("< 50 ms, ≤ 1.5× raw"), 50, 1.5);
 }
 
 // The filters as the screen opens with them.
@@ -710,7 +714,7 @@ void registerAll()
         benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     };
     reg("startup/main_vs_empty_window", startup, 5);
-    reg("orders/open_all_newest_with_lines", orderEditorOpen, 5);
+    reg("orders/open_editor_all_orders", orderEditorOpen, 5);
     reg("orders/prior", orderPrior, 50);
     reg("orders/save_five_lines", orderSave, 30);
     reg("receivables/open", receivablesOpen, 5);
@@ -742,6 +746,14 @@ void registerAll()
     reg("receivables/all_dates_peak_memory", allDatesPeak, 1);
     reg("receivables/collection", collection, 30);
     reg("receivables/repayment", repayment, 30);
+    reg("masterdata/open_customers", [](benchmark::State& st) {
+        screenOpen<TfrmKH>(st, QStringLiteral("Customers screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300,
+                           1.5);
+    }, 5);
+    reg("masterdata/open_items", [](benchmark::State& st) {
+        screenOpen<TfrmXM>(st, QStringLiteral("Charge items screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300,
+                           1.5);
+    }, 5);
     reg("numbering/CreateCode_KH", [](benchmark::State& st) {
         numbering(st, QStringLiteral("CreateCode (customers)"),
                   [] { return CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH")); },
@@ -867,6 +879,8 @@ int main(int argc, char** argv)
 
     delete g_skgl;
     g_skgl = nullptr;
+    delete g_wx;
+    g_wx = nullptr;
     sqlite3_close(g_raw);
     Store::closeDatabase();
     QDir(g_appDir).removeRecursively();
