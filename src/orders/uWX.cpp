@@ -226,6 +226,10 @@ protected:
         auto* editor = qobject_cast<QWidget*>(object);
         if (editor && event->type() == QEvent::KeyPress) {
             auto* ke = static_cast<QKeyEvent*>(event);
+            // While the item list is open, its keys (Enter picks, Esc closes) belong to the list.
+            auto* line = qobject_cast<QLineEdit*>(editor);
+            if (line && line->completer() && line->completer()->popup()->isVisible())
+                return false;
             if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
                 && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 // Enter takes the value and goes on to the next cell, as Tab does.
@@ -233,12 +237,18 @@ protected:
                 emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
                 return true;
             }
-            auto* edit = qobject_cast<QLineEdit*>(editor);
-            if (edit && edit->completer()
+            if (line && line->completer()
                 && (ke->key() == Qt::Key_F4 || (ke->key() == Qt::Key_Down && (ke->modifiers() & Qt::AltModifier)))) {
-                dropDown(edit);
+                dropDown(line);
                 return true;
             }
+        }
+        // The window losing the keyboard for a moment (a list dropping down, another program) does
+        // not end the cell's editing: the typed text stays in the open cell.
+        if (editor && event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return false;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -282,22 +292,25 @@ private:
         completer->setPopup(popup);
         edit->setCompleter(completer);
         popup->setColumnHidden(m_items->items()->fieldIndex(QStringLiteral("JC")), true);   // present, not shown
-        QPointer<QAbstractItemView> guard(popup);
-        connect(completer, &QObject::destroyed, [guard] { delete guard.data(); });
+        QPointer<QAbstractItemView> guard(popup);   // the completer owns and deletes it
         // Each change of the text narrows the list (before the completer shows it).
         ItemFilterModel* items = m_items;
         connect(edit, &QLineEdit::textEdited, items, [items](const QString& text) { items->LookupFilter(text); });
         // Closing the list shows all items again, once the completer is done with the closed list.
-        new HideWatcher(popup, [items, guard] {
-            QTimer::singleShot(0, items, [items, guard] {
-                if (!guard || !guard->isVisible())
-                    items->LookupFilterClear();
+        QPointer<ItemFilterModel> list(items);
+        new HideWatcher(popup, [list, guard] {
+            if (!list)
+                return;   // the editor is being destroyed
+            QTimer::singleShot(0, list, [list, guard] {
+                if (list && (!guard || !guard->isVisible()))
+                    list->LookupFilterClear();
             });
         });
         auto* self = const_cast<LineDelegate*>(this);
         connect(completer, qOverload<const QString&>(&QCompleter::activated), self, [self, edit] {
-            // Choosing an item sets the code at once; the cell stays open.
+            // Choosing an item completes the cell: the code is taken and the cursor goes on.
             emit self->commitData(edit);
+            emit self->closeEditor(edit, QAbstractItemDelegate::EditNextItem);
         });
         auto* drop = edit->addAction(edit->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
         drop->setObjectName(QStringLiteral("actDropDown"));

@@ -257,6 +257,37 @@ private slots:
         QCOMPARE(rec.unexpected(), QStringList());
     }
 
+    void saveIntoALargeOrderSet()
+    {
+        // "SELECT * FROM WX" over many orders is read lazily; a new order saved there stays findable
+        // after its page was dropped.
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                "INSERT INTO WX (ZDBH, KHBH, SKZT) SELECT printf('WX_20210128%04d', i), '00001', '1' FROM n");
+        Order o;
+        QVERIFY(OpenQuery(o.header, "SELECT * FROM WX"));
+        QVERIFY(o.header.isLazy());
+        QVERIFY(o.header.last());
+        QVERIFY(o.header.append());
+        o.header.setValue("ZDBH", "WX_202101290001");
+        o.header.setValue("KHBH", "00002");
+        QVERIFY(OpenQuery(o.lines, "SELECT * FROM WXL WHERE ZDBH=?", {"WX_202101290001"}));
+        o.addLine("WX_202101290001", "A", 1, "10");
+        QVERIFY(SaveOrder(o.header, o.lines));
+        QVERIFY(o.header.first());
+        for (int r = 0; r < 5000; r += 64)   // reading far away lets the pages near the end go
+            QVERIFY(!o.header.value(r, "ZDBH").toString().isEmpty());
+        QVERIFY(o.header.last());
+        QCOMPARE(o.header.rowCount(), 6001);
+        QCOMPARE(o.header.text("ZDBH"), QString("WX_202101290001"));
+        QCOMPARE(o.header.text("KHBH"), QString("00002"));
+        QVERIFY(o.header.edit());
+        o.header.setValue("BZ", "later");
+        QVERIFY(o.header.post());
+        QCOMPARE(sqlValue("SELECT BZ FROM WX WHERE ZDBH='WX_202101290001'").toString(), QString("later"));
+    }
+
     void deleteRemovesLinesAndHeader()
     {
         MessageRecorder rec;

@@ -1,0 +1,738 @@
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/GridFooter.h"
+#include "core/uDataM.h"
+#include "core/uSys.h"
+#include "orders/uWX.h"
+#include "orders/uWXDPrint.h"
+#include "orders/uXZCL.h"
+#include "orders/uXZKH.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void seed()
+{
+    sqlExec("INSERT INTO XM (XMBH, XMMC, JC, PYJM, GG, DWBH, SJ, XMLX) VALUES "
+            "('A001', '机油', '机油', 'JY', '5W-30', '00001', 45, '配件'),"
+            "('B002', '汽车清洗', '清洗', 'QCQX', NULL, '00005', 30, '服务'),"
+            "('C003', 'qc专用刷', '刷', 'qczys', NULL, '00001', 10, '配件'),"
+            "('D_04', '轮胎50%', '轮胎', 'LT', NULL, '00001', 400, '配件')");
+    sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '张师傅'), ('00002', '李师傅')");
+    sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '王先生'), ('00002', '李女士')");
+    sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A11111'), ('00001', '00002', '京A22222'),"
+            " ('00002', '00003', '沪B33333')");
+}
+
+// An order of the customer 00001 with two lines (2 x 50 and 1 x 80).
+void addOrder(const QString& zdbh, const QString& skzt = "1")
+{
+    sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, HJJE, SKZT) VALUES (?, '2021-01-28', "
+            "'2021-01-28 09:00:00', '00001', '00002', 1800000, ?)",
+            {zdbh, skzt});
+    sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY) VALUES (?, 'A001', 2, 500000, 1000000, '00001'),"
+            " (?, 'B002', 1, 800000, 800000, '00002')",
+            {zdbh, zdbh});
+}
+
+QString enabledButtons(TfrmWX& w)
+{
+    QStringList on;
+    for (QToolButton* b : {w.BtnFirst, w.BtnPrior, w.BtnNext, w.BtnLast, w.BtnAdd, w.BtnEdit, w.BtnDelete, w.BtnSave,
+                           w.BtnCancel, w.BtnPrint, w.BtnClose})
+        if (b->isEnabled())
+            on << b->text().remove('&').left(2);
+    return on.join(' ');
+}
+
+// The editor as the main menu opens it, with the data module of the program.
+struct Editor
+{
+    explicit Editor(const QString& zdbh = {})
+    {
+        gZDBH = zdbh;
+        w = std::make_unique<TfrmWX>();
+    }
+    void show()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    }
+    TfrmDataM dm;
+    std::unique_ptr<TfrmWX> w;
+};
+
+void click(QToolButton* b)
+{
+    QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Where a keyboard sends keys: an open popup list, else the focus widget. The offscreen platform makes
+// a popup the active window and leaves none when it closes; a desktop gives the editor back its window.
+QWidget* keyTarget()
+{
+    QCoreApplication::processEvents();   // window activation arrives as an event
+    if (QApplication::activePopupWidget())
+        return QApplication::activePopupWidget();
+    if (!QApplication::activeWindow())
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "TfrmWX" && top->isVisible()) {
+                top->activateWindow();
+                if (!QTest::qWaitForWindowActive(top))
+                    qWarning("the order editor did not become active again");
+            }
+    return QApplication::focusWidget();
+}
+
+void keys(const QString& text)
+{
+    for (const QChar c : text)
+        typeText(keyTarget(), QString(c));
+}
+
+void enter()
+{
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
+}
+
+QString focusName()
+{
+    QWidget* w = keyTarget();
+    return w ? w->objectName() : QString();
+}
+
+// Acts on the next modal dialog of that class once it is shown.
+void whenDialog(const QString& name, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d || d->objectName() != name || !d->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(d);
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestOrdersEditor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 30))); }
+    void cleanup()
+    {
+        Clock::setFixed({});
+        gZDBH.clear();
+        SetPrintHandler({});
+    }
+
+    void layoutAndCaptions()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        TfrmWX& w = *e.w;
+        QCOMPARE(w.windowTitle(), QString("维修开单"));
+        QVERIFY(w.windowState() & Qt::WindowMaximized);
+        QStringList captions;
+        for (QToolButton* b : {w.BtnFirst, w.BtnPrior, w.BtnNext, w.BtnLast, w.BtnAdd, w.BtnEdit, w.BtnDelete,
+                               w.BtnSave, w.BtnCancel, w.BtnPrint, w.BtnClose})
+            captions << b->text();
+        QCOMPARE(captions.join(' '), QString("首条&F 上条&P 下条&N 尾条&L 新增&A 修改&E 删除&D 保存&S 取消&C 打印&P 退出&E"));
+        QCOMPARE(w.BtnPrint->toolTip(), QString("打印P"));
+        QStringList menu;
+        for (QAction* a : w.pmPrint->actions())
+            menu << a->objectName() + ":" + a->text();
+        QCOMPARE(menu, QStringList({"dxbrPrint:打印", "dxbrPreview:预览", "dxbrDesign:设计"}));
+
+        // Shown columns in order, with their captions; the footer counts lines and sums amounts.
+        QStringList shown;
+        const QHeaderView* h = w.cxGrid1->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v)))
+                shown << w.qryWXL->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+        QCOMPARE(shown.join(' '), QString("项目编号 项目名称 规格 单位 数量 单价 金额 折扣率 服务人员 备注 项目类型"));
+        auto shownAt = [&](int row, const char* field) {
+            return w.cxGrid1->model()->index(row, w.qryWXL->fieldIndex(field)).data().toString();
+        };
+        QCOMPARE(shownAt(0, "XMMC") + shownAt(0, "GG") + shownAt(0, "DWMC") + shownAt(1, "XMLX"),
+                 QString("机油5W-30个服务"));
+        QCOMPARE(shownAt(0, "JE"), QString("100.00"));
+        QCOMPARE(w.cxGrid1->model()->rowCount(), 3);   // two lines and the new-line row
+        QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("XMBH")), QString("2"));
+        QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("JE")), QString("180.00"));
+        QCOMPARE(w.dbtxtHJJE->text(), QString("180.00"));
+        QCOMPARE(w.cbbKHBH->currentText(), QString("王先生"));
+        QCOMPARE(w.cbbCLBH->currentText(), QString("京A22222"));
+        QCOMPARE(w.cbbCLBH->count(), 2);   // the customer's vehicles only
+        QCOMPARE(w.dbdtZDBH->text(), QString("WX_202101280001"));
+        QCOMPARE(w.dbdtZDSJ->date(), QDate(2021, 1, 28));
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void enablingByStatusAndSet_data()
+    {
+        QTest::addColumn<QString>("zdbh");   // handed over; empty: all orders
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("all, newest uncollected") << "" << "1" << "首条 上条 新增 修改 删除 打印 退出";
+        QTest::newRow("all, newest with debt") << "" << "2" << "首条 上条 新增 删除 打印 退出";
+        QTest::newRow("all, newest collected") << "" << "3" << "首条 上条 新增 删除 打印 退出";
+        QTest::newRow("one order") << "WX_202101280002" << "1" << "新增 修改 删除 打印 退出";
+        QTest::newRow("an order that is not there") << "WX_209901010001" << "1" << "新增 退出";
+    }
+    void enablingByStatusAndSet()
+    {
+        QFETCH(QString, zdbh);
+        QFETCH(QString, status);
+        QFETCH(QString, enabled);
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        addOrder("WX_202101280002", status);
+        Editor e(zdbh);
+        QCOMPARE(enabledButtons(*e.w), enabled);
+        gZDBH = "changed later";   // read once, at opening
+        if (e.w->BtnEdit->isEnabled()) {
+            click(e.w->BtnEdit);
+            QCOMPARE(enabledButtons(*e.w), QString("保存 取消"));
+            QVERIFY(e.w->btnXZKH->isEnabled());
+            QVERIFY(e.w->cbbKHBH->isEnabled());
+        } else {
+            e.w->btnEditClick();   // the lock holds even without the button
+            QCOMPARE(e.w->qryWX->state(), DataSet::State::Browse);
+            QVERIFY(!e.w->btnXZKH->isEnabled());
+        }
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void numberingAndNewOrder()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnAdd);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Insert);
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101290001"));
+        QCOMPARE(w.qryWX->text("ZDRQ"), QString("2021-01-29"));
+        QCOMPARE(w.qryWX->text("ZDSJ"), QString("2021-01-29 10:30:00"));
+        QCOMPARE(w.qryWX->text("SKZT"), QString("1"));
+        QCOMPARE(focusName(), QString("cbbKHBH"));
+        QCOMPARE(w.qryWXL->rowCount(), 0);   // a new order starts without lines
+        QCOMPARE(w.cbbCLBH->count(), 0);     // and without vehicles until a customer is chosen
+        QCOMPARE(enabledButtons(w), QString("保存 取消"));
+
+        // Saving without a customer is refused; a cancelled addition uses no number.
+        click(w.BtnSave);
+        QCOMPARE(rec.last(), QString("客户名称不能为空值"));
+        QCOMPARE(focusName(), QString("cbbKHBH"));
+        click(w.BtnCancel);
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101280001"));
+        QCOMPARE(w.qryWXL->rowCount(), 2);
+        click(w.BtnAdd);
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101290001"));
+        w.cbbKHBH->setFocus();
+        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));
+        QCOMPARE(w.cbbCLBH->count(), 2);
+        typeText(w.dbedtBZ, "客户's 车");
+        click(w.BtnSave);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT KHBH || BZ || SKZT || ZDRQ FROM WX WHERE ZDBH='WX_202101290001'").toString(),
+                 QString("00001客户's 车12021-01-29"));
+        QVERIFY(sqlValue("SELECT HJJE IS NULL FROM WX WHERE ZDBH='WX_202101290001'").toBool());   // no lines
+        click(w.BtnAdd);
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101290002"));
+        click(w.BtnCancel);
+        Clock::setFixed(QDateTime(QDate(2021, 1, 30), QTime(8, 0)));
+        click(w.BtnAdd);
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101300001"));   // each day starts again
+        click(w.BtnCancel);
+        QCOMPARE(enabledButtons(w), QString("首条 上条 新增 修改 删除 打印 退出"));
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void linesByKeyboardWithAmountsAndTotal()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        QAbstractItemModelTester tester(w.qryWXL->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(enabledButtons(w), QString("新增 退出"));
+        click(w.BtnAdd);
+        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        // Enter walks the header to the grid, where it stays.
+        w.dbedtBZ->setFocus();
+        enter();
+        QCOMPARE(focusName(), QString("cxGrid1"));
+        QCOMPARE(w.cxGrid1->currentIndex().row(), 0);   // the new-line row
+        QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("XMBH"));
+
+        keys("A001");
+        enter();   // picked from the list: the line is added, the cursor goes to 数量
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+        QCOMPARE(w.qryWXL->state(), DataSet::State::Insert);
+        QCOMPARE(w.qryWXL->text("ZDBH"), QString("WX_202101290001"));
+        QCOMPARE(w.qryWXL->text("XMMC"), QString("机油"));
+        QCOMPARE(focusName(), QString("edtSL"));
+        keys("2");
+        enter();
+        keys("50");
+        enter();
+        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("100"));
+        QCOMPARE(focusName(), QString("edtJE"));
+        enter();
+        keys("0.9");
+        enter();
+        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("90"));
+        QCOMPARE(focusName(), QString("cbbFWRY"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        enter();
+        QCOMPARE(w.qryWXL->text("FWRY"), QString("00001"));
+        keys("it's");
+        enter();   // from the last cell of the line to the first of the next
+        QCOMPARE(w.qryWXL->state(), DataSet::State::Browse);
+        QCOMPARE(w.cxGrid1->currentIndex().row(), 1);
+        QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("XMBH"));
+        QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("90"));
+        QCOMPARE(w.dbtxtHJJE->text(), QString("90.00"));
+        QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("XMBH")), QString("1"));
+        QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("FWRY")).data().toString(), QString("00001"));
+
+        // Changing the quantity multiplies again without the rate: 150, not 135.
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("SL")));
+        keys("3");
+        enter();
+        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("150"));
+        // A second line, then the header total covers both.
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(1, w.qryWXL->fieldIndex("XMBH")));
+        keys("B002");
+        enter();
+        keys("1");
+        enter();
+        keys("0.0001");
+        enter();
+        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("0.0001"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);   // leaves the cell editor
+        QTest::keyClick(w.cxGrid1, Qt::Key_Up);                        // posts the line
+        QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("150.0001"));
+        QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("JE")), QString("150.00"));
+
+        // F5 inside the grid does not close the window, nor does Esc.
+        QTest::keyClick(w.cxGrid1, Qt::Key_F5);
+        QTest::keyClick(w.cxGrid1, Qt::Key_Escape);
+        QVERIFY(w.isVisible());
+        click(w.BtnSave);
+        QCOMPARE(sqlValue("SELECT group_concat(XMBH || ':' || SL || ':' || DJ || ':' || JE || ':' || COALESCE(ZKL, '') "
+                          "|| ':' || COALESCE(FWRY, '') || ':' || COALESCE(BZ, ''), ',') FROM "
+                          "(SELECT * FROM WXL WHERE ZDBH='WX_202101290001' ORDER BY ID)")
+                     .toString(),
+                 QString("A001:3:500000:1500000:900000000000000:00001:it's,B002:1:1:1:::"));
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1500001);
+        QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("JE")).data().toString(), QString("150.00"));
+        QCOMPARE(rec.texts(), QStringList());
+        // Closed by F5 once saved.
+        w.dbedtBZ->setFocus();
+        QTest::keyClick(w.dbedtBZ, Qt::Key_F5);
+        QVERIFY(!w.isVisible());
+    }
+
+    void badCellInputIsKeptAndRefused()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnAdd);
+        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        w.cxGrid1->setFocus();
+        keys("ZZZ");
+        enter();
+        QTRY_COMPARE(rec.last(), QString("项目编号“ZZZ”不存在"));
+        keys("abc");
+        enter();
+        QTRY_COMPARE(rec.last(), QString("数量必须是不小于0的整数"));
+        QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("SL")).data().toString(), QString("abc"));
+        keys("50");
+        enter();
+        QVERIFY(w.qryWXL->value("JE").isNull());   // no amount from a quantity that is not a number
+        enter();
+        keys("1.5");
+        enter();
+        QTRY_COMPARE(rec.last(), QString("折扣率必须是0到1之间的数字"));
+
+        // Saving names the first problem and puts the cursor on it; nothing is written.
+        rec.clear();
+        click(w.BtnSave);
+        QCOMPARE(rec.texts(), QStringList({"第1行：项目编号“ZZZ”不存在"}));
+        QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("XMBH"));
+        QCOMPARE(focusName(), QString("cxGrid1"));
+        keys("A001");
+        enter();
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+        click(w.BtnSave);
+        QCOMPARE(rec.last(), QString("第1行：数量必须是不小于0的整数"));
+        QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("SL"));
+        keys("99999999999");   // beyond a whole number of the column
+        enter();
+        QTRY_COMPARE(rec.last(), QString("数量必须是不小于0的整数"));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Insert);
+
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("SL")));
+        keys("2");
+        enter();
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("ZKL")));
+        QTest::keyClick(keyTarget(), Qt::Key_F2);
+        QCOMPARE(focusName(), QString("edtZKL"));
+        QTest::keyClick(keyTarget(), Qt::Key_Backspace);   // the text was selected on opening
+        QCOMPARE(static_cast<QLineEdit*>(keyTarget())->text(), QString());
+        enter();   // an emptied rate is no discount
+        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("100"));
+        click(w.BtnSave);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT JE FROM WXL").toLongLong(), 1000000);
+    }
+
+    void failedSaveWritesNothingAndKeepsInput()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnAdd);
+        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        typeText(w.dbedtBZ, "备注");
+        w.cxGrid1->setFocus();
+        keys("A001");
+        enter();
+        keys("2");
+        enter();
+        keys("50");
+        enter();
+        // Another copy of the program saved an order with the same number meanwhile.
+        sqlExec("INSERT INTO WX (ZDBH, KHBH) VALUES ('WX_202101290001', '00002')");
+        click(w.BtnSave);
+        QCOMPARE(rec.last(), QString("录入的资料有重复或无效,请检查!"));
+        QCOMPARE(w.qryWX->state(), DataSet::State::Insert);
+        QCOMPARE(w.dbedtBZ->text(), QString("备注"));
+        QCOMPARE(w.qryWXL->rowCount(), 1);
+        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("100"));
+        QCOMPARE(QueryCount("SELECT * FROM WXL WHERE ZDBH='WX_202101290001'"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM WX WHERE KHBH='00001' AND ZDBH='WX_202101290001'"), 0);
+
+        // The close guard holds, by F5 and by the close box.
+        rec.clear();
+        w.dbedtBZ->setFocus();
+        QTest::keyClick(w.dbedtBZ, Qt::Key_F5);
+        w.close();
+        QVERIFY(w.isVisible());
+        QCOMPARE(rec.texts(), QStringList({"数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!"}));
+
+        // The number is freed again: the same order now saves with everything typed.
+        sqlExec("DELETE FROM WX WHERE KHBH='00002'");
+        click(w.BtnSave);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT BZ || HJJE FROM WX WHERE ZDBH='WX_202101290001'").toString(), QString("备注1000000"));
+        QCOMPARE(QueryCount("SELECT * FROM WXL WHERE ZDBH='WX_202101290001'"), 1);
+    }
+
+    void cancelDropsEveryLineChange()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnEdit);
+        w.cxGrid1->setFocus();
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("SL")));
+        keys("5");
+        enter();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(w.cxGrid1, Qt::Key_Down);   // line 1 posted into the cache
+        QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("330"));
+        rec.answer(true);
+        QTest::keyClick(w.cxGrid1, Qt::Key_Delete, Qt::ControlModifier);   // line 2 deleted in the cache
+        QCOMPARE(rec.texts(), QStringList({"确实删除该明细？"}));
+        QCOMPARE(w.qryWXL->rowCount(), 1);
+        QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("250"));
+        QCOMPARE(w.dbtxtHJJE->text(), QString("250.00"));
+
+        click(w.BtnCancel);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+        QCOMPARE(w.qryWXL->rowCount(), 2);
+        QCOMPARE(w.qryWXL->value(0, "SL").toInt(), 2);
+        QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("180"));
+        QVERIFY(!w.qryWXL->hasPendingUpdates());
+        // A later save of the same order sends nothing that was cancelled.
+        click(w.BtnEdit);
+        click(w.BtnSave);
+        QCOMPARE(sqlValue("SELECT group_concat(SL, ',') FROM WXL").toString(), QString("2,1"));
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1800000);
+
+        // Deleting every line sets the total to 0; lines cannot be deleted while browsing.
+        rec.clear();
+        QTest::keyClick(w.cxGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(w.qryWXL->rowCount(), 2);
+        click(w.BtnEdit);
+        w.cxGrid1->setFocus();
+        for (int i = 0; i < 2; ++i) {
+            w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("XMBH")));
+            rec.answer(true);
+            QTest::keyClick(w.cxGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        }
+        QCOMPARE(w.qryWXL->rowCount(), 0);
+        click(w.BtnSave);
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 0);
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void deleteGuardAndDelete()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        addOrder("WX_202101280002");
+        addOrder("WX_202101280003");
+        sqlExec("INSERT INTO SK (SKBH, YDBH) VALUES ('SK_202101280001', 'WX_202101280003')");
+        Editor e;
+        TfrmWX& w = *e.w;
+        click(w.BtnDelete);
+        QCOMPARE(rec.texts(), QStringList({"此维修单已做过账款处理，不能删除！"}));   // no question
+        click(w.BtnPrior);
+        rec.clear();
+        rec.answer(false);
+        click(w.BtnDelete);
+        QCOMPARE(rec.texts(), QStringList({"确实删除该数据？"}));
+        QCOMPARE(rec.titles(), QStringList({"删除"}));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 3);
+        rec.answer(true);
+        click(w.BtnDelete);
+        QCOMPARE(QueryCount("SELECT * FROM WX WHERE ZDBH='WX_202101280002'"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM WXL WHERE ZDBH='WX_202101280002'"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 4);
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101280003"));   // the next order, with its lines
+        QCOMPARE(w.qryWXL->rowCount(), 2);
+        QCOMPARE(w.qryWXL->text("ZDBH"), QString("WX_202101280003"));
+
+        // A receipts test that fails blocks the deletion too.
+        click(w.BtnFirst);
+        sqlExec("ALTER TABLE SK RENAME TO SK_OLD");
+        rec.clear();
+        click(w.BtnDelete);
+        QCOMPARE(rec.count(), 2);
+        QCOMPARE(rec.last(), QString("无法确认此维修单是否已做过账款处理，不能删除！"));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 2);
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void vehiclesFollowTheCustomer()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        QCOMPARE(w.cbbCLBH->count(), 2);
+        click(w.BtnEdit);
+        w.cbbKHBH->setFocus();
+        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);   // 李女士
+        QCOMPARE(w.qryWX->text("KHBH"), QString("00002"));
+        QCOMPARE(w.cbbCLBH->count(), 1);
+        QCOMPARE(w.cbbCLBH->itemText(0), QString("沪B33333"));
+        QCOMPARE(w.cbbCLBH->currentIndex(), -1);   // 00002 is not hers: shown empty
+        QCOMPARE(w.qryWX->text("CLBH"), QString("00002"));   // and not cleared
+        click(w.BtnSave);
+        QCOMPARE(sqlValue("SELECT KHBH || CLBH FROM WX").toString(), QString("0000200002"));
+        click(w.BtnEdit);
+        QTest::keyClick(w.cbbCLBH, Qt::Key_Down);
+        click(w.BtnSave);
+        QCOMPARE(sqlValue("SELECT CLBH FROM WX").toString(), QString("00003"));
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void itemDropDownFiltersAsTyped()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        ItemFilterModel* items = w.itemFilter;
+        QCOMPARE(items->rowCount(), 4);
+        click(w.BtnAdd);
+        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        w.cxGrid1->setFocus();
+
+        // Each text: how many items stay (any column, case-sensitive, % and _ as wildcards).
+        const QList<QPair<QString, int>> cases = {
+            {"QC", 1},      // 汽车清洗 by its initials
+            {"qc", 1},      // only the item holding lower-case qc
+            {"B", 1},       // B002
+            {"0", 4},       // every code
+            {"5%", 1},      // 5W-30, and 轮胎50% too? only "5" followed by anything: 5W-30 and 50%
+            {"D_", 1},      // D_04, "_" is any one character
+            {"A_0", 1},     // A001
+            {"xyz", 0},
+        };
+        keys("Q");
+        QWidget* editor = QApplication::focusWidget();
+        QCOMPARE(editor->objectName(), QString("edtXMBH"));
+        auto* edit = static_cast<QLineEdit*>(editor);
+        QAbstractItemView* popup = edit->completer()->popup();
+        QCOMPARE(popup->objectName(), QString("cxGrid1DBTableView3"));
+        QTRY_VERIFY(popup->isVisible());
+        for (const auto& [typed, expected] : cases) {
+            edit->clear();
+            keys(typed);
+            QVERIFY(items->isFiltering());
+            const int n = typed == "5%" ? 2 : expected;
+            QCOMPARE(items->rowCount(), n);
+        }
+        // The list shows the hidden short name's column only as data; the footer counts the items shown.
+        edit->clear();
+        keys("A");
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(items->rowCount(), 1);
+        auto* count = popup->findChild<GridFooter*>("cxGrid1DBTableView3Footer");
+        QVERIFY(count);
+        QCOMPARE(count->text(0), QString("1"));
+        // Closing the list shows every item again.
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->isVisible());
+        QTRY_COMPARE(items->rowCount(), 4);
+        QVERIFY(!items->isFiltering());
+
+        // Choosing from the list sets the code (and only the code) on the line.
+        edit->clear();
+        keys("清洗");
+        QTRY_VERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(w.qryWXL->text("XMBH"), QString("B002"));
+        QCOMPARE(w.qryWXL->text("XMMC"), QString("汽车清洗"));
+        QVERIFY(w.qryWXL->value("DJ").isNull());   // the price is not copied
+        QTRY_COMPARE(focusName(), QString("edtSL"));   // and the cursor goes on
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void quickCustomerAndVehicle()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        QVERIFY(!w.btnXZKH->isEnabled());
+        click(w.BtnEdit);
+
+        // Customer confirmed, vehicle left: nothing is written and the order is unchanged.
+        whenDialog("TfrmXZKH", [](QWidget* d) {
+            auto* k = static_cast<TfrmXZKH*>(d);
+            QCOMPARE(k->dtKHBH->text(), QString("00003"));
+            typeText(k->dtKHMC, "赵六");
+            whenDialog("TfrmXZCL", [](QWidget* d) { static_cast<TfrmXZCL*>(d)->btnTCClick(); });
+            k->btn1Click();
+        });
+        QTest::mouseClick(w.btnXZKH, Qt::LeftButton);
+        QVERIFY(!gOK);
+        QCOMPARE(QueryCount("SELECT * FROM KH"), 2);
+        QCOMPARE(QueryCount("SELECT * FROM CL"), 3);
+        QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));
+
+        // Both confirmed: customer and vehicle are written and put on the order, which stays in editing.
+        whenDialog("TfrmXZKH", [](QWidget* d) {
+            auto* k = static_cast<TfrmXZKH*>(d);
+            QCOMPARE(k->dtKHBH->text(), QString("00003"));   // the same code is offered again
+            typeText(k->dtKHMC, "赵六");
+            whenDialog("TfrmXZCL", [](QWidget* d) {
+                auto* c = static_cast<TfrmXZCL*>(d);
+                typeText(c->dtCPHM, "粤C55555");
+                c->dtXCBY->setDate(QDate(2021, 7, 1));
+                c->btn1Click();
+            });
+            k->btn1Click();
+        });
+        QTest::mouseClick(w.btnXZKH, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT KHMC FROM KH WHERE KHBH='00003'").toString(), QString("赵六"));
+        QCOMPARE(sqlValue("SELECT KHBH || CPHM || XSLC || XCBY FROM CL WHERE CLBH='00004'").toString(),
+                 QString("00003粤C555550.02021-07-01"));
+        QVERIFY(sqlValue("SELECT NJSJ IS NULL AND CXDQ IS NULL FROM CL WHERE CLBH='00004'").toBool());
+        QCOMPARE(w.qryWX->state(), DataSet::State::Edit);
+        QCOMPARE(w.cbbKHBH->currentText(), QString("赵六"));
+        QCOMPARE(w.cbbCLBH->currentText(), QString("粤C55555"));
+        // Cancelling the order keeps the new customer and vehicle.
+        click(w.BtnCancel);
+        QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));
+        QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHBH='00003'"), 1);
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void printMenu()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        QStringList prints;
+        SetPrintHandler([&](const QString& zdbh, const QString& mode) { prints << zdbh + "/" + mode; });
+        Editor e;
+        TfrmWX& w = *e.w;
+        QCOMPARE(w.BtnPrint->popupMode(), QToolButton::InstantPopup);
+        w.dxbrPrint->trigger();
+        w.dxbrPreview->trigger();
+        w.dxbrDesign->trigger();
+        QCOMPARE(prints, QStringList({"WX_202101280001/1", "WX_202101280001/2", "WX_202101280001/3"}));
+    }
+};
+
+QTEST_MAIN(TestOrdersEditor)
+#include "test_orders_editor.moc"
