@@ -266,6 +266,7 @@ private slots:
         sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
                 "INSERT INTO WX (ZDBH, KHBH, SKZT) SELECT printf('WX_20210128%04d', i), '00001', '1' FROM n");
         Order o;
+        o.header.setFetchMode(DataSet::FetchMode::Lazy);
         QVERIFY(OpenQuery(o.header, "SELECT * FROM WX"));
         QVERIFY(o.header.isLazy());
         QVERIFY(o.header.last());
