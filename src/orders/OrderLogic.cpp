@@ -8,9 +8,11 @@
 #include <QSet>
 #include <climits>
 
-namespace Orders {
+namespace Orders
+{
 
-namespace {
+namespace
+{
 
 constexpr __int128 kMaxRaw = INT64_MAX;
 
@@ -34,16 +36,16 @@ Amount product(qint64 quantity, Money price, std::optional<Rate> rate)
 {
     const __int128 qp = (__int128)quantity * price.raw();
     if (qp > kMaxRaw || qp < -kMaxRaw)
-        return {Amount::Overflow, {}};
+        return { Amount::Overflow, {} };
     if (!rate)
-        return {Amount::Set, Money::fromRaw(qint64(qp))};
+        return { Amount::Set, Money::fromRaw(qint64(qp)) };
     // Same rounding as applyRate, checked against the amount range first.
     const __int128 p = qp * rate->raw();
     const __int128 s = Rate::Scale;
     const __int128 q = p >= 0 ? (p + s / 2) / s : (p - s / 2) / s;
     if (q > kMaxRaw || q < -kMaxRaw)
-        return {Amount::Overflow, {}};
-    return {Amount::Set, applyRate(quantity, price, *rate)};
+        return { Amount::Overflow, {} };
+    return { Amount::Set, applyRate(quantity, price, *rate) };
 }
 
 } // namespace
@@ -105,7 +107,7 @@ QVariant ParseLineValue(const QString& field, const QString& text)
     } else {
         return text;
     }
-    return text;   // kept as typed
+    return text; // kept as typed
 }
 
 QString CheckLineValue(const QString& field, const QVariant& v)
@@ -140,22 +142,23 @@ std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items
     for (int r = 0; r < lines.rowCount(); ++r) {
         const QString item = lines.value(r, QStringLiteral("XMBH")).toString();
         if (item.trimmed().isEmpty())
-            return LineProblem{r, QStringLiteral("XMBH"), prefix.arg(r + 1) + QStringLiteral("项目编号不能为空值")};
+            return LineProblem { r, QStringLiteral("XMBH"), prefix.arg(r + 1) + QStringLiteral("项目编号不能为空值") };
         if (!codes.contains(item))
-            return LineProblem{r, QStringLiteral("XMBH"),
-                               prefix.arg(r + 1) + QStringLiteral("项目编号“%1”不存在").arg(item)};
-        for (const char* f : {"SL", "DJ", "JE", "ZKL"}) {
+            return LineProblem { r, QStringLiteral("XMBH"),
+                prefix.arg(r + 1) + QStringLiteral("项目编号“%1”不存在").arg(item) };
+        for (const char* f : { "SL", "DJ", "JE", "ZKL" }) {
             const QString field = QString::fromLatin1(f);
             const QString why = CheckLineValue(field, lines.value(r, field));
             if (!why.isEmpty())
-                return LineProblem{r, field, prefix.arg(r + 1) + why};
+                return LineProblem { r, field, prefix.arg(r + 1) + why };
         }
         if (CalcLineAmount(lines.value(r, QStringLiteral("SL")), lines.value(r, QStringLiteral("DJ"))).status
             == Amount::Overflow)
-            return LineProblem{r, QStringLiteral("SL"), prefix.arg(r + 1) + QStringLiteral("金额超出范围,请检查数量和单价")};
+            return LineProblem { r, QStringLiteral("SL"),
+                prefix.arg(r + 1) + QStringLiteral("金额超出范围,请检查数量和单价") };
     }
     if (!CalcOrderTotal(lines))
-        return LineProblem{-1, QStringLiteral("JE"), QStringLiteral("合计金额超出范围,请检查各行金额")};
+        return LineProblem { -1, QStringLiteral("JE"), QStringLiteral("合计金额超出范围,请检查各行金额") };
     return std::nullopt;
 }
 
@@ -183,7 +186,7 @@ bool SaveOrder(DataSet& header, DataSet& lines, QString* error)
 
 int OrderReceiptCount(const QString& zdbh)
 {
-    return QueryCount(QStringLiteral("SELECT * FROM SK WHERE YDBH=?"), {zdbh});
+    return QueryCount(QStringLiteral("SELECT * FROM SK WHERE YDBH=?"), { zdbh });
 }
 
 bool DeleteOrder(DataSet& header)
@@ -194,7 +197,7 @@ bool DeleteOrder(DataSet& header)
         Messages::show(QStringLiteral("删除失败：") + tx.lastError());
         return false;
     }
-    if (!ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), {zdbh}))
+    if (!ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), { zdbh }))
         return false;
     if (!header.remove()) {
         Messages::show(QStringLiteral("删除失败：") + header.lastError());
@@ -209,14 +212,16 @@ bool DeleteOrder(DataSet& header)
 
 bool InsertQuickCustomer(QString* clbh)
 {
-    auto date = [](const QDate& d) { return d.isValid() ? QVariant(DateText(d)) : QVariant(QMetaType::fromType<QString>()); };
+    auto date
+        = [](const QDate& d) { return d.isValid() ? QVariant(DateText(d)) : QVariant(QMetaType::fromType<QString>()); };
     Store::Transaction tx;
     if (!tx.isActive()) {
         Messages::show(QStringLiteral("出错") + tx.lastError());
         return false;
     }
-    if (!ExecSql(QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, PYJM, DH, LXR, DZ, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {gKHBH, gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ}))
+    if (!ExecSql(
+            QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, PYJM, DH, LXR, DZ, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            { gKHBH, gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ }))
         return false;
     // Issued inside the transaction, over every vehicle of every customer.
     const QString code = CreateCode(QStringLiteral("CL"), QStringLiteral("CLBH"));
@@ -224,7 +229,7 @@ bool InsertQuickCustomer(QString* clbh)
         return false;
     if (!ExecSql(QStringLiteral("INSERT INTO CL (KHBH, CLBH, CPHM, CJH, QCXH, DPH, FDJH, XSLC, XCBY, NJSJ, CXDQ) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {gKHBH, code, gCPHM, gCJH, gQCXH, gDPH, gFDJH, gXSLC, date(gXCBY), date(gNJSJ), date(gCXDQ)}))
+            { gKHBH, code, gCPHM, gCJH, gQCXH, gDPH, gFDJH, gXSLC, date(gXCBY), date(gNJSJ), date(gCXDQ) }))
         return false;
     if (!tx.commit()) {
         Messages::show(QStringLiteral("出错") + tx.lastError());

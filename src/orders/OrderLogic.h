@@ -9,11 +9,11 @@
 class DataSet;
 
 // Order arithmetic, line checks and the multi-statement writes of the order editor. No windows.
-namespace Orders {
+namespace Orders
+{
 
 // A line amount to apply: Keep leaves JE as it is; Overflow means the product does not fit an amount.
-struct Amount
-{
+struct Amount {
     enum Status { Keep, Set, Overflow };
     Status status = Keep;
     Money value;
@@ -33,9 +33,8 @@ QVariant ParseLineValue(const QString& field, const QString& text);
 // Why a stored value of SL, DJ, JE or ZKL is not acceptable; empty when it is (or when it is empty).
 QString CheckLineValue(const QString& field, const QVariant& value);
 
-struct LineProblem
-{
-    int row = -1;   // -1: the order as a whole
+struct LineProblem {
+    int row = -1; // -1: the order as a whole
     QString field;
     QString message;
 };

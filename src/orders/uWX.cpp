@@ -34,7 +34,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
-namespace {
+namespace
+{
 
 const QString kInvalid = QStringLiteral("录入的资料有重复或无效,请检查!");
 
@@ -125,7 +126,7 @@ protected:
             const int w = horizontalHeader()->length() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
             setMinimumWidth(qMin(w, 1100));
             setMinimumHeight(horizontalHeader()->sizeHint().height() + 12 * verticalHeader()->defaultSectionSize()
-                             + m_footer->height() + 2 * frameWidth());
+                + m_footer->height() + 2 * frameWidth());
             m_sized = true;
         }
         QTableView::showEvent(event);
@@ -178,7 +179,7 @@ public:
             combo->addItem(QString(), QVariant());
             for (int r = 0; r < m_employees->rowCount(); ++r)
                 combo->addItem(m_employees->value(r, QStringLiteral("YGXM")).toString(),
-                               m_employees->value(r, QStringLiteral("YGBH")));
+                    m_employees->value(r, QStringLiteral("YGBH")));
             return combo;
         }
         auto* edit = new QLineEdit(parent);
@@ -291,8 +292,8 @@ private:
         auto* popup = new ItemPopup(0, m_items);
         completer->setPopup(popup);
         edit->setCompleter(completer);
-        popup->setColumnHidden(m_items->items()->fieldIndex(QStringLiteral("JC")), true);   // present, not shown
-        QPointer<QAbstractItemView> guard(popup);   // the completer owns and deletes it
+        popup->setColumnHidden(m_items->items()->fieldIndex(QStringLiteral("JC")), true); // present, not shown
+        QPointer<QAbstractItemView> guard(popup); // the completer owns and deletes it
         // Each change of the text narrows the list (before the completer shows it).
         ItemFilterModel* items = m_items;
         connect(edit, &QLineEdit::textEdited, items, [items](const QString& text) { items->LookupFilter(text); });
@@ -300,7 +301,7 @@ private:
         QPointer<ItemFilterModel> list(items);
         new HideWatcher(popup, [list, guard] {
             if (!list)
-                return;   // the editor is being destroyed
+                return; // the editor is being destroyed
             QTimer::singleShot(0, list, [list, guard] {
                 if (list && (!guard || !guard->isVisible()))
                     list->LookupFilterClear();
@@ -446,7 +447,7 @@ void LinesGrid::keyPressEvent(QKeyEvent* event)
         }
         break;
     case Qt::Key_F5:
-        event->accept();   // the window is not closed from inside the grid
+        event->accept(); // the window is not closed from inside the grid
         return;
     case Qt::Key_Escape:
         // Drops the current line's pending change; never reaches the window.
@@ -490,7 +491,7 @@ void LinesGrid::restoreCurrent()
 {
     int row = m_lines->currentRow();
     if (row < 0)
-        row = 0;   // the new-line row, when it is shown
+        row = 0; // the new-line row, when it is shown
     if (row >= model()->rowCount())
         return;
     m_syncing = true;
@@ -523,14 +524,21 @@ TfrmWX::TfrmWX(QWidget* parent)
     qryKH->setTable(QStringLiteral("KH"));
     qryXM->setObjectName(QStringLiteral("qryXM"));
     // The item's name from the drop-down's list, the rest from the shared item list.
-    qryWXL->addLookupField(QStringLiteral("XMMC"), QStringLiteral("XMBH"), qryXM, QStringLiteral("XMBH"),
-                           QStringLiteral("XMMC"));
-    for (const char* f : {"GG", "DWMC", "XMLX"})
+    qryWXL->addLookupField(
+        QStringLiteral("XMMC"), QStringLiteral("XMBH"), qryXM, QStringLiteral("XMBH"), QStringLiteral("XMMC"));
+    for (const char* f : { "GG", "DWMC", "XMLX" })
         qryWXL->addLookupField(QString::fromLatin1(f), QStringLiteral("XMBH"), m_dm->qryXM, QStringLiteral("XMBH"),
-                               QString::fromLatin1(f));
+            QString::fromLatin1(f));
     const QList<QPair<const char*, const char*>> itemCaptions = {
-        {"XMBH", "项目编号"}, {"XMMC", "项目名称"}, {"JC", "简称"}, {"PYJM", "拼音简码"}, {"GG", "规格"},
-        {"DWMC", "单位"},     {"SJ", "售价"},       {"BZ", "备注"}, {"XMLX", "项目类型"},
+        { "XMBH", "项目编号" },
+        { "XMMC", "项目名称" },
+        { "JC", "简称" },
+        { "PYJM", "拼音简码" },
+        { "GG", "规格" },
+        { "DWMC", "单位" },
+        { "SJ", "售价" },
+        { "BZ", "备注" },
+        { "XMLX", "项目类型" },
     };
     for (const auto& [field, caption] : itemCaptions)
         qryXM->model()->setCaption(QString::fromLatin1(field), QString::fromUtf8(caption));
@@ -540,11 +548,16 @@ TfrmWX::TfrmWX(QWidget* parent)
 
     // Tool bar: accelerators on every command, and the print menu before 退出.
     const QList<QPair<QToolButton*, QString>> captions = {
-        {BtnFirst, QStringLiteral("首条&F")},  {BtnPrior, QStringLiteral("上条&P")},
-        {BtnNext, QStringLiteral("下条&N")},   {BtnLast, QStringLiteral("尾条&L")},
-        {BtnAdd, QStringLiteral("新增&A")},    {BtnEdit, QStringLiteral("修改&E")},
-        {BtnDelete, QStringLiteral("删除&D")}, {BtnSave, QStringLiteral("保存&S")},
-        {BtnCancel, QStringLiteral("取消&C")}, {BtnClose, QStringLiteral("退出&E")},
+        { BtnFirst, QStringLiteral("首条&F") },
+        { BtnPrior, QStringLiteral("上条&P") },
+        { BtnNext, QStringLiteral("下条&N") },
+        { BtnLast, QStringLiteral("尾条&L") },
+        { BtnAdd, QStringLiteral("新增&A") },
+        { BtnEdit, QStringLiteral("修改&E") },
+        { BtnDelete, QStringLiteral("删除&D") },
+        { BtnSave, QStringLiteral("保存&S") },
+        { BtnCancel, QStringLiteral("取消&C") },
+        { BtnClose, QStringLiteral("退出&E") },
     };
     for (const auto& [button, caption] : captions) {
         button->setText(caption);
@@ -654,19 +667,25 @@ void TfrmWX::setUpGrid()
     m->setAppendRow(true);
     m->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const QList<QPair<QString, QString>> captions = {
-        {QStringLiteral("ZDBH"), QStringLiteral("制单编号")}, {QStringLiteral("XMBH"), QStringLiteral("项目编号")},
-        {QStringLiteral("XMMC"), QStringLiteral("项目名称")}, {QStringLiteral("GG"), QStringLiteral("规格")},
-        {QStringLiteral("DWMC"), QStringLiteral("单位")},     {QStringLiteral("SL"), QStringLiteral("数量")},
-        {QStringLiteral("DJ"), QStringLiteral("单价")},       {QStringLiteral("JE"), QStringLiteral("金额")},
-        {QStringLiteral("ZKL"), QStringLiteral("折扣率")},    {QStringLiteral("FWRY"), QStringLiteral("服务人员")},
-        {QStringLiteral("BZ"), QStringLiteral("备注")},       {QStringLiteral("XMLX"), QStringLiteral("项目类型")},
+        { QStringLiteral("ZDBH"), QStringLiteral("制单编号") },
+        { QStringLiteral("XMBH"), QStringLiteral("项目编号") },
+        { QStringLiteral("XMMC"), QStringLiteral("项目名称") },
+        { QStringLiteral("GG"), QStringLiteral("规格") },
+        { QStringLiteral("DWMC"), QStringLiteral("单位") },
+        { QStringLiteral("SL"), QStringLiteral("数量") },
+        { QStringLiteral("DJ"), QStringLiteral("单价") },
+        { QStringLiteral("JE"), QStringLiteral("金额") },
+        { QStringLiteral("ZKL"), QStringLiteral("折扣率") },
+        { QStringLiteral("FWRY"), QStringLiteral("服务人员") },
+        { QStringLiteral("BZ"), QStringLiteral("备注") },
+        { QStringLiteral("XMLX"), QStringLiteral("项目类型") },
     };
     for (const auto& [field, caption] : captions)
         m->setCaption(field, caption);
     m->setCaption(QStringLiteral("ID"), QString());
-    for (const char* f : {"SL", "DJ", "JE", "ZKL"})
+    for (const char* f : { "SL", "DJ", "JE", "ZKL" })
         m->setAlignment(QString::fromLatin1(f), Qt::AlignRight | Qt::AlignVCenter);
-    for (const char* f : {"FWRY", "DWMC", "XMLX"})
+    for (const char* f : { "FWRY", "DWMC", "XMLX" })
         m->setAlignment(QString::fromLatin1(f), Qt::AlignCenter);
 
     lines->setItemDelegate(new LineDelegate(m_dm->qryYG, itemFilter, lines));
@@ -688,9 +707,9 @@ void TfrmWX::setUpGrid()
     auto arrange = [this, m] {
         if (qryWXL->fieldCount() == 0)
             return;
-        const QStringList order = {"ID", "ZDBH", "XMBH", "XMMC", "GG", "DWMC", "SL", "DJ",
-                                   "JE", "ZKL", "FWRY", "BZ", "XMLX"};
-        const QList<int> widths = {0, 0, 110, 200, 110, 60, 70, 100, 110, 70, 90, 200, 80};
+        const QStringList order
+            = { "ID", "ZDBH", "XMBH", "XMMC", "GG", "DWMC", "SL", "DJ", "JE", "ZKL", "FWRY", "BZ", "XMLX" };
+        const QList<int> widths = { 0, 0, 110, 200, 110, 60, 70, 100, 110, 70, 90, 200, 80 };
         QHeaderView* h = lines->horizontalHeader();
         const bool first = !m_gridArranged;
         for (int i = 0; i < order.size(); ++i) {
@@ -703,7 +722,7 @@ void TfrmWX::setUpGrid()
             if (first && widths.at(i) > 0)
                 h->resizeSection(logical, widths.at(i));
         }
-        for (const char* f : {"SL", "DJ", "JE", "ZKL", "FWRY", "BZ"})
+        for (const char* f : { "SL", "DJ", "JE", "ZKL", "FWRY", "BZ" })
             m->setReadOnlyField(QString::fromLatin1(f), false);
         m_gridArranged = true;
         updateFooter();
@@ -726,7 +745,7 @@ void TfrmWX::openLists()
     // Without ORDER BY the orders come as they were added: the last one is the newest.
     const bool orders = m_zdbh.isEmpty()
         ? OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX"))
-        : OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), {m_zdbh});
+        : OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), { m_zdbh });
     if (orders)
         qryWX->last();
     m_opening = false;
@@ -742,7 +761,7 @@ void TfrmWX::followOrder()
     const QString zdbh = qryWX->currentRow() >= 0 ? qryWX->text(QStringLiteral("ZDBH")) : QString();
     m_loadingLines = true;
     OpenQuery(*qryWXL, QStringLiteral("SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID"),
-              {zdbh.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(zdbh)});
+        { zdbh.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(zdbh) });
     m_loadingLines = false;
     m_lineWasEditing = false;
     updateFooter();
@@ -755,10 +774,10 @@ void TfrmWX::followVehicles()
     const QString key = khbh.isNull() ? QString() : khbh.toString();
     if (m_vehiclesLoaded && key == m_vehiclesFor)
         return;
-    m_vehiclesLoaded = true;   // tried: a failure is shown once, not on every keystroke
+    m_vehiclesLoaded = true; // tried: a failure is shown once, not on every keystroke
     m_vehiclesFor = key;
     OpenQuery(*m_dm->qryCL, QStringLiteral("SELECT * FROM CL WHERE KHBH=? ORDER BY ID"),
-              {key.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(key)});
+        { key.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(key) });
 }
 
 QWidget* TfrmWX::firstEditor() const
@@ -768,8 +787,8 @@ QWidget* TfrmWX::firstEditor() const
 
 void TfrmWX::afterAppend()
 {
-    const QString number = CreateOrderNum(QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"),
-                                          QStringLiteral("WX"));
+    const QString number
+        = CreateOrderNum(QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"), QStringLiteral("WX"));
     if (!number.isEmpty())
         qryWX->setValue(QStringLiteral("ZDBH"), number);
     qryWX->setValue(QStringLiteral("ZDRQ"), DateText(Clock::today()));
@@ -791,7 +810,7 @@ bool TfrmWX::saveRecord()
         Messages::show(kInvalid);
         return false;
     }
-    if (qryWX->text(QStringLiteral("ZDBH")).isEmpty()) {   // no number could be issued on 新增
+    if (qryWX->text(QStringLiteral("ZDBH")).isEmpty()) { // no number could be issued on 新增
         Messages::show(kInvalid);
         return false;
     }
@@ -845,7 +864,7 @@ void TfrmWX::deleteLine()
         return;
     const int row = lines->currentIndex().row();
     if (row < 0 || row >= qryWXL->rowCount())
-        return;   // the new-line row
+        return; // the new-line row
     if (!Messages::confirm(QStringLiteral("确实删除该明细？"), QStringLiteral("删除")))
         return;
     if (qryWXL->state() == DataSet::State::Insert) {
@@ -863,7 +882,8 @@ void TfrmWX::dsStateChange()
     if (!lines)
         return;
     const bool editing = qryWX->isEditing();
-    for (QWidget* e : {static_cast<QWidget*>(cbbKHBH), static_cast<QWidget*>(cbbCLBH), static_cast<QWidget*>(dbedtBZ)})
+    for (QWidget* e :
+        { static_cast<QWidget*>(cbbKHBH), static_cast<QWidget*>(cbbCLBH), static_cast<QWidget*>(dbedtBZ) })
         if (FieldBinding* b = FieldBinding::of(e))
             b->setReadOnly(!editing);
     btnXZKH->setEnabled(editing);
@@ -871,7 +891,7 @@ void TfrmWX::dsStateChange()
     // Cells take input, lines can be deleted and single cells selected only while editing or adding.
     lines->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     lines->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                                   | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
     qryWXL->model()->setEditable(editing);
 }

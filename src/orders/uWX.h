@@ -72,10 +72,10 @@ public:
     explicit TfrmWX(QWidget* parent = nullptr);
     ~TfrmWX() override;
 
-    DataSet* qryWX;    // the orders: all of them, or the one handed over in gZDBH
-    DataSet* qryWXL;   // the current order's lines, cached until saved
-    DataSet* qryKH;    // customers
-    DataSet* qryXM;    // charge items of the drop-down
+    DataSet* qryWX; // the orders: all of them, or the one handed over in gZDBH
+    DataSet* qryWXL; // the current order's lines, cached until saved
+    DataSet* qryKH; // customers
+    DataSet* qryXM; // charge items of the drop-down
     ItemFilterModel* itemFilter = nullptr;
 
     QLineEdit* dbdtZDBH = nullptr;
@@ -85,7 +85,7 @@ public:
     QPushButton* btnXZKH = nullptr;
     QLineEdit* dbedtBZ = nullptr;
     QLabel* dbtxtHJJE = nullptr;
-    LinesGrid* lines = nullptr;   // the same widget as cxGrid1
+    LinesGrid* lines = nullptr; // the same widget as cxGrid1
     QAction* actDeleteLine = nullptr;
     QToolButton* BtnPrint = nullptr;
     QMenu* pmPrint = nullptr;
@@ -124,7 +124,7 @@ private:
     void later(const QString& message);
 
     TfrmDataM* m_dm;
-    QString m_zdbh;   // gZDBH as it was at opening
+    QString m_zdbh; // gZDBH as it was at opening
     bool m_opening = true;
     bool m_loadingLines = false;
     bool m_gridArranged = false;

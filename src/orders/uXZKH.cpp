@@ -13,12 +13,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QString newCustomerCode()
 {
     // Codes still named by vehicles of a deleted customer are not issued again.
-    return CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH"), {QStringLiteral("CL.KHBH")});
+    return CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH"), { QStringLiteral("CL.KHBH") });
 }
 
 } // namespace
@@ -97,8 +98,8 @@ void TfrmXZKH::btn1Click()
         dtKHBH->setFocus();
         return;
     }
-    const int n = QueryCount(QStringLiteral("SELECT * FROM KH WHERE KHBH=?"), {gKHBH});
-    if (n != 0) {   // -1: the check itself failed and was shown; do not go on blind
+    const int n = QueryCount(QStringLiteral("SELECT * FROM KH WHERE KHBH=?"), { gKHBH });
+    if (n != 0) { // -1: the check itself failed and was shown; do not go on blind
         if (n > 0)
             Messages::show(QStringLiteral("客户编号已存在"));
         // The code box cannot be typed into: offer the next free code, so that 确定 can succeed.

@@ -10,7 +10,8 @@
 using namespace Orders;
 using State = DataSet::State;
 
-namespace {
+namespace
+{
 
 QVariant money(const char* text)
 {
@@ -27,8 +28,7 @@ QVariant rate(const char* text)
 const QVariant none;
 
 // A header in insert and an order's cached lines, as the editor holds them.
-struct Order
-{
+struct Order {
     DataSet header;
     DataSet lines;
     Order()
@@ -39,8 +39,8 @@ struct Order
     }
     void open(const QString& zdbh)
     {
-        QVERIFY(OpenQuery(header, "SELECT * FROM WX WHERE ZDBH=?", {zdbh}));
-        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID", {zdbh}));
+        QVERIFY(OpenQuery(header, "SELECT * FROM WX WHERE ZDBH=?", { zdbh }));
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID", { zdbh }));
     }
     void addLine(const QString& zdbh, const QString& item, int sl, const char* dj)
     {
@@ -62,7 +62,7 @@ class TestOrdersLogic : public QObject
 private slots:
     void lineAmounts_data()
     {
-        QTest::addColumn<bool>("rated");   // the ZKL path or the SL/DJ path
+        QTest::addColumn<bool>("rated"); // the ZKL path or the SL/DJ path
         QTest::addColumn<QVariant>("sl");
         QTest::addColumn<QVariant>("dj");
         QTest::addColumn<QVariant>("zkl");
@@ -71,31 +71,31 @@ private slots:
 
         QTest::newRow("2 x 50") << false << QVariant(2) << money("50") << none << int(Amount::Set) << "100";
         QTest::newRow("then rate 0.9") << true << QVariant(2) << money("50") << rate("0.9") << int(Amount::Set) << "90";
-        QTest::newRow("then SL 3 ignores the rate") << false << QVariant(3) << money("50") << rate("0.9")
-                                                    << int(Amount::Set) << "150";
+        QTest::newRow("then SL 3 ignores the rate")
+            << false << QVariant(3) << money("50") << rate("0.9") << int(Amount::Set) << "150";
         QTest::newRow("exact decimals") << false << QVariant(3) << money("0.1") << none << int(Amount::Set) << "0.3";
-        QTest::newRow("rated, rounded half away") << true << QVariant(1) << money("0.0001") << rate("0.5")
-                                                  << int(Amount::Set) << "0.0001";
-        QTest::newRow("rated, exact thirds") << true << QVariant(3) << money("33.3333") << rate("0.85")
-                                             << int(Amount::Set) << "84.9999";
-        QTest::newRow("stored quantity") << false << QVariant(qlonglong(4)) << money("12.5") << none
-                                         << int(Amount::Set) << "50";
+        QTest::newRow("rated, rounded half away")
+            << true << QVariant(1) << money("0.0001") << rate("0.5") << int(Amount::Set) << "0.0001";
+        QTest::newRow("rated, exact thirds")
+            << true << QVariant(3) << money("33.3333") << rate("0.85") << int(Amount::Set) << "84.9999";
+        QTest::newRow("stored quantity") << false << QVariant(qlonglong(4)) << money("12.5") << none << int(Amount::Set)
+                                         << "50";
         QTest::newRow("no quantity keeps JE") << false << none << money("50") << none << int(Amount::Keep) << "0";
         QTest::newRow("no price keeps JE") << false << QVariant(2) << none << none << int(Amount::Keep) << "0";
-        QTest::newRow("rated, no quantity is 0") << true << none << money("50") << rate("0.9") << int(Amount::Set)
-                                                 << "0";
+        QTest::newRow("rated, no quantity is 0")
+            << true << none << money("50") << rate("0.9") << int(Amount::Set) << "0";
         QTest::newRow("rate 0 is free") << true << QVariant(2) << money("50") << rate("0") << int(Amount::Set) << "0";
-        QTest::newRow("rate cleared is no discount") << true << QVariant(2) << money("50") << none << int(Amount::Set)
-                                                     << "100";
-        QTest::newRow("rate 1.5 keeps JE") << true << QVariant(2) << money("50") << rate("1.5") << int(Amount::Keep)
-                                           << "0";
-        QTest::newRow("quantity typed as text") << false << QVariant("2x") << money("50") << none
-                                                << int(Amount::Keep) << "0";
+        QTest::newRow("rate cleared is no discount")
+            << true << QVariant(2) << money("50") << none << int(Amount::Set) << "100";
+        QTest::newRow("rate 1.5 keeps JE")
+            << true << QVariant(2) << money("50") << rate("1.5") << int(Amount::Keep) << "0";
+        QTest::newRow("quantity typed as text")
+            << false << QVariant("2x") << money("50") << none << int(Amount::Keep) << "0";
         QTest::newRow("negative price") << false << QVariant(2) << money("-50") << none << int(Amount::Keep) << "0";
-        QTest::newRow("beyond the amount range") << false << QVariant(2147483647) << money("999999999999") << none
-                                                 << int(Amount::Overflow) << "0";
-        QTest::newRow("rated beyond range") << true << QVariant(2147483647) << money("999999999999") << rate("1")
-                                            << int(Amount::Overflow) << "0";
+        QTest::newRow("beyond the amount range")
+            << false << QVariant(2147483647) << money("999999999999") << none << int(Amount::Overflow) << "0";
+        QTest::newRow("rated beyond range")
+            << true << QVariant(2147483647) << money("999999999999") << rate("1") << int(Amount::Overflow) << "0";
     }
     void lineAmounts()
     {
@@ -120,23 +120,40 @@ private slots:
         const QString sl = "数量必须是不小于0的整数";
         const QString dj = "单价必须是不小于0的数字";
         const QString zkl = "折扣率必须是0到1之间的数字";
-        QTest::newRow("quantity") << "SL" << " 3 " << QVariant(3) << "";
-        QTest::newRow("empty") << "SL" << "  " << QVariant() << "";
-        QTest::newRow("quantity not a number") << "SL" << "三" << QVariant("三") << sl;
-        QTest::newRow("quantity with decimals") << "SL" << "1.5" << QVariant("1.5") << sl;
-        QTest::newRow("quantity negative") << "SL" << "-2" << QVariant(-2) << sl;
-        QTest::newRow("quantity too large") << "SL" << "99999999999" << QVariant("99999999999") << sl;
-        QTest::newRow("price") << "DJ" << "1,234.5" << money("1234.5") << "";
-        QTest::newRow("price not a number") << "DJ" << "abc" << QVariant("abc") << dj;
-        QTest::newRow("price huge") << "DJ" << "1e30" << QVariant("1e30") << dj;
-        QTest::newRow("amount negative") << "JE" << "-1" << money("-1") << "金额必须是不小于0的数字";
-        QTest::newRow("rate") << "ZKL" << "0.85" << rate("0.85") << "";
-        QTest::newRow("rate 0") << "ZKL" << "0" << rate("0") << "";
-        QTest::newRow("rate 1") << "ZKL" << "1" << rate("1") << "";
-        QTest::newRow("rate 1.5") << "ZKL" << "1.5" << rate("1.5") << zkl;
-        QTest::newRow("rate 9 for 90%") << "ZKL" << "9" << rate("9") << zkl;
-        QTest::newRow("rate text") << "ZKL" << "九折" << QVariant("九折") << zkl;
-        QTest::newRow("remark as typed") << "BZ" << "它's" << QVariant("它's") << "";
+        QTest::newRow("quantity") << "SL"
+                                  << " 3 " << QVariant(3) << "";
+        QTest::newRow("empty") << "SL"
+                               << "  " << QVariant() << "";
+        QTest::newRow("quantity not a number") << "SL"
+                                               << "三" << QVariant("三") << sl;
+        QTest::newRow("quantity with decimals") << "SL"
+                                                << "1.5" << QVariant("1.5") << sl;
+        QTest::newRow("quantity negative") << "SL"
+                                           << "-2" << QVariant(-2) << sl;
+        QTest::newRow("quantity too large") << "SL"
+                                            << "99999999999" << QVariant("99999999999") << sl;
+        QTest::newRow("price") << "DJ"
+                               << "1,234.5" << money("1234.5") << "";
+        QTest::newRow("price not a number") << "DJ"
+                                            << "abc" << QVariant("abc") << dj;
+        QTest::newRow("price huge") << "DJ"
+                                    << "1e30" << QVariant("1e30") << dj;
+        QTest::newRow("amount negative") << "JE"
+                                         << "-1" << money("-1") << "金额必须是不小于0的数字";
+        QTest::newRow("rate") << "ZKL"
+                              << "0.85" << rate("0.85") << "";
+        QTest::newRow("rate 0") << "ZKL"
+                                << "0" << rate("0") << "";
+        QTest::newRow("rate 1") << "ZKL"
+                                << "1" << rate("1") << "";
+        QTest::newRow("rate 1.5") << "ZKL"
+                                  << "1.5" << rate("1.5") << zkl;
+        QTest::newRow("rate 9 for 90%") << "ZKL"
+                                        << "9" << rate("9") << zkl;
+        QTest::newRow("rate text") << "ZKL"
+                                   << "九折" << QVariant("九折") << zkl;
+        QTest::newRow("remark as typed") << "BZ"
+                                         << "它's" << QVariant("它's") << "";
     }
     void typedCells()
     {
@@ -162,11 +179,11 @@ private slots:
         QVERIFY(OpenQuery(items, "SELECT XMBH FROM XM"));
         Order o;
         o.open("WX_1");
-        QCOMPARE(CalcOrderTotal(o.lines)->toPlain(), QString("10"));   // an empty JE counts as 0
+        QCOMPARE(CalcOrderTotal(o.lines)->toPlain(), QString("10")); // an empty JE counts as 0
         o.addLine("WX_1", "A", 3, "0.1");
         QCOMPARE(CalcOrderTotal(o.lines)->toPlain(), QString("10.3"));
         QVERIFY(o.lines.moveTo(0));
-        QVERIFY(o.lines.remove());   // removed in the cache: not counted
+        QVERIFY(o.lines.remove()); // removed in the cache: not counted
         QCOMPARE(CalcOrderTotal(o.lines)->toPlain(), QString("0.3"));
         QVERIFY(!CheckLines(o.lines, items));
 
@@ -228,7 +245,8 @@ private slots:
 
         // The line batch fails after the header was written: the header goes too.
         sqlExec("DELETE FROM WX");
-        sqlExec("CREATE TRIGGER refuse_b BEFORE INSERT ON WXL WHEN NEW.XMBH='B' BEGIN SELECT RAISE(ABORT, 'no B'); END");
+        sqlExec(
+            "CREATE TRIGGER refuse_b BEFORE INSERT ON WXL WHEN NEW.XMBH='B' BEGIN SELECT RAISE(ABORT, 'no B'); END");
         QVERIFY(!SaveOrder(o.header, o.lines, &error));
         QVERIFY(error.contains("no B"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
@@ -244,7 +262,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT ID FROM WX").toLongLong(), o.header.value("ID").toLongLong());
         QCOMPARE(sqlValue("SELECT group_concat(XMBH || SL || '=' || JE, ',') FROM (SELECT * FROM WXL ORDER BY ID)")
                      .toString(),
-                 QString("A2=1000000,B1=800000"));
+            QString("A2=1000000,B1=800000"));
 
         // Editing: an update of the header and a changed line, again together.
         QVERIFY(o.header.edit());
@@ -273,11 +291,11 @@ private slots:
         QVERIFY(o.header.append());
         o.header.setValue("ZDBH", "WX_202101290001");
         o.header.setValue("KHBH", "00002");
-        QVERIFY(OpenQuery(o.lines, "SELECT * FROM WXL WHERE ZDBH=?", {"WX_202101290001"}));
+        QVERIFY(OpenQuery(o.lines, "SELECT * FROM WXL WHERE ZDBH=?", { "WX_202101290001" }));
         o.addLine("WX_202101290001", "A", 1, "10");
         QVERIFY(SaveOrder(o.header, o.lines));
         QVERIFY(o.header.first());
-        for (int r = 0; r < 5000; r += 64)   // reading far away lets the pages near the end go
+        for (int r = 0; r < 5000; r += 64) // reading far away lets the pages near the end go
             QVERIFY(!o.header.value(r, "ZDBH").toString().isEmpty());
         QVERIFY(o.header.last());
         QCOMPARE(o.header.rowCount(), 6001);
@@ -336,10 +354,10 @@ private slots:
         gNJSJ = gCXDQ = QDate();
         QString clbh;
         QVERIFY(InsertQuickCustomer(&clbh));
-        QCOMPARE(clbh, QString("00008"));   // after 00007, whoever owns it
+        QCOMPARE(clbh, QString("00008")); // after 00007, whoever owns it
         QCOMPARE(sqlValue("SELECT KHMC FROM KH WHERE KHBH='00004'").toString(), QString("O'Neil 汽修"));
         QCOMPARE(sqlValue("SELECT KHBH || CPHM || XSLC || XCBY FROM CL WHERE CLBH='00008'").toString(),
-                 QString("00004沪B1234512345.52021-06-01"));
+            QString("00004沪B1234512345.52021-06-01"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE CLBH='00008' AND NJSJ IS NULL AND CXDQ IS NULL").toInt(), 1);
 
         // A customer insert that fails leaves no vehicle behind.
@@ -369,7 +387,7 @@ private slots:
         QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         m->setEditable(true);
         m->setAppendRow(true);
-        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", {"none"}));
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", { "none" }));
         int resets = 0;
         connect(m, &QAbstractItemModel::modelReset, this, [&] { ++resets; });
         QVERIFY(m->setData(m->index(0, lines.fieldIndex("XMBH")), "A"));
@@ -380,7 +398,7 @@ private slots:
         QVERIFY(m->setData(m->index(1, lines.fieldIndex("XMBH")), "B"));
         lines.cancel();
         QCOMPARE(m->rowCount(), 2);
-        QCOMPARE(resets, 0);   // an open cell editor survives all of this
+        QCOMPARE(resets, 0); // an open cell editor survives all of this
     }
 };
 

@@ -25,7 +25,8 @@
 #include <functional>
 #include <memory>
 
-namespace {
+namespace
+{
 
 void seed()
 {
@@ -45,25 +46,24 @@ void addOrder(const QString& zdbh, const QString& skzt = "1")
 {
     sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, HJJE, SKZT) VALUES (?, '2021-01-28', "
             "'2021-01-28 09:00:00', '00001', '00002', 1800000, ?)",
-            {zdbh, skzt});
+        { zdbh, skzt });
     sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY) VALUES (?, 'A001', 2, 500000, 1000000, '00001'),"
             " (?, 'B002', 1, 800000, 800000, '00002')",
-            {zdbh, zdbh});
+        { zdbh, zdbh });
 }
 
 QString enabledButtons(TfrmWX& w)
 {
     QStringList on;
-    for (QToolButton* b : {w.BtnFirst, w.BtnPrior, w.BtnNext, w.BtnLast, w.BtnAdd, w.BtnEdit, w.BtnDelete, w.BtnSave,
-                           w.BtnCancel, w.BtnPrint, w.BtnClose})
+    for (QToolButton* b : { w.BtnFirst, w.BtnPrior, w.BtnNext, w.BtnLast, w.BtnAdd, w.BtnEdit, w.BtnDelete, w.BtnSave,
+             w.BtnCancel, w.BtnPrint, w.BtnClose })
         if (b->isEnabled())
             on << b->text().remove('&').left(2);
     return on.join(' ');
 }
 
 // The editor as the main menu opens it, with the data module of the program.
-struct Editor
-{
+struct Editor {
     explicit Editor(const QString& zdbh = {})
     {
         gZDBH = zdbh;
@@ -88,7 +88,7 @@ void click(QToolButton* b)
 // a popup the active window and leaves none when it closes; a desktop gives the editor back its window.
 QWidget* keyTarget()
 {
-    QCoreApplication::processEvents();   // window activation arrives as an event
+    QCoreApplication::processEvents(); // window activation arrives as an event
     if (QApplication::activePopupWidget())
         return QApplication::activePopupWidget();
     if (!QApplication::activeWindow())
@@ -159,15 +159,16 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("维修开单"));
         QVERIFY(w.windowState() & Qt::WindowMaximized);
         QStringList captions;
-        for (QToolButton* b : {w.BtnFirst, w.BtnPrior, w.BtnNext, w.BtnLast, w.BtnAdd, w.BtnEdit, w.BtnDelete,
-                               w.BtnSave, w.BtnCancel, w.BtnPrint, w.BtnClose})
+        for (QToolButton* b : { w.BtnFirst, w.BtnPrior, w.BtnNext, w.BtnLast, w.BtnAdd, w.BtnEdit, w.BtnDelete,
+                 w.BtnSave, w.BtnCancel, w.BtnPrint, w.BtnClose })
             captions << b->text();
-        QCOMPARE(captions.join(' '), QString("首条&F 上条&P 下条&N 尾条&L 新增&A 修改&E 删除&D 保存&S 取消&C 打印&P 退出&E"));
+        QCOMPARE(captions.join(' '),
+            QString("首条&F 上条&P 下条&N 尾条&L 新增&A 修改&E 删除&D 保存&S 取消&C 打印&P 退出&E"));
         QCOMPARE(w.BtnPrint->toolTip(), QString("打印P"));
         QStringList menu;
         for (QAction* a : w.pmPrint->actions())
             menu << a->objectName() + ":" + a->text();
-        QCOMPARE(menu, QStringList({"dxbrPrint:打印", "dxbrPreview:预览", "dxbrDesign:设计"}));
+        QCOMPARE(menu, QStringList({ "dxbrPrint:打印", "dxbrPreview:预览", "dxbrDesign:设计" }));
 
         // Shown columns in order, with their captions; the footer counts lines and sums amounts.
         QStringList shown;
@@ -180,15 +181,15 @@ private slots:
             return w.cxGrid1->model()->index(row, w.qryWXL->fieldIndex(field)).data().toString();
         };
         QCOMPARE(shownAt(0, "XMMC") + shownAt(0, "GG") + shownAt(0, "DWMC") + shownAt(1, "XMLX"),
-                 QString("机油5W-30个服务"));
+            QString("机油5W-30个服务"));
         QCOMPARE(shownAt(0, "JE"), QString("100.00"));
-        QCOMPARE(w.cxGrid1->model()->rowCount(), 3);   // two lines and the new-line row
+        QCOMPARE(w.cxGrid1->model()->rowCount(), 3); // two lines and the new-line row
         QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("XMBH")), QString("2"));
         QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("JE")), QString("180.00"));
         QCOMPARE(w.dbtxtHJJE->text(), QString("180.00"));
         QCOMPARE(w.cbbKHBH->currentText(), QString("王先生"));
         QCOMPARE(w.cbbCLBH->currentText(), QString("京A22222"));
-        QCOMPARE(w.cbbCLBH->count(), 2);   // the customer's vehicles only
+        QCOMPARE(w.cbbCLBH->count(), 2); // the customer's vehicles only
         QCOMPARE(w.dbdtZDBH->text(), QString("WX_202101280001"));
         QCOMPARE(w.dbdtZDSJ->date(), QDate(2021, 1, 28));
         QCOMPARE(rec.texts(), QStringList());
@@ -196,14 +197,24 @@ private slots:
 
     void enablingByStatusAndSet_data()
     {
-        QTest::addColumn<QString>("zdbh");   // handed over; empty: all orders
+        QTest::addColumn<QString>("zdbh"); // handed over; empty: all orders
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("enabled");
-        QTest::newRow("all, newest uncollected") << "" << "1" << "首条 上条 新增 修改 删除 打印 退出";
-        QTest::newRow("all, newest with debt") << "" << "2" << "首条 上条 新增 删除 打印 退出";
-        QTest::newRow("all, newest collected") << "" << "3" << "首条 上条 新增 删除 打印 退出";
-        QTest::newRow("one order") << "WX_202101280002" << "1" << "新增 修改 删除 打印 退出";
-        QTest::newRow("an order that is not there") << "WX_209901010001" << "1" << "新增 退出";
+        QTest::newRow("all, newest uncollected") << ""
+                                                 << "1"
+                                                 << "首条 上条 新增 修改 删除 打印 退出";
+        QTest::newRow("all, newest with debt") << ""
+                                               << "2"
+                                               << "首条 上条 新增 删除 打印 退出";
+        QTest::newRow("all, newest collected") << ""
+                                               << "3"
+                                               << "首条 上条 新增 删除 打印 退出";
+        QTest::newRow("one order") << "WX_202101280002"
+                                   << "1"
+                                   << "新增 修改 删除 打印 退出";
+        QTest::newRow("an order that is not there") << "WX_209901010001"
+                                                    << "1"
+                                                    << "新增 退出";
     }
     void enablingByStatusAndSet()
     {
@@ -217,14 +228,14 @@ private slots:
         addOrder("WX_202101280002", status);
         Editor e(zdbh);
         QCOMPARE(enabledButtons(*e.w), enabled);
-        gZDBH = "changed later";   // read once, at opening
+        gZDBH = "changed later"; // read once, at opening
         if (e.w->BtnEdit->isEnabled()) {
             click(e.w->BtnEdit);
             QCOMPARE(enabledButtons(*e.w), QString("保存 取消"));
             QVERIFY(e.w->btnXZKH->isEnabled());
             QVERIFY(e.w->cbbKHBH->isEnabled());
         } else {
-            e.w->btnEditClick();   // the lock holds even without the button
+            e.w->btnEditClick(); // the lock holds even without the button
             QCOMPARE(e.w->qryWX->state(), DataSet::State::Browse);
             QVERIFY(!e.w->btnXZKH->isEnabled());
         }
@@ -247,8 +258,8 @@ private slots:
         QCOMPARE(w.qryWX->text("ZDSJ"), QString("2021-01-29 10:30:00"));
         QCOMPARE(w.qryWX->text("SKZT"), QString("1"));
         QCOMPARE(focusName(), QString("cbbKHBH"));
-        QCOMPARE(w.qryWXL->rowCount(), 0);   // a new order starts without lines
-        QCOMPARE(w.cbbCLBH->count(), 0);     // and without vehicles until a customer is chosen
+        QCOMPARE(w.qryWXL->rowCount(), 0); // a new order starts without lines
+        QCOMPARE(w.cbbCLBH->count(), 0); // and without vehicles until a customer is chosen
         QCOMPARE(enabledButtons(w), QString("保存 取消"));
 
         // Saving without a customer is refused; a cancelled addition uses no number.
@@ -268,14 +279,14 @@ private slots:
         click(w.BtnSave);
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
         QCOMPARE(sqlValue("SELECT KHBH || BZ || SKZT || ZDRQ FROM WX WHERE ZDBH='WX_202101290001'").toString(),
-                 QString("00001客户's 车12021-01-29"));
-        QVERIFY(sqlValue("SELECT HJJE IS NULL FROM WX WHERE ZDBH='WX_202101290001'").toBool());   // no lines
+            QString("00001客户's 车12021-01-29"));
+        QVERIFY(sqlValue("SELECT HJJE IS NULL FROM WX WHERE ZDBH='WX_202101290001'").toBool()); // no lines
         click(w.BtnAdd);
         QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101290002"));
         click(w.BtnCancel);
         Clock::setFixed(QDateTime(QDate(2021, 1, 30), QTime(8, 0)));
         click(w.BtnAdd);
-        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101300001"));   // each day starts again
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101300001")); // each day starts again
         click(w.BtnCancel);
         QCOMPARE(enabledButtons(w), QString("首条 上条 新增 修改 删除 打印 退出"));
         QCOMPARE(rec.unexpected(), QStringList());
@@ -297,11 +308,11 @@ private slots:
         w.dbedtBZ->setFocus();
         enter();
         QCOMPARE(focusName(), QString("cxGrid1"));
-        QCOMPARE(w.cxGrid1->currentIndex().row(), 0);   // the new-line row
+        QCOMPARE(w.cxGrid1->currentIndex().row(), 0); // the new-line row
         QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("XMBH"));
 
         keys("A001");
-        enter();   // picked from the list: the line is added, the cursor goes to 数量
+        enter(); // picked from the list: the line is added, the cursor goes to 数量
         QTRY_COMPARE(focusName(), QString("edtSL"));
         QCOMPARE(w.qryWXL->state(), DataSet::State::Insert);
         QCOMPARE(w.qryWXL->text("ZDBH"), QString("WX_202101290001"));
@@ -322,7 +333,7 @@ private slots:
         enter();
         QCOMPARE(w.qryWXL->text("FWRY"), QString("00001"));
         keys("it's");
-        enter();   // from the last cell of the line to the first of the next
+        enter(); // from the last cell of the line to the first of the next
         QCOMPARE(w.qryWXL->state(), DataSet::State::Browse);
         QCOMPARE(w.cxGrid1->currentIndex().row(), 1);
         QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("XMBH"));
@@ -345,8 +356,8 @@ private slots:
         keys("0.0001");
         enter();
         QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("0.0001"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);   // leaves the cell editor
-        QTest::keyClick(w.cxGrid1, Qt::Key_Up);                        // posts the line
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // leaves the cell editor
+        QTest::keyClick(w.cxGrid1, Qt::Key_Up); // posts the line
         QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("150.0001"));
         QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("JE")), QString("150.00"));
 
@@ -359,7 +370,7 @@ private slots:
                           "|| ':' || COALESCE(FWRY, '') || ':' || COALESCE(BZ, ''), ',') FROM "
                           "(SELECT * FROM WXL WHERE ZDBH='WX_202101290001' ORDER BY ID)")
                      .toString(),
-                 QString("A001:3:500000:1500000:900000000000000:00001:it's,B002:1:1:1:::"));
+            QString("A001:3:500000:1500000:900000000000000:00001:it's,B002:1:1:1:::"));
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1500001);
         QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("JE")).data().toString(), QString("150.00"));
         QCOMPARE(rec.texts(), QStringList());
@@ -389,7 +400,7 @@ private slots:
         QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("SL")).data().toString(), QString("abc"));
         keys("50");
         enter();
-        QVERIFY(w.qryWXL->value("JE").isNull());   // no amount from a quantity that is not a number
+        QVERIFY(w.qryWXL->value("JE").isNull()); // no amount from a quantity that is not a number
         enter();
         keys("1.5");
         enter();
@@ -398,7 +409,7 @@ private slots:
         // Saving names the first problem and puts the cursor on it; nothing is written.
         rec.clear();
         click(w.BtnSave);
-        QCOMPARE(rec.texts(), QStringList({"第1行：项目编号“ZZZ”不存在"}));
+        QCOMPARE(rec.texts(), QStringList({ "第1行：项目编号“ZZZ”不存在" }));
         QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("XMBH"));
         QCOMPARE(focusName(), QString("cxGrid1"));
         keys("A001");
@@ -407,7 +418,7 @@ private slots:
         click(w.BtnSave);
         QCOMPARE(rec.last(), QString("第1行：数量必须是不小于0的整数"));
         QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("SL"));
-        keys("99999999999");   // beyond a whole number of the column
+        keys("99999999999"); // beyond a whole number of the column
         enter();
         QTRY_COMPARE(rec.last(), QString("数量必须是不小于0的整数"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
@@ -419,9 +430,9 @@ private slots:
         w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("ZKL")));
         QTest::keyClick(keyTarget(), Qt::Key_F2);
         QCOMPARE(focusName(), QString("edtZKL"));
-        QTest::keyClick(keyTarget(), Qt::Key_Backspace);   // the text was selected on opening
+        QTest::keyClick(keyTarget(), Qt::Key_Backspace); // the text was selected on opening
         QCOMPARE(static_cast<QLineEdit*>(keyTarget())->text(), QString());
-        enter();   // an emptied rate is no discount
+        enter(); // an emptied rate is no discount
         QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("100"));
         click(w.BtnSave);
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
@@ -464,7 +475,7 @@ private slots:
         QTest::keyClick(w.dbedtBZ, Qt::Key_F5);
         w.close();
         QVERIFY(w.isVisible());
-        QCOMPARE(rec.texts(), QStringList({"数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!"}));
+        QCOMPARE(rec.texts(), QStringList({ "数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!" }));
 
         // The number is freed again: the same order now saves with everything typed.
         sqlExec("DELETE FROM WX WHERE KHBH='00002'");
@@ -489,11 +500,11 @@ private slots:
         keys("5");
         enter();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTest::keyClick(w.cxGrid1, Qt::Key_Down);   // line 1 posted into the cache
+        QTest::keyClick(w.cxGrid1, Qt::Key_Down); // line 1 posted into the cache
         QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("330"));
         rec.answer(true);
-        QTest::keyClick(w.cxGrid1, Qt::Key_Delete, Qt::ControlModifier);   // line 2 deleted in the cache
-        QCOMPARE(rec.texts(), QStringList({"确实删除该明细？"}));
+        QTest::keyClick(w.cxGrid1, Qt::Key_Delete, Qt::ControlModifier); // line 2 deleted in the cache
+        QCOMPARE(rec.texts(), QStringList({ "确实删除该明细？" }));
         QCOMPARE(w.qryWXL->rowCount(), 1);
         QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("250"));
         QCOMPARE(w.dbtxtHJJE->text(), QString("250.00"));
@@ -540,20 +551,20 @@ private slots:
         Editor e;
         TfrmWX& w = *e.w;
         click(w.BtnDelete);
-        QCOMPARE(rec.texts(), QStringList({"此维修单已做过账款处理，不能删除！"}));   // no question
+        QCOMPARE(rec.texts(), QStringList({ "此维修单已做过账款处理，不能删除！" })); // no question
         click(w.BtnPrior);
         rec.clear();
         rec.answer(false);
         click(w.BtnDelete);
-        QCOMPARE(rec.texts(), QStringList({"确实删除该数据？"}));
-        QCOMPARE(rec.titles(), QStringList({"删除"}));
+        QCOMPARE(rec.texts(), QStringList({ "确实删除该数据？" }));
+        QCOMPARE(rec.titles(), QStringList({ "删除" }));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 3);
         rec.answer(true);
         click(w.BtnDelete);
         QCOMPARE(QueryCount("SELECT * FROM WX WHERE ZDBH='WX_202101280002'"), 0);
         QCOMPARE(QueryCount("SELECT * FROM WXL WHERE ZDBH='WX_202101280002'"), 0);
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 4);
-        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101280003"));   // the next order, with its lines
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101280003")); // the next order, with its lines
         QCOMPARE(w.qryWXL->rowCount(), 2);
         QCOMPARE(w.qryWXL->text("ZDBH"), QString("WX_202101280003"));
 
@@ -580,12 +591,12 @@ private slots:
         QCOMPARE(w.cbbCLBH->count(), 2);
         click(w.BtnEdit);
         w.cbbKHBH->setFocus();
-        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);   // 李女士
+        QTest::keyClick(w.cbbKHBH, Qt::Key_Down); // 李女士
         QCOMPARE(w.qryWX->text("KHBH"), QString("00002"));
         QCOMPARE(w.cbbCLBH->count(), 1);
         QCOMPARE(w.cbbCLBH->itemText(0), QString("沪B33333"));
-        QCOMPARE(w.cbbCLBH->currentIndex(), -1);   // 00002 is not hers: shown empty
-        QCOMPARE(w.qryWX->text("CLBH"), QString("00002"));   // and not cleared
+        QCOMPARE(w.cbbCLBH->currentIndex(), -1); // 00002 is not hers: shown empty
+        QCOMPARE(w.qryWX->text("CLBH"), QString("00002")); // and not cleared
         click(w.BtnSave);
         QCOMPARE(sqlValue("SELECT KHBH || CLBH FROM WX").toString(), QString("0000200002"));
         click(w.BtnEdit);
@@ -611,14 +622,14 @@ private slots:
 
         // Each text: how many items stay (any column, case-sensitive, % and _ as wildcards).
         const QList<QPair<QString, int>> cases = {
-            {"QC", 1},      // 汽车清洗 by its initials
-            {"qc", 1},      // only the item holding lower-case qc
-            {"B", 1},       // B002
-            {"0", 4},       // every code
-            {"5%", 1},      // 5W-30, and 轮胎50% too? only "5" followed by anything: 5W-30 and 50%
-            {"D_", 1},      // D_04, "_" is any one character
-            {"A_0", 1},     // A001
-            {"xyz", 0},
+            { "QC", 1 }, // 汽车清洗 by its initials
+            { "qc", 1 }, // only the item holding lower-case qc
+            { "B", 1 }, // B002
+            { "0", 4 }, // every code
+            { "5%", 1 }, // 5W-30, and 轮胎50% too? only "5" followed by anything: 5W-30 and 50%
+            { "D_", 1 }, // D_04, "_" is any one character
+            { "A_0", 1 }, // A001
+            { "xyz", 0 },
         };
         keys("Q");
         QWidget* editor = QApplication::focusWidget();
@@ -657,8 +668,8 @@ private slots:
         QTRY_VERIFY(!popup->isVisible());
         QCOMPARE(w.qryWXL->text("XMBH"), QString("B002"));
         QCOMPARE(w.qryWXL->text("XMMC"), QString("汽车清洗"));
-        QVERIFY(w.qryWXL->value("DJ").isNull());   // the price is not copied
-        QTRY_COMPARE(focusName(), QString("edtSL"));   // and the cursor goes on
+        QVERIFY(w.qryWXL->value("DJ").isNull()); // the price is not copied
+        QTRY_COMPARE(focusName(), QString("edtSL")); // and the cursor goes on
         QCOMPARE(rec.texts(), QStringList());
     }
 
@@ -691,7 +702,7 @@ private slots:
         // Both confirmed: customer and vehicle are written and put on the order, which stays in editing.
         whenDialog("TfrmXZKH", [](QWidget* d) {
             auto* k = static_cast<TfrmXZKH*>(d);
-            QCOMPARE(k->dtKHBH->text(), QString("00003"));   // the same code is offered again
+            QCOMPARE(k->dtKHBH->text(), QString("00003")); // the same code is offered again
             typeText(k->dtKHMC, "赵六");
             whenDialog("TfrmXZCL", [](QWidget* d) {
                 auto* c = static_cast<TfrmXZCL*>(d);
@@ -704,7 +715,7 @@ private slots:
         QTest::mouseClick(w.btnXZKH, Qt::LeftButton);
         QCOMPARE(sqlValue("SELECT KHMC FROM KH WHERE KHBH='00003'").toString(), QString("赵六"));
         QCOMPARE(sqlValue("SELECT KHBH || CPHM || XSLC || XCBY FROM CL WHERE CLBH='00004'").toString(),
-                 QString("00003粤C555550.02021-07-01"));
+            QString("00003粤C555550.02021-07-01"));
         QVERIFY(sqlValue("SELECT NJSJ IS NULL AND CXDQ IS NULL FROM CL WHERE CLBH='00004'").toBool());
         QCOMPARE(w.qryWX->state(), DataSet::State::Edit);
         QCOMPARE(w.cbbKHBH->currentText(), QString("赵六"));
@@ -730,7 +741,7 @@ private slots:
         w.dxbrPrint->trigger();
         w.dxbrPreview->trigger();
         w.dxbrDesign->trigger();
-        QCOMPARE(prints, QStringList({"WX_202101280001/1", "WX_202101280001/2", "WX_202101280001/3"}));
+        QCOMPARE(prints, QStringList({ "WX_202101280001/1", "WX_202101280001/2", "WX_202101280001/3" }));
     }
 };
 

@@ -18,12 +18,12 @@ private slots:
         MessageRecorder rec;
         TempDatabase db;
         sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00002', 'a')");
-        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00005', '00001', '京A1')");   // owner deleted
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00005', '00001', '京A1')"); // owner deleted
         gOK = true;
         TfrmXZKH d;
         QVERIFY(!gOK);
         QCOMPARE(d.windowTitle(), QString("新增客户"));
-        QCOMPARE(d.dtKHBH->text(), QString("00006"));   // never a code still named by vehicles
+        QCOMPARE(d.dtKHBH->text(), QString("00006")); // never a code still named by vehicles
         QVERIFY(!d.dtKHBH->isEnabled());
         d.show();
         QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -52,7 +52,7 @@ private slots:
         sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00006', 'other')");
         rec.clear();
         QTest::mouseClick(d.btn1, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList({"客户编号已存在"}));
+        QCOMPARE(rec.texts(), QStringList({ "客户编号已存在" }));
         QVERIFY(d.isVisible());
         QCOMPARE(d.dtKHBH->text(), QString("00007"));
 
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(gPYJM, QString("BJQCWXYXGS"));
         QCOMPARE(gLXR, QString("张三"));
         QCOMPARE(gBZ, QString("O'Brien"));
-        QCOMPARE(QueryCount("SELECT * FROM KH"), 2);   // the dialog writes nothing
+        QCOMPARE(QueryCount("SELECT * FROM KH"), 2); // the dialog writes nothing
     }
 
     void leavingWithoutConfirming_data()
@@ -119,11 +119,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), d.dtCPHM);
         typeText(d.dtCPHM, " 粤B12345 ");
 
-        for (const char* bad : {"", "abc", "1e999", "-5"}) {
+        for (const char* bad : { "", "abc", "1e999", "-5" }) {
             rec.clear();
             d.dtXSLC->setText(QString::fromLatin1(bad));
             QTest::mouseClick(d.btn1, Qt::LeftButton);
-            QCOMPARE(rec.texts(), QStringList({"行驶里程必须是不小于0的数字"}));
+            QCOMPARE(rec.texts(), QStringList({ "行驶里程必须是不小于0的数字" }));
             QVERIFY(d.isVisible());
             QVERIFY(!gOK);
             QCOMPARE(QApplication::focusWidget(), d.dtXSLC);
@@ -132,7 +132,7 @@ private slots:
         d.dtNJSJ->setDate(QDate(2022, 3, 4));
         d.dtCXDQ->setDate(QDate(2022, 5, 6));
         d.dtCXDQ->setFocus();
-        QTest::keyClick(d.dtCXDQ, Qt::Key_Delete);   // emptied again
+        QTest::keyClick(d.dtCXDQ, Qt::Key_Delete); // emptied again
         QTest::mouseClick(d.btn1, Qt::LeftButton);
         QVERIFY(gOK);
         QCOMPARE(gCPHM, QString("粤B12345"));
