@@ -704,7 +704,7 @@ void TfrmWX::setUpGrid()
     lines->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     // Columns are known once the lines are open; a reset of the model keeps them in place.
-    auto arrange = [this, m] {
+    auto arrange = [this] {
         if (qryWXL->fieldCount() == 0)
             return;
         const QStringList order
@@ -722,8 +722,6 @@ void TfrmWX::setUpGrid()
             if (first && widths.at(i) > 0)
                 h->resizeSection(logical, widths.at(i));
         }
-        for (const char* f : { "SL", "DJ", "JE", "ZKL", "FWRY", "BZ" })
-            m->setReadOnlyField(QString::fromLatin1(f), false);
         m_gridArranged = true;
         updateFooter();
     };
