@@ -66,8 +66,8 @@ Amount CalcRatedLineAmount(const QVariant& sl, const QVariant& dj, const QVarian
         return {};
     const qint64 quantity = isEmpty(sl) ? 0 : sl.toLongLong();
     const Money price = Money::fromVariant(dj);
-    // An empty rate is no discount: the line goes back to its full amount.
-    const Rate rate = isEmpty(zkl) ? Rate::fromRaw(Rate::Scale) : Rate::fromVariant(zkl);
+    // An empty rate counts as 0, like an empty quantity or price: the amount shows 0 at once.
+    const Rate rate = isEmpty(zkl) ? Rate() : Rate::fromVariant(zkl);
     return product(quantity, price, rate);
 }
 

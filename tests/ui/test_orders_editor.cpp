@@ -432,11 +432,11 @@ private slots:
         QCOMPARE(focusName(), QString("edtZKL"));
         QTest::keyClick(keyTarget(), Qt::Key_Backspace); // the text was selected on opening
         QCOMPARE(static_cast<QLineEdit*>(keyTarget())->text(), QString());
-        enter(); // an emptied rate is no discount
-        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("100"));
+        enter(); // an emptied rate counts as 0
+        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("0"));
         click(w.BtnSave);
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
-        QCOMPARE(sqlValue("SELECT JE FROM WXL").toLongLong(), 1000000);
+        QCOMPARE(sqlValue("SELECT JE FROM WXL").toLongLong(), 0);
     }
 
     void failedSaveWritesNothingAndKeepsInput()
