@@ -1,5 +1,7 @@
 #include "orders/uXZCL.h"
 
+#include "orders/uXZKH.h"
+
 #include "core/DbBind.h"
 #include "core/KeyFilter.h"
 #include "core/Messages.h"
@@ -47,21 +49,7 @@ TfrmXZCL::TfrmXZCL(QWidget* parent)
     date(dtNJSJ, "dtNJSJ", QStringLiteral("年检时间"));
     date(dtCXDQ, "dtCXDQ", QStringLiteral("车险到期"));
 
-    btn1 = new QPushButton(QStringLiteral("确定"), this);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btnTC = new QPushButton(QStringLiteral("退出"), this);
-    btnTC->setObjectName(QStringLiteral("btnTC"));
-    btn1->setAutoDefault(false);
-    btnTC->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btn1);
-    buttons->addWidget(btnTC);
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(form);
-    root->addSpacing(6);
-    root->addLayout(buttons);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layOutQuickEntry(this, form, &btn1, &btnTC);
 
     connect(btn1, &QPushButton::clicked, this, &TfrmXZCL::btn1Click);
     connect(btnTC, &QPushButton::clicked, this, &TfrmXZCL::btnTCClick);

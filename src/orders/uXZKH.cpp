@@ -49,21 +49,7 @@ TfrmXZKH::TfrmXZKH(QWidget* parent)
     line(dtBZ, "dtBZ", QStringLiteral("备注"));
     dtKHBH->setEnabled(false);
 
-    btn1 = new QPushButton(QStringLiteral("确定"), this);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btnTC = new QPushButton(QStringLiteral("退出"), this);
-    btnTC->setObjectName(QStringLiteral("btnTC"));
-    btn1->setAutoDefault(false);
-    btnTC->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btn1);
-    buttons->addWidget(btnTC);
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(form);
-    root->addSpacing(6);
-    root->addLayout(buttons);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layOutQuickEntry(this, form, &btn1, &btnTC);
 
     connect(btn1, &QPushButton::clicked, this, &TfrmXZKH::btn1Click);
     connect(btnTC, &QPushButton::clicked, this, &TfrmXZKH::btnTCClick);
@@ -125,4 +111,24 @@ void TfrmXZKH::btn1Click()
 void TfrmXZKH::btnTCClick()
 {
     close();
+}
+
+void layOutQuickEntry(QDialog* dialog, QLayout* form, QPushButton** btn1, QPushButton** btnTC)
+{
+    *btn1 = new QPushButton(QStringLiteral("确定"), dialog);
+    (*btn1)->setObjectName(QStringLiteral("btn1"));
+    *btnTC = new QPushButton(QStringLiteral("退出"), dialog);
+    (*btnTC)->setObjectName(QStringLiteral("btnTC"));
+    // Enter moves to the next control; it must not press a button by itself.
+    (*btn1)->setAutoDefault(false);
+    (*btnTC)->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(*btn1);
+    buttons->addWidget(*btnTC);
+    auto* root = new QVBoxLayout(dialog);
+    root->addLayout(form);
+    root->addSpacing(6);
+    root->addLayout(buttons);
+    root->setSizeConstraint(QLayout::SetFixedSize);
 }

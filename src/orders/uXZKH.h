@@ -33,3 +33,9 @@ protected:
 private:
     void dtKHMCExit();
 };
+
+class QLayout;
+class QPushButton;
+
+// The quick-entry dialogs' layout: the form above, 确定 and 退出 at the bottom right, fixed size.
+void layOutQuickEntry(QDialog* dialog, QLayout* form, QPushButton** btn1, QPushButton** btnTC);

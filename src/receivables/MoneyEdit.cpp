@@ -1,5 +1,7 @@
 #include "receivables/MoneyEdit.h"
 
+#include <QLabel>
+
 #include <QFocusEvent>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -72,4 +74,20 @@ void MoneyEdit::keyReleaseEvent(QKeyEvent* event)
 {
     QLineEdit::keyReleaseEvent(event);
     emit keyReleased();
+}
+
+QLabel* makeCaption(const char* text, const char* name, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+MoneyEdit* makeMoneyEdit(const char* name, QWidget* parent)
+{
+    auto* e = new MoneyEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMinimumWidth(130);
+    return e;
 }

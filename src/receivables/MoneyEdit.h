@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+class QLabel;
+
 // Currency editor: an exact amount shown as ",0.00;-,0.00" while the editor is not being typed in.
 // Only digits, grouping commas, one point and a leading minus can be typed.
 class MoneyEdit : public QLineEdit
@@ -35,3 +37,7 @@ private:
     Money m_value;
     bool m_blank = true;
 };
+
+// The dialogs' building blocks: a right-aligned caption and a named currency editor.
+QLabel* makeCaption(const char* text, const char* name, QWidget* parent);
+MoneyEdit* makeMoneyEdit(const char* name, QWidget* parent);

@@ -13,26 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* caption(const char* text, const char* name, QWidget* parent)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-MoneyEdit* moneyEdit(const char* name, QWidget* parent)
-{
-    auto* e = new MoneyEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMinimumWidth(130);
-    return e;
-}
-
-} // namespace
-
 TfrmHK::TfrmHK(QWidget* parent)
     : QDialog(parent)
 {
@@ -44,27 +24,27 @@ TfrmHK::TfrmHK(QWidget* parent)
     qryFKFS = new DataSet(this);
     qryFKFS->setObjectName(QStringLiteral("qryFKFS"));
 
-    lblQKJECaption = caption("欠款金额：", "lblQKJECaption", this);
+    lblQKJECaption = makeCaption("欠款金额：", "lblQKJECaption", this);
     // Style sheets, so that the skin's font rule does not undo them.
     lblQKJECaption->setStyleSheet(QStringLiteral("font-size: 13pt;"));
     lblQKJE = new QLabel(this);
     lblQKJE->setObjectName(QStringLiteral("lblQKJE"));
     lblQKJE->setStyleSheet(QStringLiteral("color: #1f4fbf; font-weight: bold; font-size: 16pt;"));
 
-    lblBCHK = caption("本次还款：", "lblBCHK", this);
-    dtBCHK = moneyEdit("dtBCHK", this);
-    lblHZ = caption("坏账金额：", "lblHZ", this);
-    dtHZ = moneyEdit("dtHZ", this);
-    lblSYJE = caption("收银金额：", "lblSYJE", this);
-    dtSYJE = moneyEdit("dtSYJE", this);
-    lblQKCaption = caption("欠款：", "lblQKCaption", this);
+    lblBCHK = makeCaption("本次还款：", "lblBCHK", this);
+    dtBCHK = makeMoneyEdit("dtBCHK", this);
+    lblHZ = makeCaption("坏账金额：", "lblHZ", this);
+    dtHZ = makeMoneyEdit("dtHZ", this);
+    lblSYJE = makeCaption("收银金额：", "lblSYJE", this);
+    dtSYJE = makeMoneyEdit("dtSYJE", this);
+    lblQKCaption = makeCaption("欠款：", "lblQKCaption", this);
     lblQK = new QLabel(this);
     lblQK->setObjectName(QStringLiteral("lblQK"));
     lblQK->setStyleSheet(QStringLiteral("color: #d01010; font-weight: bold;"));
-    lblZL = caption("找零金额：", "lblZL", this);
-    dtZL = moneyEdit("dtZL", this);
+    lblZL = makeCaption("找零金额：", "lblZL", this);
+    dtZL = makeMoneyEdit("dtZL", this);
     dtZL->setEnabled(false);
-    lblFKBH = caption("付款方式：", "lblFKBH", this);
+    lblFKBH = makeCaption("付款方式：", "lblFKBH", this);
     cbbFKBH = new QComboBox(this);
     cbbFKBH->setObjectName(QStringLiteral("cbbFKBH"));
     cxButton1 = new QPushButton(QStringLiteral("确定"), this);

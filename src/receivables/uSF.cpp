@@ -15,26 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* caption(const char* text, const char* name, QWidget* parent)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-MoneyEdit* moneyEdit(const char* name, QWidget* parent)
-{
-    auto* e = new MoneyEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMinimumWidth(130);
-    return e;
-}
-
-} // namespace
-
 TfrmSF::TfrmSF(QWidget* parent)
     : QDialog(parent)
 {
@@ -46,27 +26,27 @@ TfrmSF::TfrmSF(QWidget* parent)
     qryFKFS = new DataSet(this);
     qryFKFS->setObjectName(QStringLiteral("qryFKFS"));
 
-    lblHJ = caption("合计：", "lblHJ", this);
+    lblHJ = makeCaption("合计：", "lblHJ", this);
     lblZJJE = new QLabel(this);
     lblZJJE->setObjectName(QStringLiteral("lblZJJE"));
     // Style sheets, so that the skin's font rule does not undo them.
     lblZJJE->setStyleSheet(QStringLiteral("color: #1f4fbf; font-weight: bold; font-size: 16pt;"));
     lblHJ->setStyleSheet(QStringLiteral("font-size: 13pt;"));
 
-    lblYS = caption("应收", "lblYS", this);
-    dtYSJE = moneyEdit("dtYSJE", this);
-    lblYH = caption("优惠", "lblYH", this);
-    dtYHJE = moneyEdit("dtYHJE", this);
-    lblSS = caption("实收", "lblSS", this);
-    dtSSJE = moneyEdit("dtSSJE", this);
+    lblYS = makeCaption("应收", "lblYS", this);
+    dtYSJE = makeMoneyEdit("dtYSJE", this);
+    lblYH = makeCaption("优惠", "lblYH", this);
+    dtYHJE = makeMoneyEdit("dtYHJE", this);
+    lblSS = makeCaption("实收", "lblSS", this);
+    dtSSJE = makeMoneyEdit("dtSSJE", this);
     lblQK = new QLabel(this);
     lblQK->setObjectName(QStringLiteral("lblQK"));
     lblQK->setStyleSheet(QStringLiteral("color: #d01010;"));
-    lblSY = caption("收银金额", "lblSY", this);
-    dtSYJE = moneyEdit("dtSYJE", this);
-    lblZL = caption("找零金额", "lblZL", this);
-    dtZLJE = moneyEdit("dtZLJE", this);
-    lblFKFS = caption("付款方式", "lblFKFS", this);
+    lblSY = makeCaption("收银金额", "lblSY", this);
+    dtSYJE = makeMoneyEdit("dtSYJE", this);
+    lblZL = makeCaption("找零金额", "lblZL", this);
+    dtZLJE = makeMoneyEdit("dtZLJE", this);
+    lblFKFS = makeCaption("付款方式", "lblFKFS", this);
     cbbFKSBH = new QComboBox(this);
     cbbFKSBH->setObjectName(QStringLiteral("cbbFKSBH"));
     chSK = new QCheckBox(QStringLiteral("打印"), this);
