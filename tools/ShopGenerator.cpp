@@ -3,6 +3,7 @@
 #include "core/Money.h"
 #include "core/uSys.h"
 #include "store/Database.h"
+#include "store/Schema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -933,22 +934,24 @@ bool Generator::orders(QSqlDatabase db, QString* error)
 bool Generator::run(QSqlDatabase db, QString* error)
 {
     m_last = m_o.endDate.isValid() ? m_o.endDate : QDate::currentDate();
-    // Indexes are built once after the rows are in, which is far quicker than keeping them up to date.
-    QStringList indexSql;
+    // Indexes are built once after the rows are in, which is far quicker than keeping them up to date;
+    // the totals the triggers keep are likewise computed once at the end.
+    QStringList laterSql;
     {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"))) {
+        if (!q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND "
+                                   "sql IS NOT NULL ORDER BY type"))) {
             *error = q.lastError().text();
             return false;
         }
-        QStringList names;
+        QStringList drops;
         while (q.next()) {
-            names << q.value(0).toString();
-            indexSql << q.value(1).toString();
+            drops << QStringLiteral("DROP %1 %2").arg(q.value(0).toString().toUpper(), q.value(1).toString());
+            laterSql << q.value(2).toString();
         }
         q.finish();
-        for (const QString& n : names)
-            if (!exec(db, QStringLiteral("DROP INDEX %1").arg(n), error))
+        for (const QString& d : drops)
+            if (!exec(db, d, error))
                 return false;
     }
     if (!db.transaction()) {
@@ -958,8 +961,9 @@ bool Generator::run(QSqlDatabase db, QString* error)
     bool ok = masterData(db, error) && orders(db, error);
     if (ok) {
         say(QStringLiteral("building indexes"));
-        for (const QString& sql : indexSql)
+        for (const QString& sql : laterSql)
             ok = ok && exec(db, sql, error);
+        ok = ok && Store::rebuildOrderTotals(db, error);
     }
     if (!ok) {
         db.rollback();

@@ -88,9 +88,18 @@ Statement listStatement(const Filter& filter)
 Statement totalsStatement(const Filter& filter)
 {
     Statement st;
-    st.sql = QStringLiteral("SELECT COUNT(*) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, COALESCE(SUM(W.YSJE),0) AS YSJE, "
-                            "COALESCE(SUM(W.YHJE),0) AS YHJE, COALESCE(SUM(W.SSJE),0) AS SSJE, "
-                            "COALESCE(SUM(W.QKJE),0) AS QKJE, COALESCE(SUM(W.HZJE),0) AS HZJE FROM WX AS W");
+    if (filter.name.trimmed().isEmpty() && filter.plate.trimmed().isEmpty()) {
+        // Status and days only: the totals kept per day and status add up to the same figures
+        // without reading every order.
+        st.sql = QStringLiteral("SELECT COALESCE(SUM(W.N),0) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, "
+                                "COALESCE(SUM(W.YSJE),0) AS YSJE, COALESCE(SUM(W.YHJE),0) AS YHJE, "
+                                "COALESCE(SUM(W.SSJE),0) AS SSJE, COALESCE(SUM(W.QKJE),0) AS QKJE, "
+                                "COALESCE(SUM(W.HZJE),0) AS HZJE FROM WXTJ AS W");
+    } else {
+        st.sql = QStringLiteral("SELECT COUNT(*) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, COALESCE(SUM(W.YSJE),0) AS YSJE, "
+                                "COALESCE(SUM(W.YHJE),0) AS YHJE, COALESCE(SUM(W.SSJE),0) AS SSJE, "
+                                "COALESCE(SUM(W.QKJE),0) AS QKJE, COALESCE(SUM(W.HZJE),0) AS HZJE FROM WX AS W");
+    }
     st.sql += whereClause(filter, &st.params);
     return st;
 }

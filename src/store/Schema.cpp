@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <functional>
 
 namespace Store {
 
@@ -104,6 +105,34 @@ const Index kIndexes[] = {
     {"IX_SK_FKBH", "SK", "FKBH", false},
 };
 
+// The count and amounts of the orders of each day and status, so that totals over any range of days
+// read a few rows a day instead of every order. Empty day and status are kept as ''; an empty amount
+// counts as 0, as every reader of WX takes it.
+const char* const kOrderTotals[] = {
+    "CREATE TABLE WXTJ (ZDRQ TEXT NOT NULL, SKZT TEXT NOT NULL, N INTEGER NOT NULL, HJJE INTEGER NOT NULL, "
+    "YSJE INTEGER NOT NULL, YHJE INTEGER NOT NULL, SSJE INTEGER NOT NULL, QKJE INTEGER NOT NULL, "
+    "HZJE INTEGER NOT NULL, PRIMARY KEY (ZDRQ, SKZT)) WITHOUT ROWID",
+    "CREATE TRIGGER TR_WX_TJ_INSERT AFTER INSERT ON WX BEGIN "
+    "INSERT INTO WXTJ (ZDRQ, SKZT, N, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE) VALUES (COALESCE(NEW.ZDRQ,''), "
+    "COALESCE(NEW.SKZT,''), 1, COALESCE(NEW.HJJE,0), COALESCE(NEW.YSJE,0), COALESCE(NEW.YHJE,0), "
+    "COALESCE(NEW.SSJE,0), COALESCE(NEW.QKJE,0), COALESCE(NEW.HZJE,0)) ON CONFLICT (ZDRQ, SKZT) DO UPDATE SET "
+    "N=N+1, HJJE=HJJE+excluded.HJJE, YSJE=YSJE+excluded.YSJE, YHJE=YHJE+excluded.YHJE, SSJE=SSJE+excluded.SSJE, "
+    "QKJE=QKJE+excluded.QKJE, HZJE=HZJE+excluded.HZJE; END",
+    "CREATE TRIGGER TR_WX_TJ_DELETE AFTER DELETE ON WX BEGIN "
+    "UPDATE WXTJ SET N=N-1, HJJE=HJJE-COALESCE(OLD.HJJE,0), YSJE=YSJE-COALESCE(OLD.YSJE,0), "
+    "YHJE=YHJE-COALESCE(OLD.YHJE,0), SSJE=SSJE-COALESCE(OLD.SSJE,0), QKJE=QKJE-COALESCE(OLD.QKJE,0), "
+    "HZJE=HZJE-COALESCE(OLD.HZJE,0) WHERE ZDRQ=COALESCE(OLD.ZDRQ,'') AND SKZT=COALESCE(OLD.SKZT,''); END",
+    "CREATE TRIGGER TR_WX_TJ_UPDATE AFTER UPDATE OF ZDRQ, SKZT, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE ON WX BEGIN "
+    "UPDATE WXTJ SET N=N-1, HJJE=HJJE-COALESCE(OLD.HJJE,0), YSJE=YSJE-COALESCE(OLD.YSJE,0), "
+    "YHJE=YHJE-COALESCE(OLD.YHJE,0), SSJE=SSJE-COALESCE(OLD.SSJE,0), QKJE=QKJE-COALESCE(OLD.QKJE,0), "
+    "HZJE=HZJE-COALESCE(OLD.HZJE,0) WHERE ZDRQ=COALESCE(OLD.ZDRQ,'') AND SKZT=COALESCE(OLD.SKZT,''); "
+    "INSERT INTO WXTJ (ZDRQ, SKZT, N, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE) VALUES (COALESCE(NEW.ZDRQ,''), "
+    "COALESCE(NEW.SKZT,''), 1, COALESCE(NEW.HJJE,0), COALESCE(NEW.YSJE,0), COALESCE(NEW.YHJE,0), "
+    "COALESCE(NEW.SSJE,0), COALESCE(NEW.QKJE,0), COALESCE(NEW.HZJE,0)) ON CONFLICT (ZDRQ, SKZT) DO UPDATE SET "
+    "N=N+1, HJJE=HJJE+excluded.HJJE, YSJE=YSJE+excluded.YSJE, YHJE=YHJE+excluded.YHJE, SSJE=SSJE+excluded.SSJE, "
+    "QKJE=QKJE+excluded.QKJE, HZJE=HZJE+excluded.HZJE; END",
+};
+
 bool run(QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error)
 {
     QSqlQuery q(db);
@@ -189,6 +218,9 @@ bool createSchema(QSqlDatabase db, QString* error)
                             QLatin1String(ix.table), QLatin1String(ix.columns)),
                    {}, error);
 
+    for (const char* sql : kOrderTotals)
+        ok = ok && run(db, QString::fromLatin1(sql), {}, error);
+
     // The company row the program reads and updates; the owner fills in the name.
     ok = ok && run(db, QStringLiteral("INSERT INTO GS (GSBH, GSMC, DH, LXR, DZ, BZ) VALUES ('00001', '', '', '', '', '')"),
                    {}, error);
@@ -218,10 +250,50 @@ bool createSchema(QSqlDatabase db, QString* error)
     return true;
 }
 
-bool upgradeSchema(QSqlDatabase, int fromVersion, QString* error)
+bool rebuildOrderTotals(QSqlDatabase db, QString* error)
 {
-    // Version 1 is the first; later versions add their steps here, each in its own transaction.
-    if (fromVersion == SchemaVersion)
+    return run(db, QStringLiteral("DELETE FROM WXTJ"), {}, error)
+        && run(db,
+               QStringLiteral("INSERT INTO WXTJ (ZDRQ, SKZT, N, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE) "
+                              "SELECT COALESCE(ZDRQ,''), COALESCE(SKZT,''), COUNT(*), COALESCE(SUM(HJJE),0), "
+                              "COALESCE(SUM(YSJE),0), COALESCE(SUM(YHJE),0), COALESCE(SUM(SSJE),0), "
+                              "COALESCE(SUM(QKJE),0), COALESCE(SUM(HZJE),0) FROM WX "
+                              "GROUP BY COALESCE(ZDRQ,''), COALESCE(SKZT,'')"),
+               {}, error);
+}
+
+bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
+{
+    // Each step brings the file one version up, in its own transaction with its version number.
+    auto step = [&](int to, const std::function<bool()>& work) {
+        if (!db.transaction()) {
+            *error = db.lastError().text();
+            return false;
+        }
+        if (!work() || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(to), {}, error)) {
+            db.rollback();
+            return false;
+        }
+        if (!db.commit()) {
+            *error = db.lastError().text();
+            db.rollback();
+            return false;
+        }
+        return true;
+    };
+    int version = fromVersion;
+    if (version == 1) {
+        const bool ok = step(2, [&] {
+            for (const char* sql : kOrderTotals)
+                if (!run(db, QString::fromLatin1(sql), {}, error))
+                    return false;
+            return rebuildOrderTotals(db, error);
+        });
+        if (!ok)
+            return false;
+        version = 2;
+    }
+    if (version == SchemaVersion)
         return true;
     *error = QStringLiteral("数据库版本 %1 无法升级到 %2").arg(fromVersion).arg(SchemaVersion);
     return false;

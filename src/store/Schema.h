@@ -24,7 +24,8 @@ struct Table
     std::vector<Column> columns;
 };
 
-constexpr int SchemaVersion = 1;
+// 2: order totals by day and status (WXTJ), kept by triggers on WX.
+constexpr int SchemaVersion = 2;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
@@ -38,5 +39,7 @@ bool createSchema(QSqlDatabase db, QString* error);
 // Brings an older file up to SchemaVersion in place.
 bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error);
 int schemaVersion(QSqlDatabase db);
+// Fills WXTJ afresh from WX; the triggers keep it from then on. The caller owns the transaction.
+bool rebuildOrderTotals(QSqlDatabase db, QString* error);
 
 } // namespace Store

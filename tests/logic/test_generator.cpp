@@ -78,8 +78,9 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM GS WHERE GSBH='00001' AND GSMC<>''"), 1);
         QCOMPARE(sqlValue("PRAGMA journal_mode").toString(), QString("wal"));
         QCOMPARE(sqlValue("PRAGMA integrity_check").toString(), QString("ok"));
-        // Every index of a new database is back after the bulk load.
+        // Every index and trigger of a new database is back after the bulk load.
         QCOMPARE(count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 19);
+        QCOMPARE(count("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger'"), 3);
         // Orders run up to the end date, at 5 to 25 a day as asked.
         QCOMPARE(sqlValue("SELECT MAX(ZDRQ) FROM WX").toString(), QString("2024-03-31"));
         QCOMPARE(count("SELECT COUNT(*) FROM (SELECT ZDRQ FROM WX GROUP BY ZDRQ HAVING COUNT(*) > 25)"), 0);
@@ -117,6 +118,13 @@ private slots:
                        "QKJE <> YSJE - SSJE - COALESCE(HZJE, 0) OR (SKZT='3') <> (QKJE=0) OR QKJE < 0)"),
             0);
         QCOMPARE(count("SELECT COUNT(*) FROM WX WHERE SKZT NOT IN ('1', '2', '3')"), 0);
+        // The totals kept per day and status are those of the orders.
+        QCOMPARE(count("SELECT COUNT(*) FROM (SELECT ZDRQ, SKZT, COUNT(*), SUM(HJJE), COALESCE(SUM(YSJE), 0), "
+                       "COALESCE(SUM(YHJE), 0), COALESCE(SUM(SSJE), 0), COALESCE(SUM(QKJE), 0), COALESCE(SUM(HZJE), 0) "
+                       "FROM WX GROUP BY ZDRQ, SKZT EXCEPT SELECT ZDRQ, SKZT, N, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE "
+                       "FROM WXTJ)"),
+                 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM WXTJ"), count("SELECT COUNT(*) FROM (SELECT 1 FROM WX GROUP BY ZDRQ, SKZT)"));
         // The mix: about 10% uncollected, most paid, some in debt, some debts written off.
         const int open = count("SELECT COUNT(*) FROM WX WHERE SKZT='1'");
         const int debt = count("SELECT COUNT(*) FROM WX WHERE SKZT='2'");
