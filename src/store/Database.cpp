@@ -99,7 +99,10 @@ bool openDatabase(const QString& path, QString* error)
     probe.finish();
 
     if (!pragma(db, QStringLiteral("PRAGMA journal_mode=WAL"), &why)
-        || !pragma(db, QStringLiteral("PRAGMA synchronous=FULL"), &why))
+        || !pragma(db, QStringLiteral("PRAGMA synchronous=FULL"), &why)
+        // Reads straight from the mapped file: no copy through the 2 MB page cache, which a search
+        // over a large shop's customers and vehicles would keep refilling. Writes are unchanged.
+        || !pragma(db, QStringLiteral("PRAGMA mmap_size=1073741824"), &why))
         return fail(why);
 
     if (tableCount == 0) {
