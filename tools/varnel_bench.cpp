@@ -8,6 +8,7 @@
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
 #include "receivables/Receivables.h"
+#include "masterdata/uDW.h"
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
 #include "orders/uWX.h"
@@ -750,6 +751,11 @@ void registerAll()
         screenOpen<TfrmKH>(st, QStringLiteral("Customers screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300,
                            1.5);
     }, 5);
+    reg("masterdata/open_units", [](benchmark::State& st) {
+        screenOpen<TfrmDW>(st, QStringLiteral("Units screen: open (10 rows: the screen frame's own cost)"),
+                           QStringLiteral("(for information)"), 1e9, 0);
+        row(QStringLiteral("Units screen: open (10 rows: the screen frame's own cost)")).verdict.clear();
+    }, 5);
     reg("masterdata/open_items", [](benchmark::State& st) {
         screenOpen<TfrmXM>(st, QStringLiteral("Charge items screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300,
                            1.5);
@@ -771,9 +777,10 @@ void registerAll()
     }, 50);
 }
 
-void printSummary()
+void printSummary(const QString& file)
 {
-    QTextStream out(stdout);
+    QString table;
+    QTextStream out(&table);
     out << "\n| Measurement | Program | Raw SQLite | Ratio | Peak memory | Target | Met |\n"
         << "|---|---:|---:|---:|---:|---|---|\n";
     auto ms = [](double v) { return v < 0 ? QStringLiteral("–") : QString::number(v, 'f', v < 10 ? 2 : 1) + " ms"; };
@@ -784,6 +791,11 @@ void printSummary()
             << r.target << " | " << r.verdict << " |\n";
     }
     out.flush();
+    QTextStream(stdout) << table;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        f.write(table.toUtf8());
 }
 
 bool prepareWorkFolder(const QString& buildDir, QString* error)
@@ -875,7 +887,8 @@ int main(int argc, char** argv)
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printSummary();
+    printSummary(buildDir + QStringLiteral("/bench/results.md"));
+    QTextStream(stderr) << "The table is also in " << buildDir << "/bench/results.md\n";
 
     delete g_skgl;
     g_skgl = nullptr;
