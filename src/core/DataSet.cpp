@@ -460,7 +460,10 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
             std::reverse(keys.begin(), keys.end());
         return openLazy(plan, std::move(keys));
     };
-    if (keyed && m_fetchMode == FetchMode::Lazy && tryLazy(true))
+    // A join's rows cost more than its keys (sorting them costs them all before the first comes):
+    // it is read by key whatever its length.
+    const bool join = keyed && plan.locateSql.isEmpty();
+    if (keyed && (m_fetchMode == FetchMode::Lazy || join) && tryLazy(true))
         return true;
 
     QSqlQuery q(Store::connection());
@@ -483,7 +486,7 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
     QVector<Row> rows;
     // A short result is read in this one pass. A long keyed one is counted by its keys after the
     // first rows: past the threshold it is read lazily, below it this read simply goes on.
-    bool counted = !keyed || m_fetchMode == FetchMode::Lazy;
+    bool counted = !keyed || join || m_fetchMode == FetchMode::Lazy;
     while (q.next()) {
         if (!counted && rows.size() == EagerRows) {
             counted = true;

@@ -38,13 +38,14 @@ public:
     // How rows are read. A keyed statement, "SELECT * FROM T [WHERE ...] [ORDER BY ID [ASC|DESC]]" or
     // "SELECT X.ID AS ID, ... FROM ... [WHERE ...] ORDER BY X.ID [ASC|DESC]" with positional parameters,
     // can be read lazily: open() reads only the keys, rows are fetched in pages as they are asked for,
-    // and only a few pages are held. Auto reads lazily above LazyThreshold rows; cached updates never do.
+    // and only a few pages are held. Auto reads a join lazily, one table lazily above LazyThreshold
+    // rows; cached updates never do.
     enum class FetchMode { Auto, All, Lazy };
     void setFetchMode(FetchMode mode) { m_fetchMode = mode; }
     FetchMode fetchMode() const { return m_fetchMode; }
     bool isLazy() const { return m_lazy; }
     static constexpr int LazyThreshold = 20000;
-    static constexpr int EagerRows = 2000;   // read before the keys are counted
+    static constexpr int EagerRows = 500;   // read before the keys are counted
     static constexpr int PageSize = 128;
     static constexpr int PagesHeld = 32;
 

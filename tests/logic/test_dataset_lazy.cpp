@@ -119,22 +119,23 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("params");
         QTest::addColumn<bool>("lazy");
-        QTest::newRow("all, newest first") << "SELECT * FROM WX ORDER BY ID DESC" << QVariantList {} << true;
+        QTest::addColumn<bool>("autoLazy");   // a join is read by key at any length, a table above the threshold
+        QTest::newRow("all, newest first") << "SELECT * FROM WX ORDER BY ID DESC" << QVariantList {} << true << false;
         QTest::newRow("filtered") << "select * from WX where SKZT=? and KHBH<>? order by id"
-                                  << QVariantList { "1", "00002" } << true;
+                                  << QVariantList { "1", "00002" } << true << false;
         QTest::newRow("join with bound list and where")
             << "SELECT W.ID AS ID, W.ZDBH AS ZDBH, K.KHMC AS KHMC, (SELECT COUNT(*) FROM WX WHERE KHBH=W.KHBH) AS N, "
                "CASE WHEN W.SKZT=? THEN ? ELSE '其他' END AS SKZTC, COALESCE(W.YSJE, 0) AS YSJE FROM WX AS W "
                "LEFT JOIN KH AS K ON K.KHBH=W.KHBH WHERE 1=1 AND W.ZDBH LIKE ? ESCAPE '\\' ORDER BY W.ID DESC"
-            << QVariantList { "1", "未收", "%0%" } << true;
+            << QVariantList { "1", "未收", "%0%" } << true << true;
         QTest::newRow("join repeating rows") << "SELECT W.ID AS ID, W.ZDBH AS ZDBH FROM WX AS W JOIN WX AS V ON "
                                                 "V.KHBH=W.KHBH AND V.ID<=W.ID+7 AND V.ID>=W.ID ORDER BY W.ID"
-                                             << QVariantList {} << false;
-        QTest::newRow("other order") << "SELECT * FROM WX ORDER BY ZDBH DESC" << QVariantList {} << false;
+                                             << QVariantList {} << false << false;
+        QTest::newRow("other order") << "SELECT * FROM WX ORDER BY ZDBH DESC" << QVariantList {} << false << false;
         QTest::newRow("grouped") << "SELECT KHBH AS ID, COUNT(*) AS N FROM WX GROUP BY KHBH ORDER BY ID"
-                                 << QVariantList {} << false;
-        QTest::newRow("limited") << "SELECT * FROM WX ORDER BY ID LIMIT 5" << QVariantList {} << false;
-        QTest::newRow("named parameter") << "SELECT * FROM WX WHERE SKZT=:S" << QVariantList { "1" } << false;
+                                 << QVariantList {} << false << false;
+        QTest::newRow("limited") << "SELECT * FROM WX ORDER BY ID LIMIT 5" << QVariantList {} << false << false;
+        QTest::newRow("named parameter") << "SELECT * FROM WX WHERE SKZT=:S" << QVariantList { "1" } << false << false;
     }
 
     void keyedStatementsAndWhatIsReadWhole()
@@ -142,6 +143,7 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(QVariantList, params);
         QFETCH(bool, lazy);
+        QFETCH(bool, autoLazy);
         MessageRecorder rec;
         TempDatabase db;
         orders(700);
@@ -149,11 +151,15 @@ private slots:
         forced.setFetchMode(Fetch::Lazy);
         QVERIFY(OpenQuery(forced, sql, params));
         QCOMPARE(forced.isLazy(), lazy);
+        DataSet automatic;
+        QVERIFY(OpenQuery(automatic, sql, params));
+        QCOMPARE(automatic.isLazy(), autoLazy);
         DataSet whole;
         whole.setFetchMode(Fetch::All);
         QVERIFY(OpenQuery(whole, sql, params));
         QVERIFY(whole.rowCount() > 0);
         sameRows(forced, whole);
+        sameRows(automatic, whole);
         QCOMPARE(rec.count(), 0);
     }
 
