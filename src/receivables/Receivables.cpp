@@ -59,8 +59,9 @@ QString whereClause(const Filter& f, QVariantList* params)
     const QString plate = f.plate.trimmed();
     if (!plate.isEmpty()) {
         // Any vehicle of the order's customer, not only the order's own; the customer row must exist.
-        where += QStringLiteral(" AND %1 IN (SELECT CL.KHBH FROM CL WHERE CL.CPHM LIKE ? ESCAPE '\\' "
-                                "AND CL.KHBH IN (SELECT KH.KHBH FROM KH))")
+        // The plates are scanned once, each match's customer looked up: not every customer's vehicles.
+        where += QStringLiteral(" AND %1 IN (SELECT CL.KHBH FROM CL JOIN KH ON KH.KHBH=CL.KHBH "
+                                "WHERE CL.CPHM LIKE ? ESCAPE '\\')")
                      .arg(customer);
         *params << LikeContains(plate);
     }
