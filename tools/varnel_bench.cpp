@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSet>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -398,10 +399,28 @@ void startup(benchmark::State& st)
     st.counters["ratio"] = r.program / e.program;
 }
 
-// Every statement the screen and the data module's lists it opened hold, run raw; ms.
-double rawOfScreen(QWidget* w)
+// Every statement the screen holds, and the data module's lists it opened, run raw; ms.
+double rawOfScreen(QWidget* w, const QSet<DataSet*>& opened)
 {
-    return rawOfDataSets(w) + rawOfDataSets(frmDataM);
+    double ms = rawOfDataSets(w);
+    for (DataSet* ds : opened)
+        if (ds->isActive())
+            ms += rawRun(ds->sql(), ds->params());
+    return ms;
+}
+
+// The data module's lists that open while `fn` runs.
+QSet<DataSet*> listsOpenedBy(const std::function<void()>& fn)
+{
+    QSet<DataSet*> opened;
+    QObject guard;
+    for (DataSet* ds : frmDataM->findChildren<DataSet*>())
+        QObject::connect(ds, &DataSet::stateChanged, &guard, [ds, &opened] {
+            if (ds->isActive())
+                opened.insert(ds);
+        });
+    fn();
+    return opened;
 }
 
 // Opens a screen as the main menu does (created, shown) and measures until it is painted.
@@ -411,15 +430,19 @@ void screenOpen(benchmark::State& st, const QString& name, const QString& target
     double program = 0, raw = 0;
     for (auto _ : st) {
         QElapsedTimer t;
-        t.start();
-        auto* w = new Screen;
-        w->show();
-        (void)QTest::qWaitForWindowExposed(w);
-        QCoreApplication::processEvents();
-        const double ms = msSince(t);
+        Screen* w = nullptr;
+        double ms = 0;
+        const QSet<DataSet*> lists = listsOpenedBy([&] {
+            t.start();
+            w = new Screen;
+            w->show();
+            (void)QTest::qWaitForWindowExposed(w);
+            QCoreApplication::processEvents();
+            ms = msSince(t);
+        });
         st.SetIterationTime(ms / 1000);
         program += ms;
-        raw += rawOfScreen(w);
+        raw += rawOfScreen(w, lists);
         delete w;
     }
     if (noMessages(st))
