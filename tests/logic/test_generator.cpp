@@ -20,6 +20,7 @@ class TestGenerator : public QObject
 
     QTemporaryDir m_dir;
     QString m_file;
+    QStringList m_schema;   // what a new database holds: tables, indexes, triggers
 
     static QString tool() { return QCoreApplication::applicationDirPath() + QStringLiteral("/varnel-gen"); }
 
@@ -45,6 +46,16 @@ class TestGenerator : public QObject
 
     static int count(const QString& sql) { return sqlValue(sql).toInt(); }
 
+    static QStringList schemaObjects()
+    {
+        QStringList out;
+        QSqlQuery q(Store::connection());
+        q.exec("SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER BY type, name");
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
     static QByteArray digest(const QString& file)
     {
         QFile f(file);
@@ -58,6 +69,11 @@ private slots:
     {
         QVERIFY2(QFile::exists(tool()), qPrintable(tool()));
         QVERIFY(m_dir.isValid());
+        {
+            TempDatabase fresh;
+            QVERIFY(fresh.isOpen());
+            m_schema = schemaObjects();
+        }
         m_file = m_dir.filePath(QStringLiteral("shop.db"));
         QString out;
         QCOMPARE(runTool(smallShop(m_file), &out), 0);
@@ -79,8 +95,7 @@ private slots:
         QCOMPARE(sqlValue("PRAGMA journal_mode").toString(), QString("wal"));
         QCOMPARE(sqlValue("PRAGMA integrity_check").toString(), QString("ok"));
         // Every index and trigger of a new database is back after the bulk load.
-        QCOMPARE(count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 19);
-        QCOMPARE(count("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger'"), 3);
+        QCOMPARE(schemaObjects(), m_schema);
         // Orders run up to the end date, at 5 to 25 a day as asked.
         QCOMPARE(sqlValue("SELECT MAX(ZDRQ) FROM WX").toString(), QString("2024-03-31"));
         QCOMPARE(count("SELECT COUNT(*) FROM (SELECT ZDRQ FROM WX GROUP BY ZDRQ HAVING COUNT(*) > 25)"), 0);
