@@ -164,6 +164,8 @@ void RecordEditor::createListGrid(QWidget* parent, QVBoxLayout* into)
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1->horizontalHeader()->setSectionsMovable(false);
+    // Column widths from the first rows only: a long list opens as fast as a short one.
+    cxGrid1->horizontalHeader()->setResizeContentsPrecision(100);
     cxGrid1->verticalHeader()->setDefaultSectionSize(cxGrid1->fontMetrics().height() + 8);
     cxGrid1->verticalHeader()->setFixedWidth(22);
     cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -191,7 +193,11 @@ void RecordEditor::syncGridToCurrent()
     m_syncing = true;
     const int row = m_list->currentRow();
     if (row >= 0) {
-        const QModelIndex index = m_list->model()->index(row, 0);
+        // Scrolling to a hidden column (ID) would not move the view at all.
+        int column = 0;
+        while (column < model->columnCount() - 1 && cxGrid1->isColumnHidden(column))
+            ++column;
+        const QModelIndex index = m_list->model()->index(row, column);
         cxGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         cxGrid1->scrollTo(index);
     } else {

@@ -214,6 +214,26 @@ private slots:
         QCOMPARE(rec.unexpected(), QStringList());
     }
 
+    void gridFollowsTheCurrentRecordOnALongList()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed(screen("DW"), 200);
+        TfrmDW w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.BtnLast, Qt::LeftButton);
+        const QModelIndex last = w.cxGrid1->model()->index(199, w.qryDW->fieldIndex("DWMC"));
+        QCOMPARE(w.cxGrid1->currentIndex().row(), 199);
+        QVERIFY(w.cxGrid1->viewport()->rect().intersects(w.cxGrid1->visualRect(last)));
+        QCOMPARE(w.dbdtDWMC->text(), QString("名称200"));
+        // Clicking a row makes it current.
+        const QModelIndex other = w.cxGrid1->model()->index(198, w.qryDW->fieldIndex("DWMC"));
+        QTest::mouseClick(w.cxGrid1->viewport(), Qt::LeftButton, {}, w.cxGrid1->visualRect(other).center());
+        QCOMPARE(w.qryDW->currentRow(), 198);
+        QCOMPARE(w.dbdtDWMC->text(), QString("名称199"));
+    }
+
     void employeesDefaultsAndEnter()
     {
         MessageRecorder rec;
