@@ -622,12 +622,12 @@ bool Generator::masterData(QSqlDatabase db, QString* error)
     for (int i = 1; i <= parts; ++i) {
         const PartBase& b = pick(m_rng, kParts);
         const QString name = u8(pick(m_rng, kBrands)) + u8(b.name);
-        const QString spec = u8(pick(m_rng, kFitments)) + QLatin1Char(' ') + alnum(m_rng.range(4, 8), true);
+        const QString fitment = u8(pick(m_rng, kFitments)) + QLatin1Char(' ') + alnum(m_rng.range(4, 8), true);
         const int price = m_rng.range(b.low, b.high);
         const QString code = QStringLiteral("PJ%1").arg(i, 5, 10, QLatin1Char('0'));
         const bool litres = QByteArray(b.unit) == "升";
         m_parts.push_back({ code, price, litres });
-        if (!insXM.run({ code, name, shortName(name), pyjm(name), spec, unit(u8(b.unit)), price,
+        if (!insXM.run({ code, name, shortName(name), pyjm(name), fitment, unit(u8(b.unit)), price,
                            m_rng.chance(0.05) ? QVariant(u8("需预订")) : QVariant(), partType },
                 error))
             return false;

@@ -74,7 +74,7 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("matches");
-        // The row: code, name, short name, pinyin, spec, unit, price, remark, type
+        // The row: code, name, short name, pinyin, size, unit, price, remark, type
         QTest::newRow("pinyin upper") << "QC" << true;
         QTest::newRow("lower does not match upper") << "qc" << false;
         QTest::newRow("lower in remark") << "xyz" << true;
