@@ -399,6 +399,19 @@ void LinesGrid::goToCell(int row, int column)
         setCurrentIndex(index);
 }
 
+void LinesGrid::commitOpenCell()
+{
+    if (state() != EditingState)
+        return;
+    // The tool bar takes no focus, so a click on it leaves the cell editor open with its text.
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (editor->isVisible() && itemDelegate()) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return;
+        }
+}
+
 int LinesGrid::nextCellColumn(const QModelIndex& from) const
 {
     // While lines are being entered, cells that take no input are passed over.
@@ -804,6 +817,7 @@ void TfrmWX::btnEditClick()
 
 bool TfrmWX::saveRecord()
 {
+    lines->commitOpenCell();
     if (qryWXL->isEditing() && !qryWXL->post()) {
         Messages::show(kInvalid);
         return false;

@@ -49,6 +49,8 @@ public:
     int nextCellColumn(const QModelIndex& from) const;
     // Puts the cell cursor on a line and column (and opens nothing).
     void goToCell(int row, int column);
+    // Takes what is typed in an open cell into the line, as leaving the cell would.
+    void commitOpenCell();
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
