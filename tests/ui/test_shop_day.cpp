@@ -1,0 +1,371 @@
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/GridFooter.h"
+#include "core/uDataM.h"
+#include "core/uSys.h"
+#include "masterdata/uCL.h"
+#include "masterdata/uDW.h"
+#include "masterdata/uKH.h"
+#include "masterdata/uXM.h"
+#include "orders/uWX.h"
+#include "orders/uWXDPrint.h"
+#include "receivables/MoneyEdit.h"
+#include "receivables/Receivables.h"
+#include "receivables/uHK.h"
+#include "receivables/uSF.h"
+#include "receivables/uSKGL.h"
+#include "receivables/uSKXQ.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+namespace
+{
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Runs `act` on the next modal dialog of type T once it shows; closes it if `act` left it open.
+template <typename T> void whenShown(std::function<void(T*)> act, bool* ran)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ran] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+        *ran = true;
+    });
+    timer->start();
+}
+
+void click(QAbstractButton* b)
+{
+    QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void type(MoneyEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// Where a keyboard sends keys: an open popup list, else the focus widget (the offscreen platform
+// leaves no active window when a popup closes).
+QWidget* keyTarget()
+{
+    QCoreApplication::processEvents();
+    if (QApplication::activePopupWidget())
+        return QApplication::activePopupWidget();
+    if (!QApplication::activeWindow())
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "TfrmWX" && top->isVisible()) {
+                top->activateWindow();
+                if (!QTest::qWaitForWindowActive(top))
+                    qWarning("the order editor did not become active again");
+            }
+    return QApplication::focusWidget();
+}
+
+void keys(const QString& text)
+{
+    for (const QChar c : text)
+        typeText(keyTarget(), QString(c));
+}
+
+void enter()
+{
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
+}
+
+QString focusName()
+{
+    QWidget* w = keyTarget();
+    return w ? w->objectName() : QString();
+}
+
+bool showActive(QWidget& w)
+{
+    w.show();
+    return QTest::qWaitForWindowActive(&w);
+}
+
+int rowOf(DataSet* ds, const QString& zdbh)
+{
+    for (int row = 0; row < ds->rowCount(); ++row)
+        if (ds->value(row, QStringLiteral("ZDBH")).toString() == zdbh)
+            return row;
+    return -1;
+}
+
+// The browser's footer against the orders themselves, column by column.
+void checkFooter(TfrmSKGL& w)
+{
+    const QString sums = sqlValue("SELECT COUNT(*) || '|' || printf('%.2f', COALESCE(SUM(HJJE),0)/10000.0) || '|' || "
+                                  "printf('%.2f', COALESCE(SUM(YSJE),0)/10000.0) || '|' || "
+                                  "printf('%.2f', COALESCE(SUM(SSJE),0)/10000.0) || '|' || "
+                                  "printf('%.2f', COALESCE(SUM(QKJE),0)/10000.0) || '|' || "
+                                  "printf('%.2f', COALESCE(SUM(HZJE),0)/10000.0) FROM WX")
+                             .toString();
+    auto f = [&](const char* field) {
+        return w.cxGrid1Footer->text(w.qryWX->fieldIndex(field)).remove(',');
+    };
+    const QString shown = f("ZDBH").remove("共").remove("单") + '|' + f("HJJE") + '|' + f("YSJE") + '|' + f("SSJE")
+        + '|' + f("QKJE") + '|' + f("HZJE");
+    QCOMPARE(shown, sums);
+}
+
+} // namespace
+
+class TestShopDay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 30))); }
+    void cleanup()
+    {
+        Clock::setFixed({});
+        TfrmWXDPrint::setPrinterFactory({});
+        Receivables::setPrintSettingsPath({});
+    }
+
+    void oneOrderFromMasterDataToSettledAndPrinted()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        Receivables::setPrintSettingsPath(db.appPath() + "KVSet.ini");
+        TfrmDataM dm;
+        const QString pdf = db.appPath() + "printed.pdf";
+        TfrmWXDPrint::setPrinterFactory([pdf] {
+            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            return p;
+        });
+
+        // Master data: a unit, two charge items, a customer with a vehicle.
+        {
+            TfrmDW w;
+            QVERIFY(showActive(w));
+            click(w.BtnAdd);
+            typeText(w.dbdtDWMC, "升");
+            click(w.BtnSave);
+        }
+        const QString unit = sqlValue("SELECT DWBH FROM DW WHERE DWMC='升'").toString();
+        QVERIFY(!unit.isEmpty());
+        {
+            TfrmXM w;
+            QVERIFY(showActive(w));
+            click(w.BtnAdd);
+            typeText(w.dbdtXMBH, "JY01");
+            w.dbdtXMMC->setFocus();
+            typeText(w.dbdtXMMC, "全合成机油");
+            const int u = w.cbbSHBH->findText("升");
+            QVERIFY(u >= 0);
+            w.cbbSHBH->setFocus();
+            while (w.cbbSHBH->currentIndex() < u)
+                QTest::keyClick(w.cbbSHBH, Qt::Key_Down);
+            w.dbdtSJ->setFocus();
+            typeText(w.dbdtSJ, "88");
+            click(w.BtnSave);
+            click(w.BtnAdd);
+            typeText(w.dbdtXMBH, "FW01");
+            w.dbdtXMMC->setFocus();
+            typeText(w.dbdtXMMC, "工时费");
+            w.cbbSHBH->setFocus();
+            QTest::keyClick(w.cbbSHBH, Qt::Key_Down);
+            w.cbbXMLX->setFocus();
+            QTest::keyClick(w.cbbXMLX, Qt::Key_Down);
+            click(w.BtnSave);
+            QCOMPARE(rec.texts(), QStringList());
+        }
+        QCOMPARE(sqlValue("SELECT group_concat(XMBH || ':' || XMMC || ':' || XMLX, ',') "
+                          "FROM (SELECT * FROM XM ORDER BY ID)")
+                     .toString(),
+            QString("JY01:全合成机油:配件,FW01:工时费:服务"));
+        QCOMPARE(sqlValue("SELECT DWBH FROM XM WHERE XMBH='JY01'").toString(), unit);
+        {
+            TfrmKH w;
+            QVERIFY(showActive(w));
+            click(w.BtnAdd);
+            typeText(w.dbedtKHMC, "张建华");
+            click(w.BtnSave);
+            bool ran = false;
+            whenShown<TfrmCL>(
+                [](TfrmCL* cl) {
+                    QTest::mouseClick(cl->BtnAdd, Qt::LeftButton);
+                    typeText(cl->dbdtCPHM, "粤B12345");
+                    QTest::mouseClick(cl->BtnSave, Qt::LeftButton);
+                    cl->close();
+                },
+                &ran);
+            click(w.BtnCL);
+            QVERIFY(ran);
+        }
+        QCOMPARE(sqlValue("SELECT K.KHMC || ':' || C.CPHM FROM KH K JOIN CL C ON C.KHBH=K.KHBH").toString(),
+            QString("张建华:粤B12345"));
+        QCOMPARE(rec.texts(), QStringList());
+
+        // The order: 4 x 88.50 at 0.9 = 318.60, and 1 x 120 = 120; total 438.60.
+        const QString zdbh = "WX_202101290001";
+        {
+            gZDBH.clear();
+            TfrmWX w;
+            QVERIFY(showActive(w));
+            click(w.BtnAdd);
+            QCOMPARE(w.qryWX->text("ZDBH"), zdbh);
+            w.cbbKHBH->setFocus();
+            QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+            QCOMPARE(w.cbbCLBH->count(), 1);
+            w.cbbCLBH->setFocus();
+            QTest::keyClick(w.cbbCLBH, Qt::Key_Down);
+            QCOMPARE(w.cbbCLBH->currentText(), QString("粤B12345"));
+            w.dbedtBZ->setFocus();
+            enter();
+            QCOMPARE(focusName(), QString("cxGrid1"));
+            keys("JY01");
+            enter();
+            QTRY_COMPARE(focusName(), QString("edtSL"));
+            keys("4");
+            enter();
+            keys("88.5");
+            enter();
+            enter();
+            keys("0.9");
+            enter();
+            QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("318.6"));
+            enter();
+            enter(); // no memo: on to the next line
+            QTRY_COMPARE(w.cxGrid1->currentIndex().row(), 1);
+            keys("FW01");
+            enter();
+            QTRY_COMPARE(focusName(), QString("edtSL"));
+            keys("1");
+            enter();
+            keys("120");
+            enter();
+            QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("120"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::keyClick(w.cxGrid1, Qt::Key_Up); // posts the line
+            QCOMPARE(w.dbtxtHJJE->text(), QString("438.60"));
+            click(w.BtnSave);
+            QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+        }
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(sqlValue("SELECT HJJE || '|' || SKZT FROM WX WHERE ZDBH=?", { zdbh }).toString(),
+            QString("4386000|1"));
+        QCOMPARE(sqlValue("SELECT group_concat(XMBH || ':' || SL || ':' || JE, ',') FROM "
+                          "(SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID)",
+                     { zdbh })
+                     .toString(),
+            QString("JY01:4:3186000,FW01:1:1200000"));
+
+        // Receivables: found under 未收, collected with a discount, then repaid and written off.
+        TfrmSKGL w;
+        QVERIFY(showActive(w));
+        const int row = rowOf(w.qryWX, zdbh);
+        QVERIFY(row >= 0);
+        QCOMPARE(w.qryWX->value(row, QStringLiteral("SKZTC")).toString(), QString("未收"));
+        checkFooter(w);
+        w.qryWX->moveTo(row);
+        QCOMPARE(w.btnSK->text(), QString("收款"));
+        bool ran = false;
+        whenShown<TfrmSF>(
+            [](TfrmSF* dlg) {
+                QCOMPARE(dlg->dtYSJE->value().toPlain(), QString("438.6"));
+                type(dlg->dtYHJE, "18.60");
+                QCOMPARE(dlg->dtSSJE->value().toPlain(), QString("420"));
+                type(dlg->dtSSJE, "300");
+                if (dlg->chSK->isChecked())
+                    QTest::mouseClick(dlg->chSK, Qt::LeftButton);
+                QTest::mouseClick(dlg->btnQD, Qt::LeftButton);
+            },
+            &ran);
+        click(w.btnSK);
+        QVERIFY(ran);
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(sqlValue("SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT FROM WX WHERE ZDBH=?",
+                     { zdbh })
+                     .toString(),
+            QString("4200000,186000,3000000,1200000,2"));
+        QCOMPARE(w.btnSK->text(), QString("还款"));
+        checkFooter(w);
+
+        w.qryWX->moveTo(rowOf(w.qryWX, zdbh));
+        ran = false;
+        whenShown<TfrmHK>(
+            [](TfrmHK* dlg) {
+                QCOMPARE(dlg->lblQKJE->text(), QString("120元"));
+                type(dlg->dtBCHK, "70");
+                type(dlg->dtHZ, "50");
+                QTest::mouseClick(dlg->cxButton1, Qt::LeftButton);
+            },
+            &ran);
+        click(w.btnSK);
+        QVERIFY(ran);
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(sqlValue("SELECT SSJE || ',' || QKJE || ',' || HZJE || ',' || SKZT FROM WX WHERE ZDBH=?", { zdbh })
+                     .toString(),
+            QString("3700000,0,500000,3"));
+        checkFooter(w);
+
+        // 收款详情: both receipts, in order.
+        w.qryWX->moveTo(rowOf(w.qryWX, zdbh));
+        ran = false;
+        whenShown<TfrmSKXQ>(
+            [zdbh](TfrmSKXQ* s) {
+                QCOMPARE(s->lblZDBH->text(), zdbh);
+                QCOMPARE(s->lblKHMC->text(), QString("张建华"));
+                QCOMPARE(s->lblCPHM->text(), QString("粤B12345"));
+                QCOMPARE(s->lblSKZT->text(), QString("已收"));
+                QCOMPARE(s->qrySK->rowCount(), 2);
+                QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("SK")), QString("370.00"));
+                QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("HZ")), QString("50.00"));
+                QCOMPARE(s->qrySK->value(0, QStringLiteral("SKLB")).toString(), QString("收款"));
+                QCOMPARE(s->qrySK->value(1, QStringLiteral("SKLB")).toString(), QString("还款"));
+            },
+            &ran);
+        click(w.btnSKXQ);
+        QVERIFY(ran);
+
+        // Printed: the figures of the settled order and the total in capital numerals.
+        PrintOrder(zdbh, QStringLiteral("1"), &w);
+        QCOMPARE(rec.texts(), QStringList());
+        const QString text = pdfText(pdf);
+        for (const char* s : { "WX_202101290001", "张建华", "粤B12345", "全合成机油", "工时费", "318.60", "120.00",
+                 "438.60", "420.00", "18.60", "370.00", "肆佰叁拾捌元陆角" })
+            QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestShopDay)
+#include "test_shop_day.moc"
