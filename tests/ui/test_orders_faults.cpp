@@ -156,8 +156,25 @@ private slots:
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
         QCOMPARE(sqlValue("SELECT SL FROM WXL WHERE XMBH='A001'").toInt(), 5);
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 3300000);
+
+        // The same with a new line whose remark is still being typed.
+        click(w.BtnEdit);
+        w.cxGrid1->setFocus();
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(2, w.qryWXL->fieldIndex("XMBH")));
+        keys("C003");
+        enter();
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+        keys("3");
+        QTest::keyClick(keyTarget(), Qt::Key_Tab);
+        keys("10");
+        click(w.BtnSave);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT SL || ':' || DJ || ':' || JE FROM WXL WHERE XMBH='C003'").toString(),
+            QString("3:100000:300000"));
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 3600000);
         QCOMPARE(rec.texts(), QStringList());
     }
+
 };
 
 QTEST_MAIN(TestOrdersFaults)
