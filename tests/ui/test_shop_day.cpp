@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -363,6 +364,10 @@ private slots:
         for (const char* s : { "WX_202101290001", "张建华", "粤B12345", "全合成机油", "工时费", "318.60", "120.00",
                  "438.60", "420.00", "18.60", "370.00", "肆佰叁拾捌元陆角" })
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+        // What was written off is on paper too, or received and owed would not add up to what was due.
+        QVERIFY2(text.contains(QStringLiteral("坏账金额")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b370\\.00\\s+0\\.00\\s+50\\.00\\b"))),
+            qPrintable(text));
         QCOMPARE(rec.unexpected(), QStringList());
     }
 };
