@@ -162,6 +162,11 @@ std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items
     return std::nullopt;
 }
 
+QString OrderCollectedMessage()
+{
+    return QStringLiteral("此维修单已做过账款处理，不能修改！");
+}
+
 bool SaveOrder(DataSet& header, DataSet& lines, QString* error)
 {
     auto fail = [error](const QString& why) {
@@ -172,6 +177,17 @@ bool SaveOrder(DataSet& header, DataSet& lines, QString* error)
     Store::Transaction tx;
     if (!tx.isActive())
         return fail(tx.lastError());
+    // The header row is written whole: an order another copy of the program has begun collecting
+    // meanwhile would be set back to uncollected, its receipts left without their amounts.
+    if (header.state() == DataSet::State::Edit) {
+        bool ok = false;
+        const QVariant status
+            = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ID=?"), { header.value(QStringLiteral("ID")) }, &ok);
+        if (!ok)
+            return fail(QStringLiteral("读取维修单收款状态失败"));
+        if (status.isValid() && status.toString() != QLatin1String("1"))
+            return fail(OrderCollectedMessage());
+    }
     // The header first: the lines refer to it.
     if (header.isEditing() && !header.writeRecord())
         return fail(header.lastError());

@@ -44,7 +44,9 @@ std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items
 
 // Writes the header being edited, then every cached line change, in one transaction. On failure
 // nothing is written, the header stays in edit and the cache keeps every change; `error` says why.
+// An existing order whose collection has begun meanwhile is refused with OrderCollectedMessage().
 bool SaveOrder(DataSet& header, DataSet& lines, QString* error = nullptr);
+QString OrderCollectedMessage();
 // Receipts booked on an order; -1 when the count failed (already shown).
 int OrderReceiptCount(const QString& zdbh);
 // Deletes the current order and its lines in one transaction; false (failure shown) leaves both.

@@ -836,7 +836,7 @@ bool TfrmWX::saveRecord()
     }
     QString error;
     if (!Orders::SaveOrder(*qryWX, *qryWXL, &error)) {
-        Messages::show(kInvalid);
+        Messages::show(error == Orders::OrderCollectedMessage() ? error : kInvalid);
         return false;
     }
     return true;

@@ -485,6 +485,31 @@ private slots:
         QCOMPARE(QueryCount("SELECT * FROM WXL WHERE ZDBH='WX_202101290001'"), 1);
     }
 
+    // Another copy of the program collected the order while it was open here: saving the old header
+    // would undo the collection, so it is refused and the collection stays.
+    void orderCollectedMeanwhileIsNotOverwritten()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnEdit);
+        typeText(w.dbedtBZ, "改");
+        sqlExec("UPDATE WX SET YSJE=1800000, YHJE=0, SSJE=1000000, QKJE=800000, SKZT='2'");
+        sqlExec("INSERT INTO SK (SKBH, YDBH, SK, QK, SKLB) VALUES ('SK_202101290001', 'WX_202101280001', 1000000, "
+                "800000, '1')");
+        click(w.BtnSave);
+        QCOMPARE(rec.texts(), QStringList({ "此维修单已做过账款处理，不能修改！" }));
+        QCOMPARE(w.qryWX->state(), DataSet::State::Edit);
+        QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || COALESCE(BZ, '') FROM WX").toString(),
+            QString("2,1000000,800000,"));
+        click(w.BtnCancel);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+    }
+
     void cancelDropsEveryLineChange()
     {
         MessageRecorder rec;
