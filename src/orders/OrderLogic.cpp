@@ -178,14 +178,14 @@ bool SaveOrder(DataSet& header, DataSet& lines, QString* error)
     if (!tx.isActive())
         return fail(tx.lastError());
     // The header row is written whole: an order another copy of the program has begun collecting
-    // meanwhile would be set back to uncollected, its receipts left without their amounts.
+    // meanwhile (its status moved on) would be set back to uncollected, its receipts left behind.
     if (header.state() == DataSet::State::Edit) {
         bool ok = false;
         const QVariant status
             = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ID=?"), { header.value(QStringLiteral("ID")) }, &ok);
         if (!ok)
             return fail(QStringLiteral("读取维修单收款状态失败"));
-        if (status.isValid() && status.toString() != QLatin1String("1"))
+        if (status.isValid() && status.toString() != header.text(QStringLiteral("SKZT")))
             return fail(OrderCollectedMessage());
     }
     // The header first: the lines refer to it.
