@@ -21,8 +21,8 @@ struct Amount {
 
 // SL or DJ changed: JE := SL x DJ when both hold an acceptable value, exact.
 Amount CalcLineAmount(const QVariant& sl, const QVariant& dj);
-// ZKL changed: JE := SL x DJ x ZKL, an empty SL or DJ counting as 0. An empty ZKL means no discount
-// (the undiscounted amount); an unacceptable one leaves JE as it is.
+// ZKL changed: JE := SL x DJ x ZKL, an empty SL, DJ or ZKL counting as 0; an unacceptable value leaves
+// JE as it is.
 Amount CalcRatedLineAmount(const QVariant& sl, const QVariant& dj, const QVariant& zkl);
 // The sum of the lines' JE (empty counts as 0) as the cache holds them; nullopt beyond the amount range.
 std::optional<Money> CalcOrderTotal(const DataSet& lines);
