@@ -213,6 +213,13 @@ bool DeleteOrder(DataSet& header)
         Messages::show(QStringLiteral("删除失败：") + tx.lastError());
         return false;
     }
+    // Asked again inside the transaction: another copy may have collected it while the user confirmed.
+    const int receipts = OrderReceiptCount(zdbh);
+    if (receipts != 0) {
+        Messages::show(receipts < 0 ? QStringLiteral("无法确认此维修单是否已做过账款处理，不能删除！")
+                                    : QStringLiteral("此维修单已做过账款处理，不能删除！"));
+        return false;
+    }
     if (!ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), { zdbh }))
         return false;
     if (!header.remove()) {

@@ -510,6 +510,38 @@ private slots:
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
     }
 
+    // Collected by another copy of the program while the deletion was being confirmed: the order and
+    // its receipt stay.
+    void orderCollectedDuringDeleteQuestionStays()
+    {
+        struct CollectingSink final : Messages::Sink {
+            QStringList texts;
+            void show(const QString&, const QString& text) override { texts << text; }
+            bool confirm(const QString&, const QString& text) override
+            {
+                texts << text;
+                sqlExec("UPDATE WX SET YSJE=1800000, SSJE=1800000, QKJE=0, SKZT='3'");
+                sqlExec("INSERT INTO SK (SKBH, YDBH, SK, QK, SKLB) VALUES ('SK_202101290001', 'WX_202101280001', "
+                        "1800000, 0, '1')");
+                return true;
+            }
+        };
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        CollectingSink sink;
+        Messages::Sink* before = Messages::sink();
+        Messages::setSink(&sink);
+        {
+            Editor e;
+            click(e.w->BtnDelete);
+        }
+        Messages::setSink(before);
+        QCOMPARE(sink.texts, QStringList({ "确实删除该数据？", "此维修单已做过账款处理，不能删除！" }));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 2);
+    }
+
     void cancelDropsEveryLineChange()
     {
         MessageRecorder rec;
