@@ -6,12 +6,12 @@
 #include "core/uDataM.h"
 #include "core/uMain.h"
 #include "core/uSys.h"
-#include "orders/OrderLogic.h"
-#include "receivables/Receivables.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
+#include "orders/OrderLogic.h"
 #include "orders/uWX.h"
+#include "receivables/Receivables.h"
 #include "receivables/uSKGL.h"
 #include "store/Database.h"
 #include "tools/ShopGenerator.h"
@@ -27,8 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSet>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextStream>
@@ -38,15 +38,16 @@
 #include <sqlite3.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // ---- Where things are -------------------------------------------------------------------------
 
-QString g_source;    // the generated shop, never written
-QString g_appDir;    // a folder laid out like the program's: Data/DB.db (a copy), Skin, Dev, Rep
-QString g_exe;       // this program, for the start-up and memory probes
+QString g_source; // the generated shop, never written
+QString g_appDir; // a folder laid out like the program's: Data/DB.db (a copy), Skin, Dev, Rep
+QString g_exe; // this program, for the start-up and memory probes
 sqlite3* g_raw = nullptr;
-QDate g_today;       // the shop's last day: the clock stands on it
+QDate g_today; // the shop's last day: the clock stands on it
 
 QString dbFile()
 {
@@ -72,12 +73,11 @@ double peakRssMb()
     return -1;
 }
 
-struct Row
-{
+struct Row {
     QString name;
-    double program = -1;   // ms
-    double raw = -1;       // ms
-    double peak = -1;      // MB
+    double program = -1; // ms
+    double raw = -1; // ms
+    double peak = -1; // MB
     QString target;
     QString verdict;
 };
@@ -249,7 +249,7 @@ QStringList rawColumn(const QString& sql, const QVariantList& params = {})
 
 // Records one measurement for the summary: mean program and raw time over the iterations.
 void report(benchmark::State& st, const QString& name, double programTotal, double rawTotal, const QString& target,
-            double limitMs, double limitRatio)
+    double limitMs, double limitRatio)
 {
     const double n = double(std::max<benchmark::IterationCount>(st.iterations(), 1));
     Row& r = row(name);
@@ -347,7 +347,7 @@ bool runProbe(const QString& what, double* wallMs, QStringList* figures)
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(g_exe, {QStringLiteral("--probe"), what, g_appDir});
+    p.start(g_exe, { QStringLiteral("--probe"), what, g_appDir });
     if (!p.waitForStarted(10000))
         return false;
     while (!p.canReadLine() && p.state() != QProcess::NotRunning)
@@ -365,8 +365,8 @@ void startup(benchmark::State& st)
 {
     // The reference is an empty window; a window with one line of Chinese text shows what loading
     // the CJK font alone costs.
-    const QStringList probes{QStringLiteral("empty"), QStringLiteral("text"), QStringLiteral("main")};
-    double total[3] = {0, 0, 0}, peak[3] = {0, 0, 0};
+    const QStringList probes { QStringLiteral("empty"), QStringLiteral("text"), QStringLiteral("main") };
+    double total[3] = { 0, 0, 0 }, peak[3] = { 0, 0, 0 };
     for (auto _ : st) {
         for (int i = 0; i < 3; ++i) {
             double ms;
@@ -467,7 +467,7 @@ void orderEditorOpen(benchmark::State& st)
 {
     gZDBH.clear();
     screenOpen<TfrmWX>(st, QStringLiteral("Order editor: open on all orders, newest with its lines"),
-                       QStringLiteral("< 300 ms, < 150 MB"), 300, 0);
+        QStringLiteral("< 300 ms, < 150 MB"), 300, 0);
     double wall;
     QStringList f;
     if (runProbe(QStringLiteral("order-editor"), &wall, &f)) {
@@ -495,7 +495,7 @@ void orderPrior(benchmark::State& st)
         st.SetIterationTime(ms / 1000);
         program += ms;
         raw += rawRun(w->qryWXL->sql(), w->qryWXL->params()) + rawRun(frmDataM->qryCL->sql(), frmDataM->qryCL->params())
-            + rawRun(QStringLiteral("SELECT * FROM WX WHERE ID=?"), {w->qryWX->value(QStringLiteral("ID"))});
+            + rawRun(QStringLiteral("SELECT * FROM WX WHERE ID=?"), { w->qryWX->value(QStringLiteral("ID")) });
     }
     if (noMessages(st))
         report(st, QStringLiteral("Order editor: previous order"), program, raw, QStringLiteral("< 50 ms"), 50, 0);
@@ -541,20 +541,23 @@ void orderSave(benchmark::State& st)
 
         // The same writes straight to SQLite, on a day of its own so the numbering is not disturbed.
         const QString rawNo = QStringLiteral("WX_20991231%1").arg(n, 4, 10, QLatin1Char('0'));
-        std::vector<std::pair<QString, QVariantList>> writes{
-            {QStringLiteral("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, BZ, HJJE, SKZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-             {rawNo, QStringLiteral("2099-12-31 10:00:00"), QStringLiteral("2099-12-31"), QStringLiteral("00001"),
-              QStringLiteral("00001"), QVariant(), total.toVariant(), QStringLiteral("1")}}};
+        std::vector<std::pair<QString, QVariantList>> writes {
+            { QStringLiteral(
+                  "INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, BZ, HJJE, SKZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                { rawNo, QStringLiteral("2099-12-31 10:00:00"), QStringLiteral("2099-12-31"), QStringLiteral("00001"),
+                    QStringLiteral("00001"), QVariant(), total.toVariant(), QStringLiteral("1") } }
+        };
         for (int i = 0; i < 5; ++i)
-            writes.push_back({QStringLiteral("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ) VALUES (?, ?, ?, ?, "
-                                             "?, ?, ?, ?)"),
-                              {rawNo, items.value(i), 1 + i, Money::fromUnits(50).toVariant(),
-                               Money::fromUnits(50 * (1 + i)).toVariant(), QVariant(), people.value(0), QVariant()}});
+            writes.push_back(
+                { QStringLiteral("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ) VALUES (?, ?, ?, ?, "
+                                 "?, ?, ?, ?)"),
+                    { rawNo, items.value(i), 1 + i, Money::fromUnits(50).toVariant(),
+                        Money::fromUnits(50 * (1 + i)).toVariant(), QVariant(), people.value(0), QVariant() } });
         raw += rawWrite(writes);
     }
     if (noMessages(st))
         report(st, QStringLiteral("Order editor: save an order with five lines"), program, raw,
-               QStringLiteral("< 20 ms"), 20, 0);
+            QStringLiteral("< 20 ms"), 20, 0);
 }
 
 // The receivables browser, opened once for every search measured.
@@ -563,7 +566,7 @@ TfrmSKGL* g_skgl = nullptr;
 void receivablesOpen(benchmark::State& st)
 {
     screenOpen<TfrmSKGL>(st, QStringLiteral("Receivables browser: open (default search)"),
-                         QStringLiteral("< 50 ms, ≤ 1.5× raw"), 50, 1.5);
+        QStringLiteral("< 50 ms, ≤ 1.5× raw"), 50, 1.5);
 }
 
 // The filters as the screen opens with them.
@@ -577,8 +580,8 @@ void defaultFilter(TfrmSKGL* w)
     w->dtCPHM->clear();
 }
 
-void receivablesSearch(benchmark::State& st, const QString& name, const std::function<void(TfrmSKGL*)>& filter,
-                       double limitMs)
+void receivablesSearch(
+    benchmark::State& st, const QString& name, const std::function<void(TfrmSKGL*)>& filter, double limitMs)
 {
     if (!g_skgl) {
         g_skgl = new TfrmSKGL;
@@ -601,8 +604,7 @@ void receivablesSearch(benchmark::State& st, const QString& name, const std::fun
     }
     st.counters["rows"] = w->qryWX->rowCount();
     if (noMessages(st))
-        report(st, name, program, raw,
-               QStringLiteral("< %1 ms, ≤ 1.5× raw").arg(limitMs), limitMs, 1.5);
+        report(st, name, program, raw, QStringLiteral("< %1 ms, ≤ 1.5× raw").arg(limitMs), limitMs, 1.5);
 }
 
 void collection(benchmark::State& st)
@@ -614,9 +616,10 @@ void collection(benchmark::State& st)
     int used = 0;
     for (auto _ : st) {
         const QString zdbh = open.value(used++);
-        const Money total = Money::fromVariant(rawValue(QStringLiteral("SELECT HJJE FROM WX WHERE ZDBH=?"), {zdbh}));
+        const Money total = Money::fromVariant(rawValue(QStringLiteral("SELECT HJJE FROM WX WHERE ZDBH=?"), { zdbh }));
         const Money paid = Money::fromRaw(total.raw() / 2);
-        Receivables::Collection c{zdbh, total, Money(), paid, total - paid, QStringLiteral("2"), QStringLiteral("00001")};
+        Receivables::Collection c { zdbh, total, Money(), paid, total - paid, QStringLiteral("2"),
+            QStringLiteral("00001") };
         QElapsedTimer t;
         t.start();
         if (!Receivables::collect(c)) {
@@ -631,18 +634,19 @@ void collection(benchmark::State& st)
         program += ms;
         // Raw: the receipt number, the order's update and the receipt, committed.
         const QString other = open.value(open.size() - used);
-        raw += rawRun(QStringLiteral("SELECT SKBH FROM SK WHERE SKRQ=? AND substr(SKBH,1,11)=? AND length(SKBH)=15 ORDER "
-                                     "BY ID DESC LIMIT 1"),
-                      {QStringLiteral("2099-12-31"), QStringLiteral("SK_20991231")})
-            + rawWrite({{QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=? WHERE ZDBH=?"),
-                         {total.toVariant(), qlonglong(0), paid.toVariant(), (total - paid).toVariant(),
-                          QStringLiteral("2"), other}},
-                        {QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, FKBH, SKLB, SKSJ, SKRBH, BZ) VALUES (?, "
-                                        "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {QStringLiteral("SK_20991231%1").arg(used, 4, 10, QLatin1Char('0')),
-                          QStringLiteral("2099-12-31"), other, paid.toVariant(), (total - paid).toVariant(),
-                          QStringLiteral("00001"), QStringLiteral("1"), QStringLiteral("2099-12-31 10:00:00"),
-                          QString(), QStringLiteral("现金:1;欠款:1")}}});
+        raw += rawRun(
+                   QStringLiteral("SELECT SKBH FROM SK WHERE SKRQ=? AND substr(SKBH,1,11)=? AND length(SKBH)=15 ORDER "
+                                  "BY ID DESC LIMIT 1"),
+                   { QStringLiteral("2099-12-31"), QStringLiteral("SK_20991231") })
+            + rawWrite({ { QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=? WHERE ZDBH=?"),
+                             { total.toVariant(), qlonglong(0), paid.toVariant(), (total - paid).toVariant(),
+                                 QStringLiteral("2"), other } },
+                { QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, FKBH, SKLB, SKSJ, SKRBH, BZ) VALUES (?, "
+                                 "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    { QStringLiteral("SK_20991231%1").arg(used, 4, 10, QLatin1Char('0')), QStringLiteral("2099-12-31"),
+                        other, paid.toVariant(), (total - paid).toVariant(), QStringLiteral("00001"),
+                        QStringLiteral("1"), QStringLiteral("2099-12-31 10:00:00"), QString(),
+                        QStringLiteral("现金:1;欠款:1") } } });
     }
     if (!noMessages(st))
         return;
@@ -661,9 +665,9 @@ void repayment(benchmark::State& st)
     int used = 0;
     for (auto _ : st) {
         const QString zdbh = owing.value(used++);
-        const Money debt = Money::fromVariant(rawValue(QStringLiteral("SELECT QKJE FROM WX WHERE ZDBH=?"), {zdbh}));
+        const Money debt = Money::fromVariant(rawValue(QStringLiteral("SELECT QKJE FROM WX WHERE ZDBH=?"), { zdbh }));
         const Money now = Money::fromRaw(debt.raw() / 2);
-        Receivables::Repayment r{zdbh, debt, now, Money(), QStringLiteral("00001")};
+        Receivables::Repayment r { zdbh, debt, now, Money(), QStringLiteral("00001") };
         QElapsedTimer t;
         t.start();
         if (!Receivables::repay(r)) {
@@ -677,19 +681,21 @@ void repayment(benchmark::State& st)
         st.SetIterationTime(ms / 1000);
         program += ms;
         const QString other = owing.value(owing.size() - used);
-        raw += rawRun(QStringLiteral("SELECT SKBH FROM SK WHERE SKRQ=? AND substr(SKBH,1,11)=? AND length(SKBH)=15 ORDER "
-                                     "BY ID DESC LIMIT 1"),
-                      {QStringLiteral("2099-12-31"), QStringLiteral("HK_20991231")})
-            + rawWrite({{QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKSJ, SKLB, SKRBH, BZ) VALUES "
-                                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {QStringLiteral("HK_20991231%1").arg(used, 4, 10, QLatin1Char('0')),
+        raw += rawRun(
+                   QStringLiteral("SELECT SKBH FROM SK WHERE SKRQ=? AND substr(SKBH,1,11)=? AND length(SKBH)=15 ORDER "
+                                  "BY ID DESC LIMIT 1"),
+                   { QStringLiteral("2099-12-31"), QStringLiteral("HK_20991231") })
+            + rawWrite(
+                { { QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKSJ, SKLB, SKRBH, BZ) VALUES "
+                                   "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      { QStringLiteral("HK_20991231%1").arg(used, 4, 10, QLatin1Char('0')),
                           QStringLiteral("2099-12-31"), other, now.toVariant(), (debt - now).toVariant(), qlonglong(0),
-                          QStringLiteral("00001"), QStringLiteral("2099-12-31 10:00:00"), QStringLiteral("2"), QString(),
-                          QStringLiteral("现金:1;坏账:0")}},
-                        {QStringLiteral("UPDATE WX SET HZJE=COALESCE(HZJE,0)+?, SSJE=COALESCE(SSJE,0)+?, "
-                                        "QKJE=COALESCE(QKJE,0)-?-? WHERE ZDBH=?"),
-                         {qlonglong(0), now.toVariant(), now.toVariant(), qlonglong(0), other}},
-                        {QStringLiteral("SELECT YSJE, SSJE, HZJE FROM WX WHERE ZDBH=?"), {other}}});
+                          QStringLiteral("00001"), QStringLiteral("2099-12-31 10:00:00"), QStringLiteral("2"),
+                          QString(), QStringLiteral("现金:1;坏账:0") } },
+                    { QStringLiteral("UPDATE WX SET HZJE=COALESCE(HZJE,0)+?, SSJE=COALESCE(SSJE,0)+?, "
+                                     "QKJE=COALESCE(QKJE,0)-?-? WHERE ZDBH=?"),
+                        { qlonglong(0), now.toVariant(), now.toVariant(), qlonglong(0), other } },
+                    { QStringLiteral("SELECT YSJE, SSJE, HZJE FROM WX WHERE ZDBH=?"), { other } } });
     }
     if (!noMessages(st))
         return;
@@ -700,7 +706,7 @@ void repayment(benchmark::State& st)
 }
 
 void numbering(benchmark::State& st, const QString& name, const std::function<QString()>& fn, const QString& rawSql,
-               const QVariantList& rawParams)
+    const QVariantList& rawParams)
 {
     double program = 0, raw = 0;
     for (auto _ : st) {
@@ -742,62 +748,94 @@ void registerAll()
     reg("orders/prior", orderPrior, 50);
     reg("orders/save_five_lines", orderSave, 30);
     reg("receivables/open", receivablesOpen, 5);
-    reg("receivables/search_default", [](benchmark::State& st) {
-        receivablesSearch(st, QStringLiteral("Receivables browser: default search (last 8 days)"), [](TfrmSKGL*) {}, 50);
-    }, 10);
-    reg("receivables/search_all_dates", [](benchmark::State& st) {
-        receivablesSearch(st, QStringLiteral("Receivables browser: all dates"),
-                          [](TfrmSKGL* w) { w->chWX->setChecked(false); }, 300);
-    }, 5);
-    reg("receivables/search_by_name", [](benchmark::State& st) {
-        const QString name = rawValue(QStringLiteral("SELECT KHMC FROM KH WHERE ID=4321")).toString();
-        receivablesSearch(st, QStringLiteral("Receivables browser: by customer name, all dates"),
-                          [name](TfrmSKGL* w) {
-                              w->chWX->setChecked(false);
-                              w->dtKHMC->setText(name);
-                          },
-                          300);
-    }, 5);
-    reg("receivables/search_by_plate", [](benchmark::State& st) {
-        const QString plate = rawValue(QStringLiteral("SELECT substr(CPHM, 3, 4) FROM CL WHERE ID=1234")).toString();
-        receivablesSearch(st, QStringLiteral("Receivables browser: by plate fragment, all dates"),
-                          [plate](TfrmSKGL* w) {
-                              w->chWX->setChecked(false);
-                              w->dtCPHM->setText(plate);
-                          },
-                          300);
-    }, 5);
+    reg(
+        "receivables/search_default",
+        [](benchmark::State& st) {
+            receivablesSearch(
+                st, QStringLiteral("Receivables browser: default search (last 8 days)"), [](TfrmSKGL*) {}, 50);
+        },
+        10);
+    reg(
+        "receivables/search_all_dates",
+        [](benchmark::State& st) {
+            receivablesSearch(
+                st, QStringLiteral("Receivables browser: all dates"), [](TfrmSKGL* w) { w->chWX->setChecked(false); },
+                300);
+        },
+        5);
+    reg(
+        "receivables/search_by_name",
+        [](benchmark::State& st) {
+            const QString name = rawValue(QStringLiteral("SELECT KHMC FROM KH WHERE ID=4321")).toString();
+            receivablesSearch(
+                st, QStringLiteral("Receivables browser: by customer name, all dates"),
+                [name](TfrmSKGL* w) {
+                    w->chWX->setChecked(false);
+                    w->dtKHMC->setText(name);
+                },
+                300);
+        },
+        5);
+    reg(
+        "receivables/search_by_plate",
+        [](benchmark::State& st) {
+            const QString plate
+                = rawValue(QStringLiteral("SELECT substr(CPHM, 3, 4) FROM CL WHERE ID=1234")).toString();
+            receivablesSearch(
+                st, QStringLiteral("Receivables browser: by plate fragment, all dates"),
+                [plate](TfrmSKGL* w) {
+                    w->chWX->setChecked(false);
+                    w->dtCPHM->setText(plate);
+                },
+                300);
+        },
+        5);
     reg("receivables/all_dates_peak_memory", allDatesPeak, 1);
     reg("receivables/collection", collection, 30);
     reg("receivables/repayment", repayment, 30);
-    reg("masterdata/open_customers", [](benchmark::State& st) {
-        screenOpen<TfrmKH>(st, QStringLiteral("Customers screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300,
-                           1.5);
-    }, 5);
-    reg("masterdata/open_units", [](benchmark::State& st) {
-        screenOpen<TfrmDW>(st, QStringLiteral("Units screen: open (10 rows: the screen frame's own cost)"),
-                           QStringLiteral("(for information)"), 1e9, 0);
-        row(QStringLiteral("Units screen: open (10 rows: the screen frame's own cost)")).verdict.clear();
-    }, 5);
-    reg("masterdata/open_items", [](benchmark::State& st) {
-        screenOpen<TfrmXM>(st, QStringLiteral("Charge items screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300,
-                           1.5);
-    }, 5);
-    reg("numbering/CreateCode_KH", [](benchmark::State& st) {
-        numbering(st, QStringLiteral("CreateCode (customers)"),
-                  [] { return CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH")); },
-                  QStringLiteral("SELECT MAX(KHBH) FROM KH"), {});
-    }, 50);
-    reg("numbering/CreateOrderNum_WX", [](benchmark::State& st) {
-        numbering(st, QStringLiteral("CreateOrderNum (repair orders)"),
-                  [] {
-                      return CreateOrderNum(QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"),
-                                            QStringLiteral("WX"));
-                  },
-                  QStringLiteral("SELECT ZDBH FROM WX WHERE ZDRQ=? AND substr(ZDBH,1,11)=? AND length(ZDBH)=15 ORDER BY "
-                                 "ID DESC LIMIT 1"),
-                  {DateText(g_today), QStringLiteral("WX_") + g_today.toString(QStringLiteral("yyyyMMdd"))});
-    }, 50);
+    reg(
+        "masterdata/open_customers",
+        [](benchmark::State& st) {
+            screenOpen<TfrmKH>(
+                st, QStringLiteral("Customers screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300, 1.5);
+        },
+        5);
+    reg(
+        "masterdata/open_units",
+        [](benchmark::State& st) {
+            screenOpen<TfrmDW>(st, QStringLiteral("Units screen: open (10 rows: the screen frame's own cost)"),
+                QStringLiteral("(for information)"), 1e9, 0);
+            row(QStringLiteral("Units screen: open (10 rows: the screen frame's own cost)")).verdict.clear();
+        },
+        5);
+    reg(
+        "masterdata/open_items",
+        [](benchmark::State& st) {
+            screenOpen<TfrmXM>(
+                st, QStringLiteral("Charge items screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300, 1.5);
+        },
+        5);
+    reg(
+        "numbering/CreateCode_KH",
+        [](benchmark::State& st) {
+            numbering(st, QStringLiteral("CreateCode (customers)"),
+                [] { return CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH")); },
+                QStringLiteral("SELECT MAX(KHBH) FROM KH"), {});
+        },
+        50);
+    reg(
+        "numbering/CreateOrderNum_WX",
+        [](benchmark::State& st) {
+            numbering(st, QStringLiteral("CreateOrderNum (repair orders)"),
+                [] {
+                    return CreateOrderNum(
+                        QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"), QStringLiteral("WX"));
+                },
+                QStringLiteral("SELECT ZDBH FROM WX WHERE ZDRQ=? AND substr(ZDBH,1,11)=? AND length(ZDBH)=15 ORDER BY "
+                               "ID DESC LIMIT 1"),
+                { DateText(g_today), QStringLiteral("WX_") + g_today.toString(QStringLiteral("yyyyMMdd")) });
+        },
+        50);
 }
 
 void printSummary(const QString& file)
@@ -809,9 +847,9 @@ void printSummary(const QString& file)
     auto ms = [](double v) { return v < 0 ? QStringLiteral("–") : QString::number(v, 'f', v < 10 ? 2 : 1) + " ms"; };
     for (const Row& r : g_rows) {
         out << "| " << r.name << " | " << ms(r.program) << " | " << ms(r.raw) << " | "
-            << (r.raw > 0 && r.program >= 0 ? QString::number(r.program / r.raw, 'f', 2) : QStringLiteral("–"))
-            << " | " << (r.peak > 0 ? QString::number(r.peak, 'f', 0) + " MB" : QStringLiteral("–")) << " | "
-            << r.target << " | " << r.verdict << " |\n";
+            << (r.raw > 0 && r.program >= 0 ? QString::number(r.program / r.raw, 'f', 2) : QStringLiteral("–")) << " | "
+            << (r.peak > 0 ? QString::number(r.peak, 'f', 0) + " MB" : QStringLiteral("–")) << " | " << r.target
+            << " | " << r.verdict << " |\n";
     }
     out.flush();
     QTextStream(stdout) << table;
@@ -826,7 +864,7 @@ bool prepareWorkFolder(const QString& buildDir, QString* error)
     // A fresh copy of the shop each run, so every run measures the same data.
     g_appDir = QDir::tempPath() + QStringLiteral("/varnel-bench-%1/").arg(QCoreApplication::applicationPid());
     QDir().mkpath(g_appDir + QStringLiteral("Data"));
-    for (const char* sub : {"Skin", "Dev", "Rep"}) {
+    for (const char* sub : { "Skin", "Dev", "Rep" }) {
         const QString from = buildDir + QLatin1Char('/') + QLatin1String(sub);
         QDir().mkpath(g_appDir + QLatin1String(sub));
         for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files))
@@ -897,14 +935,15 @@ int main(int argc, char** argv)
     sqlite3_exec(g_raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     g_today = QDate::fromString(rawValue(QStringLiteral("SELECT MAX(ZDRQ) FROM WX")).toString(), Qt::ISODate);
     Clock::setFixed(QDateTime(g_today, QTime(18, 0)));
-    benchmark::AddCustomContext("shop", QStringLiteral("%1 orders, %2 lines, %3 receipts, %4 customers, %5 vehicles, %6 items")
-                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM WX")).toLongLong())
-                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM WXL")).toLongLong())
-                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM SK")).toLongLong())
-                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM KH")).toLongLong())
-                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM CL")).toLongLong())
-                                            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM XM")).toLongLong())
-                                            .toStdString());
+    benchmark::AddCustomContext("shop",
+        QStringLiteral("%1 orders, %2 lines, %3 receipts, %4 customers, %5 vehicles, %6 items")
+            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM WX")).toLongLong())
+            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM WXL")).toLongLong())
+            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM SK")).toLongLong())
+            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM KH")).toLongLong())
+            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM CL")).toLongLong())
+            .arg(rawValue(QStringLiteral("SELECT COUNT(*) FROM XM")).toLongLong())
+            .toStdString());
     benchmark::AddCustomContext("today", g_today.toString(Qt::ISODate).toStdString());
 
     registerAll();

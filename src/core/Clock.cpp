@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 
-namespace {
+namespace
+{
 QDateTime g_fixed;
 }
 

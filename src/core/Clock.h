@@ -4,8 +4,9 @@
 #include <QDateTime>
 
 // The application clock: numbering and date filters read it, tests fix it.
-namespace Clock {
+namespace Clock
+{
 QDateTime now();
 QDate today();
-void setFixed(const QDateTime& moment);   // an invalid moment returns to the system clock
-}
+void setFixed(const QDateTime& moment); // an invalid moment returns to the system clock
+} // namespace Clock

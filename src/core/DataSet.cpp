@@ -15,13 +15,13 @@
 
 using Store::Kind;
 
-namespace {
+namespace
+{
 
 // The top-level parts of "SELECT list FROM from [WHERE where] [ORDER BY order]", with the positional
 // parameters each holds. Anything else (grouping, limits, compound selects, comments, named
 // parameters) is not taken apart.
-struct SelectParts
-{
+struct SelectParts {
     QString list, from, where, order;
     int listParams = 0, fromParams = 0, whereParams = 0;
 };
@@ -956,7 +956,7 @@ bool DataSet::applyUpdates()
             return false;
     }
     for (int i = 0; i < m_rows.size(); ++i) {
-        const int index = i == m_current && isEditing() ? -1 : i;   // a record still being edited is not sent
+        const int index = i == m_current && isEditing() ? -1 : i; // a record still being edited is not sent
         if (index < 0)
             continue;
         Row& r = m_rows[i];
@@ -968,7 +968,7 @@ bool DataSet::applyUpdates()
             QSqlQuery q(Store::connection());
             q.exec(QStringLiteral("SELECT last_insert_rowid()"));
             if (q.next())
-                m_pendingIds.append({i, q.value(0).toLongLong()});
+                m_pendingIds.append({ i, q.value(0).toLongLong() });
         }
     }
     return true;
@@ -1003,8 +1003,8 @@ void DataSet::cancelUpdates()
     emit dataChanged();
 }
 
-void DataSet::addLookupField(const QString& name, const QString& keyField, DataSet* lookup,
-                             const QString& lookupKey, const QString& resultField)
+void DataSet::addLookupField(
+    const QString& name, const QString& keyField, DataSet* lookup, const QString& lookupKey, const QString& resultField)
 {
     auto l = std::make_unique<Lookup>();
     l->name = name.toUpper();
@@ -1095,7 +1095,7 @@ QString DataSetModel::displayText(const QVariant& v, Kind kind)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    if (v.metaType().id() == QMetaType::QString)   // text, or a number kept as typed
+    if (v.metaType().id() == QMetaType::QString) // text, or a number kept as typed
         return v.toString();
     switch (kind) {
     case Kind::Money:
@@ -1132,8 +1132,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return v;
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            m_alignments.value(m_set->fieldNames().value(index.column()), m_defaultAlignment));
+        return QVariant::fromValue(m_alignments.value(m_set->fieldNames().value(index.column()), m_defaultAlignment));
     default:
         return {};
     }
@@ -1143,7 +1142,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Vertical) {   // the record indicator; "*" marks the append row
+    if (orientation == Qt::Vertical) { // the record indicator; "*" marks the append row
         if (section == m_set->currentRow())
             return QStringLiteral("▶");
         return m_appendRow && section == m_set->rowCount() ? QStringLiteral("*") : QString();

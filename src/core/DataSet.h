@@ -45,7 +45,7 @@ public:
     FetchMode fetchMode() const { return m_fetchMode; }
     bool isLazy() const { return m_lazy; }
     static constexpr int LazyThreshold = 20000;
-    static constexpr int EagerRows = 500;   // read before the keys are counted
+    static constexpr int EagerRows = 500; // read before the keys are counted
     static constexpr int PageSize = 128;
     static constexpr int PagesHeld = 32;
 
@@ -85,25 +85,25 @@ public:
     bool prior();
     bool next();
     bool last();
-    bool moveTo(int row);   // refused while editing
+    bool moveTo(int row); // refused while editing
     // The first row whose field equals value, or -1. By ID on a lazy set it reads no rows.
     int locate(const QString& field, const QVariant& value) const;
 
-    bool append();          // a new empty record at the end, current, state Insert
+    bool append(); // a new empty record at the end, current, state Insert
     bool edit();
-    bool post();            // false with lastError() when the write fails; the record stays in edit
+    bool post(); // false with lastError() when the write fails; the record stays in edit
     // Post in two steps, for a write that is part of the caller's transaction: writeRecord() writes the
     // record being edited and keeps it in edit; finishPost() ends the edit once the transaction is
     // committed. After a rollback the record is still in edit with everything entered.
     bool writeRecord();
     void finishPost();
     void cancel();
-    bool remove();          // deletes the current record
+    bool remove(); // deletes the current record
 
     // Looked-up fields: value(row, name) shows lookup's `resultField` of the row whose
     // `lookupKey` equals this row's `keyField`. Read-only; recomputed when the lookup set changes.
     void addLookupField(const QString& name, const QString& keyField, DataSet* lookup, const QString& lookupKey,
-                        const QString& resultField);
+        const QString& resultField);
 
     // Cached updates: Post and Delete change the rows in memory only.
     void setCachedUpdates(bool on) { m_cached = on; }
@@ -127,24 +127,21 @@ signals:
 
 private:
     enum class RowStatus { Unchanged, Inserted, Modified };
-    struct Row
-    {
+    struct Row {
         QVector<QVariant> values;
         RowStatus status = RowStatus::Unchanged;
     };
     // A keyed statement taken apart: what open() reads first and how a page is fetched.
-    struct KeyedPlan
-    {
-        QString keySql;             // reads the keys
+    struct KeyedPlan {
+        QString keySql; // reads the keys
         QVariantList keyParams;
-        QString pageSql;            // "... WHERE key IN (" + marks + ")"
-        QVariantList pageParams;    // bound before the keys
-        QString locateSql;          // one table: the keys of rows whose column "%1" equals a value
+        QString pageSql; // "... WHERE key IN (" + marks + ")"
+        QVariantList pageParams; // bound before the keys
+        QString locateSql; // one table: the keys of rows whose column "%1" equals a value
         QVariantList locateParams;
         bool descending = false;
     };
-    struct Lookup
-    {
+    struct Lookup {
         QString name;
         QString keyField;
         QPointer<DataSet> set;
@@ -171,25 +168,25 @@ private:
     QString m_error;
     QStringList m_fields;
     QHash<QString, Store::Kind> m_kinds;
-    mutable QVector<Row> m_rows;      // lazy: a row not fetched yet has no values
-    QVector<Row> m_snapshot;          // cached mode: rows as last read or committed
-    QVector<QVariant> m_deletedIds;   // cached mode: IDs deleted in memory
-    QVector<QPair<int, qint64>> m_pendingIds;   // rows inserted by applyUpdates, not yet committed
-    QVector<QVariant> m_buffer;       // the record being edited
-    QVariant m_writtenId;             // ID given to the record by writeRecord(), until finishPost()
+    mutable QVector<Row> m_rows; // lazy: a row not fetched yet has no values
+    QVector<Row> m_snapshot; // cached mode: rows as last read or committed
+    QVector<QVariant> m_deletedIds; // cached mode: IDs deleted in memory
+    QVector<QPair<int, qint64>> m_pendingIds; // rows inserted by applyUpdates, not yet committed
+    QVector<QVariant> m_buffer; // the record being edited
+    QVariant m_writtenId; // ID given to the record by writeRecord(), until finishPost()
     int m_current = -1;
     int m_beforeInsert = -1;
     State m_state = State::Inactive;
     bool m_cached = false;
     FetchMode m_fetchMode = FetchMode::Auto;
     bool m_lazy = false;
-    QVector<qint64> m_keys;           // lazy: the key of each row; 0 for a row not written yet
+    QVector<qint64> m_keys; // lazy: the key of each row; 0 for a row not written yet
     QString m_pageSql;
     QVariantList m_pageParams;
     QString m_locateSql;
     QVariantList m_locateParams;
     int m_keyColumn = -1;
-    mutable QList<int> m_pages;       // lazy: first rows of the pages held, oldest first
+    mutable QList<int> m_pages; // lazy: first rows of the pages held, oldest first
     bool m_modified = false;
     std::vector<std::unique_ptr<Lookup>> m_lookups;
     DataSetModel* m_model = nullptr;

@@ -6,17 +6,18 @@
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
-#include <QListView>
-#include <climits>
-#include <cmath>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <climits>
+#include <cmath>
 
-namespace {
+namespace
+{
 const char* const kBindingProperty = "fieldBinding";
 const QDate kEmptyDate(1900, 1, 1);
 } // namespace
@@ -64,7 +65,8 @@ QString trimmedForCheck(const QString& text)
     return text.mid(b, e - b);
 }
 
-namespace {
+namespace
+{
 
 class LineBinding final : public FieldBinding
 {
@@ -136,7 +138,7 @@ private:
         default:
             break;
         }
-        return t;   // kept as typed: the store refuses it on save
+        return t; // kept as typed: the store refuses it on save
     }
 
     QLineEdit* m_edit;
@@ -216,7 +218,7 @@ class ComboBinding final : public FieldBinding
 {
 public:
     ComboBinding(QComboBox* e, DataSet* set, const QString& field, DataSet* list, const QString& keyField,
-                 const QString& displayField)
+        const QString& displayField)
         : FieldBinding(e, set, field)
         , m_combo(e)
         , m_list(list)
@@ -246,7 +248,7 @@ public:
         int index = -1;
         if (!v.isNull() && m_set->currentRow() >= 0) {
             if (m_list && m_list->isLazy()) {
-                index = m_list->locate(m_keyField, v);   // the database finds it
+                index = m_list->locate(m_keyField, v); // the database finds it
             } else {
                 const QString key = v.toString();
                 for (int i = 0; i < m_combo->count(); ++i)
@@ -373,8 +375,8 @@ FieldBinding* bindField(QComboBox* editor, DataSet* set, const QString& field, c
     return new ComboBinding(editor, set, field, nullptr, {}, {});
 }
 
-FieldBinding* bindLookup(QComboBox* editor, DataSet* set, const QString& field, DataSet* list,
-                         const QString& keyField, const QString& displayField)
+FieldBinding* bindLookup(QComboBox* editor, DataSet* set, const QString& field, DataSet* list, const QString& keyField,
+    const QString& displayField)
 {
     return new ComboBinding(editor, set, field, list, keyField, displayField);
 }

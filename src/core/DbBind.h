@@ -51,7 +51,7 @@ FieldBinding* bindField(QPlainTextEdit* editor, DataSet* set, const QString& fie
 FieldBinding* bindField(QComboBox* editor, DataSet* set, const QString& field, const QStringList& entries);
 // A lookup list: shows `displayField` of `list`, stores its `keyField`.
 FieldBinding* bindLookup(QComboBox* editor, DataSet* set, const QString& field, DataSet* list, const QString& keyField,
-                         const QString& displayField);
+    const QString& displayField);
 // A date with a drop-down calendar that may be left empty (Delete or Backspace empties it).
 FieldBinding* bindDate(QDateEdit* editor, DataSet* set, const QString& field);
 
@@ -61,4 +61,4 @@ QString trimmedForCheck(const QString& text);
 // An unbound date box that may be empty, as bindDate's: a drop-down calendar, shown empty for the
 // empty date, Delete or Backspace empties it. It starts empty.
 void makeOptionalDate(QDateEdit* editor);
-QDate optionalDate(const QDateEdit* editor);   // null when empty
+QDate optionalDate(const QDateEdit* editor); // null when empty

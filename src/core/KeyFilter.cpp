@@ -4,7 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace {
+namespace
+{
 const char* const kWindowProperty = "varnelKeys";
 const char* const kOwnKeysProperty = "ownKeys";
 KeyFilter* g_filter = nullptr;
@@ -13,8 +14,8 @@ KeyFilter* g_filter = nullptr;
 void focusNext(QWidget* from, QWidget* window)
 {
     for (QWidget* next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
-        if (next->window() == window && !next->focusProxy() && (next->focusPolicy() & Qt::TabFocus)
-            && next->isEnabled() && next->isVisibleTo(window)) {
+        if (next->window() == window && !next->focusProxy() && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+            && next->isVisibleTo(window)) {
             next->setFocus(Qt::TabFocusReason);
             return;
         }

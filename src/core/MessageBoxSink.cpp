@@ -11,8 +11,8 @@ void MessageBoxSink::show(const QString& title, const QString& text)
 
 bool MessageBoxSink::confirm(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                    QApplication::activeWindow());
+    QMessageBox box(
+        QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }

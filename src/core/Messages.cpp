@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // Without a user interface nobody can answer: print, and refuse every question.
 class StderrSink final : public Messages::Sink

@@ -4,7 +4,8 @@
 
 // Every message box and confirmation of the program goes through here. The running program
 // installs a sink showing real message boxes; tests install a recorder.
-namespace Messages {
+namespace Messages
+{
 
 class Sink
 {
@@ -15,11 +16,11 @@ public:
     virtual bool confirm(const QString& title, const QString& text) = 0;
 };
 
-void setSink(Sink* sink);   // not owned; nullptr restores the default (stderr, answers Cancel)
+void setSink(Sink* sink); // not owned; nullptr restores the default (stderr, answers Cancel)
 Sink* sink();
 
 QString appTitle();
-void show(const QString& text);                         // titled with the application title
+void show(const QString& text); // titled with the application title
 void showTitled(const QString& title, const QString& text);
 bool confirm(const QString& text, const QString& title);
 

@@ -3,7 +3,8 @@
 #include <QLocale>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Parses an optionally signed decimal with at most `scaleDigits` kept digits; rounds the rest half away.
 bool parseScaled(QString text, int scaleDigits, qint64* out)

@@ -13,8 +13,13 @@ public:
     static constexpr qint64 Scale = 10000;
 
     constexpr Money() = default;
-    static constexpr Money fromRaw(qint64 raw) { Money m; m.m_raw = raw; return m; }
-    static Money fromDouble(double value);            // rounded half away from zero to four decimals
+    static constexpr Money fromRaw(qint64 raw)
+    {
+        Money m;
+        m.m_raw = raw;
+        return m;
+    }
+    static Money fromDouble(double value); // rounded half away from zero to four decimals
     static constexpr Money fromUnits(qint64 units) { return fromRaw(units * Scale); }
     // Accepts "1234", "-12.5", "1,234.56", " 3.14159 " (more than four decimals are rounded).
     static bool parse(const QString& text, Money* out);
@@ -26,15 +31,23 @@ public:
     QVariant toVariant() const { return QVariant::fromValue<qlonglong>(m_raw); }
     bool isZero() const { return m_raw == 0; }
 
-    QString toString(int decimals = 2) const;   // "1234.50"
-    QString toGrouped(int decimals = 2) const;  // "#,##0.00": "1,234.50"
-    QString toPlain() const;                    // shortest exact text: "1234.5"
+    QString toString(int decimals = 2) const; // "1234.50"
+    QString toGrouped(int decimals = 2) const; // "#,##0.00": "1,234.50"
+    QString toPlain() const; // shortest exact text: "1234.5"
 
     constexpr Money operator+(Money o) const { return fromRaw(m_raw + o.m_raw); }
     constexpr Money operator-(Money o) const { return fromRaw(m_raw - o.m_raw); }
     constexpr Money operator-() const { return fromRaw(-m_raw); }
-    Money& operator+=(Money o) { m_raw += o.m_raw; return *this; }
-    Money& operator-=(Money o) { m_raw -= o.m_raw; return *this; }
+    Money& operator+=(Money o)
+    {
+        m_raw += o.m_raw;
+        return *this;
+    }
+    Money& operator-=(Money o)
+    {
+        m_raw -= o.m_raw;
+        return *this;
+    }
     constexpr auto operator<=>(const Money&) const = default;
 
     // quantity x this, exact
@@ -50,13 +63,18 @@ class Rate
 public:
     static constexpr qint64 Scale = 1'000'000'000'000'000LL;
 
-    static constexpr Rate fromRaw(qint64 raw) { Rate r; r.m_raw = raw; return r; }
+    static constexpr Rate fromRaw(qint64 raw)
+    {
+        Rate r;
+        r.m_raw = raw;
+        return r;
+    }
     static bool parse(const QString& text, Rate* out);
     static Rate fromVariant(const QVariant& v);
     constexpr qint64 raw() const { return m_raw; }
     double toDouble() const { return double(m_raw) / double(Scale); }
     QVariant toVariant() const { return QVariant::fromValue<qlonglong>(m_raw); }
-    QString toPlain() const;   // "0.9", "1", "0.125"
+    QString toPlain() const; // "0.9", "1", "0.125"
     constexpr auto operator<=>(const Rate&) const = default;
 
 private:

@@ -15,7 +15,8 @@
 
 TfrmDataM* frmDataM = nullptr;
 
-namespace {
+namespace
+{
 
 // Dev/DevChs.ini: "English text=中文" lines under [Strings]; replaces the toolkit's own texts.
 class IniTranslator final : public QTranslator

@@ -19,7 +19,7 @@ public:
     // Each step that fails is reported and start-up goes on with the next one.
     void DataModuleCreate(const QString& appPath);
 
-    static QString itemSql();   // charge items with their unit name
+    static QString itemSql(); // charge items with their unit name
 
     DataSet* qryXM;
     DataSet* qryDW;

@@ -26,11 +26,11 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 // Opens a screen modally; it is created here and destroyed when it closes.
-template <typename Screen>
-void openModal(QWidget* parent)
+template <typename Screen> void openModal(QWidget* parent)
 {
     Screen screen(parent);
     screen.exec();
@@ -95,8 +95,9 @@ QPixmap menuPicture(const QSize& size)
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+            | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TfrmMain"));
 
@@ -122,13 +123,13 @@ TfrmMain::TfrmMain(QWidget* parent)
     btnXTCSH = makeButton("btnXTCSH", "系统初始化");
     btnTC = makeButton("btnTC", "退出系统");
 
-    cxLabel1 = new QLabel(QStringLiteral("Varnel汽车维修管理系统 V1.1    数据文件：Data/DB.db    如需帮助，请联系您的软件服务商"),
-                          this);
+    cxLabel1 = new QLabel(
+        QStringLiteral("Varnel汽车维修管理系统 V1.1    数据文件：Data/DB.db    如需帮助，请联系您的软件服务商"), this);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(6);
-    for (QPushButton* b : {btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX})
+    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX })
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(btnXTCSH);
@@ -165,20 +166,41 @@ void TfrmMain::FormCreate()
 }
 
 // Each opener below creates its screen, shows it modally and destroys it on close.
-void TfrmMain::btnGSClick() { openModal<TfrmGS>(this); }
-void TfrmMain::btnYGClick() { openModal<TfrmYG>(this); }
-void TfrmMain::btnFKFSClick() { openModal<TfrmFKFS>(this); }
-void TfrmMain::btnPJDWClick() { openModal<TfrmDW>(this); }
-void TfrmMain::btnFWXMClick() { openModal<TfrmXM>(this); }
-void TfrmMain::btnKHZLClick() { openModal<TfrmKH>(this); }
+void TfrmMain::btnGSClick()
+{
+    openModal<TfrmGS>(this);
+}
+void TfrmMain::btnYGClick()
+{
+    openModal<TfrmYG>(this);
+}
+void TfrmMain::btnFKFSClick()
+{
+    openModal<TfrmFKFS>(this);
+}
+void TfrmMain::btnPJDWClick()
+{
+    openModal<TfrmDW>(this);
+}
+void TfrmMain::btnFWXMClick()
+{
+    openModal<TfrmXM>(this);
+}
+void TfrmMain::btnKHZLClick()
+{
+    openModal<TfrmKH>(this);
+}
 
 void TfrmMain::btnWXKDClick()
 {
-    gZDBH.clear();   // the order editor then lists every order
+    gZDBH.clear(); // the order editor then lists every order
     openModal<TfrmWX>(this);
 }
 
-void TfrmMain::btnXSCXClick() { openModal<TfrmSKGL>(this); }
+void TfrmMain::btnXSCXClick()
+{
+    openModal<TfrmSKGL>(this);
+}
 
 void TfrmMain::btnXTCSHClick()
 {
@@ -193,17 +215,18 @@ bool SystemInitialize()
     }
     if (!Messages::confirm(QStringLiteral("系统初始化将删除全部维修单、维修明细和收款记录，基础资料保留。\n"
                                           "删除前会在 Data 文件夹中保存一份数据库备份。\n确定要继续吗？"),
-                           QStringLiteral("系统初始化")))
+            QStringLiteral("系统初始化")))
         return false;
 
     const QFileInfo db(Store::databasePath());
-    const QString backup = db.absolutePath() + QStringLiteral("/DB_backup_%1.db")
-                                                   .arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const QString backup = db.absolutePath()
+        + QStringLiteral("/DB_backup_%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     {
         // VACUUM INTO writes a consistent copy, including what still sits in the WAL file.
         QSqlQuery q(Store::connection());
         if (QFileInfo::exists(backup) || !q.prepare(QStringLiteral("VACUUM INTO ?"))) {
-            Messages::show(QStringLiteral("无法备份数据库，系统初始化已取消：%1").arg(QDir::toNativeSeparators(backup)));
+            Messages::show(
+                QStringLiteral("无法备份数据库，系统初始化已取消：%1").arg(QDir::toNativeSeparators(backup)));
             return false;
         }
         q.addBindValue(backup);
@@ -215,8 +238,8 @@ bool SystemInitialize()
     }
 
     Store::Transaction tx;
-    const bool ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM SK")) && ExecSql(QStringLiteral("DELETE FROM WX"))
-        && ExecSql(QStringLiteral("DELETE FROM WXL")) && tx.commit();
+    const bool ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM SK"))
+        && ExecSql(QStringLiteral("DELETE FROM WX")) && ExecSql(QStringLiteral("DELETE FROM WXL")) && tx.commit();
     if (!ok) {
         tx.rollback();
         Messages::show(QStringLiteral("系统初始化失败，数据未做任何修改"));

@@ -54,7 +54,8 @@ QString ReplaceStr(const QString& text, const QString& pattern, const QString& r
     return out;
 }
 
-namespace {
+namespace
+{
 
 bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params)
 {
@@ -136,7 +137,8 @@ QString LikeContains(const QString& typed)
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 QString moneyToCnFromFen(const QString& fen, bool negative)
 {
@@ -152,8 +154,16 @@ QString moneyToCnFromFen(const QString& fen, bool negative)
             s += units[pos];
     }
     static const char* const steps[][2] = {
-        {"零仟", "零"}, {"零佰", "零"}, {"零拾", "零"}, {"零角", "零"}, {"零分", "整"},
-        {"零零", "零"}, {"零零", "零"}, {"零亿", "亿"}, {"零万", "万"}, {"零元", "元"},
+        { "零仟", "零" },
+        { "零佰", "零" },
+        { "零拾", "零" },
+        { "零角", "零" },
+        { "零分", "整" },
+        { "零零", "零" },
+        { "零零", "零" },
+        { "零亿", "亿" },
+        { "零万", "万" },
+        { "零元", "元" },
     };
     for (const auto& st : steps)
         s = ReplaceStr(s, QString::fromUtf8(st[0]), QString::fromUtf8(st[1]));
@@ -171,7 +181,7 @@ QString moneyToCnFromFen(const QString& fen, bool negative)
 QString MoneyToCn(double amount)
 {
     const bool negative = amount < 0;
-    const double fen = std::round(std::fabs(amount) * 100.0);   // halves away from zero
+    const double fen = std::round(std::fabs(amount) * 100.0); // halves away from zero
     return moneyToCnFromFen(QString::asprintf("%.0f", fen), negative);
 }
 
@@ -185,18 +195,35 @@ QString MoneyToCn(Money amount)
 
 QString GetPYJM(const QString& text)
 {
-    struct Range
-    {
+    struct Range {
         int from;
         int to;
         char letter;
     };
     static const Range ranges[] = {
-        {45217, 45252, 'A'}, {45253, 45760, 'B'}, {45761, 46317, 'C'}, {46318, 46825, 'D'}, {46826, 47009, 'E'},
-        {47010, 47296, 'F'}, {47297, 47613, 'G'}, {47614, 48118, 'H'}, {48119, 49061, 'J'}, {49062, 49323, 'K'},
-        {49324, 49895, 'L'}, {49896, 50370, 'M'}, {50371, 50613, 'N'}, {50614, 50621, 'O'}, {50622, 50905, 'P'},
-        {50906, 51386, 'Q'}, {51387, 51445, 'R'}, {51446, 52217, 'S'}, {52218, 52697, 'T'}, {52698, 52979, 'W'},
-        {52980, 53688, 'X'}, {53689, 54480, 'Y'}, {54481, 55289, 'Z'},
+        { 45217, 45252, 'A' },
+        { 45253, 45760, 'B' },
+        { 45761, 46317, 'C' },
+        { 46318, 46825, 'D' },
+        { 46826, 47009, 'E' },
+        { 47010, 47296, 'F' },
+        { 47297, 47613, 'G' },
+        { 47614, 48118, 'H' },
+        { 48119, 49061, 'J' },
+        { 49062, 49323, 'K' },
+        { 49324, 49895, 'L' },
+        { 49896, 50370, 'M' },
+        { 50371, 50613, 'N' },
+        { 50614, 50621, 'O' },
+        { 50622, 50905, 'P' },
+        { 50906, 51386, 'Q' },
+        { 51387, 51445, 'R' },
+        { 51446, 52217, 'S' },
+        { 52218, 52697, 'T' },
+        { 52698, 52979, 'W' },
+        { 52980, 53688, 'X' },
+        { 53689, 54480, 'Y' },
+        { 54481, 55289, 'Z' },
     };
     iconv_t cd = iconv_open("GBK", "UTF-8");
     if (cd == iconv_t(-1))
@@ -275,7 +302,7 @@ bool LookupFilterMatches(const QStringList& values, const QString& typed)
 
 QString CreateCode(const QString& table, const QString& column, const QStringList& alsoReferencedBy)
 {
-    QStringList sources{table + QLatin1Char('.') + column};
+    QStringList sources { table + QLatin1Char('.') + column };
     sources << alsoReferencedBy;
     qint64 largest = 0;
     for (const QString& src : sources) {
@@ -323,7 +350,7 @@ QString CreateOrderNum(const QString& column, const QString& table, const QStrin
     const QVariant last = QueryValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3=? AND substr(%1,1,11)=? AND "
                                                     "length(%1)=15 ORDER BY ID DESC LIMIT 1")
                                          .arg(column, table, dateColumn),
-                                     {DateText(today), head}, &ok);
+        { DateText(today), head }, &ok);
     if (!ok)
         return {};
     if (last.isNull())

@@ -10,14 +10,14 @@
 class DataSet;
 
 // ---- Hand-over variables: a screen passes input to the dialog it opens, the dialog its result back.
-extern QString gZDBH;   // repair order being worked on; empty: all orders
-extern QString gFKBH;   // payment method chosen in a collection or repayment
-extern QString gSKZT;   // new order status after a collection
-extern QString gKHBH;   // a customer code
-extern QString gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ;   // new customer of the quick entry
-extern QString gCPHM, gCJH, gQCXH, gDPH, gFDJH;          // new vehicle of the quick entry
+extern QString gZDBH; // repair order being worked on; empty: all orders
+extern QString gFKBH; // payment method chosen in a collection or repayment
+extern QString gSKZT; // new order status after a collection
+extern QString gKHBH; // a customer code
+extern QString gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ; // new customer of the quick entry
+extern QString gCPHM, gCJH, gQCXH, gDPH, gFDJH; // new vehicle of the quick entry
 extern double gXSLC;
-extern QDate gXCBY, gNJSJ, gCXDQ;   // a null date is an empty field
+extern QDate gXCBY, gNJSJ, gCXDQ; // a null date is an empty field
 extern Money gHJJE, gYSJE, gYHJE, gSSJE, gQKJE, gHKJE, gHZJE, gQKYE;
 extern bool gPrint;
 extern bool gOK;

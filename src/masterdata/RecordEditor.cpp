@@ -26,7 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QToolButton* makeButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
 {
@@ -44,8 +45,9 @@ QToolButton* makeButton(QWidget* parent, const char* name, const QString& captio
 } // namespace
 
 RecordEditor::RecordEditor(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint)
 {
     toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
@@ -60,17 +62,18 @@ RecordEditor::RecordEditor(QWidget* parent)
     BtnSave = makeButton(this, "BtnSave", QStringLiteral("保存"), QStyle::SP_DialogSaveButton);
     BtnCancel = makeButton(this, "BtnCancel", QStringLiteral("取消"), QStyle::SP_DialogCancelButton);
     BtnClose = makeButton(this, "BtnClose", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
-    for (QToolButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast})
+    for (QToolButton* b : { BtnFirst, BtnPrior, BtnNext, BtnLast })
         toolBar->addWidget(b);
     toolBar->addSeparator();
-    for (QToolButton* b : {BtnAdd, BtnEdit, BtnDelete})
+    for (QToolButton* b : { BtnAdd, BtnEdit, BtnDelete })
         toolBar->addWidget(b);
     toolBar->addSeparator();
     toolBar->addWidget(BtnSave);
     toolBar->addWidget(BtnCancel);
     toolBar->addSeparator();
     toolBar->addWidget(BtnClose);
-    for (QToolButton* b : {BtnFirst, BtnPrior, BtnNext, BtnLast, BtnAdd, BtnEdit, BtnDelete, BtnSave, BtnCancel, BtnClose})
+    for (QToolButton* b :
+        { BtnFirst, BtnPrior, BtnNext, BtnLast, BtnAdd, BtnEdit, BtnDelete, BtnSave, BtnCancel, BtnClose })
         setHint(b);
     BtnSave->setEnabled(false);
     BtnCancel->setEnabled(false);
@@ -112,8 +115,8 @@ void RecordEditor::setHint(QToolButton* button)
     button->setStatusTip(hint);
 }
 
-QToolButton* RecordEditor::addToolButton(const QString& name, const QString& caption, QToolButton* before,
-                                         bool separatorBefore, bool separatorAfter)
+QToolButton* RecordEditor::addToolButton(
+    const QString& name, const QString& caption, QToolButton* before, bool separatorBefore, bool separatorAfter)
 {
     auto* b = makeButton(this, "", caption, QStyle::SP_FileDialogInfoView);
     b->setObjectName(name);
@@ -174,11 +177,11 @@ void RecordEditor::createListGrid(QWidget* parent, QVBoxLayout* into)
     into->addWidget(cxGrid1, 1);
     into->addWidget(footer);
 
-    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (!m_syncing && current.isValid())
-                    m_list->moveTo(current.row());
-            });
+    connect(
+        cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+            if (!m_syncing && current.isValid())
+                m_list->moveTo(current.row());
+        });
     connect(m_list->model(), &QAbstractItemModel::modelReset, this, &RecordEditor::syncGridToCurrent);
     syncGridToCurrent();
     dsStateChange();
@@ -198,7 +201,8 @@ void RecordEditor::syncGridToCurrent()
         while (column < model->columnCount() - 1 && cxGrid1->isColumnHidden(column))
             ++column;
         const QModelIndex index = m_list->model()->index(row, column);
-        cxGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        cxGrid1->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         cxGrid1->scrollTo(index);
     } else {
         cxGrid1->selectionModel()->clearSelection();
@@ -207,7 +211,7 @@ void RecordEditor::syncGridToCurrent()
 }
 
 void RecordEditor::setColumns(const QList<QPair<QString, QString>>& captions, const QStringList& hidden, bool centred,
-                              const QStringList& leftAligned)
+    const QStringList& leftAligned)
 {
     DataSetModel* model = m_list->model();
     if (centred)
@@ -291,7 +295,7 @@ QLabel* RecordEditor::addDisplay(const QString& caption, QWidget* display)
 void RecordEditor::onExit(QWidget* editor, std::function<void()> handler)
 {
     editor->installEventFilter(this);
-    m_exitHandlers.append({editor, std::move(handler)});
+    m_exitHandlers.append({ editor, std::move(handler) });
 }
 
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
@@ -307,8 +311,8 @@ bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void RecordEditor::fillFromName(const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField,
-                                const QString& shortField)
+void RecordEditor::fillFromName(
+    const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField, const QString& shortField)
 {
     if (name->isReadOnly() || !m_list || !m_list->isEditing())
         return;
@@ -369,7 +373,7 @@ bool RecordEditor::searchList(const QString& table, const QList<QPair<QString, c
 
 void RecordEditor::addRequired(QWidget* editor, const QString& message)
 {
-    m_required.append({editor, message});
+    m_required.append({ editor, message });
 }
 
 QWidget* RecordEditor::firstEditor() const

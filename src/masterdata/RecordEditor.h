@@ -27,7 +27,7 @@ public:
     ~RecordEditor() override;
 
     DataSet* list() const { return m_list; }
-    QWidget* searchRow() const { return m_searchRow; }   // null on screens without one
+    QWidget* searchRow() const { return m_searchRow; } // null on screens without one
 
     QToolBar* toolBar;
     QToolButton* BtnFirst;
@@ -40,7 +40,7 @@ public:
     QToolButton* BtnSave;
     QToolButton* BtnCancel;
     QToolButton* BtnClose;
-    QTableView* cxGrid1 = nullptr;   // the list grid; screens without one leave it null
+    QTableView* cxGrid1 = nullptr; // the list grid; screens without one leave it null
     GridFooter* footer = nullptr;
 
     void btnFirstClick();
@@ -65,7 +65,7 @@ protected:
     // Captions (centred headers) of the shown columns in their order, and the hidden fields.
     // With `centred`, cells are centred except those of `leftAligned`.
     void setColumns(const QList<QPair<QString, QString>>& captions, const QStringList& hidden, bool centred = false,
-                    const QStringList& leftAligned = {});
+        const QStringList& leftAligned = {});
     void setCountColumn(const QString& field);
 
     // Editors in tab order, each with its caption to its left; `wide` takes a whole row.
@@ -82,8 +82,8 @@ protected:
     void onExit(QWidget* editor, std::function<void()> handler);
     // Leaving the name editor while editing: pinyin code from the name, and a blank short name
     // takes the name's first 8 characters.
-    void fillFromName(const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField,
-                      const QString& shortField);
+    void fillFromName(
+        const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField, const QString& shortField);
 
     // A search row under the list (after createListGrid): captioned boxes, tab stops after the editors,
     // and the button "搜索&F" (Button1, not a tab stop). The row is enabled in browse only.
@@ -94,12 +94,12 @@ protected:
 
     // A button added to the tool bar before `before` (nullptr: at the end), optionally set apart.
     QToolButton* addToolButton(const QString& name, const QString& caption, QToolButton* before,
-                               bool separatorBefore = false, bool separatorAfter = false);
+        bool separatorBefore = false, bool separatorAfter = false);
     static void setHint(QToolButton* button);
 
     // Hooks of the screens.
     virtual QWidget* firstEditor() const;
-    virtual void afterAppend() {}
+    virtual void afterAppend() { }
     // The in-use test before deleting: statement, its parameters and the message when in use.
     virtual bool inUseTest(QString* sql, QVariantList* params, QString* message) const;
     // Required fields, then the write; false leaves the record in edit with the user's input.

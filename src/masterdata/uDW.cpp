@@ -26,7 +26,8 @@ TfrmDW::TfrmDW(QWidget* parent)
 
     createListGrid(this, m_root);
     OpenQuery(*qryDW, QStringLiteral("SELECT * FROM DW ORDER BY ID ASC"));
-    setColumns({{QStringLiteral("DWMC"), QStringLiteral("单位名称")}}, {QStringLiteral("ID"), QStringLiteral("DWBH")});
+    setColumns(
+        { { QStringLiteral("DWMC"), QStringLiteral("单位名称") } }, { QStringLiteral("ID"), QStringLiteral("DWBH") });
     setCountColumn(QStringLiteral("DWMC"));
     resize(720, 520);
 }
@@ -39,7 +40,7 @@ void TfrmDW::afterAppend()
 bool TfrmDW::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
     *sql = QStringLiteral("SELECT * FROM XM WHERE DWBH=?");
-    *params = {qryDW->value(QStringLiteral("DWBH"))};
+    *params = { qryDW->value(QStringLiteral("DWBH")) };
     *message = QStringLiteral("此单位已使用，不能删除！");
     return true;
 }

@@ -26,8 +26,9 @@ TfrmFKFS::TfrmFKFS(QWidget* parent)
 
     createListGrid(this, m_root);
     OpenQuery(*qryFKFS, QStringLiteral("SELECT * FROM FKFS ORDER BY ID ASC"));
-    setColumns({{QStringLiteral("FKBH"), QStringLiteral("付款方式编号")}, {QStringLiteral("FKMC"), QStringLiteral("付款方式")}},
-               {QStringLiteral("ID"), QStringLiteral("FKBH")});
+    setColumns({ { QStringLiteral("FKBH"), QStringLiteral("付款方式编号") },
+                   { QStringLiteral("FKMC"), QStringLiteral("付款方式") } },
+        { QStringLiteral("ID"), QStringLiteral("FKBH") });
     setCountColumn(QStringLiteral("FKMC"));
     resize(720, 520);
 }
@@ -40,7 +41,7 @@ void TfrmFKFS::afterAppend()
 bool TfrmFKFS::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
     *sql = QStringLiteral("SELECT * FROM SK WHERE FKBH=?");
-    *params = {qryFKFS->value(QStringLiteral("FKBH"))};
+    *params = { qryFKFS->value(QStringLiteral("FKBH")) };
     *message = QStringLiteral("此付款方式已使用，不能删除！");
     return true;
 }

@@ -29,12 +29,12 @@ TfrmYG::TfrmYG(QWidget* parent)
         bindField(c, qryYG, QString::fromLatin1(field), entries);
     };
     line(dbdtYGXM, "dbdtYGXM", "YGXM");
-    fixed(cbbXB, "cbbXB", "XB", {QStringLiteral("男"), QStringLiteral("女")});
+    fixed(cbbXB, "cbbXB", "XB", { QStringLiteral("男"), QStringLiteral("女") });
     line(dbdtZW, "dbdtZW", "ZW");
     line(dbdtDH, "dbdtDH", "DH");
     line(dbdtDZ, "dbdtDZ", "DZ");
     line(dbdtBZ, "dbdtBZ", "BZ");
-    fixed(cbbZT, "cbbZT", "ZT", {QStringLiteral("启用"), QStringLiteral("停用")});
+    fixed(cbbZT, "cbbZT", "ZT", { QStringLiteral("启用"), QStringLiteral("停用") });
 
     setEditorColumns(4);
     addEditor(QStringLiteral("*员工姓名"), dbdtYGXM);
@@ -48,15 +48,12 @@ TfrmYG::TfrmYG(QWidget* parent)
 
     createListGrid(this, m_root);
     OpenQuery(*qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID ASC"));
-    setColumns({{QStringLiteral("YGBH"), QStringLiteral("员工编号")},
-                {QStringLiteral("YGXM"), QStringLiteral("员工姓名")},
-                {QStringLiteral("XB"), QStringLiteral("性别")},
-                {QStringLiteral("ZW"), QStringLiteral("职务")},
-                {QStringLiteral("DH"), QStringLiteral("电话")},
-                {QStringLiteral("DZ"), QStringLiteral("地址")},
-                {QStringLiteral("BZ"), QStringLiteral("备注")},
-                {QStringLiteral("ZT"), QStringLiteral("状态")}},
-               {QStringLiteral("ID"), QStringLiteral("YGBH")}, true);
+    setColumns({ { QStringLiteral("YGBH"), QStringLiteral("员工编号") },
+                   { QStringLiteral("YGXM"), QStringLiteral("员工姓名") },
+                   { QStringLiteral("XB"), QStringLiteral("性别") }, { QStringLiteral("ZW"), QStringLiteral("职务") },
+                   { QStringLiteral("DH"), QStringLiteral("电话") }, { QStringLiteral("DZ"), QStringLiteral("地址") },
+                   { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("ZT"), QStringLiteral("状态") } },
+        { QStringLiteral("ID"), QStringLiteral("YGBH") }, true);
     setCountColumn(QStringLiteral("YGXM"));
 }
 
@@ -70,7 +67,7 @@ void TfrmYG::afterAppend()
 bool TfrmYG::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
     *sql = QStringLiteral("SELECT * FROM WXL WHERE FWRY=?");
-    *params = {qryYG->value(QStringLiteral("YGBH"))};
+    *params = { qryYG->value(QStringLiteral("YGBH")) };
     *message = QStringLiteral("此员工已使用，不能删除！");
     return true;
 }

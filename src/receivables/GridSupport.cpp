@@ -17,6 +17,6 @@ void setUpReadOnlyGrid(QTableView* view, DataSetModel* model)
     view->setSortingEnabled(false);
     view->setAlternatingRowColors(true);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
-    view->verticalHeader()->setFixedWidth(22);   // the row indicator
+    view->verticalHeader()->setFixedWidth(22); // the row indicator
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }

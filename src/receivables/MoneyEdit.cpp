@@ -10,8 +10,8 @@ MoneyEdit::MoneyEdit(QWidget* parent)
     : QLineEdit(parent)
 {
     // At most thirteen digits before the point keeps every amount and its sums exact.
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9,]{0,13}(\\.[0-9]{0,4})?$")),
-                                                 this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9,]{0,13}(\\.[0-9]{0,4})?$")), this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(this, &QLineEdit::textEdited, this, &MoneyEdit::typed);
 }

@@ -8,7 +8,8 @@
 
 #include <QSettings>
 
-namespace Receivables {
+namespace Receivables
+{
 
 QString statusText(const QString& skzt)
 {
@@ -30,7 +31,8 @@ QString categoryText(const QString& sklb)
     return QStringLiteral("收款类别异常");
 }
 
-namespace {
+namespace
+{
 
 const char* const kStatusCase = "CASE W.SKZT WHEN '1' THEN '未收' WHEN '2' THEN '欠款' WHEN '3' THEN '已收' "
                                 "ELSE '收款状态异常' END";
@@ -97,9 +99,10 @@ Statement totalsStatement(const Filter& filter)
                                 "COALESCE(SUM(W.SSJE),0) AS SSJE, COALESCE(SUM(W.QKJE),0) AS QKJE, "
                                 "COALESCE(SUM(W.HZJE),0) AS HZJE FROM WXTJ AS W");
     } else {
-        st.sql = QStringLiteral("SELECT COUNT(*) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, COALESCE(SUM(W.YSJE),0) AS YSJE, "
-                                "COALESCE(SUM(W.YHJE),0) AS YHJE, COALESCE(SUM(W.SSJE),0) AS SSJE, "
-                                "COALESCE(SUM(W.QKJE),0) AS QKJE, COALESCE(SUM(W.HZJE),0) AS HZJE FROM WX AS W");
+        st.sql
+            = QStringLiteral("SELECT COUNT(*) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, COALESCE(SUM(W.YSJE),0) AS YSJE, "
+                             "COALESCE(SUM(W.YHJE),0) AS YHJE, COALESCE(SUM(W.SSJE),0) AS SSJE, "
+                             "COALESCE(SUM(W.QKJE),0) AS QKJE, COALESCE(SUM(W.HZJE),0) AS HZJE FROM WX AS W");
     }
     st.sql += whereClause(filter, &st.params);
     return st;
@@ -107,23 +110,24 @@ Statement totalsStatement(const Filter& filter)
 
 Statement orderSummaryStatement(const QString& zdbh)
 {
-    return {QStringLiteral("SELECT K.KHMC AS KHMC, (SELECT CPHM FROM CL WHERE CL.KHBH=W.KHBH AND CL.CLBH=W.CLBH) AS CPHM, "
-                           "W.BZ AS BZ, W.ZDSJ AS ZDSJ, W.ZDBH AS ZDBH, %1 AS SKZT, "
-                           "W.HJJE AS HJJE, W.YSJE AS YSJE, W.YHJE AS YHJE, W.SSJE AS SSJE, "
-                           "W.QKJE AS QKJE, W.HZJE AS HZJE "
-                           "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH WHERE W.ZDBH=?")
-                .arg(QString::fromUtf8(kStatusCase)),
-            {zdbh}};
+    return { QStringLiteral(
+                 "SELECT K.KHMC AS KHMC, (SELECT CPHM FROM CL WHERE CL.KHBH=W.KHBH AND CL.CLBH=W.CLBH) AS CPHM, "
+                 "W.BZ AS BZ, W.ZDSJ AS ZDSJ, W.ZDBH AS ZDBH, %1 AS SKZT, "
+                 "W.HJJE AS HJJE, W.YSJE AS YSJE, W.YHJE AS YHJE, W.SSJE AS SSJE, "
+                 "W.QKJE AS QKJE, W.HZJE AS HZJE "
+                 "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH WHERE W.ZDBH=?")
+                 .arg(QString::fromUtf8(kStatusCase)),
+        { zdbh } };
 }
 
 Statement receiptsStatement(const QString& zdbh)
 {
     // In the order the receipts were recorded.
-    return {QStringLiteral("SELECT S.SKBH AS SKBH, S.SK AS SK, S.QK AS QK, S.HZ AS HZ, "
-                           "(SELECT FKMC FROM FKFS WHERE FKFS.FKBH=S.FKBH) AS FKMC, S.BZ AS BZ, S.SKSJ AS SKSJ, "
-                           "CASE S.SKLB WHEN '1' THEN '收款' WHEN '2' THEN '还款' ELSE '收款类别异常' END AS SKLB "
-                           "FROM SK AS S WHERE S.YDBH=? ORDER BY S.ID"),
-            {zdbh}};
+    return { QStringLiteral("SELECT S.SKBH AS SKBH, S.SK AS SK, S.QK AS QK, S.HZ AS HZ, "
+                            "(SELECT FKMC FROM FKFS WHERE FKFS.FKBH=S.FKBH) AS FKMC, S.BZ AS BZ, S.SKSJ AS SKSJ, "
+                            "CASE S.SKLB WHEN '1' THEN '收款' WHEN '2' THEN '还款' ELSE '收款类别异常' END AS SKLB "
+                            "FROM SK AS S WHERE S.YDBH=? ORDER BY S.ID"),
+        { zdbh } };
 }
 
 QString collectionMemo(const QString& methodName, Money received, Money owed)
@@ -136,24 +140,25 @@ QString repaymentMemo(const QString& methodName, Money repaid, Money writtenOff)
     return methodName + QLatin1Char(':') + repaid.toPlain() + QStringLiteral(";坏账:") + writtenOff.toPlain();
 }
 
-namespace {
+namespace
+{
 
 // The payment method's name; empty when none matches. False after a shown failure.
 bool methodName(const QString& fkbh, QString* name)
 {
     bool ok = false;
-    const QVariant v = QueryValue(QStringLiteral("SELECT FKMC FROM FKFS WHERE FKBH=?"), {fkbh}, &ok);
+    const QVariant v = QueryValue(QStringLiteral("SELECT FKMC FROM FKFS WHERE FKBH=?"), { fkbh }, &ok);
     *name = v.isNull() ? QString() : v.toString();
     return ok;
 }
 
 bool insertReceipt(const QString& number, const QString& zdbh, Money sk, Money qk, const QVariant& hz,
-                   const QString& fkbh, const QString& sklb, const QString& memo)
+    const QString& fkbh, const QString& sklb, const QString& memo)
 {
     return ExecSql(QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ) "
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?)"),
-                   {number, DateText(Clock::today()), zdbh, sk.toVariant(), qk.toVariant(), hz, fkbh, sklb,
-                    DateTimeText(Clock::now()), memo});
+        { number, DateText(Clock::today()), zdbh, sk.toVariant(), qk.toVariant(), hz, fkbh, sklb,
+            DateTimeText(Clock::now()), memo });
 }
 
 } // namespace
@@ -168,7 +173,7 @@ bool collect(const Collection& c, QString* receiptNo)
     }
     // A second copy of the program, or a stale list, must not collect the same order twice.
     bool ok = false;
-    const QVariant status = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ZDBH=?"), {c.zdbh}, &ok);
+    const QVariant status = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ZDBH=?"), { c.zdbh }, &ok);
     if (!ok)
         return false;
     if (!status.isValid()) {
@@ -181,16 +186,16 @@ bool collect(const Collection& c, QString* receiptNo)
     }
 
     QString name;
-    const bool written = ExecSql(QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=? WHERE ZDBH=?"),
-                                 {c.ysje.toVariant(), c.yhje.toVariant(), c.ssje.toVariant(), c.qkje.toVariant(),
-                                  c.skzt, c.zdbh})
+    const bool written
+        = ExecSql(QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=? WHERE ZDBH=?"),
+              { c.ysje.toVariant(), c.yhje.toVariant(), c.ssje.toVariant(), c.qkje.toVariant(), c.skzt, c.zdbh })
         && methodName(c.fkbh, &name);
-    const QString number = written ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"),
-                                                    QStringLiteral("SKRQ"), QStringLiteral("SK"))
-                                   : QString();
+    const QString number = written
+        ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"))
+        : QString();
     if (number.isEmpty()
         || !insertReceipt(number, c.zdbh, c.ssje, c.qkje, QVariant(), c.fkbh, QStringLiteral("1"),
-                          collectionMemo(name, c.ssje, c.qkje))
+            collectionMemo(name, c.ssje, c.qkje))
         || !tx.commit()) {
         const QString why = tx.lastError();
         tx.rollback();
@@ -212,7 +217,8 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
     }
     // The balance the user worked from must still be the order's; otherwise money would be taken twice.
     bool ok = false;
-    const QVariant balance = QueryValue(QStringLiteral("SELECT COALESCE(QKJE,0) FROM WX WHERE ZDBH=?"), {r.zdbh}, &ok);
+    const QVariant balance
+        = QueryValue(QStringLiteral("SELECT COALESCE(QKJE,0) FROM WX WHERE ZDBH=?"), { r.zdbh }, &ok);
     if (!ok)
         return false;
     if (!balance.isValid()) {
@@ -228,25 +234,26 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
     QString name;
     bool done = ExecSql(QStringLiteral("UPDATE WX SET HZJE=COALESCE(HZJE,0)+?, SSJE=COALESCE(SSJE,0)+?, "
                                        "QKJE=COALESCE(QKJE,0)-?-? WHERE ZDBH=?"),
-                        {r.hzje.toVariant(), r.hkje.toVariant(), r.hkje.toVariant(), r.hzje.toVariant(), r.zdbh})
+                    { r.hzje.toVariant(), r.hkje.toVariant(), r.hkje.toVariant(), r.hzje.toVariant(), r.zdbh })
         && methodName(r.fkbh, &name);
-    const QString number = done ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"),
-                                                 QStringLiteral("HK"))
-                                : QString();
+    const QString number = done
+        ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("HK"))
+        : QString();
     done = !number.isEmpty()
         && insertReceipt(number, r.zdbh, r.hkje, left, r.hzje.toVariant(), r.fkbh, QStringLiteral("2"),
-                         repaymentMemo(name, r.hkje, r.hzje));
+            repaymentMemo(name, r.hkje, r.hzje));
 
     // Settled is judged on the stored amounts after the update, exactly.
     bool isDone = false;
     if (done) {
         DataSet order;
-        done = OpenQuery(order, QStringLiteral("SELECT YSJE, SSJE, HZJE FROM WX WHERE ZDBH=?"), {r.zdbh})
+        done = OpenQuery(order, QStringLiteral("SELECT YSJE, SSJE, HZJE FROM WX WHERE ZDBH=?"), { r.zdbh })
             && !order.isEmpty();
-        isDone = done && isSettled(order.money(QStringLiteral("YSJE")), order.money(QStringLiteral("SSJE")),
-                                   order.money(QStringLiteral("HZJE")));
+        isDone = done
+            && isSettled(order.money(QStringLiteral("YSJE")), order.money(QStringLiteral("SSJE")),
+                order.money(QStringLiteral("HZJE")));
         if (isDone)
-            done = ExecSql(QStringLiteral("UPDATE WX SET SKZT='3' WHERE ZDBH=?"), {r.zdbh});
+            done = ExecSql(QStringLiteral("UPDATE WX SET SKZT='3' WHERE ZDBH=?"), { r.zdbh });
     }
     if (!done || !tx.commit()) {
         const QString why = tx.lastError();
@@ -263,7 +270,8 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 QString g_settingsPath;
 const char* const kPrintKey = "KV/SK";
 } // namespace
@@ -294,7 +302,7 @@ void writePrintPreference(bool print)
 {
     QSettings settings(printSettingsPath(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
-        return;   // never rewrite a file we could not read
+        return; // never rewrite a file we could not read
     settings.setValue(QLatin1String(kPrintKey), print ? QStringLiteral("-1") : QStringLiteral("0"));
     settings.sync();
 }

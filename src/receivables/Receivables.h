@@ -8,7 +8,8 @@
 
 // Money work of the receivables screens that needs no window: the order list statement,
 // collections and repayments with their receipts, and the print-after-collecting preference.
-namespace Receivables {
+namespace Receivables
+{
 
 // "未收", "欠款", "已收" for "1".."3", "收款状态异常" otherwise.
 QString statusText(const QString& skzt);
@@ -16,18 +17,16 @@ QString statusText(const QString& skzt);
 QString categoryText(const QString& sklb);
 
 // What the browser's filter row asks for.
-struct Filter
-{
-    int status = 0;   // 0 全部, 1 未收, 2 欠款, 3 已收
+struct Filter {
+    int status = 0; // 0 全部, 1 未收, 2 欠款, 3 已收
     bool byDate = true;
     QDate begin;
-    QDate end;          // both ends inclusive, on the order date
-    QString name;       // part of the customer's name, matched literally
-    QString plate;      // part of a plate of any of the customer's vehicles, matched literally
+    QDate end; // both ends inclusive, on the order date
+    QString name; // part of the customer's name, matched literally
+    QString plate; // part of a plate of any of the customer's vehicles, matched literally
 };
 
-struct Statement
-{
+struct Statement {
     QString sql;
     QVariantList params;
 };
@@ -51,13 +50,12 @@ inline bool isSettled(Money ysje, Money ssje, Money hzje)
     return ysje == ssje + hzje;
 }
 
-struct Collection
-{
+struct Collection {
     QString zdbh;
-    Money ysje;   // receivable
-    Money yhje;   // discount
-    Money ssje;   // received
-    Money qkje;   // left owing
+    Money ysje; // receivable
+    Money yhje; // discount
+    Money ssje; // received
+    Money qkje; // left owing
     QString skzt; // "2" or "3"
     QString fkbh; // payment method, may be empty
 };
@@ -67,12 +65,11 @@ struct Collection
 // false is returned. `receiptNo` receives the number of the receipt written.
 bool collect(const Collection& c, QString* receiptNo = nullptr);
 
-struct Repayment
-{
+struct Repayment {
     QString zdbh;
-    Money balance;   // the debt the dialog showed; the write is refused if it changed meanwhile
-    Money hkje;      // repaid now
-    Money hzje;      // written off now
+    Money balance; // the debt the dialog showed; the write is refused if it changed meanwhile
+    Money hkje; // repaid now
+    Money hzje; // written off now
     QString fkbh;
 };
 

@@ -51,7 +51,7 @@ TfrmHK::TfrmHK(QWidget* parent)
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton2 = new QPushButton(QStringLiteral("取消"), this);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    for (QPushButton* b : {cxButton1, cxButton2}) {
+    for (QPushButton* b : { cxButton1, cxButton2 }) {
         b->setAutoDefault(false);
         b->setMinimumSize(80, 30);
     }
@@ -116,7 +116,7 @@ void TfrmHK::FormCreate()
     gOK = false;
     // An order whose balance cannot be read owes nothing here, so no repayment can be confirmed.
     gQKYE = Money();
-    if (!OpenQuery(*qryWX, QStringLiteral("SELECT QKJE FROM WX WHERE ZDBH=?"), {gZDBH}))
+    if (!OpenQuery(*qryWX, QStringLiteral("SELECT QKJE FROM WX WHERE ZDBH=?"), { gZDBH }))
         return;
     gQKYE = qryWX->money(QStringLiteral("QKJE"));
     lblQKJE->setText(gQKYE.toPlain() + QStringLiteral("元"));
@@ -126,8 +126,8 @@ void TfrmHK::FormCreate()
     if (!OpenQuery(*qryFKFS, QStringLiteral("SELECT * FROM FKFS ORDER BY ID ASC")))
         return;
     for (int row = 0; row < qryFKFS->rowCount(); ++row)
-        cbbFKBH->addItem(qryFKFS->value(row, QStringLiteral("FKMC")).toString(),
-                         qryFKFS->value(row, QStringLiteral("FKBH")));
+        cbbFKBH->addItem(
+            qryFKFS->value(row, QStringLiteral("FKMC")).toString(), qryFKFS->value(row, QStringLiteral("FKBH")));
     cbbFKBH->setCurrentIndex(cbbFKBH->count() > 0 ? 0 : -1);
 }
 

@@ -55,7 +55,7 @@ TfrmSF::TfrmSF(QWidget* parent)
     btnQD->setObjectName(QStringLiteral("btnQD"));
     btnQX = new QPushButton(QStringLiteral("取消"), this);
     btnQX->setObjectName(QStringLiteral("btnQX"));
-    for (QPushButton* b : {btnQD, btnQX}) {
+    for (QPushButton* b : { btnQD, btnQX }) {
         b->setAutoDefault(false);
         b->setMinimumSize(80, 30);
     }
@@ -127,7 +127,7 @@ void TfrmSF::FormCreate()
     // Read first: a dialog that cannot read its order must not forget the preference on closing.
     chSK->setChecked(Receivables::readPrintPreference());
 
-    if (!OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), {gZDBH}))
+    if (!OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), { gZDBH }))
         return;
     gHJJE = qryWX->money(QStringLiteral("HJJE"));
     lblZJJE->setText(gHJJE.toPlain() + QStringLiteral("元"));
@@ -138,8 +138,8 @@ void TfrmSF::FormCreate()
     if (!OpenQuery(*qryFKFS, QStringLiteral("SELECT * FROM FKFS ORDER BY ID ASC")))
         return;
     for (int row = 0; row < qryFKFS->rowCount(); ++row)
-        cbbFKSBH->addItem(qryFKFS->value(row, QStringLiteral("FKMC")).toString(),
-                          qryFKFS->value(row, QStringLiteral("FKBH")));
+        cbbFKSBH->addItem(
+            qryFKFS->value(row, QStringLiteral("FKMC")).toString(), qryFKFS->value(row, QStringLiteral("FKBH")));
     cbbFKSBH->setCurrentIndex(cbbFKSBH->count() > 0 ? 0 : -1);
 }
 

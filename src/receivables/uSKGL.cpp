@@ -30,7 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 std::function<void(QWidget*)> g_orderEditorOpener;
 
@@ -44,21 +45,31 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-struct ListColumn
-{
+struct ListColumn {
     const char* field;
-    const char* caption;   // nullptr: not shown
+    const char* caption; // nullptr: not shown
     int width;
 };
 
 const ListColumn kColumns[] = {
-    {"ID", nullptr, 0},          {"ZDBH", "维修编号", 124}, {"KHBH", "客户编号", 64},  {"KHMC", "客户名称", 130},
-    {"CPHM", "车牌号码", 90},    {"BZ", "备注", 110},       {"SKZT", nullptr, 0},      {"SKZTC", "收款状态", 70},
-    {"HJJE", "合计金额", 80},    {"YSJE", "应收金额", 80},  {"YHJE", "优惠金额", 80},  {"SSJE", "实收金额", 80},
-    {"QKJE", "欠款金额", 80},    {"HZJE", "坏账金额", 80},  {"ZDSJ", "维修时间", 140},
+    { "ID", nullptr, 0 },
+    { "ZDBH", "维修编号", 124 },
+    { "KHBH", "客户编号", 64 },
+    { "KHMC", "客户名称", 130 },
+    { "CPHM", "车牌号码", 90 },
+    { "BZ", "备注", 110 },
+    { "SKZT", nullptr, 0 },
+    { "SKZTC", "收款状态", 70 },
+    { "HJJE", "合计金额", 80 },
+    { "YSJE", "应收金额", 80 },
+    { "YHJE", "优惠金额", 80 },
+    { "SSJE", "实收金额", 80 },
+    { "QKJE", "欠款金额", 80 },
+    { "HZJE", "坏账金额", 80 },
+    { "ZDSJ", "维修时间", 140 },
 };
 
-const char* const kSums[] = {"HJJE", "YSJE", "YHJE", "SSJE", "QKJE", "HZJE"};
+const char* const kSums[] = { "HJJE", "YSJE", "YHJE", "SSJE", "QKJE", "HZJE" };
 
 } // namespace
 
@@ -78,8 +89,9 @@ void SetOrderEditorOpener(std::function<void(QWidget*)> opener)
 }
 
 TfrmSKGL::TfrmSKGL(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TfrmSKGL"));
     setWindowTitle(QStringLiteral("收款管理"));
@@ -101,7 +113,8 @@ TfrmSKGL::TfrmSKGL(QWidget* parent)
     named(lblSKZT, "lblSKZT");
     cbbSKZT = new QComboBox(this);
     named(cbbSKZT, "cbbSKZT");
-    cbbSKZT->addItems({QStringLiteral("全部"), QStringLiteral("未收"), QStringLiteral("欠款"), QStringLiteral("已收")});
+    cbbSKZT->addItems(
+        { QStringLiteral("全部"), QStringLiteral("未收"), QStringLiteral("欠款"), QStringLiteral("已收") });
     chWX = new QCheckBox(QStringLiteral("维修日期"), this);
     named(chWX, "chWX");
     auto makeDate = [this](const char* name) {
@@ -162,12 +175,12 @@ TfrmSKGL::TfrmSKGL(QWidget* parent)
     NDesign = pmPrint->addAction(QStringLiteral("打印设计"));
     NDesign->setObjectName(QStringLiteral("NDesign"));
     btnPrint->setMenu(pmPrint);
-    for (QWidget* b : {static_cast<QWidget*>(btnSK), static_cast<QWidget*>(btnSKXQ), static_cast<QWidget*>(btnPrint)})
+    for (QWidget* b : { static_cast<QWidget*>(btnSK), static_cast<QWidget*>(btnSKXQ), static_cast<QWidget*>(btnPrint) })
         b->setMinimumSize(110, 34);
 
     // Enter in a filter box searches; no other button reacts to Enter.
     btnSS->setDefault(true);
-    for (QPushButton* b : {btnYSKTC, btnSK, btnSKXQ})
+    for (QPushButton* b : { btnYSKTC, btnSK, btnSKXQ })
         b->setAutoDefault(false);
 
     auto* filters = new QHBoxLayout;
@@ -217,11 +230,11 @@ TfrmSKGL::TfrmSKGL(QWidget* parent)
     connect(cxGrid1, &QTableView::doubleClicked, this, &TfrmSKGL::cxGrid1DBTableView1CellDblClick);
     connect(qryWX, &DataSet::dataChanged, this, &TfrmSKGL::dsWXDataChange);
     connect(qryWX, &DataSet::currentChanged, this, &TfrmSKGL::syncGridToDataSet);
-    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && current.row() != qryWX->currentRow())
-                    qryWX->moveTo(current.row());
-            });
+    connect(
+        cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+            if (current.isValid() && current.row() != qryWX->currentRow())
+                qryWX->moveTo(current.row());
+        });
 
     resize(1100, 640);
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -293,8 +306,8 @@ void TfrmSKGL::showTotals()
     cxGrid1Footer->clear();
     if (!qrySum->isActive() || qrySum->isEmpty())
         return;
-    cxGrid1Footer->setText(column(QStringLiteral("ZDBH")),
-                           QStringLiteral("共%1单").arg(qrySum->value(QStringLiteral("N")).toLongLong()));
+    cxGrid1Footer->setText(
+        column(QStringLiteral("ZDBH")), QStringLiteral("共%1单").arg(qrySum->value(QStringLiteral("N")).toLongLong()));
     for (const char* f : kSums) {
         const QString field = QString::fromLatin1(f);
         cxGrid1Footer->setText(column(field), qrySum->money(field).toGrouped(2));
@@ -344,7 +357,7 @@ void TfrmSKGL::selectOrder(const QString& zdbh)
 {
     // Found by its ID, which a long list answers without reading its rows.
     bool ok = false;
-    const QVariant id = QueryValue(QStringLiteral("SELECT ID FROM WX WHERE ZDBH=?"), {zdbh}, &ok);
+    const QVariant id = QueryValue(QStringLiteral("SELECT ID FROM WX WHERE ZDBH=?"), { zdbh }, &ok);
     const int row = ok ? qryWX->locate(QStringLiteral("ID"), id) : -1;
     if (row >= 0)
         qryWX->moveTo(row);
@@ -364,7 +377,7 @@ void TfrmSKGL::btnSKClick()
         }
         if (!gOK)
             return;
-        const Receivables::Collection c{zdbh, gYSJE, gYHJE, gSSJE, gQKJE, gSKZT, gFKBH};
+        const Receivables::Collection c { zdbh, gYSJE, gYHJE, gSSJE, gQKJE, gSKZT, gFKBH };
         if (!Receivables::collect(c))
             return;
         btnSSClick();
@@ -378,7 +391,7 @@ void TfrmSKGL::btnSKClick()
         }
         if (!gOK)
             return;
-        const Receivables::Repayment r{zdbh, gQKYE, gHKJE, gHZJE, gFKBH};
+        const Receivables::Repayment r { zdbh, gQKYE, gHKJE, gHZJE, gFKBH };
         if (!Receivables::repay(r))
             return;
         btnSSClick();

@@ -47,8 +47,8 @@ public:
     QAction* NPreview;
     QAction* NDesign;
 
-    DataSet* qryWX;     // the listed orders
-    DataSet* qrySum;    // count and sums of the same orders, for the footer
+    DataSet* qryWX; // the listed orders
+    DataSet* qrySum; // count and sums of the same orders, for the footer
 
     void FormCreate();
     void chWXClick();

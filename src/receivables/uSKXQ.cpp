@@ -15,21 +15,27 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-struct ReceiptColumn
+namespace
 {
+
+struct ReceiptColumn {
     const char* field;
     const char* caption;
     int width;
 };
 
 const ReceiptColumn kColumns[] = {
-    {"SKBH", "收款编号", 140}, {"SK", "收款金额", 92}, {"QK", "欠款金额", 92},  {"HZ", "坏账金额", 92},
-    {"FKMC", "付款方式", 90},  {"BZ", "备注", 200},    {"SKSJ", "收款时间", 150}, {"SKLB", "收款类别", 80},
+    { "SKBH", "收款编号", 140 },
+    { "SK", "收款金额", 92 },
+    { "QK", "欠款金额", 92 },
+    { "HZ", "坏账金额", 92 },
+    { "FKMC", "付款方式", 90 },
+    { "BZ", "备注", 200 },
+    { "SKSJ", "收款时间", 150 },
+    { "SKLB", "收款类别", 80 },
 };
 
-const char* const kSums[] = {"SK", "QK", "HZ"};
+const char* const kSums[] = { "SK", "QK", "HZ" };
 
 // "2021/1/29 10:30:00" in the user's regional date form; a text that is no date is shown as stored.
 QString regionalDateTime(const QVariant& stored)
@@ -47,8 +53,9 @@ QString regionalDateTime(const QVariant& stored)
 } // namespace
 
 TfrmSKXQ::TfrmSKXQ(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+            | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TfrmSKXQ"));
     setWindowTitle(QStringLiteral("收款详情"));

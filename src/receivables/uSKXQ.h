@@ -32,8 +32,8 @@ public:
     GridFooter* cxGrid1Footer;
     QPushButton* btnTC;
 
-    DataSet* qry1;    // the order
-    DataSet* qrySK;   // its receipts
+    DataSet* qry1; // the order
+    DataSet* qrySK; // its receipts
 
     void FormCreate();
     void btnTCClick();

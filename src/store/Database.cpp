@@ -7,9 +7,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace Store {
+namespace Store
+{
 
-namespace {
+namespace
+{
 const QString kConnection = QStringLiteral("varnel");
 int g_busyTimeoutMs = 5000;
 QString g_path;

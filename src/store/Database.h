@@ -3,7 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
-namespace Store {
+namespace Store
+{
 
 // The one shared connection of the program.
 QSqlDatabase connection();

@@ -5,50 +5,54 @@
 #include <QVariant>
 #include <functional>
 
-namespace Store {
+namespace Store
+{
 
-namespace {
+namespace
+{
 
 using K = Kind;
 
 const std::vector<Table> kTables = {
-    {"GS", "公司资料",
-     {{"GSBH", K::Code, "公司编号"}, {"GSMC", K::Text, "公司名称"}, {"DH", K::Text, "电话"},
-      {"LXR", K::Text, "联系人"}, {"DZ", K::Text, "地址"}, {"BZ", K::Text, "备注"}}},
-    {"YG", "员工",
-     {{"ID", K::Id, "ID"}, {"YGBH", K::Code, "员工编号"}, {"YGXM", K::Text, "员工姓名"}, {"XB", K::Text, "性别"},
-      {"ZW", K::Text, "职务"}, {"DH", K::Text, "电话"}, {"DZ", K::Text, "地址"}, {"BZ", K::Text, "备注"},
-      {"ZT", K::Text, "状态"}}},
-    {"FKFS", "付款方式", {{"ID", K::Id, "ID"}, {"FKBH", K::Code, "付款方式编号"}, {"FKMC", K::Text, "付款方式"}}},
-    {"DW", "单位", {{"ID", K::Id, "ID"}, {"DWBH", K::Code, "单位编号"}, {"DWMC", K::Text, "单位名称"}}},
-    {"XM", "收费项目",
-     {{"ID", K::Id, "ID"}, {"XMBH", K::Text, "项目编号"}, {"XMMC", K::Text, "项目名称"}, {"JC", K::Text, "简称"},
-      {"PYJM", K::Text, "拼音简码"}, {"GG", K::Text, "规格"}, {"DWBH", K::Code, "单位"},
-      {"SJ", K::Integer, "售价"}, {"BZ", K::Text, "备注"}, {"XMLX", K::Text, "项目类型"}}},
-    {"KH", "客户资料",
-     {{"ID", K::Id, "ID"}, {"KHBH", K::Code, "客户编号"}, {"KHMC", K::Text, "客户名称"},
-      {"JC", K::Text, "客户简称"}, {"DH", K::Text, "客户电话"}, {"LXR", K::Text, "联系人"},
-      {"DZ", K::Text, "客户地址"}, {"BZ", K::Text, "备注"}, {"PYJM", K::Text, "拼音简码"}}},
-    {"CL", "车辆",
-     {{"ID", K::Id, "ID"}, {"KHBH", K::Code, "客户编号"}, {"CLBH", K::Code, "车辆编号"},
-      {"CPHM", K::Text, "车牌号码"}, {"CJH", K::Text, "车架号"}, {"QCXH", K::Text, "汽车型号"},
-      {"DPH", K::Text, "底盘号"}, {"FDJH", K::Text, "发动机号"}, {"XSLC", K::Real, "行驶里程"},
-      {"XCBY", K::Date, "下次保养"}, {"NJSJ", K::Date, "年检时间"}, {"CXDQ", K::Date, "车险到期"}}},
-    {"WX", "维修单",
-     {{"ID", K::Id, "ID"}, {"ZDBH", K::DocNo, "维修编号"}, {"ZDSJ", K::DateTime, "维修时间"},
-      {"ZDRQ", K::Date, "维修日期"}, {"KHBH", K::Code, "客户编号"}, {"CLBH", K::Code, "车辆编号"},
-      {"BZ", K::Text, "备注"}, {"HJJE", K::Money, "合计金额"}, {"YSJE", K::Money, "应收金额"},
-      {"YHJE", K::Money, "优惠金额"}, {"SSJE", K::Money, "实收金额"}, {"QKJE", K::Money, "欠款金额"},
-      {"HZJE", K::Money, "坏账金额"}, {"SKZT", K::Text, "收款状态"}}},
-    {"WXL", "维修单明细",
-     {{"ID", K::Id, "ID"}, {"ZDBH", K::DocNo, "制单编号"}, {"XMBH", K::Text, "项目编号"},
-      {"SL", K::Integer, "数量"}, {"DJ", K::Money, "单价"}, {"JE", K::Money, "金额"}, {"ZKL", K::Rate, "折扣率"},
-      {"FWRY", K::Code, "服务人员"}, {"BZ", K::Text, "备注"}}},
-    {"SK", "收款",
-     {{"ID", K::Id, "ID"}, {"SKBH", K::DocNo, "收款编号"}, {"SKRQ", K::Date, "收款日期"},
-      {"YDBH", K::DocNo, "维修编号"}, {"SK", K::Money, "收款金额"}, {"QK", K::Money, "欠款金额"},
-      {"HZ", K::Money, "坏账金额"}, {"FKBH", K::Code, "付款方式"}, {"SKLB", K::Text, "收款类别"},
-      {"SKSJ", K::DateTime, "收款时间"}, {"SKRBH", K::Text, "收款人编号"}, {"BZ", K::Text, "备注"}}},
+    { "GS", "公司资料",
+        { { "GSBH", K::Code, "公司编号" }, { "GSMC", K::Text, "公司名称" }, { "DH", K::Text, "电话" },
+            { "LXR", K::Text, "联系人" }, { "DZ", K::Text, "地址" }, { "BZ", K::Text, "备注" } } },
+    { "YG", "员工",
+        { { "ID", K::Id, "ID" }, { "YGBH", K::Code, "员工编号" }, { "YGXM", K::Text, "员工姓名" },
+            { "XB", K::Text, "性别" }, { "ZW", K::Text, "职务" }, { "DH", K::Text, "电话" }, { "DZ", K::Text, "地址" },
+            { "BZ", K::Text, "备注" }, { "ZT", K::Text, "状态" } } },
+    { "FKFS", "付款方式",
+        { { "ID", K::Id, "ID" }, { "FKBH", K::Code, "付款方式编号" }, { "FKMC", K::Text, "付款方式" } } },
+    { "DW", "单位", { { "ID", K::Id, "ID" }, { "DWBH", K::Code, "单位编号" }, { "DWMC", K::Text, "单位名称" } } },
+    { "XM", "收费项目",
+        { { "ID", K::Id, "ID" }, { "XMBH", K::Text, "项目编号" }, { "XMMC", K::Text, "项目名称" },
+            { "JC", K::Text, "简称" }, { "PYJM", K::Text, "拼音简码" }, { "GG", K::Text, "规格" },
+            { "DWBH", K::Code, "单位" }, { "SJ", K::Integer, "售价" }, { "BZ", K::Text, "备注" },
+            { "XMLX", K::Text, "项目类型" } } },
+    { "KH", "客户资料",
+        { { "ID", K::Id, "ID" }, { "KHBH", K::Code, "客户编号" }, { "KHMC", K::Text, "客户名称" },
+            { "JC", K::Text, "客户简称" }, { "DH", K::Text, "客户电话" }, { "LXR", K::Text, "联系人" },
+            { "DZ", K::Text, "客户地址" }, { "BZ", K::Text, "备注" }, { "PYJM", K::Text, "拼音简码" } } },
+    { "CL", "车辆",
+        { { "ID", K::Id, "ID" }, { "KHBH", K::Code, "客户编号" }, { "CLBH", K::Code, "车辆编号" },
+            { "CPHM", K::Text, "车牌号码" }, { "CJH", K::Text, "车架号" }, { "QCXH", K::Text, "汽车型号" },
+            { "DPH", K::Text, "底盘号" }, { "FDJH", K::Text, "发动机号" }, { "XSLC", K::Real, "行驶里程" },
+            { "XCBY", K::Date, "下次保养" }, { "NJSJ", K::Date, "年检时间" }, { "CXDQ", K::Date, "车险到期" } } },
+    { "WX", "维修单",
+        { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "ZDSJ", K::DateTime, "维修时间" },
+            { "ZDRQ", K::Date, "维修日期" }, { "KHBH", K::Code, "客户编号" }, { "CLBH", K::Code, "车辆编号" },
+            { "BZ", K::Text, "备注" }, { "HJJE", K::Money, "合计金额" }, { "YSJE", K::Money, "应收金额" },
+            { "YHJE", K::Money, "优惠金额" }, { "SSJE", K::Money, "实收金额" }, { "QKJE", K::Money, "欠款金额" },
+            { "HZJE", K::Money, "坏账金额" }, { "SKZT", K::Text, "收款状态" } } },
+    { "WXL", "维修单明细",
+        { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "制单编号" }, { "XMBH", K::Text, "项目编号" },
+            { "SL", K::Integer, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
+            { "ZKL", K::Rate, "折扣率" }, { "FWRY", K::Code, "服务人员" }, { "BZ", K::Text, "备注" } } },
+    { "SK", "收款",
+        { { "ID", K::Id, "ID" }, { "SKBH", K::DocNo, "收款编号" }, { "SKRQ", K::Date, "收款日期" },
+            { "YDBH", K::DocNo, "维修编号" }, { "SK", K::Money, "收款金额" }, { "QK", K::Money, "欠款金额" },
+            { "HZ", K::Money, "坏账金额" }, { "FKBH", K::Code, "付款方式" }, { "SKLB", K::Text, "收款类别" },
+            { "SKSJ", K::DateTime, "收款时间" }, { "SKRBH", K::Text, "收款人编号" }, { "BZ", K::Text, "备注" } } },
 };
 
 // Tables whose text columns hold at most 255 characters.
@@ -84,8 +88,7 @@ QString columnDefinition(const Table& t, const Column& c)
     return def;
 }
 
-struct Index
-{
+struct Index {
     const char* name;
     const char* table;
     const char* columns;
@@ -93,16 +96,25 @@ struct Index
 };
 
 const Index kIndexes[] = {
-    {"UX_GS_GSBH", "GS", "GSBH", true},       {"UX_YG_YGBH", "YG", "YGBH", true},
-    {"UX_FKFS_FKBH", "FKFS", "FKBH", true},   {"UX_DW_DWBH", "DW", "DWBH", true},
-    {"UX_XM_XMBH", "XM", "XMBH", true},       {"UX_KH_KHBH", "KH", "KHBH", true},
-    {"UX_CL_CLBH", "CL", "CLBH", true},       {"UX_WX_ZDBH", "WX", "ZDBH", true},
-    {"UX_SK_SKBH", "SK", "SKBH", true},       {"IX_XM_DWBH", "XM", "DWBH", false},
-    {"IX_CL_KHBH", "CL", "KHBH, CLBH", false}, {"IX_WX_ZDRQ", "WX", "ZDRQ", false},
-    {"IX_WX_KHBH", "WX", "KHBH, CLBH", false}, {"IX_WXL_ZDBH", "WXL", "ZDBH", false},
-    {"IX_WXL_XMBH", "WXL", "XMBH", false},    {"IX_WXL_FWRY", "WXL", "FWRY", false},
-    {"IX_SK_YDBH", "SK", "YDBH", false},      {"IX_SK_SKRQ", "SK", "SKRQ", false},
-    {"IX_SK_FKBH", "SK", "FKBH", false},
+    { "UX_GS_GSBH", "GS", "GSBH", true },
+    { "UX_YG_YGBH", "YG", "YGBH", true },
+    { "UX_FKFS_FKBH", "FKFS", "FKBH", true },
+    { "UX_DW_DWBH", "DW", "DWBH", true },
+    { "UX_XM_XMBH", "XM", "XMBH", true },
+    { "UX_KH_KHBH", "KH", "KHBH", true },
+    { "UX_CL_CLBH", "CL", "CLBH", true },
+    { "UX_WX_ZDBH", "WX", "ZDBH", true },
+    { "UX_SK_SKBH", "SK", "SKBH", true },
+    { "IX_XM_DWBH", "XM", "DWBH", false },
+    { "IX_CL_KHBH", "CL", "KHBH, CLBH", false },
+    { "IX_WX_ZDRQ", "WX", "ZDRQ", false },
+    { "IX_WX_KHBH", "WX", "KHBH, CLBH", false },
+    { "IX_WXL_ZDBH", "WXL", "ZDBH", false },
+    { "IX_WXL_XMBH", "WXL", "XMBH", false },
+    { "IX_WXL_FWRY", "WXL", "FWRY", false },
+    { "IX_SK_YDBH", "SK", "YDBH", false },
+    { "IX_SK_SKRQ", "SK", "SKRQ", false },
+    { "IX_SK_FKBH", "SK", "FKBH", false },
 };
 
 // The count and amounts of the orders of each day and status, so that totals over any range of days
@@ -207,35 +219,37 @@ bool createSchema(QSqlDatabase db, QString* error)
         for (const Column& c : t.columns)
             defs << columnDefinition(t, c);
         ok = ok
-            && run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.name), defs.join(QStringLiteral(", "))),
-                   {}, error);
+            && run(db,
+                QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.name), defs.join(QStringLiteral(", "))), {},
+                error);
     }
     for (const Index& ix : kIndexes)
         ok = ok
             && run(db,
-                   QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(ix.name),
-                            QLatin1String(ix.table), QLatin1String(ix.columns)),
-                   {}, error);
+                QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                    .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(ix.name),
+                        QLatin1String(ix.table), QLatin1String(ix.columns)),
+                {}, error);
 
     for (const char* sql : kOrderTotals)
         ok = ok && run(db, QString::fromLatin1(sql), {}, error);
 
     // The company row the program reads and updates; the owner fills in the name.
-    ok = ok && run(db, QStringLiteral("INSERT INTO GS (GSBH, GSMC, DH, LXR, DZ, BZ) VALUES ('00001', '', '', '', '', '')"),
-                   {}, error);
-    const char* units[] = {"个", "件", "套", "升", "次", "瓶", "桶", "米", "条", "只"};
+    ok = ok
+        && run(db, QStringLiteral("INSERT INTO GS (GSBH, GSMC, DH, LXR, DZ, BZ) VALUES ('00001', '', '', '', '', '')"),
+            {}, error);
+    const char* units[] = { "个", "件", "套", "升", "次", "瓶", "桶", "米", "条", "只" };
     int n = 0;
     for (const char* u : units)
         ok = ok
             && run(db, QStringLiteral("INSERT INTO DW (DWBH, DWMC) VALUES (?, ?)"),
-                   {QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0')), QString::fromUtf8(u)}, error);
-    const char* methods[] = {"现金", "微信", "支付宝", "银行卡"};
+                { QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0')), QString::fromUtf8(u) }, error);
+    const char* methods[] = { "现金", "微信", "支付宝", "银行卡" };
     n = 0;
     for (const char* m : methods)
         ok = ok
             && run(db, QStringLiteral("INSERT INTO FKFS (FKBH, FKMC) VALUES (?, ?)"),
-                   {QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0')), QString::fromUtf8(m)}, error);
+                { QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0')), QString::fromUtf8(m) }, error);
     ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion), {}, error);
 
     if (!ok) {
@@ -254,12 +268,12 @@ bool rebuildOrderTotals(QSqlDatabase db, QString* error)
 {
     return run(db, QStringLiteral("DELETE FROM WXTJ"), {}, error)
         && run(db,
-               QStringLiteral("INSERT INTO WXTJ (ZDRQ, SKZT, N, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE) "
-                              "SELECT COALESCE(ZDRQ,''), COALESCE(SKZT,''), COUNT(*), COALESCE(SUM(HJJE),0), "
-                              "COALESCE(SUM(YSJE),0), COALESCE(SUM(YHJE),0), COALESCE(SUM(SSJE),0), "
-                              "COALESCE(SUM(QKJE),0), COALESCE(SUM(HZJE),0) FROM WX "
-                              "GROUP BY COALESCE(ZDRQ,''), COALESCE(SKZT,'')"),
-               {}, error);
+            QStringLiteral("INSERT INTO WXTJ (ZDRQ, SKZT, N, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE) "
+                           "SELECT COALESCE(ZDRQ,''), COALESCE(SKZT,''), COUNT(*), COALESCE(SUM(HJJE),0), "
+                           "COALESCE(SUM(YSJE),0), COALESCE(SUM(YHJE),0), COALESCE(SUM(SSJE),0), "
+                           "COALESCE(SUM(QKJE),0), COALESCE(SUM(HZJE),0) FROM WX "
+                           "GROUP BY COALESCE(ZDRQ,''), COALESCE(SKZT,'')"),
+            {}, error);
 }
 
 bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)

@@ -5,20 +5,19 @@
 #include <QStringList>
 #include <vector>
 
-namespace Store {
+namespace Store
+{
 
 // How a stored column is held. Money and Rate are exact integers (see core/Money.h).
 enum class Kind { Id, Text, Code, DocNo, Integer, Money, Rate, Real, Date, DateTime };
 
-struct Column
-{
+struct Column {
     const char* name;
     Kind kind;
-    const char* caption;   // the Chinese name people know the field by
+    const char* caption; // the Chinese name people know the field by
 };
 
-struct Table
-{
+struct Table {
     const char* name;
     const char* caption;
     std::vector<Column> columns;

@@ -25,7 +25,8 @@ private slots:
         QTest::newRow("-8.3") << -8.3 << "负捌元叁角整";
         QTest::newRow("-0.5") << -0.5 << "负伍角整";
         // The largest amount the unit table covers: fifteen positions, up to 万 of 亿.
-        QTest::newRow("9999999999999.99") << 9999999999999.99 << "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
+        QTest::newRow("9999999999999.99")
+            << 9999999999999.99 << "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
         QTest::newRow("1000000000000") << 1000000000000.0 << "壹万亿零元整";
     }
     void moneyToCn()
@@ -40,14 +41,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("plain") << "汽车维修" << "QCWX";
-        QTest::newRow("latin and digits stay") << "3M滤清器" << "3MLQQ";
-        QTest::newRow("O range") << "欧阳" << "OY";
-        QTest::newRow("full-width brackets") << "车辆（小）" << "CL（X）";
-        QTest::newRow("second level stays") << "丫鬟" << "Y鬟";
-        QTest::newRow("lower case kept") << "abc机油" << "abcJY";
-        QTest::newRow("not in GBK") << "😀车" << "?C";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "汽车维修"
+                               << "QCWX";
+        QTest::newRow("latin and digits stay") << "3M滤清器"
+                                               << "3MLQQ";
+        QTest::newRow("O range") << "欧阳"
+                                 << "OY";
+        QTest::newRow("full-width brackets") << "车辆（小）"
+                                             << "CL（X）";
+        QTest::newRow("second level stays") << "丫鬟"
+                                            << "Y鬟";
+        QTest::newRow("lower case kept") << "abc机油"
+                                         << "abcJY";
+        QTest::newRow("not in GBK") << "😀车"
+                                    << "?C";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void getPYJM()
     {
@@ -58,8 +67,8 @@ private slots:
 
     void replaceStr()
     {
-        QCOMPARE(ReplaceStr("零零零", "零零", "零"), QString("零零"));   // not rescanned
-        QCOMPARE(ReplaceStr("aAa", "a", "b"), QString("bAb"));          // case-sensitive
+        QCOMPARE(ReplaceStr("零零零", "零零", "零"), QString("零零")); // not rescanned
+        QCOMPARE(ReplaceStr("aAa", "a", "b"), QString("bAb")); // case-sensitive
         QCOMPARE(ReplaceStr("abc", "", "x"), QString("abc"));
     }
 
@@ -89,7 +98,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, matches);
-        const QStringList row{"P001", "机油格", "机油", "QCJYG", "5W-30", "个", "45", "note xyz", "配件"};
+        const QStringList row { "P001", "机油格", "机油", "QCJYG", "5W-30", "个", "45", "note xyz", "配件" };
         QCOMPARE(LookupFilterMatches(row, typed), matches);
     }
 
@@ -105,10 +114,7 @@ private slots:
         QVERIFY(LikeMatch("aXbXc", "%X%X%"));
     }
 
-    void likeContainsEscapes()
-    {
-        QCOMPARE(LikeContains("50%_a\\"), QString("%50\\%\\_a\\\\%"));
-    }
+    void likeContainsEscapes() { QCOMPARE(LikeContains("50%_a\\"), QString("%50\\%\\_a\\\\%")); }
 
     void moneyParsingAndFormatting_data()
     {
@@ -153,7 +159,7 @@ private slots:
         QVERIFY(Rate::parse("0.9", &r));
         QCOMPARE(applyRate(2, Money::fromUnits(50), r), Money::fromUnits(90));
         QVERIFY(Rate::parse("0.333333333333333", &r));
-        QCOMPARE(applyRate(3, Money::fromUnits(1), r).raw(), qint64(10000));   // 0.999999999999999 rounds to 1.0000
+        QCOMPARE(applyRate(3, Money::fromUnits(1), r).raw(), qint64(10000)); // 0.999999999999999 rounds to 1.0000
         QVERIFY(Rate::parse("1.5", &r));
         QCOMPARE(r.toPlain(), QString("1.5"));
     }

@@ -51,13 +51,13 @@ private slots:
         QVERIFY(ds.append());
         QCOMPARE(ds.state(), State::Insert);
         QCOMPARE(ds.rowCount(), 1);
-        QVERIFY(!ds.first());   // no moving while editing
+        QVERIFY(!ds.first()); // no moving while editing
         QVERIFY(ds.setValue("DWBH", "00001"));
         QVERIFY(ds.setValue("DWMC", "箱"));
         QVERIFY(ds.post());
         QCOMPARE(ds.state(), State::Browse);
         QVERIFY(ds.value("ID").toLongLong() > 0);
-        QCOMPARE(sqlValue("SELECT DWMC FROM DW WHERE ID=?", {ds.value("ID")}).toString(), QString("箱"));
+        QCOMPARE(sqlValue("SELECT DWMC FROM DW WHERE ID=?", { ds.value("ID") }).toString(), QString("箱"));
         QVERIFY(states.count() >= 2);
 
         // A failed write keeps the record in insert with what was typed.
@@ -108,8 +108,8 @@ private slots:
         orders.setTable("WX");
         QVERIFY(OpenQuery(orders, "SELECT * FROM WX"));
         QCOMPARE(orders.money("HJJE"), Money::fromRaw(12345600));
-        QCOMPARE(orders.model()->data(orders.model()->index(0, orders.fieldIndex("HJJE"))).toString(),
-                 QString("1,234.56"));
+        QCOMPARE(
+            orders.model()->data(orders.model()->index(0, orders.fieldIndex("HJJE"))).toString(), QString("1,234.56"));
         QCOMPARE(orders.model()->data(orders.model()->index(0, orders.fieldIndex("YSJE"))).toString(), QString());
     }
 
@@ -121,18 +121,18 @@ private slots:
         DataSet lines;
         lines.setTable("WXL");
         lines.setCachedUpdates(true);
-        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", {"WX_1"}));
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", { "WX_1" }));
         QCOMPARE(lines.rowCount(), 2);
-        QVERIFY(lines.remove());                     // A
+        QVERIFY(lines.remove()); // A
         QVERIFY(lines.edit());
-        lines.setValue("SL", 5);                      // B
+        lines.setValue("SL", 5); // B
         QVERIFY(lines.post());
         QVERIFY(lines.append());
         lines.setValue("ZDBH", "WX_1");
         lines.setValue("XMBH", "C");
         QVERIFY(lines.post());
         QVERIFY(lines.hasPendingUpdates());
-        QCOMPARE(QueryCount("SELECT * FROM WXL"), 2);   // nothing sent yet
+        QCOMPARE(QueryCount("SELECT * FROM WXL"), 2); // nothing sent yet
 
         {
             // A batch that is rolled back can be sent again.
@@ -148,8 +148,9 @@ private slots:
             lines.commitUpdates();
         }
         QVERIFY(!lines.hasPendingUpdates());
-        QCOMPARE(sqlValue("SELECT group_concat(XMBH || COALESCE(SL, ''), ',') FROM (SELECT * FROM WXL ORDER BY ID)").toString(),
-                 QString("B5,C"));
+        QCOMPARE(sqlValue("SELECT group_concat(XMBH || COALESCE(SL, ''), ',') FROM (SELECT * FROM WXL ORDER BY ID)")
+                     .toString(),
+            QString("B5,C"));
         QVERIFY(lines.value(1, "ID").toLongLong() > 0);
 
         // cancelUpdates restores the rows as last committed.
@@ -171,15 +172,15 @@ private slots:
         QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         m->setEditable(true);
         m->setAppendRow(true);
-        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", {"none"}));
-        QCOMPARE(m->rowCount(), 1);   // the empty new-line row
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", { "none" }));
+        QCOMPARE(m->rowCount(), 1); // the empty new-line row
         QVERIFY(m->setData(m->index(0, lines.fieldIndex("XMBH")), "A"));
         QCOMPARE(lines.state(), State::Insert);
         QCOMPARE(m->rowCount(), 1);
         QVERIFY(lines.post());
         QCOMPARE(m->rowCount(), 2);
         QVERIFY(m->setData(m->index(1, lines.fieldIndex("XMBH")), "B"));
-        QVERIFY(m->setData(m->index(0, lines.fieldIndex("SL")), 3));   // posts B, edits A
+        QVERIFY(m->setData(m->index(0, lines.fieldIndex("SL")), 3)); // posts B, edits A
         QVERIFY(lines.post());
         QCOMPARE(lines.rowCount(), 2);
         QCOMPARE(lines.value(0, "SL").toInt(), 3);

@@ -48,7 +48,7 @@ private slots:
         MessageRecorder rec;
         TempDatabase db;
         const int n = DataSet::LazyThreshold + 500;
-        orders(n);   // past the threshold: lazy without being asked
+        orders(n); // past the threshold: lazy without being asked
         DataSet lazy;
         lazy.setTable("WX");
         QVERIFY(OpenQuery(lazy, "SELECT * FROM WX"));
@@ -69,17 +69,17 @@ private slots:
         // Reading everything, more pages than are held, gives what the whole read gives.
         sameRows(lazy, whole);
         sameRows(lazy, whole);
-        QCOMPARE(lazy.model()->data(lazy.model()->index(1999, lazy.fieldIndex("HJJE"))).toString(),
-                 QString("2,000.00"));
+        QCOMPARE(
+            lazy.model()->data(lazy.model()->index(1999, lazy.fieldIndex("HJJE"))).toString(), QString("2,000.00"));
 
         // Below the threshold a keyed result is read whole, past the first rows too.
         DataSet medium;
-        QVERIFY(OpenQuery(medium, "SELECT * FROM WX WHERE KHBH=? ORDER BY ID", {"00001"}));
+        QVERIFY(OpenQuery(medium, "SELECT * FROM WX WHERE KHBH=? ORDER BY ID", { "00001" }));
         QVERIFY(medium.rowCount() > DataSet::EagerRows);
         QVERIFY(!medium.isLazy());
         DataSet mediumWhole;
         mediumWhole.setFetchMode(Fetch::All);
-        QVERIFY(OpenQuery(mediumWhole, "SELECT * FROM WX WHERE KHBH=? ORDER BY ID", {"00001"}));
+        QVERIFY(OpenQuery(mediumWhole, "SELECT * FROM WX WHERE KHBH=? ORDER BY ID", { "00001" }));
         sameRows(medium, mediumWhole);
         QCOMPARE(rec.count(), 0);
     }
@@ -93,11 +93,11 @@ private slots:
         const QString sql = "SELECT * FROM WX WHERE KHBH>=? ORDER BY ID DESC";
         DataSet lazy;
         lazy.setFetchMode(Fetch::Lazy);
-        QVERIFY(OpenQuery(lazy, sql, {"00002"}));
+        QVERIFY(OpenQuery(lazy, sql, { "00002" }));
         QVERIFY(lazy.isLazy());
         DataSet whole;
         whole.setFetchMode(Fetch::All);
-        QVERIFY(OpenQuery(whole, sql, {"00002"}));
+        QVERIFY(OpenQuery(whole, sql, { "00002" }));
         sameRows(lazy, whole);
 
         // By key without reading rows; by another column through the database.
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(lazy.locate("ZDBH", whole.value(17, "ZDBH")), 17);
         QCOMPARE(lazy.locate("ZDBH", whole.value(4000, "ZDBH")), 4000);
         QCOMPARE(lazy.locate("KHBH", "00003"), whole.locate("KHBH", "00003"));
-        QCOMPARE(lazy.locate("KHBH", "00001"), -1);   // in the table, not in the set
+        QCOMPARE(lazy.locate("KHBH", "00001"), -1); // in the table, not in the set
         QCOMPARE(lazy.locate("ZDBH", "none"), -1);
         QCOMPARE(whole.locate("ID", id), 3210);
         QCOMPARE(whole.locate("NOSUCH", id), -1);
@@ -119,7 +119,7 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("params");
         QTest::addColumn<bool>("lazy");
-        QTest::addColumn<bool>("autoLazy");   // a join is read by key at any length, a table above the threshold
+        QTest::addColumn<bool>("autoLazy"); // a join is read by key at any length, a table above the threshold
         QTest::newRow("all, newest first") << "SELECT * FROM WX ORDER BY ID DESC" << QVariantList {} << true << false;
         QTest::newRow("filtered") << "select * from WX where SKZT=? and KHBH<>? order by id"
                                   << QVariantList { "1", "00002" } << true << false;
@@ -243,7 +243,7 @@ private slots:
         TempDatabase db;
         orders(600);
         DataSet customers;
-        customers.setFetchMode(Fetch::Lazy);   // looked up key by key, never read whole
+        customers.setFetchMode(Fetch::Lazy); // looked up key by key, never read whole
         QVERIFY(OpenQuery(customers, "SELECT * FROM KH ORDER BY ID"));
         QVERIFY(customers.isLazy());
         DataSet ds;

@@ -20,7 +20,7 @@ class TestGenerator : public QObject
 
     QTemporaryDir m_dir;
     QString m_file;
-    QStringList m_schema;   // what a new database holds: tables, indexes, triggers
+    QStringList m_schema; // what a new database holds: tables, indexes, triggers
 
     static QString tool() { return QCoreApplication::applicationDirPath() + QStringLiteral("/varnel-gen"); }
 
@@ -138,8 +138,9 @@ private slots:
                        "COALESCE(SUM(YHJE), 0), COALESCE(SUM(SSJE), 0), COALESCE(SUM(QKJE), 0), COALESCE(SUM(HZJE), 0) "
                        "FROM WX GROUP BY ZDRQ, SKZT EXCEPT SELECT ZDRQ, SKZT, N, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE "
                        "FROM WXTJ)"),
-                 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM WXTJ"), count("SELECT COUNT(*) FROM (SELECT 1 FROM WX GROUP BY ZDRQ, SKZT)"));
+            0);
+        QCOMPARE(
+            count("SELECT COUNT(*) FROM WXTJ"), count("SELECT COUNT(*) FROM (SELECT 1 FROM WX GROUP BY ZDRQ, SKZT)"));
         // The mix: about 10% uncollected, most paid, some in debt, some debts written off.
         const int open = count("SELECT COUNT(*) FROM WX WHERE SKZT='1'");
         const int debt = count("SELECT COUNT(*) FROM WX WHERE SKZT='2'");

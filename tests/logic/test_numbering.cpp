@@ -21,7 +21,7 @@ private slots:
         QCOMPARE(CreateCode("KH", "KHBH"), QString("00010"));
         // Vehicles left behind by a deleted customer keep their owner's code out of reuse.
         sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00042', '00001', '京A1')");
-        QCOMPARE(CreateCode("KH", "KHBH", {"CL.KHBH"}), QString("00043"));
+        QCOMPARE(CreateCode("KH", "KHBH", { "CL.KHBH" }), QString("00043"));
         sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('99999', 'last')");
         QCOMPARE(CreateCode("YG", "YGBH"), QString());
         QVERIFY(rec.last().contains("99999"));
@@ -39,13 +39,15 @@ private slots:
         QCOMPARE(CreateOrderNum("ZDBH", "WX", "ZDRQ", "WX"), QString("WX_202101290001"));
         sqlExec("INSERT INTO WX (ZDBH, ZDRQ) VALUES ('WX_202101280007', '2021-01-28')");
         QCOMPARE(CreateOrderNum("ZDBH", "WX", "ZDRQ", "WX"), QString("WX_202101290001"));
-        sqlExec("INSERT INTO WX (ZDBH, ZDRQ) VALUES ('WX_202101290040', '2021-01-29'), ('WX_202101290041', '2021-01-29')");
+        sqlExec(
+            "INSERT INTO WX (ZDBH, ZDRQ) VALUES ('WX_202101290040', '2021-01-29'), ('WX_202101290041', '2021-01-29')");
         QCOMPARE(CreateOrderNum("ZDBH", "WX", "ZDRQ", "WX"), QString("WX_202101290042"));
         // The most recent is deleted: its number comes again.
         sqlExec("DELETE FROM WX WHERE ZDBH='WX_202101290041'");
         QCOMPARE(CreateOrderNum("ZDBH", "WX", "ZDRQ", "WX"), QString("WX_202101290041"));
         // Prefixes in one table count separately.
-        sqlExec("INSERT INTO SK (SKBH, SKRQ) VALUES ('SK_202101290003', '2021-01-29'), ('HK_202101290001', '2021-01-29')");
+        sqlExec(
+            "INSERT INTO SK (SKBH, SKRQ) VALUES ('SK_202101290003', '2021-01-29'), ('HK_202101290001', '2021-01-29')");
         QCOMPARE(CreateOrderNum("SKBH", "SK", "SKRQ", "SK"), QString("SK_202101290004"));
         QCOMPARE(CreateOrderNum("SKBH", "SK", "SKRQ", "HK"), QString("HK_202101290002"));
         // The 10,000th of a day is refused rather than carried into the date.

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT HJJE || '/' || SKZT FROM WXTJ WHERE N > 0").toString(), QString("10/1"));
         QVERIFY(!ExecSql("INSERT INTO WX (ZDBH, ZDRQ, HJJE, SKZT) VALUES ('WX_A', '2021-02-01', 10, '1')"));
         QCOMPARE(mismatches(), 0);
-        QCOMPARE(rec.count(), 1);   // the duplicate number
+        QCOMPARE(rec.count(), 1); // the duplicate number
     }
 
     void firstVersionFileIsUpgradedOnOpening()
@@ -85,12 +85,13 @@ private slots:
             TempDatabase db;
             path = db.path();
             // As the first version left a file: no totals, version 1, orders already there.
-            for (const char* sql : {"DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
-                                    "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TABLE WXTJ", "PRAGMA user_version = 1"})
+            for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
+                     "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TABLE WXTJ", "PRAGMA user_version = 1" })
                 sqlExec(sql);
-            sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, HJJE, YSJE, SSJE, QKJE, SKZT) VALUES ('WX_202101290001', "
-                    "'2021-01-29', '00001', 100, 100, 60, 40, '2'), ('WX_202101290002', '2021-01-29', '00001', 50, NULL, "
-                    "NULL, NULL, '1'), ('WX_202101300001', '2021-01-30', '00002', 70, NULL, NULL, NULL, '1')");
+            sqlExec(
+                "INSERT INTO WX (ZDBH, ZDRQ, KHBH, HJJE, YSJE, SSJE, QKJE, SKZT) VALUES ('WX_202101290001', "
+                "'2021-01-29', '00001', 100, 100, 60, 40, '2'), ('WX_202101290002', '2021-01-29', '00001', 50, NULL, "
+                "NULL, NULL, '1'), ('WX_202101300001', '2021-01-30', '00002', 70, NULL, NULL, NULL, '1')");
             Store::closeDatabase();
             QString error;
             QVERIFY2(Store::openDatabase(path, &error), qPrintable(error));

@@ -85,8 +85,7 @@ private slots:
         QTest::newRow("rated, no quantity is 0")
             << true << none << money("50") << rate("0.9") << int(Amount::Set) << "0";
         QTest::newRow("rate 0 is free") << true << QVariant(2) << money("50") << rate("0") << int(Amount::Set) << "0";
-        QTest::newRow("rate cleared is 0")
-            << true << QVariant(2) << money("50") << none << int(Amount::Set) << "0";
+        QTest::newRow("rate cleared is 0") << true << QVariant(2) << money("50") << none << int(Amount::Set) << "0";
         QTest::newRow("rate 1.5 keeps JE")
             << true << QVariant(2) << money("50") << rate("1.5") << int(Amount::Keep) << "0";
         QTest::newRow("quantity typed as text")

@@ -12,7 +12,8 @@
 
 using namespace Receivables;
 
-namespace {
+namespace
+{
 
 Money M(const char* text)
 {
@@ -28,15 +29,18 @@ void seed()
             "('00004', 'A_B'), ('00005', 'AxB')");
     sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A12345'), ('00001', '00002', '沪B777'), "
             "('00002', '00003', '粤C_1'), ('00004', '00004', '粤CX1')");
-    sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, YSJE, SSJE, QKJE) VALUES "
-            "('WX_202101210001', '2021-01-21', '2021-01-21 09:00:00', '00001', '00001', '3', 1000000, 1000000, 1000000, 0), "
-            "('WX_202101220001', '2021-01-22', '2021-01-22 09:00:00', '00001', '00001', '1', 3500000, NULL, NULL, NULL), "
-            "('WX_202101250001', '2021-01-25', '2021-01-25 09:00:00', '00099', '00001', '', NULL, NULL, NULL, NULL), "
-            "('WX_202101260001', '2021-01-26', '2021-01-26 09:00:00', '00002', '00003', '2', 2000000, 2000000, 1500000, 500000), "
-            "('WX_202101270001', '2021-01-27', '2021-01-27 09:00:00', '00003', '', '1', 1234567, NULL, NULL, NULL), "
-            "('WX_202101280001', '2021-01-28', '2021-01-28 09:00:00', '00004', '00004', '1', 100, NULL, NULL, NULL), "
-            "('WX_202101290001', '2021-01-29', '2021-01-29 09:00:00', '00005', '', '1', 200, NULL, NULL, NULL), "
-            "('WX_202101300001', '2021-01-30', '2021-01-30 09:00:00', '00001', '00002', '1', 300, NULL, NULL, NULL)");
+    sqlExec(
+        "INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, YSJE, SSJE, QKJE) VALUES "
+        "('WX_202101210001', '2021-01-21', '2021-01-21 09:00:00', '00001', '00001', '3', 1000000, 1000000, 1000000, "
+        "0), "
+        "('WX_202101220001', '2021-01-22', '2021-01-22 09:00:00', '00001', '00001', '1', 3500000, NULL, NULL, NULL), "
+        "('WX_202101250001', '2021-01-25', '2021-01-25 09:00:00', '00099', '00001', '', NULL, NULL, NULL, NULL), "
+        "('WX_202101260001', '2021-01-26', '2021-01-26 09:00:00', '00002', '00003', '2', 2000000, 2000000, 1500000, "
+        "500000), "
+        "('WX_202101270001', '2021-01-27', '2021-01-27 09:00:00', '00003', '', '1', 1234567, NULL, NULL, NULL), "
+        "('WX_202101280001', '2021-01-28', '2021-01-28 09:00:00', '00004', '00004', '1', 100, NULL, NULL, NULL), "
+        "('WX_202101290001', '2021-01-29', '2021-01-29 09:00:00', '00005', '', '1', 200, NULL, NULL, NULL), "
+        "('WX_202101300001', '2021-01-30', '2021-01-30 09:00:00', '00001', '00002', '1', 300, NULL, NULL, NULL)");
 }
 
 QStringList listed(const Filter& f, DataSet* out = nullptr)
@@ -45,7 +49,7 @@ QStringList listed(const Filter& f, DataSet* out = nullptr)
     DataSet& ds = out ? *out : local;
     const Statement st = listStatement(f);
     if (!OpenQuery(ds, st.sql, st.params))
-        return {QStringLiteral("failed")};
+        return { QStringLiteral("failed") };
     QStringList numbers;
     for (int row = 0; row < ds.rowCount(); ++row)
         numbers << ds.value(row, QStringLiteral("ZDBH")).toString().right(6);
@@ -63,7 +67,8 @@ Filter days(const QDate& from, const QDate& to)
 QVariantList receipt(const QString& skbh)
 {
     DataSet ds;
-    OpenQuery(ds, QStringLiteral("SELECT SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ FROM SK WHERE SKBH=?"), {skbh});
+    OpenQuery(ds, QStringLiteral("SELECT SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ FROM SK WHERE SKBH=?"),
+        { skbh });
     QVariantList v;
     for (int c = 0; c < ds.fieldCount(); ++c)
         v << (ds.value(0, c).isNull() ? QVariant(QStringLiteral("null")) : ds.value(0, c));
@@ -90,26 +95,38 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("plate");
         QTest::addColumn<QStringList>("expected");
-        const QStringList week{"270001", "260001", "250001", "220001"};
+        const QStringList week { "270001", "260001", "250001", "220001" };
         QTest::newRow("eight days, both ends inclusive")
-            << 0 << true << "" << "" << QStringList{"290001", "280001", "270001", "260001", "250001", "220001"};
-        QTest::newRow("未收") << 1 << true << "" << "" << QStringList{"290001", "280001", "270001", "220001"};
-        QTest::newRow("欠款") << 2 << true << "" << "" << QStringList{"260001"};
-        QTest::newRow("已收, all dates") << 3 << false << "" << "" << QStringList{"210001"};
-        QTest::newRow("all dates")
-            << 0 << false << "" << ""
-            << QStringList{"300001", "290001", "280001", "270001", "260001", "250001", "220001", "210001"};
-        QTest::newRow("name, blanks around") << 0 << false << "  张 " << "" << QStringList{"300001", "220001", "210001"};
-        QTest::newRow("blank-only name adds nothing") << 0 << false << "   " << "" << QStringList{"300001", "290001",
-                                                                                           "280001", "270001", "260001",
-                                                                                           "250001", "220001", "210001"};
-        QTest::newRow("quote matched literally") << 0 << false << "O'B" << "" << QStringList{"260001"};
-        QTest::newRow("percent matched literally") << 0 << false << "0%" << "" << QStringList{"270001"};
-        QTest::newRow("underscore matched literally") << 0 << false << "A_" << "" << QStringList{"280001"};
+            << 0 << true << ""
+            << "" << QStringList { "290001", "280001", "270001", "260001", "250001", "220001" };
+        QTest::newRow("未收") << 1 << true << ""
+                              << "" << QStringList { "290001", "280001", "270001", "220001" };
+        QTest::newRow("欠款") << 2 << true << ""
+                              << "" << QStringList { "260001" };
+        QTest::newRow("已收, all dates") << 3 << false << ""
+                                         << "" << QStringList { "210001" };
+        QTest::newRow("all dates") << 0 << false << ""
+                                   << ""
+                                   << QStringList { "300001", "290001", "280001", "270001", "260001", "250001",
+                                          "220001", "210001" };
+        QTest::newRow("name, blanks around") << 0 << false << "  张 "
+                                             << "" << QStringList { "300001", "220001", "210001" };
+        QTest::newRow("blank-only name adds nothing")
+            << 0 << false << "   "
+            << "" << QStringList { "300001", "290001", "280001", "270001", "260001", "250001", "220001", "210001" };
+        QTest::newRow("quote matched literally") << 0 << false << "O'B"
+                                                 << "" << QStringList { "260001" };
+        QTest::newRow("percent matched literally") << 0 << false << "0%"
+                                                   << "" << QStringList { "270001" };
+        QTest::newRow("underscore matched literally") << 0 << false << "A_"
+                                                      << "" << QStringList { "280001" };
         // A plate of the second vehicle finds the customer's orders for the first one too.
-        QTest::newRow("plate of any vehicle") << 0 << false << "" << "沪b" << QStringList{"300001", "220001", "210001"};
-        QTest::newRow("plate underscore literal") << 0 << false << "" << "C_" << QStringList{"260001"};
-        QTest::newRow("name and plate") << 0 << false << "张" << "粤" << QStringList{};
+        QTest::newRow("plate of any vehicle") << 0 << false << ""
+                                              << "沪b" << QStringList { "300001", "220001", "210001" };
+        QTest::newRow("plate underscore literal") << 0 << false << ""
+                                                  << "C_" << QStringList { "260001" };
+        QTest::newRow("name and plate") << 0 << false << "张"
+                                        << "粤" << QStringList {};
     }
     void listFilters()
     {
@@ -151,8 +168,9 @@ private slots:
         f.byDate = false;
         DataSet ds;
         listed(f, &ds);
-        QCOMPARE(ds.fieldNames(), (QStringList{"ID", "ZDBH", "KHBH", "KHMC", "CPHM", "BZ", "SKZT", "SKZTC", "HJJE", "YSJE",
-                                               "YHJE", "SSJE", "QKJE", "HZJE", "ZDSJ"}));
+        QCOMPARE(ds.fieldNames(),
+            (QStringList { "ID", "ZDBH", "KHBH", "KHMC", "CPHM", "BZ", "SKZT", "SKZTC", "HJJE", "YSJE", "YHJE", "SSJE",
+                "QKJE", "HZJE", "ZDSJ" }));
         auto row = [&](const QString& zdbh) {
             for (int r = 0; r < ds.rowCount(); ++r)
                 if (ds.value(r, QStringLiteral("ZDBH")) == zdbh)
@@ -168,7 +186,7 @@ private slots:
         QVERIFY(orphan >= 0);
         QVERIFY(ds.value(orphan, "KHMC").isNull());
         QCOMPARE(ds.value(orphan, "SKZTC").toString(), QString("收款状态异常"));
-        for (const char* f : {"HJJE", "YSJE", "YHJE", "SSJE", "QKJE", "HZJE"}) {
+        for (const char* f : { "HJJE", "YSJE", "YHJE", "SSJE", "QKJE", "HZJE" }) {
             QVERIFY(!ds.value(orphan, f).isNull());
             QCOMPARE(Money::fromVariant(ds.value(orphan, f)), Money());
         }
@@ -188,26 +206,28 @@ private slots:
         seed();
         // 350 less a discount of 20, 300 received: 30 left owing.
         QString no;
-        QVERIFY(collect({"WX_202101220001", M("330"), M("20"), M("300"), M("30"), "2", "00001"}, &no));
+        QVERIFY(collect({ "WX_202101220001", M("330"), M("20"), M("300"), M("30"), "2", "00001" }, &no));
         QCOMPARE(no, QString("SK_202101290001"));
-        QCOMPARE(sqlValue("SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT || ',' || HJJE || ','"
-                          " || COALESCE(HZJE, 'null') FROM WX WHERE ZDBH='WX_202101220001'")
-                     .toString(),
-                 QString("3300000,200000,3000000,300000,2,3500000,null"));
-        QCOMPARE(receipt(no), (QVariantList{"2021-01-29", "WX_202101220001", 3000000, 300000, "null", "00001", "1",
-                                            "2021-01-29 10:30:00", "", "现金:300;欠款:30"}));
+        QCOMPARE(
+            sqlValue("SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT || ',' || HJJE || ','"
+                     " || COALESCE(HZJE, 'null') FROM WX WHERE ZDBH='WX_202101220001'")
+                .toString(),
+            QString("3300000,200000,3000000,300000,2,3500000,null"));
+        QCOMPARE(receipt(no),
+            (QVariantList { "2021-01-29", "WX_202101220001", 3000000, 300000, "null", "00001", "1",
+                "2021-01-29 10:30:00", "", "现金:300;欠款:30" }));
 
         // No payment method: an empty code and a memo starting with ":".
-        QVERIFY(collect({"WX_202101270001", M("123.4567"), M("0"), M("123.4567"), M("0"), "3", ""}, &no));
+        QVERIFY(collect({ "WX_202101270001", M("123.4567"), M("0"), M("123.4567"), M("0"), "3", "" }, &no));
         QCOMPARE(no, QString("SK_202101290002"));
         QCOMPARE(receipt(no).value(5).toString(), QString());
         QCOMPARE(receipt(no).value(9).toString(), QString(":123.4567;欠款:0"));
 
         // An order no longer uncollected is not collected twice.
-        QVERIFY(!collect({"WX_202101220001", M("330"), M("20"), M("300"), M("30"), "2", "00001"}, &no));
+        QVERIFY(!collect({ "WX_202101220001", M("330"), M("20"), M("300"), M("30"), "2", "00001" }, &no));
         QVERIFY(rec.last().contains("不能再次收款"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 2);
-        QVERIFY(!collect({"WX_209901010001", M("1"), M("0"), M("1"), M("0"), "3", "00001"}, &no));
+        QVERIFY(!collect({ "WX_209901010001", M("1"), M("0"), M("1"), M("0"), "3", "00001" }, &no));
         QVERIFY(rec.last().contains("已不存在"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 2);
     }
@@ -219,36 +239,38 @@ private slots:
         TempDatabase db;
         sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE) VALUES ('WX_202101290001', '2021-01-29', '00001', '1', "
                 "1504000)");
-        QVERIFY(collect({"WX_202101290001", M("150.40"), M("0"), M("100.30"), M("50.10"), "2", "00002"}));
+        QVERIFY(collect({ "WX_202101290001", M("150.40"), M("0"), M("100.30"), M("50.10"), "2", "00002" }));
         QString no;
         bool settled = true;
         // A part first: still owing.
-        QVERIFY(repay({"WX_202101290001", M("50.10"), M("20.05"), M("0"), "00002"}, &no, &settled));
+        QVERIFY(repay({ "WX_202101290001", M("50.10"), M("20.05"), M("0"), "00002" }, &no, &settled));
         QVERIFY(!settled);
         QCOMPARE(no, QString("HK_202101290001"));
         QCOMPARE(sqlValue("SELECT SKZT FROM WX").toString(), QString("2"));
-        QCOMPARE(receipt(no), (QVariantList{"2021-01-29", "WX_202101290001", 200500, 300500, 0, "00002", "2",
-                                            "2021-01-29 10:30:00", "", "微信:20.05;坏账:0"}));
-        QVERIFY(repay({"WX_202101290001", M("30.05"), M("30.05"), M("0"), "00002"}, &no, &settled));
+        QCOMPARE(receipt(no),
+            (QVariantList { "2021-01-29", "WX_202101290001", 200500, 300500, 0, "00002", "2", "2021-01-29 10:30:00", "",
+                "微信:20.05;坏账:0" }));
+        QVERIFY(repay({ "WX_202101290001", M("30.05"), M("30.05"), M("0"), "00002" }, &no, &settled));
         QVERIFY(settled);
         QCOMPARE(no, QString("HK_202101290002"));
         QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || HZJE FROM WX").toString(),
-                 QString("3,1504000,0,0"));
+            QString("3,1504000,0,0"));
 
         // A write-off settles too: 50 owed, 30 repaid and 20 written off.
         sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE, YSJE, YHJE, SSJE, QKJE) VALUES ('WX_202101290002', "
                 "'2021-01-29', '00001', '2', 3500000, 3500000, 0, 3000000, 500000)");
-        QVERIFY(repay({"WX_202101290002", M("50"), M("30"), M("20"), "00001"}, &no, &settled));
+        QVERIFY(repay({ "WX_202101290002", M("50"), M("30"), M("20"), "00001" }, &no, &settled));
         QVERIFY(settled);
-        QCOMPARE(receipt(no).mid(2, 3), (QVariantList{300000, 0, 200000}));
+        QCOMPARE(receipt(no).mid(2, 3), (QVariantList { 300000, 0, 200000 }));
         QCOMPARE(receipt(no).value(9).toString(), QString("现金:30;坏账:20"));
-        QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || HZJE FROM WX WHERE ZDBH='WX_202101290002'")
-                     .toString(),
-                 QString("3,3300000,0,200000"));
+        QCOMPARE(
+            sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || HZJE FROM WX WHERE ZDBH='WX_202101290002'")
+                .toString(),
+            QString("3,3300000,0,200000"));
 
         // A balance that changed since the dialog read it is not repaid again.
         sqlExec("UPDATE WX SET SKZT='2', QKJE=100000 WHERE ZDBH='WX_202101290002'");
-        QVERIFY(!repay({"WX_202101290002", M("50"), M("10"), M("0"), "00001"}, &no, &settled));
+        QVERIFY(!repay({ "WX_202101290002", M("50"), M("10"), M("0"), "00001" }, &no, &settled));
         QVERIFY(rec.last().contains("欠款余额已变化"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 4);
     }
@@ -264,21 +286,22 @@ private slots:
                         .arg(i));
         QStringList numbers;
         QString no;
-        QVERIFY(collect({"WX_202101290001", M("100"), M("0"), M("60"), M("40"), "2", "00001"}, &no));
+        QVERIFY(collect({ "WX_202101290001", M("100"), M("0"), M("60"), M("40"), "2", "00001" }, &no));
         numbers << no;
-        QVERIFY(repay({"WX_202101290001", M("40"), M("10"), M("0"), "00001"}, &no));
+        QVERIFY(repay({ "WX_202101290001", M("40"), M("10"), M("0"), "00001" }, &no));
         numbers << no;
-        QVERIFY(collect({"WX_202101290002", M("100"), M("0"), M("60"), M("40"), "2", "00001"}, &no));
+        QVERIFY(collect({ "WX_202101290002", M("100"), M("0"), M("60"), M("40"), "2", "00001" }, &no));
         numbers << no;
-        QVERIFY(repay({"WX_202101290001", M("30"), M("10"), M("0"), "00001"}, &no));
+        QVERIFY(repay({ "WX_202101290001", M("30"), M("10"), M("0"), "00001" }, &no));
         numbers << no;
         Clock::setFixed(QDateTime(QDate(2021, 1, 30), QTime(8, 0)));
-        QVERIFY(collect({"WX_202101290003", M("100"), M("0"), M("100"), M("0"), "3", "00001"}, &no));
+        QVERIFY(collect({ "WX_202101290003", M("100"), M("0"), M("100"), M("0"), "3", "00001" }, &no));
         numbers << no;
-        QVERIFY(repay({"WX_202101290002", M("40"), M("40"), M("0"), "00001"}, &no));
+        QVERIFY(repay({ "WX_202101290002", M("40"), M("40"), M("0"), "00001" }, &no));
         numbers << no;
-        QCOMPARE(numbers, (QStringList{"SK_202101290001", "HK_202101290001", "SK_202101290002", "HK_202101290002",
-                                       "SK_202101300001", "HK_202101300001"}));
+        QCOMPARE(numbers,
+            (QStringList { "SK_202101290001", "HK_202101290001", "SK_202101290002", "HK_202101290002",
+                "SK_202101300001", "HK_202101300001" }));
         QCOMPARE(rec.texts(), QStringList());
     }
 
@@ -288,9 +311,10 @@ private slots:
         MessageRecorder rec;
         TempDatabase db;
         seed();
-        const QString before = sqlValue("SELECT COALESCE(YSJE,'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString();
+        const QString before
+            = sqlValue("SELECT COALESCE(YSJE,'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString();
         sqlExec("CREATE TRIGGER no_receipts BEFORE INSERT ON SK BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        QVERIFY(!collect({"WX_202101220001", M("350"), M("0"), M("350"), M("0"), "3", "00001"}));
+        QVERIFY(!collect({ "WX_202101220001", M("350"), M("0"), M("350"), M("0"), "3", "00001" }));
         QCOMPARE(sqlValue("SELECT COALESCE(YSJE,'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString(), before);
         QCOMPARE(rec.count(), 2);
         QVERIFY(rec.texts().at(0).startsWith("出错"));
@@ -301,15 +325,15 @@ private slots:
         // A receipt number already taken (dated another day) makes the repayment's insert fail.
         rec.clear();
         sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH) VALUES ('HK_202101290001', '2021-01-28', 'WX_X')");
-        QVERIFY(!repay({"WX_202101260001", M("50"), M("50"), M("0"), "00001"}));
+        QVERIFY(!repay({ "WX_202101260001", M("50"), M("50"), M("0"), "00001" }));
         QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || COALESCE(HZJE, 'null') FROM WX "
                           "WHERE ZDBH='WX_202101260001'")
                      .toString(),
-                 QString("2,1500000,500000,null"));
+            QString("2,1500000,500000,null"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 1);
         QCOMPARE(rec.texts().last(), QString("还款未完成，数据未做任何修改"));
         // The connection is usable again afterwards.
-        QVERIFY(collect({"WX_202101220001", M("350"), M("0"), M("350"), M("0"), "3", "00001"}));
+        QVERIFY(collect({ "WX_202101220001", M("350"), M("0"), M("350"), M("0"), "3", "00001" }));
     }
 
     void printPreference()
@@ -317,7 +341,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.path() + "/KVSet.ini";
         setPrintSettingsPath(path);
-        QVERIFY(readPrintPreference());   // missing file
+        QVERIFY(readPrintPreference()); // missing file
         writePrintPreference(false);
         QVERIFY(!readPrintPreference());
         QFile f(path);
@@ -342,7 +366,7 @@ private slots:
         QVERIFY(!stored("[KV]\r\nSK=0\r\n"));
         QVERIFY(stored("[KV]\r\nSK=1\r\n"));
         QVERIFY(stored("[KV]\r\nSK=7\r\n"));
-        QVERIFY(stored("[KV]\r\nSK=yes\r\n"));   // not a whole number: the default
+        QVERIFY(stored("[KV]\r\nSK=yes\r\n")); // not a whole number: the default
         QVERIFY(stored("[Other]\r\nX=1\r\n"));
         QVERIFY(stored(QByteArray("\x00\xff\xfe[[[=\x01\n", 11)));
 

@@ -31,10 +31,11 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM GS WHERE GSBH='00001'").toInt(), 1);
         QVERIFY(sqlValue("SELECT COUNT(*) FROM DW").toInt() >= 5);
         QCOMPARE(sqlValue("SELECT group_concat(FKMC, ',') FROM (SELECT FKMC FROM FKFS ORDER BY ID)").toString(),
-                 QString("现金,微信,支付宝,银行卡"));
-        for (const char* ix : {"UX_WX_ZDBH", "UX_SK_SKBH", "UX_XM_XMBH", "UX_KH_KHBH", "UX_CL_CLBH", "IX_WX_ZDRQ",
-                               "IX_WXL_ZDBH", "IX_SK_YDBH", "IX_CL_KHBH", "IX_XM_DWBH"})
-            QVERIFY2(sqlValue("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?", {ix}).toInt() == 1, ix);
+            QString("现金,微信,支付宝,银行卡"));
+        for (const char* ix : { "UX_WX_ZDBH", "UX_SK_SKBH", "UX_XM_XMBH", "UX_KH_KHBH", "UX_CL_CLBH", "IX_WX_ZDRQ",
+                 "IX_WXL_ZDBH", "IX_SK_YDBH", "IX_CL_KHBH", "IX_XM_DWBH" })
+            QVERIFY2(
+                sqlValue("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?", { ix }).toInt() == 1, ix);
     }
 
     void storeRefusesDuplicatesAndBadValues()
@@ -44,8 +45,8 @@ private slots:
         QVERIFY(ExecSql("INSERT INTO XM (XMBH, XMMC, DWBH, SJ) VALUES ('A1', '机油', '00001', 10)"));
         QVERIFY(!ExecSql("INSERT INTO XM (XMBH, XMMC, DWBH, SJ) VALUES ('A1', '重复', '00001', 10)"));
         QVERIFY(!ExecSql("INSERT INTO XM (XMBH, XMMC, SJ) VALUES ('A2', '价格', 'abc')"));
-        QVERIFY(!ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', ?)", {QString(256, 'x')}));
-        QVERIFY(ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', ?)", {QString(255, 'x')}));
+        QVERIFY(!ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', ?)", { QString(256, 'x') }));
+        QVERIFY(ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', ?)", { QString(255, 'x') }));
         QCOMPARE(rec.count(), 3);
         QVERIFY(rec.texts().at(0).startsWith("出错INSERT INTO XM"));
     }
@@ -61,15 +62,15 @@ private slots:
         QVERIFY(rec.last().contains("no such table"));
         QCOMPARE(QueryCount("SELECT * FROM NOSUCH2"), -1);
         QVERIFY(rec.last().startsWith("SELECT * FROM NOSUCH2"));
-        QCOMPARE(QueryCount("SELECT * FROM DW WHERE DWMC=?", {"个"}), 1);
+        QCOMPARE(QueryCount("SELECT * FROM DW WHERE DWMC=?", { "个" }), 1);
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
         rec.clear();
         // Values go through bound parameters untouched.
         const QString odd = "O'Brien %_ \"; DROP TABLE KH; -- 车";
-        QVERIFY(ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES (?, ?)", {"00001", odd}));
+        QVERIFY(ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES (?, ?)", { "00001", odd }));
         QCOMPARE(sqlValue("SELECT KHMC FROM KH WHERE KHBH='00001'").toString(), odd);
-        QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHMC LIKE ? ESCAPE '\\'", {LikeContains("%_")}), 1);
-        QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHMC LIKE ? ESCAPE '\\'", {LikeContains("_%")}), 0);
+        QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHMC LIKE ? ESCAPE '\\'", { LikeContains("%_") }), 1);
+        QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHMC LIKE ? ESCAPE '\\'", { LikeContains("_%") }), 0);
         QCOMPARE(rec.count(), 0);
     }
 

@@ -72,8 +72,8 @@ void sqlExec(const QString& sql, const QVariantList& params)
     for (const QVariant& p : params)
         q.addBindValue(p);
     if (!q.exec())
-        QTest::qFail(qPrintable(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text())), __FILE__,
-                     __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text())), __FILE__, __LINE__);
 }
 
 QVariant sqlValue(const QString& sql, const QVariantList& params)

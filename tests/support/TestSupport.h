@@ -38,11 +38,11 @@ private:
 class TempDatabase
 {
 public:
-    TempDatabase();   // creates Data/DB.db under a new temporary folder
+    TempDatabase(); // creates Data/DB.db under a new temporary folder
     ~TempDatabase();
     bool isOpen() const { return m_ok; }
-    QString path() const;        // the database file
-    QString appPath() const;     // the temporary folder, with a trailing separator
+    QString path() const; // the database file
+    QString appPath() const; // the temporary folder, with a trailing separator
     QString error() const { return m_error; }
 
 private:
@@ -59,13 +59,12 @@ QVariant sqlValue(const QString& sql, const QVariantList& params = {});
 void typeText(QWidget* widget, const QString& text);
 
 // A child found by objectName; the failure names what is missing.
-template <typename T>
-T* findWidget(QObject* parent, const QString& name)
+template <typename T> T* findWidget(QObject* parent, const QString& name)
 {
     T* w = parent->findChild<T*>(name);
     if (!w)
         qWarning("missing widget %s (%s) in %s", qPrintable(name), T::staticMetaObject.className(),
-                 qPrintable(parent->objectName()));
+            qPrintable(parent->objectName()));
     return w;
 }
 

@@ -13,32 +13,32 @@
 #include <functional>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // One frame screen as the tests see it.
-struct Screen
-{
+struct Screen {
     std::function<RecordEditor*()> make;
     QString table;
     QString codeColumn;
-    QString nameEditor;   // first, required editor
+    QString nameEditor; // first, required editor
     QString requiredMessage;
-    QString inUseInsert;  // makes the first row in use
+    QString inUseInsert; // makes the first row in use
     QString inUseMessage;
 };
 
 Screen screen(const QString& name)
 {
     if (name == "DW")
-        return {[] { return new TfrmDW; }, "DW", "DWBH", "dbdtDWMC", "单位名称不能为空值",
-                "INSERT INTO XM (XMBH, XMMC, DWBH) SELECT 'X1', 'x', DWBH FROM DW ORDER BY ID LIMIT 1",
-                "此单位已使用，不能删除！"};
+        return { [] { return new TfrmDW; }, "DW", "DWBH", "dbdtDWMC", "单位名称不能为空值",
+            "INSERT INTO XM (XMBH, XMMC, DWBH) SELECT 'X1', 'x', DWBH FROM DW ORDER BY ID LIMIT 1",
+            "此单位已使用，不能删除！" };
     if (name == "FKFS")
-        return {[] { return new TfrmFKFS; }, "FKFS", "FKBH", "dbdtFKMC", "付款方式不能为空值",
-                "INSERT INTO SK (SKBH, FKBH) SELECT 'SK_1', FKBH FROM FKFS ORDER BY ID LIMIT 1",
-                "此付款方式已使用，不能删除！"};
-    return {[] { return new TfrmYG; }, "YG", "YGBH", "dbdtYGXM", "员工姓名不能为空值",
-            "INSERT INTO WXL (ZDBH, FWRY) SELECT 'WX_1', YGBH FROM YG ORDER BY ID LIMIT 1", "此员工已使用，不能删除！"};
+        return { [] { return new TfrmFKFS; }, "FKFS", "FKBH", "dbdtFKMC", "付款方式不能为空值",
+            "INSERT INTO SK (SKBH, FKBH) SELECT 'SK_1', FKBH FROM FKFS ORDER BY ID LIMIT 1",
+            "此付款方式已使用，不能删除！" };
+    return { [] { return new TfrmYG; }, "YG", "YGBH", "dbdtYGXM", "员工姓名不能为空值",
+        "INSERT INTO WXL (ZDBH, FWRY) SELECT 'WX_1', YGBH FROM YG ORDER BY ID LIMIT 1", "此员工已使用，不能删除！" };
 }
 
 void seed(const Screen& s, int rows)
@@ -47,14 +47,14 @@ void seed(const Screen& s, int rows)
     const QString nameCol = s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM";
     for (int i = 1; i <= rows; ++i)
         sqlExec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(s.table, s.codeColumn, nameCol),
-                {QStringLiteral("%1").arg(i, 5, 10, QChar('0')), QStringLiteral("名称%1").arg(i)});
+            { QStringLiteral("%1").arg(i, 5, 10, QChar('0')), QStringLiteral("名称%1").arg(i) });
 }
 
 QString enabledButtons(RecordEditor* w)
 {
     QStringList on;
-    for (QToolButton* b : {w->BtnFirst, w->BtnPrior, w->BtnNext, w->BtnLast, w->BtnAdd, w->BtnEdit, w->BtnDelete,
-                           w->BtnSave, w->BtnCancel, w->BtnClose})
+    for (QToolButton* b : { w->BtnFirst, w->BtnPrior, w->BtnNext, w->BtnLast, w->BtnAdd, w->BtnEdit, w->BtnDelete,
+             w->BtnSave, w->BtnCancel, w->BtnClose })
         if (b->isEnabled())
             on << b->text();
     return on.join(' ');
@@ -102,8 +102,10 @@ private slots:
         QCOMPARE(enabledButtons(w.get()), QString("首条 上条 下条 尾条 新增 修改 删除 退出"));
         QTest::mouseClick(w->BtnLast, Qt::LeftButton);
         QCOMPARE(enabledButtons(w.get()), QString("首条 上条 新增 修改 删除 退出"));
-        QCOMPARE(w->footer->text(w->list()->fieldIndex(s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM")),
-                 QString("3"));
+        QCOMPARE(w->footer->text(w->list()->fieldIndex(s.table == "DW" ? "DWMC"
+                         : s.table == "FKFS"                           ? "FKMC"
+                                                                       : "YGXM")),
+            QString("3"));
         QTest::mouseClick(w->BtnEdit, Qt::LeftButton);
         QCOMPARE(enabledButtons(w.get()), QString("保存 取消"));
         QVERIFY(!w->cxGrid1->isEnabled());
@@ -138,9 +140,9 @@ private slots:
         typeText(nameEdit, "O'Brien_%");
         QTest::mouseClick(w->BtnSave, Qt::LeftButton);
         QCOMPARE(w->list()->state(), DataSet::State::Browse);
-        QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2='00001'").arg(s.table, s.codeColumn)).toInt(),
-                 1);
-        QCOMPARE(w->list()->text(nameEdit->objectName().mid(4)), QString("   O'Brien_%"));   // saved as typed
+        QCOMPARE(
+            sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2='00001'").arg(s.table, s.codeColumn)).toInt(), 1);
+        QCOMPARE(w->list()->text(nameEdit->objectName().mid(4)), QString("   O'Brien_%")); // saved as typed
         QVERIFY(nameEdit->isReadOnly());
         QCOMPARE(rec.unexpected(), QStringList());
     }
@@ -160,7 +162,8 @@ private slots:
         QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
         // Another copy of the program took the issued code meanwhile.
         const QString nameCol = s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM";
-        sqlExec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('00003', 'other')").arg(s.table, s.codeColumn, nameCol));
+        sqlExec(
+            QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('00003', 'other')").arg(s.table, s.codeColumn, nameCol));
         auto* nameEdit = w->findChild<QLineEdit*>(s.nameEditor);
         typeText(nameEdit, "新的");
         QTest::mouseClick(w->BtnSave, Qt::LeftButton);
@@ -174,7 +177,7 @@ private slots:
         QVERIFY(w->isVisible());
         w->close();
         QVERIFY(w->isVisible());
-        QCOMPARE(rec.texts(), QStringList({"数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!"}));
+        QCOMPARE(rec.texts(), QStringList({ "数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!" }));
 
         QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
         QCOMPARE(w->list()->state(), DataSet::State::Browse);
@@ -196,15 +199,15 @@ private slots:
         sqlExec(s.inUseInsert);
         std::unique_ptr<RecordEditor> w(s.make());
         QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList({s.inUseMessage}));   // no question asked
+        QCOMPARE(rec.texts(), QStringList({ s.inUseMessage })); // no question asked
         QCOMPARE(w->list()->rowCount(), 2);
 
         QTest::mouseClick(w->BtnNext, Qt::LeftButton);
         rec.clear();
         rec.answer(false);
         QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList({"确实删除该数据？"}));
-        QCOMPARE(rec.titles(), QStringList({"删除"}));
+        QCOMPARE(rec.texts(), QStringList({ "确实删除该数据？" }));
+        QCOMPARE(rec.titles(), QStringList({ "删除" }));
         QCOMPARE(w->list()->rowCount(), 2);
         rec.answer(true);
         QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
@@ -246,7 +249,7 @@ private slots:
         QCOMPARE(w.cbbZT->currentText(), QString("启用"));
         QTest::keyClick(w.dbdtYGXM, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.cbbXB);
-        QTest::keyClick(w.cbbXB, Qt::Key_Down);   // a fixed list: the next entry
+        QTest::keyClick(w.cbbXB, Qt::Key_Down); // a fixed list: the next entry
         QCOMPARE(w.qryYG->text("XB"), QString("女"));
         typeText(w.dbdtYGXM, "李四");
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);

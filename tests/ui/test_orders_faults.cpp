@@ -174,7 +174,6 @@ private slots:
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 3600000);
         QCOMPARE(rec.texts(), QStringList());
     }
-
 };
 
 QTEST_MAIN(TestOrdersFaults)

@@ -30,7 +30,8 @@
 #include <QToolButton>
 #include <functional>
 
-namespace {
+namespace
+{
 
 using Prints = QList<QPair<QString, QString>>;
 
@@ -45,8 +46,7 @@ QList<QPointer<QTimer>> g_waiting;
 
 // Runs `act` on the next modal dialog of type T once it shows, then closes it if `act` left it open.
 // A wait still pending when the test ends is dropped by stopWaiting().
-template <typename T>
-void whenShown(std::function<void(T*)> act, bool* ran = nullptr)
+template <typename T> void whenShown(std::function<void(T*)> act, bool* ran = nullptr)
 {
     auto* timer = new QTimer;
     g_waiting << timer;
@@ -106,16 +106,16 @@ void clickCell(QTableView* view, int row, int column, bool twice = false)
 {
     const QRect r = view->visualRect(view->model()->index(row, column));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
-    if (twice)   // the view only takes a double click on the cell it was pressed on
+    if (twice) // the view only takes a double click on the cell it was pressed on
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-const QString A = QStringLiteral("WX_202101220001");   // 未收, 350
-const QString B = QStringLiteral("WX_202101260001");   // 欠款, owes 50
-const QString C = QStringLiteral("WX_202101270001");   // 已收
-const QString D = QStringLiteral("WX_202101280001");   // abnormal status, customer row missing
-const QString E = QStringLiteral("WX_202101290001");   // 未收, 150.40
-const QString F = QStringLiteral("WX_202101210001");   // 未收, a day before the default range
+const QString A = QStringLiteral("WX_202101220001"); // 未收, 350
+const QString B = QStringLiteral("WX_202101260001"); // 欠款, owes 50
+const QString C = QStringLiteral("WX_202101270001"); // 已收
+const QString D = QStringLiteral("WX_202101280001"); // abnormal status, customer row missing
+const QString E = QStringLiteral("WX_202101290001"); // 未收, 150.40
+const QString F = QStringLiteral("WX_202101210001"); // 未收, a day before the default range
 
 void seed()
 {
@@ -123,12 +123,18 @@ void seed()
     sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A12345'), ('00001', '00002', '沪B777'), "
             "('00002', '00003', '粤C_1')");
     sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, YSJE, YHJE, SSJE, QKJE) VALUES "
-            "('WX_202101220001', '2021-01-22', '2021-01-22 09:00:00', '00001', '00001', '1', 3500000, NULL, NULL, NULL, NULL), "
-            "('WX_202101260001', '2021-01-26', '2021-01-26 09:00:00', '00002', '00003', '2', 2000000, 2000000, 0, 1500000, 500000), "
-            "('WX_202101270001', '2021-01-27', '2021-01-27 09:00:00', '00001', '00002', '3', 1000000, 1000000, 0, 1000000, 0), "
-            "('WX_202101280001', '2021-01-28', '2021-01-28 09:00:00', '00099', '00001', '9', NULL, NULL, NULL, NULL, NULL), "
-            "('WX_202101290001', '2021-01-29', '2021-01-29 09:00:00', '00001', '00001', '1', 1504000, NULL, NULL, NULL, NULL), "
-            "('WX_202101210001', '2021-01-21', '2021-01-21 09:00:00', '00001', '00001', '1', 100000, NULL, NULL, NULL, NULL)");
+            "('WX_202101220001', '2021-01-22', '2021-01-22 09:00:00', '00001', '00001', '1', 3500000, NULL, NULL, "
+            "NULL, NULL), "
+            "('WX_202101260001', '2021-01-26', '2021-01-26 09:00:00', '00002', '00003', '2', 2000000, 2000000, 0, "
+            "1500000, 500000), "
+            "('WX_202101270001', '2021-01-27', '2021-01-27 09:00:00', '00001', '00002', '3', 1000000, 1000000, 0, "
+            "1000000, 0), "
+            "('WX_202101280001', '2021-01-28', '2021-01-28 09:00:00', '00099', '00001', '9', NULL, NULL, NULL, NULL, "
+            "NULL), "
+            "('WX_202101290001', '2021-01-29', '2021-01-29 09:00:00', '00001', '00001', '1', 1504000, NULL, NULL, "
+            "NULL, NULL), "
+            "('WX_202101210001', '2021-01-21', '2021-01-21 09:00:00', '00001', '00001', '1', 100000, NULL, NULL, NULL, "
+            "NULL)");
 }
 
 } // namespace
@@ -148,7 +154,7 @@ private slots:
         QVERIFY(m_db->isOpen());
         Receivables::setPrintSettingsPath(m_db->appPath() + "KVSet.ini");
         m_prints.clear();
-        SetPrintHandler([this](const QString& zdbh, const QString& mode) { m_prints.append({zdbh, mode}); });
+        SetPrintHandler([this](const QString& zdbh, const QString& mode) { m_prints.append({ zdbh, mode }); });
         seed();
     }
     void cleanup()
@@ -170,15 +176,16 @@ private slots:
         QCOMPARE(w.cbbSKZT->currentText(), QString("全部"));
         QCOMPARE(w.dtBegin->date(), QDate(2021, 1, 22));
         QCOMPARE(w.dtEnd->date(), QDate(2021, 1, 29));
-        QCOMPARE(listed(w), (QStringList{E, D, C, B, A}));
+        QCOMPARE(listed(w), (QStringList { E, D, C, B, A }));
 
         // Captioned columns in order, the others hidden; empty amounts read 0.
         QStringList shown;
         for (int c = 0; c < w.qryWX->model()->columnCount(); ++c)
             if (!w.cxGrid1->isColumnHidden(c))
                 shown << w.qryWX->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(shown, (QStringList{"维修编号", "客户编号", "客户名称", "车牌号码", "备注", "收款状态", "合计金额",
-                                     "应收金额", "优惠金额", "实收金额", "欠款金额", "坏账金额", "维修时间"}));
+        QCOMPARE(shown,
+            (QStringList { "维修编号", "客户编号", "客户名称", "车牌号码", "备注", "收款状态", "合计金额", "应收金额",
+                "优惠金额", "实收金额", "欠款金额", "坏账金额", "维修时间" }));
         const int d = rowOf(w.qryWX, D);
         auto cell = [&](int row, const char* field) {
             return w.qryWX->model()->index(row, w.qryWX->fieldIndex(field)).data().toString();
@@ -204,30 +211,30 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.cbbSKZT->setCurrentIndex(2);
         QTest::mouseClick(w.btnSS, Qt::LeftButton);
-        QCOMPARE(listed(w), QStringList{B});
+        QCOMPARE(listed(w), QStringList { B });
         QCOMPARE(w.cxGrid1Footer->text(w.qryWX->fieldIndex("ZDBH")), QString("共1单"));
 
         w.cbbSKZT->setCurrentIndex(1);
         QTest::mouseClick(w.btnSS, Qt::LeftButton);
-        QCOMPARE(listed(w), (QStringList{E, A}));
+        QCOMPARE(listed(w), (QStringList { E, A }));
 
         // Without the date filter every order is listed and the dates cannot be changed.
         w.cbbSKZT->setCurrentIndex(0);
         QTest::mouseClick(w.chWX, Qt::LeftButton);
         QVERIFY(w.dtBegin->isReadOnly() && w.dtEnd->isReadOnly());
         QTest::mouseClick(w.btnSS, Qt::LeftButton);
-        QCOMPARE(listed(w), (QStringList{F, E, D, C, B, A}));
+        QCOMPARE(listed(w), (QStringList { F, E, D, C, B, A }));
 
         // A quote is searched for like any other character.
         QTest::keyClicks(w.dtKHMC, " O'B ");
         QTest::mouseClick(w.btnSS, Qt::LeftButton);
-        QCOMPARE(listed(w), QStringList{B});
+        QCOMPARE(listed(w), QStringList { B });
         w.dtKHMC->clear();
 
         // The plate of the second vehicle finds the orders of the first one too.
-        QTest::keyClicks(w.dtCPHM, "b77");   // 沪B777, in any letter case
-        QTest::keyClick(w.dtCPHM, Qt::Key_Return);   // Enter in a filter box searches
-        QCOMPARE(listed(w), (QStringList{F, E, C, A}));
+        QTest::keyClicks(w.dtCPHM, "b77"); // 沪B777, in any letter case
+        QTest::keyClick(w.dtCPHM, Qt::Key_Return); // Enter in a filter box searches
+        QCOMPARE(listed(w), (QStringList { F, E, C, A }));
         QCOMPARE(rec.texts(), QStringList());
 
         w.dtCPHM->clear();
@@ -236,7 +243,7 @@ private slots:
         w.dtBegin->setDate(QDate(2021, 1, 21));
         w.dtEnd->setDate(QDate(2021, 1, 22));
         QTest::mouseClick(w.btnSS, Qt::LeftButton);
-        QCOMPARE(listed(w), (QStringList{F, A}));
+        QCOMPARE(listed(w), (QStringList { F, A }));
     }
 
     void reversedDatesAreReportedAndListNothing()
@@ -248,7 +255,7 @@ private slots:
         w.dtBegin->setDate(QDate(2021, 1, 30));
         w.btnSS->setFocus();
         QTest::mouseClick(w.btnSS, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList{"开始时间不能晚于结束时间，请重新选择开始时间！"});
+        QCOMPARE(rec.texts(), QStringList { "开始时间不能晚于结束时间，请重新选择开始时间！" });
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.dtBegin));
         QCOMPARE(w.qryWX->rowCount(), 0);
         QVERIFY(!w.btnSK->isEnabled());
@@ -263,16 +270,19 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const int zdbh = w.qryWX->fieldIndex("ZDBH");
-        struct Step
-        {
+        struct Step {
             QString order;
             bool enabled;
             bool visible;
             QString caption;
         };
         const Step steps[] = {
-            {E, true, true, "收款"},   {C, false, false, "收款"}, {D, true, false, "收款"},
-            {B, true, true, "还款"},   {D, true, true, "还款"},   {A, true, true, "收款"},
+            { E, true, true, "收款" },
+            { C, false, false, "收款" },
+            { D, true, false, "收款" },
+            { B, true, true, "还款" },
+            { D, true, true, "还款" },
+            { A, true, true, "收款" },
         };
         for (const Step& s : steps) {
             clickCell(w.cxGrid1, rowOf(w.qryWX, s.order), zdbh);
@@ -311,7 +321,7 @@ private slots:
         QVERIFY(dlg.dtYHJE->isBlank() && dlg.dtZLJE->isBlank());
         QCOMPARE(dlg.lblQK->text(), QString());
         QCOMPARE(dlg.cbbFKSBH->currentText(), QString("现金"));
-        QVERIFY(dlg.chSK->isChecked());   // no settings file yet
+        QVERIFY(dlg.chSK->isChecked()); // no settings file yet
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.dtSSJE));
         QCOMPARE(dlg.dtYSJE->text(), QString("350.00"));
 
@@ -338,27 +348,26 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.dtSYJE));
         QCOMPARE(dlg.dtSSJE->text(), QString("300.50"));
 
-        struct Refused
-        {
+        struct Refused {
             const char* yh;
             const char* ss;
             const char* message;
         };
         const Refused refused[] = {
-            {"0", "0", "实收金额不能等于小于0，输入错误，请检查！"},
-            {"0", "-5", "实收金额不能等于小于0，输入错误，请检查！"},
-            {"0", "350.01", "实收金额小于等于应收金额，输入错误，请检查！"},
+            { "0", "0", "实收金额不能等于小于0，输入错误，请检查！" },
+            { "0", "-5", "实收金额不能等于小于0，输入错误，请检查！" },
+            { "0", "350.01", "实收金额小于等于应收金额，输入错误，请检查！" },
             // A discount above the total leaves nothing that can be received.
-            {"400", "-50", "实收金额不能等于小于0，输入错误，请检查！"},
+            { "400", "-50", "实收金额不能等于小于0，输入错误，请检查！" },
         };
         for (const Refused& r : refused) {
             type(dlg.dtYHJE, r.yh);
-            type(dlg.dtSYJE, "1000");   // cash tendered does not count
+            type(dlg.dtSYJE, "1000"); // cash tendered does not count
             type(dlg.dtSSJE, r.ss);
             rec.clear();
             dlg.btnQD->setFocus();
             QTest::mouseClick(dlg.btnQD, Qt::LeftButton);
-            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(r.message)});
+            QCOMPARE(rec.texts(), QStringList { QString::fromUtf8(r.message) });
             QVERIFY(dlg.isVisible());
             QVERIFY(!gOK);
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.dtSSJE));
@@ -383,15 +392,25 @@ private slots:
         QTest::addColumn<QString>("discount");
         QTest::addColumn<QString>("received");
         QTest::addColumn<bool>("print");
-        QTest::addColumn<QString>("order");   // YSJE,YHJE,SSJE,QKJE,SKZT
+        QTest::addColumn<QString>("order"); // YSJE,YHJE,SSJE,QKJE,SKZT
         QTest::addColumn<QString>("memo");
         QTest::addColumn<QString>("button");
-        QTest::newRow("full") << "" << "" << true << "3500000,0,3500000,0,3" << "现金:350;欠款:0" << "";
-        QTest::newRow("partial") << "" << "300" << false << "3500000,0,3000000,500000,2" << "现金:300;欠款:50"
+        QTest::newRow("full") << ""
+                              << "" << true << "3500000,0,3500000,0,3"
+                              << "现金:350;欠款:0"
+                              << "";
+        QTest::newRow("partial") << ""
+                                 << "300" << false << "3500000,0,3000000,500000,2"
+                                 << "现金:300;欠款:50"
                                  << "还款";
-        QTest::newRow("discount") << "50" << "" << true << "3000000,500000,3000000,0,3" << "现金:300;欠款:0" << "";
-        QTest::newRow("discount and debt") << "0.5" << "200.25" << false << "3495000,5000,2002500,1492500,2"
-                                           << "现金:200.25;欠款:149.25" << "还款";
+        QTest::newRow("discount") << "50"
+                                  << "" << true << "3000000,500000,3000000,0,3"
+                                  << "现金:300;欠款:0"
+                                  << "";
+        QTest::newRow("discount and debt") << "0.5"
+                                           << "200.25" << false << "3495000,5000,2002500,1492500,2"
+                                           << "现金:200.25;欠款:149.25"
+                                           << "还款";
     }
     void collectionThroughBrowser()
     {
@@ -420,12 +439,13 @@ private slots:
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
         QVERIFY(ran);
         QCOMPARE(rec.texts(), QStringList());
-        QCOMPARE(sqlValue("SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT FROM WX WHERE ZDBH=?",
-                          {A})
-                     .toString(),
-                 order);
-        QCOMPARE(sqlValue("SELECT SKBH || '|' || SKLB || '|' || BZ FROM SK WHERE YDBH=?", {A}).toString(),
-                 "SK_202101290001|1|" + memo);
+        QCOMPARE(
+            sqlValue(
+                "SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT FROM WX WHERE ZDBH=?", { A })
+                .toString(),
+            order);
+        QCOMPARE(sqlValue("SELECT SKBH || '|' || SKLB || '|' || BZ FROM SK WHERE YDBH=?", { A }).toString(),
+            "SK_202101290001|1|" + memo);
         // The order is selected again, with the button its new status asks for.
         QCOMPARE(w.qryWX->text("ZDBH"), A);
         QCOMPARE(w.cxGrid1->currentIndex().row(), rowOf(w.qryWX, A));
@@ -433,7 +453,7 @@ private slots:
         if (!button.isEmpty())
             QCOMPARE(w.btnSK->text(), button);
         // Printed once, after the receipt was written, when asked.
-        QCOMPARE(m_prints, print ? (Prints{{A, "1"}}) : Prints());
+        QCOMPARE(m_prints, print ? (Prints { { A, "1" } }) : Prints());
         QCOMPARE(Receivables::readPrintPreference(), print);
     }
 
@@ -450,7 +470,7 @@ private slots:
         });
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 0);
-        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH=?", {E}).toString(), QString("1"));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH=?", { E }).toString(), QString("1"));
         QVERIFY(m_prints.isEmpty());
         // The next dialog opens with 打印 ticked.
         bool ticked = false;
@@ -480,7 +500,8 @@ private slots:
         QCOMPARE(rec.count(), 2);
         QVERIFY(rec.texts().at(0).startsWith("出错"));
         QCOMPARE(rec.texts().at(1), QString("收款未完成，数据未做任何修改"));
-        QCOMPARE(sqlValue("SELECT SKZT || COALESCE(SSJE, 'null') FROM WX WHERE ZDBH=?", {A}).toString(), QString("1null"));
+        QCOMPARE(
+            sqlValue("SELECT SKZT || COALESCE(SSJE, 'null') FROM WX WHERE ZDBH=?", { A }).toString(), QString("1null"));
         QCOMPARE(w.qryWX->value(rowOf(w.qryWX, A), "SKZT").toString(), QString("1"));
         QVERIFY(m_prints.isEmpty());
     }
@@ -508,19 +529,18 @@ private slots:
         type(dlg.dtHZ, "5.5");
         QCOMPARE(dlg.lblQK->text(), QString("14.5"));
 
-        struct Refused
-        {
+        struct Refused {
             const char* hk;
             const char* hz;
             const char* message;
             MoneyEdit* focus;
         };
         const Refused refused[] = {
-            {"0", "0", "本次还款必须大于0，输入错误，请检查！", dlg.dtBCHK},
-            {"-1", "0", "本次还款必须大于0，输入错误，请检查！", dlg.dtBCHK},
-            {"10", "-1", "坏账金额必须大于等于0，输入错误，请检查！", dlg.dtHZ},
-            {"40", "20", "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款", dlg.dtBCHK},
-            {"50.01", "", "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款", dlg.dtBCHK},
+            { "0", "0", "本次还款必须大于0，输入错误，请检查！", dlg.dtBCHK },
+            { "-1", "0", "本次还款必须大于0，输入错误，请检查！", dlg.dtBCHK },
+            { "10", "-1", "坏账金额必须大于等于0，输入错误，请检查！", dlg.dtHZ },
+            { "40", "20", "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款", dlg.dtBCHK },
+            { "50.01", "", "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款", dlg.dtBCHK },
         };
         for (const Refused& r : refused) {
             type(dlg.dtBCHK, r.hk);
@@ -528,7 +548,7 @@ private slots:
             rec.clear();
             dlg.cxButton1->setFocus();
             QTest::mouseClick(dlg.cxButton1, Qt::LeftButton);
-            QCOMPARE(rec.texts(), QStringList{QString::fromUtf8(r.message)});
+            QCOMPARE(rec.texts(), QStringList { QString::fromUtf8(r.message) });
             QVERIFY(dlg.isVisible());
             QVERIFY(!gOK);
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.focus));
@@ -561,7 +581,7 @@ private slots:
         });
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
         QCOMPARE(shown, QString("50.1元"));
-        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH=?", {E}).toString(), QString("2"));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH=?", { E }).toString(), QString("2"));
         // The selection is not restored after a repayment; the order is picked again.
         w.qryWX->moveTo(rowOf(w.qryWX, E));
         Money proposed;
@@ -573,11 +593,12 @@ private slots:
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
         QCOMPARE(shown, QString("30.05元"));
         QCOMPARE(proposed, M("30.05"));
-        QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || HZJE FROM WX WHERE ZDBH=?", {E}).toString(),
-                 QString("3,1504000,0,0"));
+        QCOMPARE(
+            sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || HZJE FROM WX WHERE ZDBH=?", { E }).toString(),
+            QString("3,1504000,0,0"));
         QCOMPARE(sqlValue("SELECT group_concat(SKBH || ':' || BZ, ' ') FROM SK").toString(),
-                 QString("SK_202101290001:现金:100.3;欠款:50.1 HK_202101290001:微信:20.05;坏账:0 "
-                         "HK_202101290002:现金:30.05;坏账:0"));
+            QString("SK_202101290001:现金:100.3;欠款:50.1 HK_202101290001:微信:20.05;坏账:0 "
+                    "HK_202101290002:现金:30.05;坏账:0"));
         w.qryWX->moveTo(rowOf(w.qryWX, E));
         QVERIFY(w.btnSK->isHidden());
         QVERIFY(m_prints.isEmpty());
@@ -591,17 +612,18 @@ private slots:
             QTest::mouseClick(dlg->cxButton1, Qt::LeftButton);
         });
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
-        QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || HZJE FROM WX WHERE ZDBH=?", {B}).toString(),
-                 QString("3,1800000,0,200000"));
-        QCOMPARE(sqlValue("SELECT SK || ',' || QK || ',' || HZ || ',' || BZ FROM SK WHERE YDBH=?", {B}).toString(),
-                 QString("300000,0,200000,现金:30;坏账:20"));
+        QCOMPARE(
+            sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || HZJE FROM WX WHERE ZDBH=?", { B }).toString(),
+            QString("3,1800000,0,200000"));
+        QCOMPARE(sqlValue("SELECT SK || ',' || QK || ',' || HZ || ',' || BZ FROM SK WHERE YDBH=?", { B }).toString(),
+            QString("300000,0,200000,现金:30;坏账:20"));
     }
 
     void receiptDetails()
     {
         MessageRecorder rec;
-        QVERIFY(Receivables::collect({E, M("150.40"), M("0"), M("100.30"), M("50.10"), "2", "00002"}));
-        QVERIFY(Receivables::repay({E, M("50.10"), M("30"), M("20.10"), "00009"}));   // no such method
+        QVERIFY(Receivables::collect({ E, M("150.40"), M("0"), M("100.30"), M("50.10"), "2", "00002" }));
+        QVERIFY(Receivables::repay({ E, M("50.10"), M("30"), M("20.10"), "00009" })); // no such method
         TfrmSKGL w;
         w.qryWX->moveTo(rowOf(w.qryWX, E));
         bool checked = false;
@@ -667,13 +689,13 @@ private slots:
         clickCell(w.cxGrid1, rowOf(w.qryWX, C), khmc, true);
         QVERIFY(opened.isEmpty());
         clickCell(w.cxGrid1, rowOf(w.qryWX, C), zdbh, true);
-        QCOMPARE(opened, QStringList{C});
+        QCOMPARE(opened, QStringList { C });
 
         // The hand pointer over order numbers only.
         auto moveTo = [&](int column) {
             const QPoint p = w.cxGrid1->visualRect(w.qryWX->model()->index(0, column)).center();
             QMouseEvent move(QEvent::MouseMove, p, w.cxGrid1->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
-                             Qt::NoModifier);
+                Qt::NoModifier);
             QApplication::sendEvent(w.cxGrid1->viewport(), &move);
             return w.cxGrid1->viewport()->cursor().shape();
         };
@@ -711,7 +733,7 @@ private slots:
         w.NPreview->trigger();
         w.NDesign->trigger();
         w.NPrint->trigger();
-        QCOMPARE(m_prints, (Prints{{B, "1"}, {B, "2"}, {B, "3"}, {B, "1"}}));
+        QCOMPARE(m_prints, (Prints { { B, "1" }, { B, "2" }, { B, "3" }, { B, "1" } }));
     }
 
     void mainMenuOpensTheBrowser()

@@ -134,9 +134,7 @@ void checkFooter(TfrmSKGL& w)
                                   "printf('%.2f', COALESCE(SUM(QKJE),0)/10000.0) || '|' || "
                                   "printf('%.2f', COALESCE(SUM(HZJE),0)/10000.0) FROM WX")
                              .toString();
-    auto f = [&](const char* field) {
-        return w.cxGrid1Footer->text(w.qryWX->fieldIndex(field)).remove(',');
-    };
+    auto f = [&](const char* field) { return w.cxGrid1Footer->text(w.qryWX->fieldIndex(field)).remove(','); };
     const QString shown = f("ZDBH").remove("共").remove("单") + '|' + f("HJJE") + '|' + f("YSJE") + '|' + f("SSJE")
         + '|' + f("QKJE") + '|' + f("HZJE");
     QCOMPARE(shown, sums);
@@ -281,8 +279,8 @@ private slots:
             QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
         }
         QCOMPARE(rec.texts(), QStringList());
-        QCOMPARE(sqlValue("SELECT HJJE || '|' || SKZT FROM WX WHERE ZDBH=?", { zdbh }).toString(),
-            QString("4386000|1"));
+        QCOMPARE(
+            sqlValue("SELECT HJJE || '|' || SKZT FROM WX WHERE ZDBH=?", { zdbh }).toString(), QString("4386000|1"));
         QCOMPARE(sqlValue("SELECT group_concat(XMBH || ':' || SL || ':' || JE, ',') FROM "
                           "(SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID)",
                      { zdbh })
@@ -313,9 +311,10 @@ private slots:
         click(w.btnSK);
         QVERIFY(ran);
         QCOMPARE(rec.texts(), QStringList());
-        QCOMPARE(sqlValue("SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT FROM WX WHERE ZDBH=?",
-                     { zdbh })
-                     .toString(),
+        QCOMPARE(
+            sqlValue("SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT FROM WX WHERE ZDBH=?",
+                { zdbh })
+                .toString(),
             QString("4200000,186000,3000000,1200000,2"));
         QCOMPARE(w.btnSK->text(), QString("还款"));
         checkFooter(w);
@@ -366,8 +365,8 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
         // What was written off is on paper too, or received and owed would not add up to what was due.
         QVERIFY2(text.contains(QStringLiteral("坏账金额")), qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b370\\.00\\s+0\\.00\\s+50\\.00\\b"))),
-            qPrintable(text));
+        QVERIFY2(
+            text.contains(QRegularExpression(QStringLiteral("\\b370\\.00\\s+0\\.00\\s+50\\.00\\b"))), qPrintable(text));
         QCOMPARE(rec.unexpected(), QStringList());
     }
 };

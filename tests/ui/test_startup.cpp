@@ -15,7 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 void copyRuntime(const QString& appPath, bool skin, bool translation)
 {
@@ -108,9 +109,16 @@ private slots:
         QCOMPARE(menu.windowTitle(), QString("Varnel汽车维修管理系统 V1.1"));
         QVERIFY(!(menu.windowFlags() & Qt::WindowMaximizeButtonHint));
         const QList<QPair<QString, QString>> buttons = {
-            {"btnGS", "公司设置"},   {"btnYG", "员工管理"},   {"btnFKFS", "付款方式"},   {"btnPJDW", "单位设置"},
-            {"btnFWXM", "收费项目"}, {"btnKHZL", "客户资料"}, {"btnWXKD", "维修开单"},   {"btnXSCX", "财务管理"},
-            {"btnXTCSH", "系统初始化"}, {"btnTC", "退出系统"},
+            { "btnGS", "公司设置" },
+            { "btnYG", "员工管理" },
+            { "btnFKFS", "付款方式" },
+            { "btnPJDW", "单位设置" },
+            { "btnFWXM", "收费项目" },
+            { "btnKHZL", "客户资料" },
+            { "btnWXKD", "维修开单" },
+            { "btnXSCX", "财务管理" },
+            { "btnXTCSH", "系统初始化" },
+            { "btnTC", "退出系统" },
         };
         for (const auto& [name, caption] : buttons) {
             auto* b = menu.findChild<QPushButton*>(name);
@@ -146,7 +154,7 @@ private slots:
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
         QCOMPARE(QueryCount("SELECT * FROM SK"), 0);
         QCOMPARE(QueryCount("SELECT * FROM KH"), 1);
-        const QStringList backups = QDir(QFileInfo(db.path()).absolutePath()).entryList({"DB_backup_*.db"});
+        const QStringList backups = QDir(QFileInfo(db.path()).absolutePath()).entryList({ "DB_backup_*.db" });
         QCOMPARE(backups.size(), 1);
         // The backup holds the orders as they were.
         QSqlDatabase copy = QSqlDatabase::addDatabase("QSQLITE", "backup");
@@ -164,7 +172,7 @@ private slots:
         QDialog dlg;
         auto* a = new QLineEdit(&dlg);
         auto* b = new QLineEdit(&dlg);
-        auto* grid = new QLineEdit(&dlg);   // stands for a widget that takes its own keys
+        auto* grid = new QLineEdit(&dlg); // stands for a widget that takes its own keys
         auto* layout = new QVBoxLayout(&dlg);
         layout->addWidget(a);
         layout->addWidget(b);
@@ -179,7 +187,7 @@ private slots:
         QTest::keyClick(b, Qt::Key_Enter);
         QCOMPARE(QApplication::focusWidget(), grid);
         QTest::keyClick(grid, Qt::Key_F5);
-        QVERIFY(dlg.isVisible());   // the widget kept its keys
+        QVERIFY(dlg.isVisible()); // the widget kept its keys
         b->setFocus();
         QTest::keyClick(b, Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
