@@ -1,5 +1,6 @@
 #include "core/DbBind.h"
 
+#include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
@@ -303,10 +304,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_edit && event->type() == QEvent::KeyPress && !m_edit->isReadOnly()) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto* ke = static_cast<QKeyEvent*>(event);
+            const int key = ke->key();
             if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
                 m_edit->setDate(kEmptyDate);
                 return true;
+            }
+            // An empty box shows no sections to type into: a digit starts from today, year first.
+            if (m_edit->date() == kEmptyDate && !ke->text().isEmpty() && ke->text().at(0).isDigit()) {
+                m_edit->setDate(Clock::today());
+                m_edit->setSelectedSection(QDateTimeEdit::YearSection);
+            }
+            // A full section moves on by itself: the separator typed after it must not skip the next one.
+            if (ke->text() == QLatin1String("-") || ke->text() == QLatin1String("/")
+                || ke->text() == QLatin1String(".")) {
+                if (const auto* line = m_edit->findChild<QLineEdit*>()) {
+                    const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+                    if (at > 0 && line->text().at(at - 1) == QLatin1Char('-'))
+                        return true;
+                }
             }
         }
         return false;

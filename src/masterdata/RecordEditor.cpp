@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/uSys.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -466,7 +467,11 @@ void RecordEditor::btnSaveClick()
     if (!m_list->isEditing())
         return;
     // The tool bar takes no focus: saving is what ends the editor still being typed into.
-    if (const QWidget* focused = QApplication::focusWidget())
+    QWidget* focused = QApplication::focusWidget();
+    // A date still being typed ("2026-5-1") is taken as leaving the box would take it.
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused))
+        spin->interpretText();
+    if (focused)
         for (const auto& [editor, handler] : std::as_const(m_exitHandlers))
             if (editor == focused)
                 handler();

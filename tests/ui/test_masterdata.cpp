@@ -615,6 +615,31 @@ private slots:
         QCOMPARE(rec.unexpected(), QStringList());
     }
 
+    // A date typed on the keyboard into an empty date box reaches the record, with or without separators.
+    void vehicleDateTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("digits only") << "20260501";
+        QTest::newRow("with separators") << "2026-05-01";
+        QTest::newRow("short month and day") << "2026-5-1";
+    }
+    void vehicleDateTyped()
+    {
+        QFETCH(QString, typed);
+        MessageRecorder rec;
+        TempDatabase db;
+        seedCustomers();
+        gKHBH = "00001";
+        TfrmCL w;
+        QVERIFY(showActive(w));
+        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
+        w.dbdtXCBY->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT XCBY FROM CL WHERE CPHM='京A12345'").toString(), QString("2026-05-01"));
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
     void vehiclesOfUnknownCustomer()
     {
         MessageRecorder rec;
