@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSizeF>
 
 namespace Report
 {
@@ -815,6 +816,26 @@ PageSetup pageSetupOf(const QString& templateText, QVector<Problem>* problems)
         break;
     default:
         break;
+    }
+    // Margins that leave no room on the paper would print nothing at all: keep the default ones.
+    static const QHash<QString, QSizeF> paperMm
+        = { { QStringLiteral("A3"), { 297, 420 } }, { QStringLiteral("A4"), { 210, 297 } },
+              { QStringLiteral("A5"), { 148, 210 } }, { QStringLiteral("B5"), { 176, 250 } },
+              { QStringLiteral("Letter"), { 215.9, 279.4 } }, { QStringLiteral("Legal"), { 215.9, 355.6 } } };
+    QSizeF paper = paperMm.value(page.paper);
+    if (page.landscape)
+        paper.transpose();
+    if (page.leftMm + page.rightMm >= paper.width() || page.topMm + page.bottomMm >= paper.height()) {
+        const PageSetup fallback;
+        if (problems)
+            problems->append({ line,
+                QStringLiteral("页边距超出纸张，已按 %1mm 打印：%2")
+                    .arg(fallback.topMm)
+                    .arg(m.captured(1).simplified()) });
+        page.topMm = fallback.topMm;
+        page.rightMm = fallback.rightMm;
+        page.bottomMm = fallback.bottomMm;
+        page.leftMm = fallback.leftMm;
     }
     return page;
 }

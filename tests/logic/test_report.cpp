@@ -220,6 +220,10 @@ private slots:
         QTest::newRow("bad page setting")
             << "<meta name=\"page\" content=\"A4 sideways 10mm\">"
             << "<meta name=\"page\" content=\"A4 sideways 10mm\">" << QStringList { "1:无法识别的页面设置“sideways”" };
+        QTest::newRow("margins wider than the paper")
+            << "<meta name=\"page\" content=\"A5 landscape 10mm 105mm\">"
+            << "<meta name=\"page\" content=\"A5 landscape 10mm 105mm\">"
+            << QStringList { "1:页边距超出纸张，已按 10mm 打印：A5 landscape 10mm 105mm" };
     }
 
     void brokenTemplatesAreReported()
@@ -246,6 +250,11 @@ private slots:
                                      << "A4 portrait 12mm 15.5mm 12mm 15.5mm";
         QTest::newRow("four margins") << "<meta name=\"page\" content=\"Letter 1mm 2mm 3mm 4mm\">"
                                       << "Letter portrait 1mm 2mm 3mm 4mm";
+        // Margins that leave no room on the paper are dropped, so that the page still prints.
+        QTest::newRow("no room left") << "<meta name=\"page\" content=\"A4 140mm\">"
+                                      << "A4 portrait 10mm";
+        QTest::newRow("just fits") << "<meta name=\"page\" content=\"A5 landscape 73mm 104mm\">"
+                                   << "A5 landscape 73mm 104mm 73mm 104mm";
     }
 
     void pageSetup()

@@ -154,6 +154,21 @@ private slots:
         QVERIFY(!text.contains(QLatin1Char('{'))); // no placeholder left behind
     }
 
+    // Margins typed too wide in the template do not stop the print nor blame the printer.
+    void marginsWiderThanThePaperStillPrint()
+    {
+        QString tpl = readFile(m_template);
+        tpl.replace(QRegularExpression(QStringLiteral("<meta name=\"page\" content=\"[^\"]*\">")),
+            QStringLiteral("<meta name=\"page\" content=\"A4 portrait 140mm\">"));
+        QFile f(m_template);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(tpl.toUtf8());
+        f.close();
+        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
+        QVERIFY(pdfText(m_pdf).contains(QStringLiteral("顺达汽修厂")));
+    }
+
     // Unknown numbers, quotes in the number and unknown modes are harmless.
     void oddOrderNumbersAndModes()
     {
