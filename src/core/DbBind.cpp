@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -296,13 +297,21 @@ public:
     explicit EmptyDateKeys(QDateEdit* e)
         : QObject(e)
         , m_edit(e)
+        , m_calendar(e->calendarWidget())
     {
         e->installEventFilter(this);
+        m_calendar->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The calendar of an empty box opens on this month, not on the empty date's January 1900.
+        if (watched == m_calendar && event->type() == QEvent::Show && m_edit->date() == kEmptyDate) {
+            const QDate today = Clock::today();
+            m_calendar->setCurrentPage(today.year(), today.month());
+            return false;
+        }
         if (watched == m_edit && event->type() == QEvent::KeyPress && !m_edit->isReadOnly()) {
             const auto* ke = static_cast<QKeyEvent*>(event);
             const int key = ke->key();
@@ -318,7 +327,7 @@ protected:
             // A full section moves on by itself: the separator typed after it must not skip the next one.
             if (ke->text() == QLatin1String("-") || ke->text() == QLatin1String("/")
                 || ke->text() == QLatin1String(".")) {
-                if (const auto* line = m_edit->findChild<QLineEdit*>()) {
+                if (const auto* line = m_edit->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
                     const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
                     if (at > 0 && line->text().at(at - 1) == QLatin1Char('-'))
                         return true;
@@ -330,6 +339,7 @@ protected:
 
 private:
     QDateEdit* m_edit;
+    QCalendarWidget* m_calendar;
 };
 
 void setUpOptionalDate(QDateEdit* e)

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/DbBind.h"
 #include "core/GridFooter.h"
@@ -10,12 +11,14 @@
 #include "masterdata/uXM.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -638,6 +641,28 @@ private slots:
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
         QCOMPARE(sqlValue("SELECT XCBY FROM CL WHERE CPHM='京A12345'").toString(), QString("2026-05-01"));
         QCOMPARE(rec.texts(), QStringList());
+    }
+
+    // The drop-down calendar of an empty date box opens on the current month; opening it sets no date.
+    void vehicleDateCalendarOpensOnToday()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seedCustomers();
+        Clock::setFixed(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+        const auto unfix = qScopeGuard([] { Clock::setFixed({}); });
+        gKHBH = "00001";
+        TfrmCL w;
+        QVERIFY(showActive(w));
+        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
+        QDateEdit* box = w.dbdtNJSJ;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 5, box->height() / 2));
+        QCalendarWidget* calendar = box->calendarWidget();
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->yearShown(), 2026);
+        QCOMPARE(calendar->monthShown(), 5);
+        calendar->window()->close();
+        QVERIFY(w.qryCL->value("NJSJ").isNull());
     }
 
     void vehiclesOfUnknownCustomer()
