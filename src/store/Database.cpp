@@ -100,6 +100,15 @@ bool openDatabase(const QString& path, QString* error)
     const int tableCount = probe.value(0).toInt();
     probe.finish();
 
+    // A file of another program, or of a newer version, is refused before anything is written to it.
+    const int version = tableCount == 0 ? 0 : schemaVersion(db);
+    if (tableCount > 0) {
+        if (version > SchemaVersion)
+            return fail(QStringLiteral("文件由更新版本的程序创建（版本 %1）").arg(version));
+        if (!db.tables().contains(QStringLiteral("WX")))
+            return fail(QStringLiteral("这不是本程序的数据库文件"));
+    }
+
     if (!pragma(db, QStringLiteral("PRAGMA journal_mode=WAL"), &why)
         || !pragma(db, QStringLiteral("PRAGMA synchronous=FULL"), &why)
         // Reads straight from the mapped file: no copy through the 2 MB page cache, which a search
@@ -110,14 +119,8 @@ bool openDatabase(const QString& path, QString* error)
     if (tableCount == 0) {
         if (!createSchema(db, &why))
             return fail(why);
-    } else {
-        const int version = schemaVersion(db);
-        if (version > SchemaVersion)
-            return fail(QStringLiteral("文件由更新版本的程序创建（版本 %1）").arg(version));
-        if (version < SchemaVersion && !upgradeSchema(db, version, &why))
-            return fail(why);
-        if (!table(QStringLiteral("WX")) || !db.tables().contains(QStringLiteral("WX")))
-            return fail(QStringLiteral("这不是本程序的数据库文件"));
+    } else if (version < SchemaVersion && !upgradeSchema(db, version, &why)) {
+        return fail(why);
     }
     g_path = path;
     return true;

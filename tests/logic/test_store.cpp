@@ -99,6 +99,36 @@ private slots:
         QVERIFY(error.contains("DB.db"));
     }
 
+    void foreignOrNewerFilesAreRefusedUntouched()
+    {
+        QTemporaryDir dir;
+        QString error;
+        const QString foreign = dir.path() + "/other.db";
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+            other.setDatabaseName(foreign);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec("CREATE TABLE T (A)"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("foreign");
+        QVERIFY(!Store::openDatabase(foreign, &error));
+        QVERIFY(error.contains("other.db"));
+        QVERIFY(!QFile::exists(foreign + "-wal"));
+        QFile f(foreign);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(int(f.read(20).at(18)), 1);   // still the rollback journal, not WAL
+        f.close();
+
+        const QString newer = dir.path() + "/newer/DB.db";
+        QVERIFY(Store::openDatabase(newer, &error));
+        QSqlQuery(Store::connection()).exec("PRAGMA user_version = 99");
+        Store::closeDatabase();
+        QVERIFY(!Store::openDatabase(newer, &error));
+        QVERIFY(error.contains("99"));
+    }
+
     void lockedFileIsReported()
     {
         QTemporaryDir dir;
