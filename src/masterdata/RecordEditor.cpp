@@ -301,9 +301,6 @@ void RecordEditor::onExit(QWidget* editor, std::function<void()> handler)
 
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn)
-        if (const auto* line = qobject_cast<QLineEdit*>(watched))
-            m_enteredText.insert(line, line->text());
     if (event->type() == QEvent::FocusOut) {
         // Switching windows or opening a popup does not leave the editor.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -320,10 +317,7 @@ void RecordEditor::fillFromName(
 {
     if (name->isReadOnly() || !m_list || !m_list->isEditing())
         return;
-    // A pinyin code typed by hand survives passing through the name without changing it.
-    const bool renamed = name->text() != m_enteredText.value(name);
-    if (renamed || trimmedForCheck(m_list->text(pinyinField)).isEmpty())
-        m_list->setValue(pinyinField, GetPYJM(name->text()));
+    m_list->setValue(pinyinField, GetPYJM(name->text()));
     if (trimmedForCheck(shortName->text()).isEmpty())
         m_list->setValue(shortField, name->text().left(8));
 }

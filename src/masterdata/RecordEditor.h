@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -131,6 +130,5 @@ private:
     QString m_countField;
     bool m_syncing = false;
     QList<QPair<QWidget*, std::function<void()>>> m_exitHandlers;
-    QHash<const QObject*, QString> m_enteredText; // an exit-handled line editor's text when it got the focus
     QWidget* m_searchRow = nullptr;
 };

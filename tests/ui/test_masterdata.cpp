@@ -317,26 +317,6 @@ private slots:
         QCOMPARE(w.dbdtJC->text(), QString("简"));
         QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
 
-        // Passing through the name without changing it keeps a pinyin code typed by hand.
-        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
-        typeText(w.dbdtXMBH, "N5");
-        QTest::keyClick(w.cbbSHBH, Qt::Key_Down);
-        w.dbdtXMMC->setFocus();
-        typeText(w.dbdtXMMC, "机油");
-        QTest::keyClick(w.dbdtXMMC, Qt::Key_Return);
-        w.dbedtPYJM->setFocus();
-        w.dbedtPYJM->selectAll();
-        typeText(w.dbedtPYJM, "JY5W30");
-        w.dbdtXMMC->setFocus();
-        QTest::keyClick(w.dbdtXMMC, Qt::Key_Return);
-        QCOMPARE(w.dbedtPYJM->text(), QString("JY5W30"));
-        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
-        QCOMPARE(sqlValue("SELECT PYJM FROM XM WHERE XMBH='N5'").toString(), QString("JY5W30"));
-        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
-        w.dbdtXMMC->setFocus();
-        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
-        QCOMPARE(sqlValue("SELECT PYJM FROM XM WHERE XMBH='N5'").toString(), QString("JY5W30"));
-
         // Saving straight from the name editor fills as leaving it would.
         QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
         typeText(w.dbdtXMBH, "N4");
