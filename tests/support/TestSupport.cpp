@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,4 +96,36 @@ void typeText(QWidget* widget, const QString& text)
         else
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+QWidget* keyTarget(const QString& reactivate)
+{
+    QCoreApplication::processEvents(); // window activation arrives as an event
+    if (QApplication::activePopupWidget())
+        return QApplication::activePopupWidget();
+    if (!QApplication::activeWindow())
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == reactivate && top->isVisible()) {
+                top->activateWindow();
+                if (!QTest::qWaitForWindowActive(top))
+                    qWarning("%s did not become active again", qPrintable(reactivate));
+            }
+    return QApplication::focusWidget();
+}
+
+void keys(const QString& text)
+{
+    for (const QChar c : text)
+        typeText(keyTarget(), QString(c));
+}
+
+void enter()
+{
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
+}
+
+QString focusName()
+{
+    QWidget* w = keyTarget();
+    return w ? w->objectName() : QString();
 }

@@ -58,6 +58,14 @@ QVariant sqlValue(const QString& sql, const QVariantList& params = {});
 // Types any text (Chinese too) into the widget as key events, one character at a time.
 void typeText(QWidget* widget, const QString& text);
 
+// Where a keyboard sends keys: an open popup list, else the focus widget. The offscreen platform makes
+// a popup the active window and leaves none when it closes; a desktop gives the window back, so the
+// window named `reactivate` is made active again first.
+QWidget* keyTarget(const QString& reactivate = QStringLiteral("TfrmWX"));
+void keys(const QString& text);   // typed where the keyboard sends keys
+void enter();
+QString focusName();
+
 // A child found by objectName; the failure names what is missing.
 template <typename T> T* findWidget(QObject* parent, const QString& name)
 {

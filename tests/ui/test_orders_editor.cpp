@@ -84,40 +84,6 @@ void click(QToolButton* b)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-// Where a keyboard sends keys: an open popup list, else the focus widget. The offscreen platform makes
-// a popup the active window and leaves none when it closes; a desktop gives the editor back its window.
-QWidget* keyTarget()
-{
-    QCoreApplication::processEvents(); // window activation arrives as an event
-    if (QApplication::activePopupWidget())
-        return QApplication::activePopupWidget();
-    if (!QApplication::activeWindow())
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "TfrmWX" && top->isVisible()) {
-                top->activateWindow();
-                if (!QTest::qWaitForWindowActive(top))
-                    qWarning("the order editor did not become active again");
-            }
-    return QApplication::focusWidget();
-}
-
-void keys(const QString& text)
-{
-    for (const QChar c : text)
-        typeText(keyTarget(), QString(c));
-}
-
-void enter()
-{
-    QTest::keyClick(keyTarget(), Qt::Key_Return);
-}
-
-QString focusName()
-{
-    QWidget* w = keyTarget();
-    return w ? w->objectName() : QString();
-}
-
 // Acts on the next modal dialog of that class once it is shown.
 void whenDialog(const QString& name, std::function<void(QWidget*)> act)
 {
@@ -799,6 +765,43 @@ private slots:
         w.dxbrPreview->trigger();
         w.dxbrDesign->trigger();
         QCOMPARE(prints, QStringList({ "WX_202101280001/1", "WX_202101280001/2", "WX_202101280001/3" }));
+    }
+
+    void saveWithACellStillOpen()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnEdit);
+        w.cxGrid1->setFocus();
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("SL")));
+        keys("5");
+        QCOMPARE(focusName(), QString("edtSL"));
+        click(w.BtnSave);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT SL FROM WXL WHERE XMBH='A001'").toInt(), 5);
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 3300000);
+
+        // The same with a new line whose remark is still being typed.
+        click(w.BtnEdit);
+        w.cxGrid1->setFocus();
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(2, w.qryWXL->fieldIndex("XMBH")));
+        keys("C003");
+        enter();
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+        keys("3");
+        QTest::keyClick(keyTarget(), Qt::Key_Tab);
+        keys("10");
+        click(w.BtnSave);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT SL || ':' || DJ || ':' || JE FROM WXL WHERE XMBH='C003'").toString(),
+            QString("3:100000:300000"));
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 3600000);
+        QCOMPARE(rec.texts(), QStringList());
     }
 };
 

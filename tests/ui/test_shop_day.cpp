@@ -77,40 +77,6 @@ void type(MoneyEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
-// Where a keyboard sends keys: an open popup list, else the focus widget (the offscreen platform
-// leaves no active window when a popup closes).
-QWidget* keyTarget()
-{
-    QCoreApplication::processEvents();
-    if (QApplication::activePopupWidget())
-        return QApplication::activePopupWidget();
-    if (!QApplication::activeWindow())
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "TfrmWX" && top->isVisible()) {
-                top->activateWindow();
-                if (!QTest::qWaitForWindowActive(top))
-                    qWarning("the order editor did not become active again");
-            }
-    return QApplication::focusWidget();
-}
-
-void keys(const QString& text)
-{
-    for (const QChar c : text)
-        typeText(keyTarget(), QString(c));
-}
-
-void enter()
-{
-    QTest::keyClick(keyTarget(), Qt::Key_Return);
-}
-
-QString focusName()
-{
-    QWidget* w = keyTarget();
-    return w ? w->objectName() : QString();
-}
-
 bool showActive(QWidget& w)
 {
     w.show();
