@@ -792,43 +792,15 @@ bool DataSet::post()
 {
     if (!isEditing())
         return true;
-    m_error.clear();
-    Row& row = m_rows[m_current];
-    Row written = row;
-    written.values = m_buffer;
-    const bool insert = m_state == State::Insert;
     if (!m_cached) {
-        if (m_table.isEmpty() || idColumn() < 0) {
-            m_error = QStringLiteral("不能保存：没有可写的表");
+        if (!writeRecord())
             return false;
-        }
-        if (!writeRow(written, insert))
-            return false;
-        if (insert) {
-            QSqlQuery q(Store::connection());
-            q.exec(QStringLiteral("SELECT last_insert_rowid()"));
-            if (q.next())
-                written.values[idColumn()] = q.value(0);
-            if (m_lazy)
-                m_keys[m_current] = written.values.value(idColumn()).toLongLong();
-        }
-        written.status = RowStatus::Unchanged;
-    } else if (!insert && written.status == RowStatus::Unchanged) {
-        written.status = RowStatus::Modified;
+        finishPost();
+        return true;
     }
-    row = written;
-    m_buffer.clear();
-    m_modified = false;
-    const bool appendRowReturns = insert && m_model && m_model->hasAppendRow();
-    if (appendRowReturns)
-        m_model->beginAppendRowReturn();
-    m_state = State::Browse;
-    if (appendRowReturns)
-        m_model->endAppendRowReturn();
-    if (m_model)
-        m_model->rowChanged(m_current);
-    emit stateChanged();
-    emit dataChanged();
+    // Cached: the record stays in memory, marked for the next applyUpdates().
+    const RowStatus status = m_rows[m_current].status;
+    leaveEdit(status == RowStatus::Unchanged ? RowStatus::Modified : status);
     return true;
 }
 
@@ -856,8 +828,12 @@ bool DataSet::writeRecord()
 
 void DataSet::finishPost()
 {
-    if (!isEditing())
-        return;
+    if (isEditing())
+        leaveEdit(RowStatus::Unchanged);
+}
+
+void DataSet::leaveEdit(RowStatus status)
+{
     const bool insert = m_state == State::Insert;
     Row& row = m_rows[m_current];
     row.values = m_buffer;
@@ -866,7 +842,7 @@ void DataSet::finishPost()
         if (m_lazy)
             m_keys[m_current] = m_writtenId.toLongLong();
     }
-    row.status = RowStatus::Unchanged;
+    row.status = status;
     m_writtenId = QVariant();
     m_buffer.clear();
     m_modified = false;

@@ -155,6 +155,8 @@ private:
     bool openLazy(const KeyedPlan& plan, QVector<qint64>&& keys);
     void ensureLoaded(int row) const;
     void setState(State s);
+    // Ends an edit or insert with the buffer as the record's values.
+    void leaveEdit(RowStatus status);
     void setCurrent(int row);
     bool writeRow(Row& row, bool insert);
     bool deleteRow(const Row& row);
