@@ -325,15 +325,7 @@ bool DataSet::openLazy(const KeyedPlan& plan, QVector<qint64>&& keys)
     m_pages.clear();
     m_rows = QVector<Row>(m_keys.size());
     m_snapshot.clear();
-    m_deletedIds.clear();
-    m_pendingIds.clear();
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    m_state = State::Browse;
-    if (m_model)
-        m_model->resetAll();
-    emit stateChanged();
-    emit currentChanged(m_current);
-    emit dataChanged();
+    enterBrowseOnFirst();
     return true;
 }
 
@@ -508,6 +500,12 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
         m_fields << l->name;
     m_rows = std::move(rows);
     m_snapshot = m_cached ? m_rows : QVector<Row>();
+    enterBrowseOnFirst();
+    return true;
+}
+
+void DataSet::enterBrowseOnFirst()
+{
     m_deletedIds.clear();
     m_pendingIds.clear();
     m_current = m_rows.isEmpty() ? -1 : 0;
@@ -517,7 +515,6 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
     emit stateChanged();
     emit currentChanged(m_current);
     emit dataChanged();
-    return true;
 }
 
 bool DataSet::reopen()

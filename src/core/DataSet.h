@@ -155,6 +155,8 @@ private:
     bool openLazy(const KeyedPlan& plan, QVector<qint64>&& keys);
     void ensureLoaded(int row) const;
     void setState(State s);
+    // Freshly read rows: browse on the first, views told.
+    void enterBrowseOnFirst();
     // Ends an edit or insert with the buffer as the record's values.
     void leaveEdit(RowStatus status);
     void setCurrent(int row);

@@ -23,13 +23,9 @@ TfrmXZCL::TfrmXZCL(QWidget* parent)
     setWindowTitle(QStringLiteral("新增车辆"));
     gOK = false;
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* form = quickEntryForm();
     auto line = [this, form](QLineEdit*& e, const char* name, const QString& caption) {
-        e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMinimumWidth(260);
-        form->addRow(caption, e);
+        e = addQuickLine(this, form, name, caption);
     };
     auto date = [this, form](QDateEdit*& e, const char* name, const QString& caption) {
         e = new QDateEdit(this);

@@ -31,13 +31,9 @@ TfrmXZKH::TfrmXZKH(QWidget* parent)
     setWindowTitle(QStringLiteral("新增客户"));
     gOK = false;
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* form = quickEntryForm();
     auto line = [this, form](QLineEdit*& e, const char* name, const QString& caption) {
-        e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMinimumWidth(260);
-        form->addRow(caption, e);
+        e = addQuickLine(this, form, name, caption);
     };
     line(dtKHBH, "dtKHBH", QStringLiteral("*客户编号"));
     line(dtKHMC, "dtKHMC", QStringLiteral("*客户名称"));
@@ -131,4 +127,20 @@ void layOutQuickEntry(QDialog* dialog, QLayout* form, QPushButton** btn1, QPushB
     root->addSpacing(6);
     root->addLayout(buttons);
     root->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QFormLayout* quickEntryForm()
+{
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return form;
+}
+
+QLineEdit* addQuickLine(QDialog* dialog, QFormLayout* form, const char* name, const QString& caption)
+{
+    auto* e = new QLineEdit(dialog);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMinimumWidth(260);
+    form->addRow(caption, e);
+    return e;
 }
