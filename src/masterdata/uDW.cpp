@@ -1,7 +1,7 @@
 #include "masterdata/uDW.h"
 
 #include "core/DataSet.h"
-#include "core/DbBind.h"
+#include "ui/DbBind.h"
 #include "core/uSys.h"
 
 #include <QLineEdit>

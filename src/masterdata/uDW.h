@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masterdata/RecordEditor.h"
+#include "ui/RecordEditor.h"
 
 class QLineEdit;
 

@@ -1,8 +1,8 @@
 #include "masterdata/uGS.h"
 
 #include "core/DataSet.h"
-#include "core/DbBind.h"
-#include "core/KeyFilter.h"
+#include "ui/DbBind.h"
+#include "ui/KeyFilter.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 

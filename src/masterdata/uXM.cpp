@@ -1,8 +1,8 @@
 #include "masterdata/uXM.h"
 
 #include "core/DataSet.h"
-#include "core/DbBind.h"
-#include "core/uDataM.h"
+#include "ui/DbBind.h"
+#include "ui/uDataM.h"
 #include "core/uSys.h"
 
 #include <QComboBox>

@@ -2,8 +2,9 @@
 
 #include "orders/uXZKH.h"
 
-#include "core/DbBind.h"
-#include "core/KeyFilter.h"
+#include "ui/DbBind.h"
+#include "ui/QuickEntry.h"
+#include "ui/KeyFilter.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 

@@ -1,10 +1,10 @@
 #include "receivables/uHK.h"
 
 #include "core/DataSet.h"
-#include "core/KeyFilter.h"
+#include "ui/KeyFilter.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
-#include "receivables/MoneyEdit.h"
+#include "ui/MoneyEdit.h"
 
 #include <QComboBox>
 #include <QGridLayout>

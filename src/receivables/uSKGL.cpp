@@ -4,11 +4,11 @@
 
 #include "core/Clock.h"
 #include "core/DataSet.h"
-#include "core/GridFooter.h"
+#include "ui/GridFooter.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "orders/uWXDPrint.h"
-#include "receivables/GridSupport.h"
+#include "ui/GridSupport.h"
 #include "receivables/Receivables.h"
 #include "receivables/uHK.h"
 #include "receivables/uSF.h"

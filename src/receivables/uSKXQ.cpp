@@ -1,10 +1,10 @@
 #include "receivables/uSKXQ.h"
 
 #include "core/DataSet.h"
-#include "core/GridFooter.h"
+#include "ui/GridFooter.h"
 #include "core/uSys.h"
-#include "receivables/FlowLayout.h"
-#include "receivables/GridSupport.h"
+#include "ui/FlowLayout.h"
+#include "ui/GridSupport.h"
 #include "receivables/Receivables.h"
 
 #include <QHBoxLayout>

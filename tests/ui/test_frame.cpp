@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "core/DataSet.h"
-#include "core/GridFooter.h"
+#include "ui/GridFooter.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uFKFS.h"
 #include "masterdata/uYG.h"

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "core/KeyFilter.h"
-#include "core/uDataM.h"
-#include "core/uMain.h"
+#include "ui/KeyFilter.h"
+#include "ui/uDataM.h"
+#include "app/uMain.h"
 #include "core/uSys.h"
 #include "store/Database.h"
 

@@ -1,4 +1,4 @@
-#include "receivables/MoneyEdit.h"
+#include "ui/MoneyEdit.h"
 
 #include <QLabel>
 

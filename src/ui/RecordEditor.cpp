@@ -1,9 +1,9 @@
-#include "masterdata/RecordEditor.h"
+#include "ui/RecordEditor.h"
 
 #include "core/DataSet.h"
-#include "core/DbBind.h"
-#include "core/GridFooter.h"
-#include "core/KeyFilter.h"
+#include "ui/DbBind.h"
+#include "ui/GridFooter.h"
+#include "ui/KeyFilter.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 

@@ -1,4 +1,4 @@
-#include "core/DbBind.h"
+#include "ui/DbBind.h"
 
 #include "core/Clock.h"
 #include "core/DataSet.h"

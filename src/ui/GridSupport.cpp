@@ -1,4 +1,4 @@
-#include "receivables/GridSupport.h"
+#include "ui/GridSupport.h"
 
 #include "core/DataSet.h"
 

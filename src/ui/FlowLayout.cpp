@@ -1,4 +1,4 @@
-#include "receivables/FlowLayout.h"
+#include "ui/FlowLayout.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "core/GridFooter.h"
+#include "ui/GridFooter.h"
 
 #include <QHeaderView>
 #include <QLabel>

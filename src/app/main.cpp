@@ -1,7 +1,7 @@
-#include "core/MessageBoxSink.h"
+#include "app/MessageBoxSink.h"
 #include "core/Messages.h"
-#include "core/uDataM.h"
-#include "core/uMain.h"
+#include "ui/uDataM.h"
+#include "app/uMain.h"
 #include "core/uSys.h"
 
 #include <QApplication>

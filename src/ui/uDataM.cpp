@@ -1,4 +1,4 @@
-#include "core/uDataM.h"
+#include "ui/uDataM.h"
 
 #include "core/DataSet.h"
 #include "core/Messages.h"

@@ -1,4 +1,4 @@
-#include "core/KeyFilter.h"
+#include "ui/KeyFilter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

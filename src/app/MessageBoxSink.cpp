@@ -1,4 +1,4 @@
-#include "core/MessageBoxSink.h"
+#include "app/MessageBoxSink.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,0 +1,44 @@
+#include "core/SystemInit.h"
+
+#include "core/Clock.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "store/Backup.h"
+#include "store/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool SystemInitialize()
+{
+    if (!Store::isOpen()) {
+        Messages::show(QStringLiteral("数据库未连接，无法进行系统初始化"));
+        return false;
+    }
+    if (!Messages::confirm(QStringLiteral("系统初始化将删除全部维修单、维修明细和收款记录，基础资料保留。\n"
+                                          "删除前会在 Data 文件夹中保存一份数据库备份。\n确定要继续吗？"),
+            QStringLiteral("系统初始化")))
+        return false;
+
+    const QFileInfo db(Store::databasePath());
+    const QString backup = db.absolutePath()
+        + QStringLiteral("/DB_backup_%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    QString error;
+    if (!Store::writeBackupCopy(backup, &error)) {
+        Messages::show(error.isEmpty()
+                ? QStringLiteral("无法备份数据库，系统初始化已取消：%1").arg(QDir::toNativeSeparators(backup))
+                : QStringLiteral("无法备份数据库，系统初始化已取消：%1\n%2").arg(QDir::toNativeSeparators(backup), error));
+        return false;
+    }
+
+    Store::Transaction tx;
+    const bool ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM SK"))
+        && ExecSql(QStringLiteral("DELETE FROM WX")) && ExecSql(QStringLiteral("DELETE FROM WXL")) && tx.commit();
+    if (!ok) {
+        tx.rollback();
+        Messages::show(QStringLiteral("系统初始化失败，数据未做任何修改"));
+        return false;
+    }
+    Messages::show(QStringLiteral("系统初始化完毕"));
+    return true;
+}
