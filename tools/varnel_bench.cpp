@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
+#include <type_traits>
 #include <sqlite3.h>
 #include <vector>
 
@@ -294,7 +295,7 @@ int probe(const QString& what, const QString& appDir, int argc, char** argv)
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(appDir);
     if (what == QLatin1String("main")) {
-        TfrmMain w;
+        TfrmMain w(dataModule);
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             return 1;
@@ -306,7 +307,7 @@ int probe(const QString& what, const QString& appDir, int argc, char** argv)
     QElapsedTimer t;
     t.start();
     if (what == QLatin1String("all-dates")) {
-        auto* w = new TfrmSKGL;
+        auto* w = new TfrmSKGL(dataModule);
         w->show();
         (void)QTest::qWaitForWindowExposed(w);
         const double before = peakRssMb();
@@ -318,14 +319,14 @@ int probe(const QString& what, const QString& appDir, int argc, char** argv)
         delete w;
     } else if (what == QLatin1String("order-editor")) {
         gZDBH.clear();
-        auto* w = new TfrmWX;
+        auto* w = new TfrmWX(dataModule);
         w->show();
         (void)QTest::qWaitForWindowExposed(w);
         QCoreApplication::processEvents();
         out << msSince(t) << ' ' << peakRssMb() << Qt::endl;
         delete w;
     } else if (what == QLatin1String("items") || what == QLatin1String("customers")) {
-        QDialog* w = what == QLatin1String("items") ? static_cast<QDialog*>(new TfrmXM) : new TfrmKH;
+        QDialog* w = what == QLatin1String("items") ? static_cast<QDialog*>(new TfrmXM(dataModule)) : new TfrmKH;
         w->show();
         (void)QTest::qWaitForWindowExposed(w);
         QCoreApplication::processEvents();
@@ -409,12 +410,15 @@ double rawOfScreen(QWidget* w, const QSet<DataSet*>& opened)
     return ms;
 }
 
+// The data module the screens are handed, as the main menu hands them its own.
+TfrmDataM* g_dm = nullptr;
+
 // The data module's lists that open while `fn` runs.
 QSet<DataSet*> listsOpenedBy(const std::function<void()>& fn)
 {
     QSet<DataSet*> opened;
     QObject guard;
-    for (DataSet* ds : frmDataM->findChildren<DataSet*>())
+    for (DataSet* ds : g_dm->findChildren<DataSet*>())
         QObject::connect(ds, &DataSet::stateChanged, &guard, [ds, &opened] {
             if (ds->isActive())
                 opened.insert(ds);
@@ -424,6 +428,15 @@ QSet<DataSet*> listsOpenedBy(const std::function<void()>& fn)
 }
 
 // Opens a screen as the main menu does (created, shown) and measures until it is painted.
+// A screen as the main menu opens it: those that use the shared lists get the data module.
+template <typename Screen> Screen* newScreen()
+{
+    if constexpr (std::is_constructible_v<Screen, TfrmDataM&>)
+        return new Screen(*g_dm);
+    else
+        return new Screen;
+}
+
 template <typename Screen>
 void screenOpen(benchmark::State& st, const QString& name, const QString& target, double limitMs, double limitRatio)
 {
@@ -434,7 +447,7 @@ void screenOpen(benchmark::State& st, const QString& name, const QString& target
         double ms = 0;
         const QSet<DataSet*> lists = listsOpenedBy([&] {
             t.start();
-            w = new Screen;
+            w = newScreen<Screen>();
             w->show();
             (void)QTest::qWaitForWindowExposed(w);
             QCoreApplication::processEvents();
@@ -456,7 +469,7 @@ TfrmWX* orderEditor()
 {
     if (!g_wx) {
         gZDBH.clear();
-        g_wx = new TfrmWX;
+        g_wx = new TfrmWX(*g_dm);
         g_wx->show();
         (void)QTest::qWaitForWindowExposed(g_wx);
     }
@@ -494,7 +507,7 @@ void orderPrior(benchmark::State& st)
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
-        raw += rawRun(w->qryWXL->sql(), w->qryWXL->params()) + rawRun(frmDataM->qryCL->sql(), frmDataM->qryCL->params())
+        raw += rawRun(w->qryWXL->sql(), w->qryWXL->params()) + rawRun(g_dm->qryCL->sql(), g_dm->qryCL->params())
             + rawRun(QStringLiteral("SELECT * FROM WX WHERE ID=?"), { w->qryWX->value(QStringLiteral("ID")) });
     }
     if (noMessages(st))
@@ -584,7 +597,7 @@ void receivablesSearch(
     benchmark::State& st, const QString& name, const std::function<void(TfrmSKGL*)>& filter, double limitMs)
 {
     if (!g_skgl) {
-        g_skgl = new TfrmSKGL;
+        g_skgl = new TfrmSKGL(*g_dm);
         g_skgl->show();
         (void)QTest::qWaitForWindowExposed(g_skgl);
     }
@@ -921,6 +934,7 @@ int main(int argc, char** argv)
 
     Messages::setSink(&g_sink);
     TfrmDataM dataModule;
+    g_dm = &dataModule;
     dataModule.DataModuleCreate(g_appDir);
     if (!Store::isOpen()) {
         err << "The database did not open: " << g_sink.take().join(QLatin1Char('\n')) << '\n';

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(GetAppPath());
 
-    TfrmMain mainWindow;
+    TfrmMain mainWindow(dataModule);
     mainWindow.show();
     const int rc = app.exec();
     Messages::setSink(nullptr);

@@ -30,9 +30,9 @@ namespace
 {
 
 // Opens a screen modally; it is created here and destroyed when it closes.
-template <typename Screen> void openModal(QWidget* parent)
+template <typename Screen, typename... Args> void openModal(QWidget* parent, Args&... args)
 {
-    Screen screen(parent);
+    Screen screen(args..., parent);
     screen.exec();
 }
 
@@ -94,10 +94,11 @@ QPixmap menuPicture(const QSize& size)
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent)
+TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
+    , m_dm(&dm)
 {
     setObjectName(QStringLiteral("TfrmMain"));
 
@@ -184,7 +185,7 @@ void TfrmMain::btnPJDWClick()
 }
 void TfrmMain::btnFWXMClick()
 {
-    openModal<TfrmXM>(this);
+    openModal<TfrmXM>(this, *m_dm);
 }
 void TfrmMain::btnKHZLClick()
 {
@@ -194,12 +195,12 @@ void TfrmMain::btnKHZLClick()
 void TfrmMain::btnWXKDClick()
 {
     gZDBH.clear(); // the order editor then lists every order
-    openModal<TfrmWX>(this);
+    openModal<TfrmWX>(this, *m_dm);
 }
 
 void TfrmMain::btnXSCXClick()
 {
-    openModal<TfrmSKGL>(this);
+    openModal<TfrmSKGL>(this, *m_dm);
 }
 
 void TfrmMain::btnXTCSHClick()

@@ -4,13 +4,14 @@
 
 class QLabel;
 class QPushButton;
+class TfrmDataM;
 
 // The main menu: a picture, a column of buttons and the contact line.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    explicit TfrmMain(TfrmDataM& dm, QWidget* parent = nullptr);
 
     QLabel* Image1;
     QPushButton* btnGS;
@@ -37,4 +38,6 @@ public:
 
 private:
     void FormCreate();
+
+    TfrmDataM* m_dm;
 };

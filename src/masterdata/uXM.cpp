@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmXM::TfrmXM(QWidget* parent)
+TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     : RecordEditor(parent)
     , qryXM(new DataSet(this))
 {
@@ -18,8 +18,8 @@ TfrmXM::TfrmXM(QWidget* parent)
     setWindowTitle(QStringLiteral("收费项目"));
     qryXM->setObjectName(QStringLiteral("qryXM"));
     qryXM->setTable(QStringLiteral("XM"));
-    // The shared unit list of the data module; a screen opened without one keeps its own.
-    m_units = frmDataM ? frmDataM->qryDW : new DataSet(this);
+    // The shared unit list of the data module.
+    m_units = dm.qryDW;
     m_units->setTable(QStringLiteral("DW"));
     qryXM->addLookupField(
         QStringLiteral("DWMC"), QStringLiteral("DWBH"), m_units, QStringLiteral("DWBH"), QStringLiteral("DWMC"));

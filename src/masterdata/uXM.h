@@ -5,13 +5,14 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class TfrmDataM;
 
 // Charge items: parts and services with their unit and sale price.
 class TfrmXM : public RecordEditor
 {
     Q_OBJECT
 public:
-    explicit TfrmXM(QWidget* parent = nullptr);
+    explicit TfrmXM(TfrmDataM& dm, QWidget* parent = nullptr);
 
     DataSet* qryXM = nullptr;
     QLineEdit* dbdtXMBH = nullptr;

@@ -86,6 +86,12 @@ std::optional<Money> CalcOrderTotal(const DataSet& lines)
     return Money::fromRaw(qint64(sum));
 }
 
+bool IsLineNumberField(const QString& field)
+{
+    return field == QLatin1String("SL") || field == QLatin1String("DJ") || field == QLatin1String("JE")
+        || field == QLatin1String("ZKL");
+}
+
 QVariant ParseLineValue(const QString& field, const QString& text)
 {
     const QString t = text.trimmed();

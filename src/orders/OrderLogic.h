@@ -27,6 +27,8 @@ Amount CalcRatedLineAmount(const QVariant& sl, const QVariant& dj, const QVarian
 // The sum of the lines' JE (empty counts as 0) as the cache holds them; nullopt beyond the amount range.
 std::optional<Money> CalcOrderTotal(const DataSet& lines);
 
+// SL, DJ, JE and ZKL: the line's numbers.
+bool IsLineNumberField(const QString& field);
 // A typed cell of SL, DJ, JE or ZKL as the line stores it: null when empty, a number of the column's
 // kind, or the text as typed when it is not a number (so it can be corrected, and cannot be saved).
 QVariant ParseLineValue(const QString& field, const QString& text);

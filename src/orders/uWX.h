@@ -1,9 +1,8 @@
 #pragma once
 
+#include "orders/OrderLinesGrid.h"
+#include "orders/uWXDPrint.h"
 #include "ui/RecordEditor.h"
-
-#include <QSortFilterProxyModel>
-#include <QTableView>
 
 class QAction;
 class QComboBox;
@@ -14,64 +13,12 @@ class QMenu;
 class QPushButton;
 class TfrmDataM;
 
-// The charge items of the 项目编号 drop-down, narrowed while the user types: an item stays when any
-// of its columns, shown or hidden, is LIKE "%typed%" (case-sensitive, "%" and "_" wildcards).
-class ItemFilterModel : public QSortFilterProxyModel
-{
-    Q_OBJECT
-public:
-    explicit ItemFilterModel(DataSet* items, QObject* parent = nullptr);
-
-    void LookupFilter(const QString& typed);
-    void LookupFilterClear();
-    bool isFiltering() const { return m_active; }
-    DataSet* items() const { return m_items; }
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
-private:
-    DataSet* m_items;
-    QString m_typed;
-    bool m_active = false;
-};
-
-// The lines grid: Enter moves from cell to cell and from the last cell of a line to the first of the
-// next; leaving a changed line posts it into the cache; the grid follows the lines' current record.
-class LinesGrid : public QTableView
-{
-    Q_OBJECT
-public:
-    explicit LinesGrid(DataSet* lines, QWidget* parent = nullptr);
-
-    int firstCellColumn() const;
-    // The next cell of the line after `from`, or -1 at the end of the line.
-    int nextCellColumn(const QModelIndex& from) const;
-    // Puts the cell cursor on a line and column (and opens nothing).
-    void goToCell(int row, int column);
-    // Takes what is typed in an open cell into the line, as leaving the cell would.
-    void commitOpenCell();
-
-protected:
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-
-private:
-    void followLines(int row);
-    void restoreCurrent();
-
-    DataSet* m_lines;
-    int m_column = -1;
-    bool m_syncing = false;
-};
-
 // Repair orders: a header with a grid of lines held in a cache and written with the header.
 class TfrmWX : public RecordEditor
 {
     Q_OBJECT
 public:
-    explicit TfrmWX(QWidget* parent = nullptr);
+    explicit TfrmWX(TfrmDataM& dm, QWidget* parent = nullptr);
     ~TfrmWX() override;
 
     DataSet* qryWX; // the orders: all of them, or the one handed over in gZDBH
@@ -122,10 +69,10 @@ private:
     void CalcOrderTotal();
     void updateFooter();
     void setUpGrid();
-    void printOrder(const QString& mode);
+    void printOrder(PrintMode mode);
     void later(const QString& message);
 
-    TfrmDataM* m_dm;
+    TfrmDataM* m_dm; // the program's data module, handed in
     QString m_zdbh; // gZDBH as it was at opening
     bool m_opening = true;
     bool m_loadingLines = false;

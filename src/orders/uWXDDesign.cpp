@@ -2,7 +2,7 @@
 
 #include "core/Messages.h"
 #include "orders/OrderReport.h"
-#include "orders/uWXDPrint.h"
+#include "orders/ReportPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -358,7 +358,7 @@ void TfrmWXDDesign::btnDefaultClick()
 void TfrmWXDDesign::btnPreviewClick()
 {
     refreshPreview();
-    TfrmWXDPrint::preview(m_result.html, m_result.page, ReportPrint::pdfFileName(m_zdbh), this);
+    ReportPrint::preview(m_result.html, m_result.page, ReportPrint::pdfFileName(m_zdbh), this);
 }
 
 void TfrmWXDDesign::updateTitle()

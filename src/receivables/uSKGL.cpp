@@ -73,13 +73,13 @@ const char* const kSums[] = { "HJJE", "YSJE", "YHJE", "SSJE", "QKJE", "HZJE" };
 
 } // namespace
 
-void openOrderEditor(QWidget* parent)
+void openOrderEditor(TfrmDataM& dm, QWidget* parent)
 {
     if (g_orderEditorOpener) {
         g_orderEditorOpener(parent);
         return;
     }
-    TfrmWX editor(parent);
+    TfrmWX editor(dm, parent);
     editor.exec();
 }
 
@@ -88,10 +88,11 @@ void SetOrderEditorOpener(std::function<void(QWidget*)> opener)
     g_orderEditorOpener = std::move(opener);
 }
 
-TfrmSKGL::TfrmSKGL(QWidget* parent)
+TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     : QDialog(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
             | Qt::WindowCloseButtonHint)
+    , m_dm(&dm)
 {
     setObjectName(QStringLiteral("TfrmSKGL"));
     setWindowTitle(QStringLiteral("收款管理"));
@@ -383,7 +384,7 @@ void TfrmSKGL::btnSKClick()
         btnSSClick();
         selectOrder(zdbh);
         if (gPrint)
-            PrintOrder(zdbh, QStringLiteral("1"), this);
+            PrintOrder(zdbh, PrintMode::Print, this);
     } else {
         {
             TfrmHK dialog(this);
@@ -412,7 +413,7 @@ void TfrmSKGL::cxGrid1DBTableView1CellDblClick(const QModelIndex& index)
     if (!index.isValid() || index.column() != column(QStringLiteral("ZDBH")) || qryWX->rowCount() == 0)
         return;
     gZDBH = qryWX->value(index.row(), QStringLiteral("ZDBH")).toString();
-    openOrderEditor(this);
+    openOrderEditor(*m_dm, this);
 }
 
 void TfrmSKGL::cxGrid1DBTableView1MouseMove(const QPoint& pos)
@@ -433,17 +434,17 @@ bool TfrmSKGL::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmSKGL::NPrintClick()
 {
-    PrintOrder(currentZDBH(), QStringLiteral("1"), this);
+    PrintOrder(currentZDBH(), PrintMode::Print, this);
 }
 
 void TfrmSKGL::NPreviewClick()
 {
-    PrintOrder(currentZDBH(), QStringLiteral("2"), this);
+    PrintOrder(currentZDBH(), PrintMode::Preview, this);
 }
 
 void TfrmSKGL::NDesignClick()
 {
-    PrintOrder(currentZDBH(), QStringLiteral("3"), this);
+    PrintOrder(currentZDBH(), PrintMode::Design, this);
 }
 
 void TfrmSKGL::btnYSKTCClick()

@@ -16,13 +16,14 @@ class QModelIndex;
 class QPushButton;
 class QTableView;
 class QToolButton;
+class TfrmDataM;
 
 // Receivables browser: orders by status, date, customer and plate; collecting, repaying, receipts, printing.
 class TfrmSKGL : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmSKGL(QWidget* parent = nullptr);
+    explicit TfrmSKGL(TfrmDataM& dm, QWidget* parent = nullptr);
     ~TfrmSKGL() override;
 
     QLabel* lblSKZT;
@@ -72,8 +73,10 @@ private:
     void selectOrder(const QString& zdbh);
     void syncGridToDataSet(int row);
     int column(const QString& field) const;
+
+    TfrmDataM* m_dm; // handed on to the order editor
 };
 
 // Opens the repair order editor on gZDBH, modally. Tests replace it; an empty opener restores it.
-void openOrderEditor(QWidget* parent);
+void openOrderEditor(TfrmDataM& dm, QWidget* parent);
 void SetOrderEditorOpener(std::function<void(QWidget*)> opener);

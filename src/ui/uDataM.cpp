@@ -13,8 +13,6 @@
 #include <QTextStream>
 #include <QTranslator>
 
-TfrmDataM* frmDataM = nullptr;
-
 namespace
 {
 
@@ -67,15 +65,9 @@ TfrmDataM::TfrmDataM(QObject* parent)
     qryDW->setTable(QStringLiteral("DW"));
     qryCL->setTable(QStringLiteral("CL"));
     qryYG->setTable(QStringLiteral("YG"));
-    if (!frmDataM)
-        frmDataM = this;
 }
 
-TfrmDataM::~TfrmDataM()
-{
-    if (frmDataM == this)
-        frmDataM = nullptr;
-}
+TfrmDataM::~TfrmDataM() = default;
 
 QString TfrmDataM::itemSql()
 {

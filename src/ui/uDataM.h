@@ -8,7 +8,8 @@ class DataSet;
 class QTranslator;
 
 // The data module: the toolkit's texts in Chinese, the skin, the one database connection and the
-// shared lookup lists, which the screens open when they need them.
+// shared lookup lists, which the screens open when they need them. One per program, made at start-up and
+// handed to every screen that uses the shared lists.
 class TfrmDataM : public QObject
 {
     Q_OBJECT
@@ -34,5 +35,3 @@ private:
     QTranslator* m_devTranslator = nullptr;
     QTranslator* m_qtTranslator = nullptr;
 };
-
-extern TfrmDataM* frmDataM;

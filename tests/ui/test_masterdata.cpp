@@ -76,10 +76,10 @@ QStringList listColumn(const DataSet* set, const QString& field)
     return out;
 }
 
-RecordEditor* makeScreen(const QString& name)
+RecordEditor* makeScreen(const QString& name, TfrmDataM& dm)
 {
     if (name == "XM")
-        return new TfrmXM;
+        return new TfrmXM(dm);
     if (name == "KH")
         return new TfrmKH;
     gKHBH = "00001";
@@ -177,7 +177,7 @@ private slots:
         TfrmDataM dm;
         seedItems();
         seedCustomers();
-        std::unique_ptr<RecordEditor> w(makeScreen(screen));
+        std::unique_ptr<RecordEditor> w(makeScreen(screen, dm));
         QVERIFY(showActive(*w));
         DataSet* list = w->list();
         const int rows = list->rowCount();
@@ -220,7 +220,7 @@ private slots:
         TfrmDataM dm;
         seedItems();
         sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL) VALUES ('WX_1', 'P001', 1), ('WX_1', 'GONE', 1), ('WX_1', 'X1', 1)");
-        TfrmXM w;
+        TfrmXM w(dm);
         QVERIFY(showActive(w));
         QVERIFY(w.isMaximized());
 
@@ -274,7 +274,7 @@ private slots:
         TempDatabase db;
         TfrmDataM dm;
         seedItems();
-        TfrmXM w;
+        TfrmXM w(dm);
         QVERIFY(showActive(w));
 
         // Leaving the name in browse changes nothing.
@@ -336,7 +336,7 @@ private slots:
         OpenQuery(*dm.qryDW, "SELECT * FROM DW ORDER BY ID ASC");
         seedItems();
         sqlExec("INSERT INTO DW (DWBH, DWMC) VALUES ('00011', '工时')"); // added after start-up
-        TfrmXM w;
+        TfrmXM w(dm);
         QVERIFY(showActive(w));
         QCOMPARE(w.cbbSHBH->count(), 11);
         QCOMPARE(w.cbbSHBH->itemText(10), QString("工时"));
@@ -375,7 +375,7 @@ private slots:
         TfrmDataM dm;
         seedItems();
         sqlExec("ALTER TABLE DW RENAME TO DW_OLD");
-        TfrmXM w;
+        TfrmXM w(dm);
         QCOMPARE(rec.count(), 1); // the failing statement, once
         QVERIFY(!w.qryXM->isActive());
         QCOMPARE(w.BtnEdit->isEnabled(), false);
@@ -419,7 +419,7 @@ private slots:
         sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH) VALUES ('A%1', '50%折扣', '00001'), ('B_1', 'O''Brien', '00001'), "
                 "('C1', '雨刮片', '00001')");
         sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00003', '100%满意')");
-        std::unique_ptr<RecordEditor> w(makeScreen(screen));
+        std::unique_ptr<RecordEditor> w(makeScreen(screen, dm));
         QVERIFY(showActive(*w));
         const QStringList names = screen == "XM" ? QStringList { "dtXMBH", "dtXMMC", "edtPYJM" }
                                                  : QStringList { "edtKHBH", "edtKHMC", "edtPYJM" };
@@ -446,7 +446,7 @@ private slots:
         TempDatabase db;
         TfrmDataM dm;
         seedItems();
-        TfrmXM w;
+        TfrmXM w(dm);
         QVERIFY(showActive(w));
         // Tab order: the editors, then the search boxes; the button is no tab stop.
         // In browse the fixed list is disabled and skipped.
@@ -696,7 +696,7 @@ private slots:
         MessageRecorder rec;
         TempDatabase db;
         TfrmDataM dm;
-        TfrmMain menu;
+        TfrmMain menu(dm);
         QString opened;
         QTimer::singleShot(0, this, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {

@@ -67,7 +67,7 @@ struct Editor {
     explicit Editor(const QString& zdbh = {})
     {
         gZDBH = zdbh;
-        w = std::make_unique<TfrmWX>();
+        w = std::make_unique<TfrmWX>(dm);
     }
     void show()
     {
@@ -757,7 +757,7 @@ private slots:
         seed();
         addOrder("WX_202101280001");
         QStringList prints;
-        SetPrintHandler([&](const QString& zdbh, const QString& mode) { prints << zdbh + "/" + mode; });
+        SetPrintHandler([&](const QString& zdbh, PrintMode mode) { prints << zdbh + "/" + printModeCode(mode); });
         Editor e;
         TfrmWX& w = *e.w;
         QCOMPARE(w.BtnPrint->popupMode(), QToolButton::InstantPopup);

@@ -4,6 +4,7 @@
 #include "core/uSys.h"
 #include "orders/OrderReport.h"
 #include "orders/ReportEngine.h"
+#include "orders/ReportPrint.h"
 #include "orders/uWXDDesign.h"
 #include "orders/uWXDPrint.h"
 
@@ -86,7 +87,7 @@ class TestPrint : public QObject
 
     void usePdfPrinter()
     {
-        TfrmWXDPrint::setPrinterFactory([this]() {
+        ReportPrint::setPrinterFactory([this]() {
             ++m_printersMade;
             auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
             p->setOutputFormat(QPrinter::PdfFormat);
@@ -128,8 +129,8 @@ private slots:
 
     void cleanup()
     {
-        TfrmWXDPrint::setPrinterFactory({});
-        TfrmWXDPrint::setPdfPathAsker({});
+        ReportPrint::setPrinterFactory({});
+        ReportPrint::setPdfPathAsker({});
         TfrmWXDPrint::setTemplatePath(QString());
         SetPrintHandler({});
         m_rec.reset();
@@ -140,7 +141,7 @@ private slots:
     // Mode "1": straight to the default printer, laid out on the template's paper.
     void printsTheOrderToTheDefaultPrinter()
     {
-        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
         QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
         QCOMPARE(m_printersMade, 1);
         const QString text = pdfText(m_pdf);
@@ -164,7 +165,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(tpl.toUtf8());
         f.close();
-        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
         QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
         QVERIFY(pdfText(m_pdf).contains(QStringLiteral("顺达汽修厂")));
     }
@@ -174,7 +175,7 @@ private slots:
     {
         for (const QString& zdbh : { QStringLiteral("WX_' OR '1'='1"), QStringLiteral("NOPE"), QString() }) {
             QFile::remove(m_pdf);
-            PrintOrder(zdbh, QStringLiteral("1"));
+            PrintOrder(zdbh, PrintMode::Print);
             QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
             const QString text = pdfText(m_pdf);
             QVERIFY(text.contains(QStringLiteral("顺达汽修厂")));
@@ -182,15 +183,15 @@ private slots:
             QVERIFY(!text.contains(QStringLiteral("张建华")));
         }
         m_printersMade = 0;
-        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("4"));
+        TfrmWXDPrint().WXPrint(QStringLiteral("WX_202101290001"), QStringLiteral("4"));
         QCOMPARE(m_printersMade, 0);
         QVERIFY(m_rec->texts().isEmpty());
     }
 
     void noPrinterSaysSoAndPreviewStillWorks()
     {
-        TfrmWXDPrint::setPrinterFactory([]() { return std::unique_ptr<QPrinter>(); });
-        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        ReportPrint::setPrinterFactory([]() { return std::unique_ptr<QPrinter>(); });
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
         QCOMPARE(m_rec->count(), 1);
         QVERIFY(m_rec->last().startsWith(QStringLiteral("没有找到默认打印机")));
         QVERIFY(!QFile::exists(m_pdf));
@@ -198,7 +199,7 @@ private slots:
         // The preview runs on a PDF printer and saves the order as PDF.
         const QString saved = m_out->filePath(QStringLiteral("saved"));
         QString suggested;
-        TfrmWXDPrint::setPdfPathAsker([&](QWidget*, const QString& s) {
+        ReportPrint::setPdfPathAsker([&](QWidget*, const QString& s) {
             suggested = s;
             return saved;
         });
@@ -212,7 +213,7 @@ private slots:
                 act->trigger();
             dlg->reject();
         });
-        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("2"));
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Preview);
         QVERIFY(shown);
         QCOMPARE(pages, 1);
         QCOMPARE(suggested, QStringLiteral("WX_202101290001.pdf"));
@@ -220,13 +221,13 @@ private slots:
         QVERIFY(pdfText(saved + QStringLiteral(".pdf")).contains(QStringLiteral("壹仟贰佰叁拾肆元伍角陆分")));
 
         // A PDF that cannot be written is reported.
-        TfrmWXDPrint::setPdfPathAsker([&](QWidget*, const QString&) { return m_template + QStringLiteral("/x.pdf"); });
+        ReportPrint::setPdfPathAsker([&](QWidget*, const QString&) { return m_template + QStringLiteral("/x.pdf"); });
         onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dlg) {
             if (auto* act = dlg->findChild<QAction*>(QStringLiteral("actExportPdf")))
                 act->trigger();
             dlg->reject();
         });
-        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("2"));
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Preview);
         QVERIFY2(m_rec->last().startsWith(QStringLiteral("无法保存PDF文件")), qPrintable(m_rec->last()));
     }
 
@@ -234,7 +235,7 @@ private slots:
     void missingTemplateThenDesignANewOne()
     {
         QVERIFY(QFile::remove(m_template));
-        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
         QVERIFY(m_rec->texts().isEmpty());
         QVERIFY(QFile::exists(m_pdf));
         QCOMPARE(pdfText(m_pdf).trimmed(), QString());
@@ -256,7 +257,7 @@ private slots:
             saved = !d->isModified();
             QTest::mouseClick(d->btnClose, Qt::LeftButton);
         });
-        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("3"));
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Design);
         QCOMPARE(initial, Report::newTemplate());
         QVERIFY(!modifiedAtStart);
         QVERIFY(saved);
@@ -266,7 +267,7 @@ private slots:
         QVERIFY2(written.contains(QStringLiteral("<p>{{公司资料.公司名称}}</p>")), qPrintable(written));
 
         QFile::remove(m_pdf);
-        PrintOrder(QStringLiteral("WX_202101290001"), QStringLiteral("1"));
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
         QCOMPARE(pdfText(m_pdf).trimmed(), QStringLiteral("顺达汽修厂"));
     }
 
@@ -276,7 +277,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_template)); // a folder where the file should be: cannot be read, even by root
         for (const char* mode : { "1", "2", "3" }) {
             m_rec->clear();
-            PrintOrder(QStringLiteral("WX_202101290001"), QString::fromLatin1(mode));
+            TfrmWXDPrint().WXPrint(QStringLiteral("WX_202101290001"), QString::fromLatin1(mode));
             QCOMPARE(m_rec->count(), 1);
             QVERIFY2(m_rec->last().startsWith(QStringLiteral("无法读取打印模板")), qPrintable(m_rec->last()));
         }

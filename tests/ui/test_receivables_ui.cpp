@@ -7,6 +7,7 @@
 #include "orders/uWX.h"
 #include "orders/uWXDPrint.h"
 #include "ui/MoneyEdit.h"
+#include "ui/uDataM.h"
 #include "receivables/Receivables.h"
 #include "receivables/uHK.h"
 #include "receivables/uSF.h"
@@ -144,6 +145,7 @@ class TestReceivablesUi : public QObject
     Q_OBJECT
 
     std::unique_ptr<TempDatabase> m_db;
+    std::unique_ptr<TfrmDataM> m_dm;
     Prints m_prints;
 
 private slots:
@@ -153,13 +155,15 @@ private slots:
         m_db = std::make_unique<TempDatabase>();
         QVERIFY(m_db->isOpen());
         Receivables::setPrintSettingsPath(m_db->appPath() + "KVSet.ini");
+        m_dm = std::make_unique<TfrmDataM>();
         m_prints.clear();
-        SetPrintHandler([this](const QString& zdbh, const QString& mode) { m_prints.append({ zdbh, mode }); });
+        SetPrintHandler([this](const QString& zdbh, PrintMode mode) { m_prints.append({ zdbh, printModeCode(mode) }); });
         seed();
     }
     void cleanup()
     {
         stopWaiting();
+        m_dm.reset();
         m_db.reset();
         SetPrintHandler({});
         SetOrderEditorOpener({});
@@ -170,7 +174,7 @@ private slots:
     void browserOpensOnTheLastEightDays()
     {
         MessageRecorder rec;
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         QCOMPARE(w.windowTitle(), QString("收款管理"));
         QVERIFY(w.windowState() & Qt::WindowMaximized);
         QCOMPARE(w.cbbSKZT->currentText(), QString("全部"));
@@ -206,7 +210,7 @@ private slots:
     void browserFilters()
     {
         MessageRecorder rec;
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.cbbSKZT->setCurrentIndex(2);
@@ -249,7 +253,7 @@ private slots:
     void reversedDatesAreReportedAndListNothing()
     {
         MessageRecorder rec;
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.dtBegin->setDate(QDate(2021, 1, 30));
@@ -266,7 +270,7 @@ private slots:
     void buttonRuleFollowsTheRow()
     {
         MessageRecorder rec;
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const int zdbh = w.qryWX->fieldIndex("ZDBH");
@@ -421,7 +425,7 @@ private slots:
         QFETCH(QString, memo);
         QFETCH(QString, button);
         MessageRecorder rec;
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.qryWX->moveTo(rowOf(w.qryWX, A));
         bool ran = false;
         whenShown<TfrmSF>(
@@ -461,7 +465,7 @@ private slots:
     {
         MessageRecorder rec;
         Receivables::writePrintPreference(false);
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.qryWX->moveTo(rowOf(w.qryWX, E));
         whenShown<TfrmSF>([&](TfrmSF* dlg) {
             QVERIFY(!dlg->chSK->isChecked());
@@ -493,7 +497,7 @@ private slots:
     {
         MessageRecorder rec;
         sqlExec("CREATE TRIGGER no_receipts BEFORE INSERT ON SK BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.qryWX->moveTo(rowOf(w.qryWX, A));
         whenShown<TfrmSF>([&](TfrmSF* dlg) { QTest::mouseClick(dlg->btnQD, Qt::LeftButton); });
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
@@ -562,7 +566,7 @@ private slots:
     void repaymentsToSettlementThroughBrowser()
     {
         MessageRecorder rec;
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.qryWX->moveTo(rowOf(w.qryWX, E));
         whenShown<TfrmSF>([&](TfrmSF* dlg) {
             type(dlg->dtSSJE, "100.30");
@@ -624,7 +628,7 @@ private slots:
         MessageRecorder rec;
         QVERIFY(Receivables::collect({ E, M("150.40"), M("0"), M("100.30"), M("50.10"), "2", "00002" }));
         QVERIFY(Receivables::repay({ E, M("50.10"), M("30"), M("20.10"), "00009" })); // no such method
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.qryWX->moveTo(rowOf(w.qryWX, E));
         bool checked = false;
         whenShown<TfrmSKXQ>([&](TfrmSKXQ* s) {
@@ -681,7 +685,7 @@ private slots:
         MessageRecorder rec;
         QStringList opened;
         SetOrderEditorOpener([&](QWidget*) { opened << gZDBH; });
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const int zdbh = w.qryWX->fieldIndex("ZDBH");
@@ -706,7 +710,7 @@ private slots:
     void orderNumberOpensTheRealEditorOnThatOrder()
     {
         MessageRecorder rec;
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         bool ran = false;
@@ -727,7 +731,7 @@ private slots:
     void printCommands()
     {
         MessageRecorder rec;
-        TfrmSKGL w;
+        TfrmSKGL w(*m_dm);
         w.qryWX->moveTo(rowOf(w.qryWX, B));
         QTest::mouseClick(w.btnPrint, Qt::LeftButton, {}, QPoint(10, w.btnPrint->height() / 2));
         w.NPreview->trigger();
@@ -739,7 +743,7 @@ private slots:
     void mainMenuOpensTheBrowser()
     {
         MessageRecorder rec;
-        TfrmMain menu;
+        TfrmMain menu(*m_dm);
         bool shown = false;
         whenShown<TfrmSKGL>([&](TfrmSKGL* w) {
             shown = w->qryWX->rowCount() == 5;

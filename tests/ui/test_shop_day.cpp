@@ -9,6 +9,7 @@
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
 #include "orders/uWX.h"
+#include "orders/ReportPrint.h"
 #include "orders/uWXDPrint.h"
 #include "ui/MoneyEdit.h"
 #include "receivables/Receivables.h"
@@ -117,7 +118,7 @@ private slots:
     void cleanup()
     {
         Clock::setFixed({});
-        TfrmWXDPrint::setPrinterFactory({});
+        ReportPrint::setPrinterFactory({});
         Receivables::setPrintSettingsPath({});
     }
 
@@ -129,7 +130,7 @@ private slots:
         Receivables::setPrintSettingsPath(db.appPath() + "KVSet.ini");
         TfrmDataM dm;
         const QString pdf = db.appPath() + "printed.pdf";
-        TfrmWXDPrint::setPrinterFactory([pdf] {
+        ReportPrint::setPrinterFactory([pdf] {
             auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
             p->setOutputFormat(QPrinter::PdfFormat);
             p->setOutputFileName(pdf);
@@ -147,7 +148,7 @@ private slots:
         const QString unit = sqlValue("SELECT DWBH FROM DW WHERE DWMC='升'").toString();
         QVERIFY(!unit.isEmpty());
         {
-            TfrmXM w;
+            TfrmXM w(dm);
             QVERIFY(showActive(w));
             click(w.BtnAdd);
             typeText(w.dbdtXMBH, "JY01");
@@ -203,7 +204,7 @@ private slots:
         const QString zdbh = "WX_202101290001";
         {
             gZDBH.clear();
-            TfrmWX w;
+            TfrmWX w(dm);
             QVERIFY(showActive(w));
             click(w.BtnAdd);
             QCOMPARE(w.qryWX->text("ZDBH"), zdbh);
@@ -254,7 +255,7 @@ private slots:
             QString("JY01:4:3186000,FW01:1:1200000"));
 
         // Receivables: found under 未收, collected with a discount, then repaid and written off.
-        TfrmSKGL w;
+        TfrmSKGL w(dm);
         QVERIFY(showActive(w));
         const int row = rowOf(w.qryWX, zdbh);
         QVERIFY(row >= 0);
@@ -323,7 +324,7 @@ private slots:
         QVERIFY(ran);
 
         // Printed: the figures of the settled order and the total in capital numerals.
-        PrintOrder(zdbh, QStringLiteral("1"), &w);
+        PrintOrder(zdbh, PrintMode::Print, &w);
         QCOMPARE(rec.texts(), QStringList());
         const QString text = pdfText(pdf);
         for (const char* s : { "WX_202101290001", "张建华", "粤B12345", "全合成机油", "工时费", "318.60", "120.00",

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(rec.last().contains("DB.db"));
         QVERIFY(!Store::isOpen());
 
-        TfrmMain menu;
+        TfrmMain menu(dm);
         menu.show();
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         // A screen's statement then fails with its own message instead of crashing.
@@ -104,7 +104,8 @@ private slots:
 
     void mainMenu()
     {
-        TfrmMain menu;
+        TfrmDataM dm;
+        TfrmMain menu(dm);
         QCOMPARE(menu.objectName(), QString("TfrmMain"));
         QCOMPARE(menu.windowTitle(), QString("Varnel汽车维修管理系统 V1.1"));
         QVERIFY(!(menu.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -138,7 +139,8 @@ private slots:
         sqlExec("INSERT INTO WXL (ZDBH, XMBH) VALUES ('WX_202101290001', 'A')");
         sqlExec("INSERT INTO SK (SKBH, YDBH) VALUES ('SK_202101290001', 'WX_202101290001')");
         sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
-        TfrmMain menu;
+        TfrmDataM dm;
+        TfrmMain menu(dm);
 
         rec.answer(false);
         QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);

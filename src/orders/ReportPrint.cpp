@@ -1,0 +1,211 @@
+#include "orders/ReportPrint.h"
+
+#include "core/Messages.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QToolBar>
+
+namespace ReportPrint
+{
+
+namespace
+{
+
+PrinterFactory g_printerFactory;
+PathAsker g_pathAsker;
+
+// Layout happens at 96 dots per inch, as CSS pixels and screen fonts expect, whatever the printer's resolution.
+constexpr double kLayoutDpi = 96.0;
+
+QImage layoutDevice()
+{
+    QImage img(1, 1, QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(kLayoutDpi / 0.0254));
+    img.setDotsPerMeterY(qRound(kLayoutDpi / 0.0254));
+    return img;
+}
+
+QPageSize::PageSizeId pageSizeId(const QString& paper)
+{
+    static const QHash<QString, QPageSize::PageSizeId> ids
+        = { { QStringLiteral("A3"), QPageSize::A3 }, { QStringLiteral("A4"), QPageSize::A4 },
+              { QStringLiteral("A5"), QPageSize::A5 }, { QStringLiteral("B5"), QPageSize::B5 },
+              { QStringLiteral("Letter"), QPageSize::Letter }, { QStringLiteral("Legal"), QPageSize::Legal } };
+    return ids.value(paper, QPageSize::A4);
+}
+
+} // namespace
+
+
+void applyPageSetup(QPrinter* printer, const Report::PageSetup& page)
+{
+    const QPageLayout layout(QPageSize(pageSizeId(page.paper)),
+        page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(page.leftMm, page.topMm, page.rightMm, page.bottomMm), QPageLayout::Millimeter);
+    printer->setPageLayout(layout);
+}
+
+bool paintPages(const QString& html, QPrinter* printer)
+{
+    QImage device = layoutDevice();
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&device);
+    doc.setDocumentMargin(0);
+    QFont font = doc.defaultFont();
+    font.setPointSizeF(10);
+    doc.setDefaultFont(font);
+
+    // The document's page is the printer's paint rectangle, so nothing of its own (margins, page numbers)
+    // is added and the template's margins are the printer's.
+    const QSizeF page = printer->pageRect(QPrinter::Inch).size() * kLayoutDpi;
+    if (page.isEmpty())
+        return false;
+    doc.setPageSize(page);
+    doc.setHtml(html);
+
+    QPainter p;
+    if (!p.begin(printer))
+        return false;
+    const double scale = printer->pageRect(QPrinter::DevicePixel).width() / page.width();
+    p.scale(scale, scale);
+    const int pages = doc.pageCount();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !printer->newPage())
+            return false;
+        p.save();
+        const QRectF clip(0, i * page.height(), page.width(), page.height());
+        p.translate(0, -clip.top());
+        p.setClipRect(clip);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = clip;
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        doc.documentLayout()->draw(&p, ctx);
+        p.restore();
+    }
+    return p.end();
+}
+
+QString pdfFileName(const QString& zdbh)
+{
+    QString s;
+    for (const QChar c : zdbh)
+        s += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-')) ? c : QLatin1Char('_');
+    return (s.isEmpty() ? QStringLiteral("维修单") : s) + QStringLiteral(".pdf");
+}
+
+bool exportPdf(const QString& html, const QPageLayout& layout, const QString& path, QString* error)
+{
+    // Checked first: the PDF writer only warns on the console when it cannot open the file.
+    QFile probe(path);
+    const bool existed = probe.exists();
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        *error = probe.errorString();
+        return false;
+    }
+    probe.close();
+    if (!existed)
+        probe.remove();
+
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(path);
+    pdf.setPageLayout(layout);
+    pdf.setCreator(Messages::appTitle());
+    if (!paintPages(html, &pdf)) {
+        *error = QStringLiteral("无法写入PDF文件");
+        return false;
+    }
+    return true;
+}
+
+void setPrinterFactory(PrinterFactory factory)
+{
+    g_printerFactory = std::move(factory);
+}
+
+std::unique_ptr<QPrinter> defaultPrinter()
+{
+    if (g_printerFactory)
+        return g_printerFactory();
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return nullptr;
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+void setPdfPathAsker(PathAsker asker)
+{
+    g_pathAsker = std::move(asker);
+}
+
+QString askPdfPath(QWidget* parent, const QString& suggested)
+{
+    if (g_pathAsker)
+        return g_pathAsker(parent, suggested);
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath();
+    return QFileDialog::getSaveFileName(
+        parent, QStringLiteral("另存为PDF"), QDir(dir).filePath(suggested), QStringLiteral("PDF 文件 (*.pdf)"));
+}
+
+void preview(const QString& html, const Report::PageSetup& page, const QString& pdfName, QWidget* parent)
+{
+    // Without a printer the preview still works on a PDF printer.
+    std::unique_ptr<QPrinter> printer = defaultPrinter();
+    if (!printer) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+    }
+    ReportPrint::applyPageSetup(printer.get(), page);
+
+    QPrintPreviewDialog dlg(printer.get(), parent);
+    dlg.setObjectName(QStringLiteral("TfrmWXDPreview"));
+    dlg.setWindowTitle(QStringLiteral("维修单打印预览"));
+    dlg.setWindowFlags(dlg.windowFlags() | Qt::WindowMaximizeButtonHint);
+    QSize size(1000, 760);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 0.95);
+    dlg.resize(size);
+    QObject::connect(
+        &dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&html](QPrinter* p) { ReportPrint::paintPages(html, p); });
+
+    auto* actPdf = new QAction(QStringLiteral("另存为PDF"), &dlg);
+    actPdf->setObjectName(QStringLiteral("actExportPdf"));
+    actPdf->setToolTip(QStringLiteral("把维修单另存为PDF文件"));
+    QObject::connect(actPdf, &QAction::triggered, &dlg, [&dlg, &html, &pdfName, &printer]() {
+        QString path = askPdfPath(&dlg, pdfName);
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".pdf");
+        QString error;
+        if (ReportPrint::exportPdf(html, printer->pageLayout(), path, &error))
+            Messages::show(QStringLiteral("已另存为PDF文件：%1").arg(QDir::toNativeSeparators(path)));
+        else
+            Messages::show(QStringLiteral("无法保存PDF文件：%1\n%2").arg(QDir::toNativeSeparators(path), error));
+    });
+    if (auto* bar = dlg.findChild<QToolBar*>()) {
+        bar->addSeparator();
+        bar->addAction(actPdf);
+    } else {
+        dlg.addAction(actPdf);
+    }
+    dlg.exec();
+}
+
+} // namespace ReportPrint
