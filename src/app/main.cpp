@@ -1,11 +1,14 @@
 #include "app/MessageBoxSink.h"
-#include "core/Messages.h"
-#include "ui/uDataM.h"
 #include "app/uMain.h"
+#include "core/AutoBackup.h"
+#include "core/Messages.h"
 #include "core/uSys.h"
+#include "ui/uDataM.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QThread>
 
 int main(int argc, char** argv)
 {
@@ -23,7 +26,31 @@ int main(int argc, char** argv)
 
     TfrmMain mainWindow(dataModule);
     mainWindow.show();
+
+    // The day's first backup is written beside the window (it reads through its own connection), so the
+    // front desk can start working at once; its warning, if any, comes when it is done.
+    QString startWarning;
+    QThread* startBackup = QThread::create([&startWarning] { startWarning = StartupBackupWarning(); });
+    QObject::connect(startBackup, &QThread::finished, &mainWindow, [&startWarning] {
+        if (!startWarning.isEmpty())
+            Messages::showTitled(QStringLiteral("数据备份"), startWarning);
+    });
+    startBackup->start();
+
     const int rc = app.exec();
+    startBackup->wait();
+    delete startBackup;
+
+    QLabel busy(QStringLiteral("正在备份数据，请稍候…"), nullptr, Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    busy.setObjectName(QStringLiteral("lblExitBackup"));
+    busy.setMargin(24);
+    busy.show();
+    QApplication::processEvents();
+    const QString exitWarning = ExitBackupWarning();
+    busy.hide();
+    if (!exitWarning.isEmpty())
+        Messages::showTitled(QStringLiteral("数据备份"), exitWarning);
+
     Messages::setSink(nullptr);
     return rc;
 }

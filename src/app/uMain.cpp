@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/SystemInit.h"
 #include "core/uSys.h"
+#include "backup/uBF.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uFKFS.h"
 #include "masterdata/uGS.h"
@@ -121,6 +122,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnKHZL = makeButton("btnKHZL", "客户资料");
     btnWXKD = makeButton("btnWXKD", "维修开单");
     btnXSCX = makeButton("btnXSCX", "财务管理");
+    btnBF = makeButton("btnBF", "数据备份");
     btnXTCSH = makeButton("btnXTCSH", "系统初始化");
     btnTC = makeButton("btnTC", "退出系统");
 
@@ -133,6 +135,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX })
         buttons->addWidget(b);
     buttons->addStretch(1);
+    buttons->addWidget(btnBF);
     buttons->addWidget(btnXTCSH);
     buttons->addWidget(btnTC);
 
@@ -152,6 +155,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnKHZL, &QPushButton::clicked, this, &TfrmMain::btnKHZLClick);
     connect(btnWXKD, &QPushButton::clicked, this, &TfrmMain::btnWXKDClick);
     connect(btnXSCX, &QPushButton::clicked, this, &TfrmMain::btnXSCXClick);
+    connect(btnBF, &QPushButton::clicked, this, &TfrmMain::btnBFClick);
     connect(btnXTCSH, &QPushButton::clicked, this, &TfrmMain::btnXTCSHClick);
     connect(btnTC, &QPushButton::clicked, this, &QWidget::close);
 
@@ -201,6 +205,11 @@ void TfrmMain::btnWXKDClick()
 void TfrmMain::btnXSCXClick()
 {
     openModal<TfrmSKGL>(this, *m_dm);
+}
+
+void TfrmMain::btnBFClick()
+{
+    openModal<TfrmBF>(this);
 }
 
 void TfrmMain::btnXTCSHClick()

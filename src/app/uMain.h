@@ -22,6 +22,7 @@ public:
     QPushButton* btnKHZL;
     QPushButton* btnWXKD;
     QPushButton* btnXSCX;
+    QPushButton* btnBF;
     QPushButton* btnXTCSH;
     QPushButton* btnTC;
     QLabel* cxLabel1;
@@ -34,6 +35,7 @@ public:
     void btnKHZLClick();
     void btnWXKDClick();
     void btnXSCXClick();
+    void btnBFClick();
     void btnXTCSHClick();
 
 private:

@@ -1,28 +1,450 @@
 #include "store/Backup.h"
 
 #include "store/Database.h"
+#include "store/Schema.h"
+#include "store/Settings.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 namespace Store
 {
 
-bool writeBackupCopy(const QString& path, QString* error)
+namespace
 {
-    if (error)
-        error->clear();
-    // VACUUM INTO writes a consistent copy, including what still sits in the WAL file.
-    QSqlQuery q(connection());
-    if (QFileInfo::exists(path) || !q.prepare(QStringLiteral("VACUUM INTO ?")))
-        return false;
-    q.addBindValue(path);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
+
+const char* const kFolderKey = "Backup/Folder";
+const char* const kKeepKey = "Backup/Keep";
+const char* const kLastGoodKey = "Backup/LastGood";
+const char* const kLastTimeKey = "Backup/LastTime";
+const QString kStamp = QStringLiteral("yyyyMMdd_HHmmss");
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A raw connection, closed when it goes out of scope.
+class RawDb
+{
+public:
+    RawDb(const QString& path, int flags)
+    {
+        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        if (m_db)
+            sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~RawDb() { sqlite3_close_v2(m_db); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    bool isOpen() const { return m_rc == SQLITE_OK; }
+    sqlite3* handle() const { return m_db; }
+    QString error() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
+
+    // Every row's first column, as text; false on an error.
+    bool column(const char* sql, QStringList* out, QString* error) const
+    {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            *out << QString::fromUtf8(text ? text : "");
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) {
+            *error = this->error();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_rc = SQLITE_ERROR;
+};
+
+// Copies every page of `from` into `to` through the online backup API. All pages in one step: the
+// source is read inside one read transaction, so a save by this or another copy of the program meanwhile
+// neither restarts the copy nor waits for it (WAL), and the copy is the database as of one moment.
+// The destination is written in one transaction: on failure it is left as it was.
+bool copyPages(const RawDb& from, const RawDb& to, QString* error)
+{
+    sqlite3_backup* b = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (!b) {
+        *error = to.error();
         return false;
     }
+    int rc;
+    int waits = 0;
+    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (++waits > 100)
+            break;
+        sqlite3_sleep(50);
+    }
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        *error = rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? QStringLiteral("数据库正忙，请稍后再试")
+                                                          : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString detail = to.error();
+        if (!detail.isEmpty() && detail != QLatin1String("not an error"))
+            *error += QStringLiteral("（%1）").arg(detail);
+        return false;
+    }
+    return true;
+}
+
+// A copy of the database file `source` written to a new file `target`, as one file (no WAL beside it).
+bool copyToNewFile(const QString& source, const QString& target, int sourceFlags, QString* error)
+{
+    RawDb from(source, sourceFlags);
+    if (!from.isOpen()) {
+        *error = QStringLiteral("无法打开 %1：%2").arg(shown(source), from.error());
+        return false;
+    }
+    bool ok;
+    {
+        RawDb to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (!to.isOpen()) {
+            *error = QStringLiteral("无法写入 %1：%2").arg(shown(target), to.error());
+            return false;
+        }
+        QStringList mode;
+        ok = copyPages(from, to, error) && to.column("PRAGMA journal_mode=DELETE", &mode, error);
+    }
+    return ok;
+}
+
+bool integrityOk(const RawDb& db, QString* error)
+{
+    QStringList rows;
+    if (!db.column("PRAGMA integrity_check", &rows, error))
+        return false;
+    if (rows != QStringList { QStringLiteral("ok") }) {
+        *error = QStringLiteral("完整性检查未通过：%1").arg(rows.mid(0, 3).join(QStringLiteral("；")));
+        return false;
+    }
+    return true;
+}
+
+bool checkFile(const QString& path, bool schemaToo, QString* error)
+{
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("找不到文件 %1").arg(shown(path));
+        return false;
+    }
+    RawDb db(path, SQLITE_OPEN_READONLY);
+    QString why;
+    if (!db.isOpen()) {
+        *error = QStringLiteral("无法打开 %1：%2").arg(shown(path), db.error());
+        return false;
+    }
+    if (!integrityOk(db, &why)) {
+        *error = QStringLiteral("%1 不是完好的数据库文件：%2").arg(shown(path), why);
+        return false;
+    }
+    if (!schemaToo)
+        return true;
+    QStringList version;
+    if (!db.column("PRAGMA user_version", &version, &why) || version.isEmpty()) {
+        *error = QStringLiteral("%1：%2").arg(shown(path), why);
+        return false;
+    }
+    const int v = version.first().toInt();
+    if (v > SchemaVersion) {
+        *error = QStringLiteral("%1 由更新版本的程序创建（版本 %2），本程序无法使用").arg(shown(path)).arg(v);
+        return false;
+    }
+    QStringList names;
+    if (!db.column("SELECT name FROM sqlite_master WHERE type='table'", &names, &why)) {
+        *error = QStringLiteral("%1：%2").arg(shown(path), why);
+        return false;
+    }
+    const QSet<QString> present(names.begin(), names.end());
+    for (const Table& t : tables()) {
+        const QString name = QString::fromLatin1(t.name);
+        QStringList columns;
+        const QByteArray sql = "SELECT name FROM pragma_table_info('" + QByteArray(t.name) + "')";
+        if (v < 1 || !present.contains(name) || !db.column(sql.constData(), &columns, &why)
+            || columns != columnNames(name)) {
+            *error = QStringLiteral("%1 不是本程序的数据库文件（%2 表不符）").arg(shown(path), name);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString kindTag(BackupKind kind)
+{
+    switch (kind) {
+    case BackupKind::Automatic:
+        return QStringLiteral("auto");
+    case BackupKind::BeforeRestore:
+        return QStringLiteral("restore");
+    case BackupKind::Manual:
+        break;
+    }
+    return QStringLiteral("manual");
+}
+
+const QRegularExpression& backupName()
+{
+    static const QRegularExpression re(QStringLiteral("^DB_(\\d{8}_\\d{6})_(auto|manual|restore)(-\\d+)?\\.db$"));
+    return re;
+}
+
+BackupFile describe(const QFileInfo& info)
+{
+    BackupFile f;
+    const QRegularExpressionMatch m = backupName().match(info.fileName());
+    if (!m.hasMatch())
+        return f;
+    f.time = QDateTime::fromString(m.captured(1), kStamp);
+    if (!f.time.isValid())
+        return f;
+    f.path = info.absoluteFilePath();
+    const QString tag = m.captured(2);
+    f.kind = tag == QLatin1String("auto") ? BackupKind::Automatic
+        : tag == QLatin1String("restore") ? BackupKind::BeforeRestore
+                                          : BackupKind::Manual;
+    f.size = info.size();
+    return f;
+}
+
+void recordGood(const BackupFile& f)
+{
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    if (s.status() != QSettings::NoError)
+        return;
+    s.setValue(QLatin1String(kLastGoodKey), f.path);
+    s.setValue(QLatin1String(kLastTimeKey), f.time.toString(Qt::ISODate));
+    s.sync();
+}
+
+} // namespace
+
+bool writeBackupCopy(const QString& path, QString* error)
+{
+    QString why;
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    // Only the file's path is taken from the open database: this may run beside the window, on a thread
+    // that must not touch the program's connection.
+    if (databasePath().isEmpty())
+        return fail(QStringLiteral("数据库未连接"));
+    const QFileInfo target(path);
+    if (target.exists())
+        return fail(QStringLiteral("文件已存在：%1").arg(shown(path)));
+    const QString folder = target.absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("无法创建文件夹 %1").arg(shown(folder)));
+    if (!QFileInfo(folder).isWritable())
+        return fail(QStringLiteral("文件夹 %1 没有写入权限").arg(shown(folder)));
+
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    bool ok = copyToNewFile(databasePath(), part, SQLITE_OPEN_READWRITE, &why) && checkFile(part, false, &why);
+    if (ok && !QFile::rename(part, path)) {
+        why = QStringLiteral("无法命名为 %1").arg(shown(path));
+        ok = false;
+    }
+    if (!ok) {
+        QFile::remove(part);
+        return fail(why);
+    }
+    return true;
+}
+
+bool checkBackupFile(const QString& path, QString* error)
+{
+    QString why;
+    if (checkFile(path, true, &why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+BackupPrefs backupPrefs()
+{
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    BackupPrefs p;
+    p.folder = s.value(QLatin1String(kFolderKey)).toString().trimmed();
+    bool isNumber = false;
+    const int keep = s.value(QLatin1String(kKeepKey)).toString().trimmed().toInt(&isNumber);
+    p.keep = isNumber && keep >= 1 ? keep : DefaultBackupKeep;
+    return p;
+}
+
+bool setBackupPrefs(const BackupPrefs& prefs, QString* error)
+{
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    if (s.status() == QSettings::NoError) {
+        s.setValue(QLatin1String(kFolderKey), prefs.folder.trimmed());
+        s.setValue(QLatin1String(kKeepKey), std::max(1, prefs.keep));
+        s.sync();
+    }
+    if (s.status() != QSettings::NoError) {
+        if (error)
+            *error = QStringLiteral("无法保存设置文件 %1").arg(shown(settingsPath()));
+        return false;
+    }
+    return true;
+}
+
+QString defaultBackupFolder()
+{
+    return QFileInfo(settingsPath()).absolutePath() + QStringLiteral("/Backup");
+}
+
+QString backupFolder()
+{
+    const QString folder = backupPrefs().folder;
+    if (folder.isEmpty())
+        return defaultBackupFolder();
+    // A relative folder is taken beside the program, never beside wherever it was started from.
+    return QDir::cleanPath(QDir(QFileInfo(settingsPath()).absolutePath()).absoluteFilePath(folder));
+}
+
+QString backupKindText(BackupKind kind)
+{
+    switch (kind) {
+    case BackupKind::Automatic:
+        return QStringLiteral("自动");
+    case BackupKind::BeforeRestore:
+        return QStringLiteral("恢复前");
+    case BackupKind::Manual:
+        break;
+    }
+    return QStringLiteral("手动");
+}
+
+QList<BackupFile> listBackups(const QString& folder)
+{
+    QList<BackupFile> out;
+    const QFileInfoList files = QDir(folder).entryInfoList({ QStringLiteral("DB_*.db") }, QDir::Files);
+    for (const QFileInfo& info : files) {
+        const BackupFile f = describe(info);
+        if (f.isValid())
+            out << f;
+    }
+    std::sort(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) {
+        return a.time != b.time ? a.time > b.time : a.path > b.path;
+    });
+    return out;
+}
+
+bool makeBackup(BackupKind kind, const QDateTime& now, BackupFile* made, QString* error)
+{
+    const QString folder = backupFolder();
+    const QString stem = QStringLiteral("%1/DB_%2_%3").arg(folder, now.toString(kStamp), kindTag(kind));
+    QString path = stem + QStringLiteral(".db");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1.db").arg(n);
+    QString why;
+    if (!writeBackupCopy(path, &why)) {
+        if (error)
+            *error = QStringLiteral("备份失败（%1）：%2").arg(shown(folder), why);
+        return false;
+    }
+    const BackupFile f = describe(QFileInfo(path));
+    recordGood(f);
+    if (made)
+        *made = f;
+
+    // Only this program's backups count, and never more than the newest `keep` of them stay.
+    const QList<BackupFile> all = listBackups(folder);
+    const int keep = backupPrefs().keep;
+    for (int i = keep; i < all.size(); ++i)
+        if (all.at(i).path != f.path)
+            QFile::remove(all.at(i).path);
+    return true;
+}
+
+BackupFile lastGoodBackup()
+{
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    BackupFile f;
+    f.time = QDateTime::fromString(s.value(QLatin1String(kLastTimeKey)).toString(), Qt::ISODate);
+    if (!f.time.isValid())
+        return BackupFile();
+    f.path = s.value(QLatin1String(kLastGoodKey)).toString();
+    const QFileInfo info(f.path);
+    const BackupFile named = describe(info);
+    f.kind = named.isValid() ? named.kind : BackupKind::Manual;
+    f.size = info.exists() ? info.size() : 0;
+    return f;
+}
+
+bool backupDueToday(const QDate& today)
+{
+    const BackupFile last = lastGoodBackup();
+    return !last.isValid() || last.time.date() < today;
+}
+
+bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error)
+{
+    QString why;
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString live = databasePath();
+    if (!isOpen() || live.isEmpty())
+        return fail(QStringLiteral("数据库未连接"));
+    if (QFileInfo(path).canonicalFilePath() == QFileInfo(live).canonicalFilePath())
+        return fail(QStringLiteral("不能用正在使用的数据库文件恢复"));
+
+    // The chosen file is copied beside the database and checked there, so a USB stick pulled out or a
+    // file changed meanwhile cannot reach the replacement step half read.
+    const QString staged = live + QStringLiteral(".restore");
+    QFile::remove(staged);
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QFile::remove(path); }
+    } cleanup { staged };
+    if (!checkFile(path, true, &why) || !copyToNewFile(path, staged, SQLITE_OPEN_READONLY, &why)
+        || !checkFile(staged, true, &why))
+        return fail(QStringLiteral("无法恢复：%1").arg(why));
+
+    BackupFile before;
+    if (!makeBackup(BackupKind::BeforeRestore, now, &before, &why))
+        return fail(QStringLiteral("无法先备份当前数据，恢复已取消。\n%1").arg(why));
+    if (safety)
+        *safety = before;
+
+    // The program's own connection is closed so that no statement of it holds the file; the pages are
+    // then replaced in one write transaction, which SQLite rolls back on any failure.
+    closeDatabase();
+    bool replaced;
+    {
+        RawDb from(staged, SQLITE_OPEN_READONLY);
+        RawDb to(live, SQLITE_OPEN_READWRITE);
+        replaced = from.isOpen() && to.isOpen() && copyPages(from, to, &why);
+        if (!replaced && why.isEmpty())
+            why = from.isOpen() ? to.error() : from.error();
+    }
+    QString reopenError;
+    const bool reopened = openDatabase(live, &reopenError);
+    if (!replaced)
+        return fail(QStringLiteral("恢复失败，当前数据没有改变：%1").arg(why)
+            + (reopened ? QString() : QStringLiteral("\n%1").arg(reopenError)));
+    if (!reopened)
+        return fail(QStringLiteral("已恢复，但无法重新打开数据库：%1").arg(reopenError));
     return true;
 }
 

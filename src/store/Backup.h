@@ -1,13 +1,66 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace Store
 {
 
-// Writes a consistent copy of the open database to `path`, including what still sits in the WAL file.
-// Refuses an existing file. On failure `error` holds the database's reason (empty when refused before
-// the copy began).
+// Writes a consistent copy of the open database to `path` through SQLite's online backup API, while
+// the program (and another copy of it) goes on working, then checks the copy's integrity. The copy is
+// written under a temporary name and only takes `path` once it has passed, so a file of that name is
+// always a good one. Refuses an existing file. On failure `error` holds the reason.
 bool writeBackupCopy(const QString& path, QString* error);
+
+// Checks that `path` is a sound database of this program that it can open: the integrity check, every
+// table and column of the schema, a version no newer than the program's. On failure `error` says why.
+bool checkBackupFile(const QString& path, QString* error);
+
+// ---- Backups into the backup folder (KVSet.ini [Backup] Folder and Keep).
+enum class BackupKind { Automatic, Manual, BeforeRestore };
+
+struct BackupFile {
+    QString path;
+    QDateTime time; // when it was written, from its name
+    BackupKind kind = BackupKind::Manual;
+    qint64 size = 0;
+    bool isValid() const { return !path.isEmpty(); }
+};
+
+struct BackupPrefs {
+    QString folder; // empty: Backup/ beside the program
+    int keep = 30;
+};
+constexpr int DefaultBackupKeep = 30;
+
+BackupPrefs backupPrefs();
+bool setBackupPrefs(const BackupPrefs& prefs, QString* error);
+// The folder backups go to: the preference, or Backup/ beside the program.
+QString backupFolder();
+// Backup/ beside the program.
+QString defaultBackupFolder();
+
+QString backupKindText(BackupKind kind); // 自动 手动 恢复前
+
+// This program's backups in `folder`, newest first; other files are left out.
+QList<BackupFile> listBackups(const QString& folder);
+
+// Writes a backup into the backup folder named after `now`, checks it, keeps the newest `keep` of
+// this program's backups there and records it as the last good one. On failure nothing is recorded
+// and `error` says why (a folder that cannot be written, a full disk, a failed check).
+bool makeBackup(BackupKind kind, const QDateTime& now, BackupFile* made, QString* error);
+
+// The last backup that was written and passed its check (recorded in KVSet.ini), if any.
+BackupFile lastGoodBackup();
+
+// True when no backup has been made yet on `today`'s date: the first start of a day makes one.
+bool backupDueToday(const QDate& today);
+
+// Puts the backup at `path` in place of the open database: checks it first, backs up the current file
+// (its copy is given in `safety`), then replaces the content in one transaction and reopens the
+// database (upgrading an older version). Any failure before the replacement leaves the current file
+// untouched; the replacement itself either completes or leaves the file as it was.
+bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error);
 
 } // namespace Store

@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,6 +79,7 @@ QString TfrmDataM::itemSql()
 
 void TfrmDataM::DataModuleCreate(const QString& appPath)
 {
+    Store::setSettingsPath(appPath + QStringLiteral("KVSet.ini"));
     // A missing translation or skin is cosmetic: report it and still connect the database.
     loadTranslation(appPath);
     loadSkin(appPath);

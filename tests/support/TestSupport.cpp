@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "store/Database.h"
+#include "store/Settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,6 +49,7 @@ void MessageRecorder::clear()
 TempDatabase::TempDatabase()
 {
     Store::setBusyTimeoutMs(200);
+    Store::setSettingsPath(appPath() + QStringLiteral("KVSet.ini"));
     m_ok = m_dir.isValid() && Store::openDatabase(path(), &m_error);
 }
 

@@ -118,6 +118,7 @@ private slots:
             { "btnKHZL", "客户资料" },
             { "btnWXKD", "维修开单" },
             { "btnXSCX", "财务管理" },
+            { "btnBF", "数据备份" },
             { "btnXTCSH", "系统初始化" },
             { "btnTC", "退出系统" },
         };

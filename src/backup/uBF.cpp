@@ -1,0 +1,298 @@
+#include "backup/uBF.h"
+
+#include "core/Clock.h"
+#include "core/Messages.h"
+#include "store/Backup.h"
+#include "store/Database.h"
+#include "ui/KeyFilter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const QString kTitle = QStringLiteral("数据备份");
+
+// Restoring replaces every record of the shop: once the program has users, only the owner may do it.
+// The one place that asks.
+bool RestoreRightGranted()
+{
+    return true;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1)
+                                : QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+}
+
+// A folder the program can write a file into (created when missing).
+bool folderWritable(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QTemporaryFile probe(folder + QStringLiteral("/probe_XXXXXX"));
+    return probe.open();
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+std::function<QString(QWidget*, const QString&)> TfrmBF::chooseFolder = [](QWidget* parent, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("选择备份文件夹"), start);
+};
+
+std::function<QString(QWidget*, const QString&)> TfrmBF::chooseFile = [](QWidget* parent, const QString& start) {
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("选择要恢复的备份文件"), start, QStringLiteral("数据库文件 (*.db);;所有文件 (*)"));
+};
+
+TfrmBF::TfrmBF(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TfrmBF"));
+    setWindowTitle(kTitle);
+
+    edtFolder = new QLineEdit(this);
+    edtFolder->setObjectName(QStringLiteral("edtFolder"));
+    edtFolder->setPlaceholderText(QDir::toNativeSeparators(Store::defaultBackupFolder()));
+    auto button = [this](QPushButton*& b, const char* name, const QString& caption) {
+        b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+    };
+    button(btnFolder, "btnFolder", QStringLiteral("选择…"));
+    spnKeep = new QSpinBox(this);
+    spnKeep->setObjectName(QStringLiteral("spnKeep"));
+    spnKeep->setRange(1, 999);
+    spnKeep->setSuffix(QStringLiteral(" 份"));
+    spnKeep->setMinimumWidth(90);
+    button(btnSave, "btnSave", QStringLiteral("保存设置"));
+    lblLast = new QLabel(this);
+    lblLast->setObjectName(QStringLiteral("lblLast"));
+    lblLast->setWordWrap(true);
+    lblLast->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    grdBackups = new QTableWidget(0, 4, this);
+    grdBackups->setObjectName(QStringLiteral("grdBackups"));
+    grdBackups->setHorizontalHeaderLabels(
+        { QStringLiteral("备份时间"), QStringLiteral("类型"), QStringLiteral("大小"), QStringLiteral("文件") });
+    grdBackups->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdBackups->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdBackups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdBackups->verticalHeader()->setVisible(false);
+    grdBackups->horizontalHeader()->setStretchLastSection(true);
+
+    button(btnBackup, "btnBackup", QStringLiteral("立即备份"));
+    button(btnRestore, "btnRestore", QStringLiteral("恢复所选备份"));
+    button(btnRestoreFile, "btnRestoreFile", QStringLiteral("从文件恢复…"));
+    button(btnTC, "btnTC", QStringLiteral("退出"));
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(edtFolder, 1);
+    folderRow->addWidget(btnFolder);
+    auto* keepRow = new QHBoxLayout;
+    keepRow->addWidget(spnKeep);
+    keepRow->addStretch(1);
+    keepRow->addWidget(btnSave);
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->addRow(QStringLiteral("备份文件夹"), folderRow);
+    form->addRow(QStringLiteral("保留最近"), keepRow);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnBackup);
+    buttons->addWidget(btnRestore);
+    buttons->addWidget(btnRestoreFile);
+    buttons->addStretch(1);
+    buttons->addWidget(btnTC);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(form);
+    root->addWidget(lblLast);
+    root->addWidget(grdBackups, 1);
+    root->addLayout(buttons);
+
+    connect(btnFolder, &QPushButton::clicked, this, &TfrmBF::btnFolderClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmBF::btnSaveClick);
+    connect(btnBackup, &QPushButton::clicked, this, &TfrmBF::btnBackupClick);
+    connect(btnRestore, &QPushButton::clicked, this, &TfrmBF::btnRestoreClick);
+    connect(btnRestoreFile, &QPushButton::clicked, this, &TfrmBF::btnRestoreFileClick);
+    connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
+    KeyFilter::install(this);
+    resize(760, 460);
+    FormCreate();
+}
+
+void TfrmBF::FormCreate()
+{
+    const Store::BackupPrefs prefs = Store::backupPrefs();
+    edtFolder->setText(QDir::toNativeSeparators(prefs.folder));
+    spnKeep->setValue(prefs.keep);
+    refresh();
+}
+
+void TfrmBF::refresh()
+{
+    const Store::BackupFile last = Store::lastGoodBackup();
+    if (!last.isValid()) {
+        lblLast->setText(QStringLiteral("最近一次成功的备份：还没有"));
+    } else {
+        const bool present = QFileInfo::exists(last.path);
+        lblLast->setText(QStringLiteral("最近一次成功的备份：%1（%2）  %3%4")
+                             .arg(last.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 Store::backupKindText(last.kind), QDir::toNativeSeparators(last.path),
+                                 present ? QString() : QStringLiteral("  （文件现在找不到）")));
+    }
+
+    const QList<Store::BackupFile> files = Store::listBackups(Store::backupFolder());
+    grdBackups->setRowCount(int(files.size()));
+    for (int r = 0; r < files.size(); ++r) {
+        const Store::BackupFile& f = files.at(r);
+        const QStringList cells = { f.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Store::backupKindText(f.kind),
+            sizeText(f.size), QDir::toNativeSeparators(f.path) };
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells.at(c));
+            if (c == 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grdBackups->setItem(r, c, item);
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        grdBackups->resizeColumnToContents(c);
+    if (!files.isEmpty())
+        grdBackups->selectRow(0);
+
+    const bool local = Store::isOpen() && !Store::databasePath().isEmpty();
+    btnBackup->setEnabled(local);
+    btnRestore->setEnabled(local && !files.isEmpty());
+    btnRestoreFile->setEnabled(local);
+}
+
+void TfrmBF::btnFolderClick()
+{
+    const QString start = edtFolder->text().trimmed().isEmpty() ? Store::backupFolder() : edtFolder->text().trimmed();
+    const QString folder = chooseFolder(this, start);
+    if (!folder.isEmpty())
+        edtFolder->setText(QDir::toNativeSeparators(folder));
+}
+
+bool TfrmBF::saveWhenChanged()
+{
+    const Store::BackupPrefs stored = Store::backupPrefs();
+    Store::BackupPrefs prefs;
+    prefs.folder = QDir::fromNativeSeparators(edtFolder->text().trimmed());
+    prefs.keep = spnKeep->value();
+    if (prefs.folder == stored.folder && prefs.keep == stored.keep)
+        return true;
+    const QString target = prefs.folder.isEmpty() ? Store::defaultBackupFolder() : prefs.folder;
+    // A stick or a network drive may be away right now: say so, and let the shop keep its choice.
+    if (!folderWritable(target)
+        && !Messages::confirm(QStringLiteral("备份文件夹 %1 现在无法写入（不存在、没有插入或没有权限）。\n仍要保存这个设置吗？")
+                                  .arg(QDir::toNativeSeparators(target)),
+            kTitle))
+        return false;
+    if (prefs.keep < stored.keep && Store::listBackups(Store::backupFolder()).size() > prefs.keep)
+        Messages::showTitled(kTitle, QStringLiteral("超出 %1 份的旧备份会在下一次备份后删除。").arg(prefs.keep));
+    QString error;
+    if (!Store::setBackupPrefs(prefs, &error)) {
+        Messages::showTitled(kTitle, error);
+        return false;
+    }
+    return true;
+}
+
+void TfrmBF::btnSaveClick()
+{
+    if (saveWhenChanged())
+        refresh();
+}
+
+void TfrmBF::btnBackupClick()
+{
+    if (!saveWhenChanged())
+        return;
+    Store::BackupFile made;
+    QString error;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = Store::makeBackup(Store::BackupKind::Manual, Clock::now(), &made, &error);
+    }
+    refresh();
+    if (ok)
+        Messages::showTitled(kTitle, QStringLiteral("备份完毕，已通过完整性检查：\n%1").arg(QDir::toNativeSeparators(made.path)));
+    else
+        Messages::showTitled(kTitle, error);
+}
+
+void TfrmBF::btnRestoreClick()
+{
+    const int row = grdBackups->currentRow();
+    if (row < 0 || !grdBackups->item(row, 3)) {
+        Messages::showTitled(kTitle, QStringLiteral("请先选择一份备份"));
+        return;
+    }
+    restoreFrom(QDir::fromNativeSeparators(grdBackups->item(row, 3)->text()));
+}
+
+void TfrmBF::btnRestoreFileClick()
+{
+    const QString path = chooseFile(this, Store::backupFolder());
+    if (!path.isEmpty())
+        restoreFrom(path);
+}
+
+bool TfrmBF::restoreFrom(const QString& path)
+{
+    if (!RestoreRightGranted()) {
+        Messages::showTitled(kTitle, QStringLiteral("只有店主可以恢复数据"));
+        return false;
+    }
+    QString error;
+    bool sound;
+    {
+        WaitCursor wait;
+        sound = Store::checkBackupFile(path, &error);
+    }
+    if (!sound) {
+        Messages::showTitled(kTitle, QStringLiteral("这份备份不能恢复，当前数据没有改变。\n%1").arg(error));
+        return false;
+    }
+    if (!Messages::confirm(QStringLiteral("恢复将用这份备份替换当前的全部数据：\n%1\n\n"
+                                          "恢复前会先把当前数据备份一份。确定要恢复吗？")
+                               .arg(QDir::toNativeSeparators(path)),
+            kTitle))
+        return false;
+    Store::BackupFile safety;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = Store::restoreBackup(path, Clock::now(), &safety, &error);
+    }
+    refresh();
+    if (!ok) {
+        Messages::showTitled(kTitle, error);
+        return false;
+    }
+    Messages::showTitled(kTitle, QStringLiteral("恢复完毕。恢复前的数据已备份为：\n%1").arg(QDir::toNativeSeparators(safety.path)));
+    return true;
+}

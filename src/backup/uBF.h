@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+// Data backup: where backups go and how many are kept, the backups made so far, a backup on demand,
+// and restoring one of them (or any chosen file) in place of the current data.
+class TfrmBF : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmBF(QWidget* parent = nullptr);
+
+    QLineEdit* edtFolder = nullptr;
+    QPushButton* btnFolder = nullptr;
+    QSpinBox* spnKeep = nullptr;
+    QPushButton* btnSave = nullptr;
+    QLabel* lblLast = nullptr;
+    QTableWidget* grdBackups = nullptr;
+    QPushButton* btnBackup = nullptr;
+    QPushButton* btnRestore = nullptr;
+    QPushButton* btnRestoreFile = nullptr;
+    QPushButton* btnTC = nullptr;
+
+    void FormCreate();
+    void btnFolderClick();
+    void btnSaveClick();
+    void btnBackupClick();
+    void btnRestoreClick();
+    void btnRestoreFileClick();
+
+    // Asks for a folder or a backup file; tests answer in place of the file dialogs.
+    static std::function<QString(QWidget*, const QString&)> chooseFolder;
+    static std::function<QString(QWidget*, const QString&)> chooseFile;
+
+private:
+    void refresh();
+    bool restoreFrom(const QString& path);
+    bool saveWhenChanged();
+};

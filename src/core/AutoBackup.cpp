@@ -1,0 +1,79 @@
+#include "core/AutoBackup.h"
+
+#include "core/Clock.h"
+#include "core/Messages.h"
+#include "store/Backup.h"
+#include "store/Database.h"
+
+#include <QDir>
+
+namespace
+{
+
+// Backups are of the open database file. Only its path is read: the start-up backup runs on a thread of
+// its own, which must not touch the program's connection.
+bool backsUpHere()
+{
+    return !Store::databasePath().isEmpty();
+}
+
+QString lastGoodText(const QDateTime& now)
+{
+    const Store::BackupFile last = Store::lastGoodBackup();
+    if (!last.isValid())
+        return QStringLiteral("目前还没有任何成功的备份。");
+    const qint64 days = last.time.date().daysTo(now.date());
+    return QStringLiteral("最近一次成功的备份是 %1 天前（%2）。")
+        .arg(days)
+        .arg(last.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+} // namespace
+
+QString StartupBackupWarning()
+{
+    if (!backsUpHere())
+        return QString();
+    const QDateTime now = Clock::now();
+    QString why;
+    const bool failed = Store::backupDueToday(now.date())
+        && !Store::makeBackup(Store::BackupKind::Automatic, now, nullptr, &why);
+    const Store::BackupFile last = Store::lastGoodBackup();
+    const bool stale = !last.isValid() || last.time.date().daysTo(now.date()) >= BackupWarnDays;
+    if (!failed && !stale)
+        return QString();
+    QString text;
+    if (failed)
+        text = QStringLiteral("今天的自动备份没有成功，可以继续工作。\n%1\n请在“数据备份”中检查备份文件夹。\n").arg(why);
+    if (stale && last.isValid())
+        text += QStringLiteral("已经 %1 天以上没有成功的数据备份。").arg(BackupWarnDays);
+    return text + lastGoodText(now);
+}
+
+bool BackupOnStart()
+{
+    const QString warning = StartupBackupWarning();
+    if (warning.isEmpty())
+        return true;
+    Messages::showTitled(QStringLiteral("数据备份"), warning);
+    return false;
+}
+
+QString ExitBackupWarning()
+{
+    if (!backsUpHere())
+        return QString();
+    QString why;
+    if (Store::makeBackup(Store::BackupKind::Automatic, Clock::now(), nullptr, &why))
+        return QString();
+    return QStringLiteral("退出时的自动备份没有成功：\n%1").arg(why);
+}
+
+bool BackupOnExit()
+{
+    const QString warning = ExitBackupWarning();
+    if (warning.isEmpty())
+        return true;
+    Messages::showTitled(QStringLiteral("数据备份"), warning);
+    return false;
+}

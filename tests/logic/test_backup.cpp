@@ -1,0 +1,333 @@
+#include "TestSupport.h"
+#include "core/AutoBackup.h"
+#include "core/Clock.h"
+#include "core/uSys.h"
+#include "store/Backup.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+// A value read from another database file, through a connection of its own.
+QVariant fileValue(const QString& path, const QString& sql)
+{
+    QVariant v;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+        db.setDatabaseName(path);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                v = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase("peek");
+    return v;
+}
+
+void addOrder(const QString& number)
+{
+    sqlExec("INSERT INTO WX (ZDBH, ZDRQ, HJJE) VALUES (?, '2024-06-30', 1000000)", { number });
+}
+
+QString backupFolderOf(const TempDatabase& db)
+{
+    return db.appPath() + "Backup";
+}
+
+// A folder that cannot exist: its parent is a file. (Tests run as root, so permissions would not stop it.)
+QString unwritableFolder(const TempDatabase& db)
+{
+    QFile blocker(db.appPath() + "blocker");
+    blocker.open(QIODevice::WriteOnly);
+    return db.appPath() + "blocker/Backup";
+}
+
+void setFolder(const QString& folder, int keep = Store::DefaultBackupKeep)
+{
+    QVERIFY(Store::setBackupPrefs({ folder, keep }, nullptr));
+}
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { Clock::setFixed(QDateTime()); }
+
+    // The copy holds what is committed, including what still sits in the WAL file, and nothing of a
+    // transaction still open on another connection, which it neither waits for nor disturbs.
+    void copyIsConsistentWhileAnotherConnectionWrites()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        addOrder("WX_202406300001");
+        QVERIFY(QFile::exists(db.path() + "-wal"));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(db.path());
+            QVERIFY(other.open());
+            QVERIFY(other.transaction());
+            QSqlQuery q(other);
+            QVERIFY(q.exec("INSERT INTO WX (ZDBH) VALUES ('WX_202406300002')"));
+
+            const QString copy = db.appPath() + "copy/DB.db";
+            QString error;
+            QVERIFY2(Store::writeBackupCopy(copy, &error), qPrintable(error));
+            QVERIFY(other.commit());
+            other.close();
+
+            QCOMPARE(fileValue(copy, "SELECT group_concat(ZDBH) FROM WX").toString(), QString("WX_202406300001"));
+            QCOMPARE(fileValue(copy, "PRAGMA journal_mode").toString(), QString("delete"));
+            QVERIFY(!QFile::exists(copy + "-wal"));
+            QVERIFY(!QFile::exists(copy + ".part"));
+            QVERIFY(Store::checkBackupFile(copy, &error));
+
+            QVERIFY(!Store::writeBackupCopy(copy, &error));
+            QVERIFY(error.contains("已存在"));
+        }
+        QSqlDatabase::removeDatabase("other");
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 2);
+        QCOMPARE(rec.count(), 0);
+    }
+
+    // Backups are named by time and kind, only the newest N of this program's stay, other files are
+    // left alone, and the last good one is recorded.
+    void backupsKeepTheNewestAndRecordTheLastGood()
+    {
+        TempDatabase db;
+        const QString folder = backupFolderOf(db);
+        setFolder(QString(), 3); // the default: Backup/ beside the program
+        QCOMPARE(Store::backupFolder(), folder);
+        QDir().mkpath(folder);
+        QFile other(folder + "/notes.db");
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+
+        QVERIFY(Store::backupDueToday(QDate(2024, 6, 30)));
+        const QDateTime start(QDate(2024, 6, 30), QTime(9, 0));
+        Store::BackupFile made;
+        for (int i = 0; i < 5; ++i) {
+            addOrder(QString("WX_20240630%1").arg(i + 1, 4, 10, QChar('0')));
+            QString error;
+            QVERIFY2(Store::makeBackup(i % 2 ? Store::BackupKind::Manual : Store::BackupKind::Automatic,
+                         start.addSecs(60 * i), &made, &error),
+                qPrintable(error));
+        }
+        // Two in the same second get names of their own.
+        Store::BackupFile twin;
+        QVERIFY(Store::makeBackup(Store::BackupKind::Automatic, start.addSecs(240), &twin, nullptr));
+        QVERIFY(twin.path != made.path);
+
+        const QList<Store::BackupFile> kept = Store::listBackups(folder);
+        QCOMPARE(kept.size(), 3);
+        QCOMPARE(QFileInfo(made.path).fileName(), QString("DB_20240630_090400_auto.db"));
+        QCOMPARE(kept.at(2).time, start.addSecs(180));
+        QCOMPARE(kept.at(2).kind, Store::BackupKind::Manual);
+        QVERIFY(QFile::exists(folder + "/notes.db"));
+        QCOMPARE(fileValue(made.path, "SELECT COUNT(*) FROM WX").toInt(), 5);
+
+        const Store::BackupFile last = Store::lastGoodBackup();
+        QCOMPARE(last.path, twin.path);
+        QCOMPARE(last.time, start.addSecs(240));
+        QVERIFY(!Store::backupDueToday(QDate(2024, 6, 30)));
+        QVERIFY(Store::backupDueToday(QDate(2024, 7, 1)));
+    }
+
+    void unwritableFolderFailsAndRecordsNothing()
+    {
+        TempDatabase db;
+        setFolder(unwritableFolder(db));
+        QString error;
+        QVERIFY(!Store::makeBackup(Store::BackupKind::Manual, QDateTime(QDate(2024, 6, 30), QTime(9, 0)), nullptr, &error));
+        QVERIFY2(error.contains("blocker"), qPrintable(error));
+        QVERIFY(!Store::lastGoodBackup().isValid());
+    }
+
+    // What a restore refuses: each file is checked before anything is touched.
+    void checkRefusesWhatIsNotAGoodBackup_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("text file") << "text" << "不是完好的数据库文件";
+        QTest::newRow("another program's database") << "foreign" << "不是本程序的数据库文件";
+        QTest::newRow("newer version") << "newer" << "更新版本";
+        QTest::newRow("damaged") << "damaged" << "不是完好的数据库文件";
+        QTest::newRow("missing") << "missing" << "找不到文件";
+    }
+    void checkRefusesWhatIsNotAGoodBackup()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, mentions);
+        MessageRecorder rec;
+        TempDatabase db;
+        {
+            Store::Transaction tx;
+            for (int i = 0; i < 400; ++i)
+                addOrder(QString("WX_2024063%1").arg(i, 5, 10, QChar('0')));
+            QVERIFY(tx.commit());
+        }
+        const QString file = db.appPath() + "candidate.db";
+        QString error;
+        if (kind == "text") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        } else if (kind == "foreign") {
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+                other.setDatabaseName(file);
+                QVERIFY(other.open());
+                QVERIFY(QSqlQuery(other).exec("CREATE TABLE WX (ID INTEGER, NAME TEXT)"));
+                QVERIFY(QSqlQuery(other).exec("PRAGMA user_version = 1"));
+            }
+            QSqlDatabase::removeDatabase("foreign");
+        } else if (kind == "newer" || kind == "damaged") {
+            QVERIFY(Store::writeBackupCopy(file, &error));
+            QVERIFY(Store::checkBackupFile(file, &error));
+            if (kind == "newer") {
+                QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "newer");
+                other.setDatabaseName(file);
+                QVERIFY(other.open());
+                QVERIFY(QSqlQuery(other).exec(QString("PRAGMA user_version = %1").arg(Store::SchemaVersion + 1)));
+                other.close();
+                other = QSqlDatabase();
+                QSqlDatabase::removeDatabase("newer");
+            } else {
+                // Scribble over the pages of an index in the middle of the file.
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                const qint64 size = f.size();
+                f.seek(size / 2);
+                f.write(QByteArray(4096 * 2, '\x5a'));
+            }
+        }
+        QVERIFY(!Store::checkBackupFile(file, &error));
+        QVERIFY2(error.contains(mentions), qPrintable(error));
+
+        Store::BackupFile safety;
+        QVERIFY(!Store::restoreBackup(file, QDateTime(QDate(2024, 6, 30), QTime(10, 0)), &safety, &error));
+        QVERIFY2(error.contains(mentions), qPrintable(error));
+        QVERIFY(!safety.isValid());
+        QVERIFY(Store::listBackups(backupFolderOf(db)).isEmpty());
+        QVERIFY(Store::isOpen());
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 400);
+        QCOMPARE(rec.count(), 0);
+    }
+
+    // A restore backs up the current data first, then puts the backup's content in place and the
+    // program goes on with it.
+    void restorePutsTheBackupBackAfterSavingTheCurrentData()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        addOrder("WX_202406300001");
+        Store::BackupFile morning;
+        QVERIFY(Store::makeBackup(Store::BackupKind::Automatic, QDateTime(QDate(2024, 6, 30), QTime(8, 0)), &morning, nullptr));
+        addOrder("WX_202406300002");
+        sqlExec("UPDATE WX SET HJJE=5 WHERE ZDBH='WX_202406300001'");
+
+        Store::BackupFile safety;
+        QString error;
+        QVERIFY2(Store::restoreBackup(morning.path, QDateTime(QDate(2024, 6, 30), QTime(11, 0)), &safety, &error),
+            qPrintable(error));
+        QVERIFY(Store::isOpen());
+        QCOMPARE(Store::databasePath(), db.path());
+        QCOMPARE(sqlValue("SELECT group_concat(ZDBH) FROM WX").toString(), QString("WX_202406300001"));
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1000000LL);
+        // The order totals came back with the orders.
+        QCOMPARE(sqlValue("SELECT SUM(N) FROM WXTJ").toInt(), 1);
+        QCOMPARE(sqlValue("PRAGMA journal_mode").toString(), QString("wal"));
+        QCOMPARE(safety.kind, Store::BackupKind::BeforeRestore);
+        QCOMPARE(QFileInfo(safety.path).fileName(), QString("DB_20240630_110000_restore.db"));
+        QCOMPARE(fileValue(safety.path, "SELECT COUNT(*) FROM WX").toInt(), 2);
+        QVERIFY(!QFile::exists(db.path() + ".restore"));
+        // And the program writes on.
+        addOrder("WX_202406300003");
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 2);
+        QCOMPARE(rec.count(), 0);
+    }
+
+    // A backup of an older version is restored and brought up to the current one.
+    void restoringAnOlderVersionUpgradesIt()
+    {
+        TempDatabase db;
+        addOrder("WX_202406300001");
+        const QString old = db.appPath() + "old.db";
+        QVERIFY(Store::writeBackupCopy(old, nullptr));
+        {
+            QSqlDatabase o = QSqlDatabase::addDatabase("QSQLITE", "old");
+            o.setDatabaseName(old);
+            QVERIFY(o.open());
+            for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
+                     "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TABLE WXTJ", "PRAGMA user_version = 1" })
+                QVERIFY2(QSqlQuery(o).exec(sql), sql);
+            o.close();
+        }
+        QSqlDatabase::removeDatabase("old");
+        addOrder("WX_202406300002");
+        QString error;
+        QVERIFY2(Store::restoreBackup(old, QDateTime(QDate(2024, 6, 30), QTime(11, 0)), nullptr, &error), qPrintable(error));
+        QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
+        QCOMPARE(sqlValue("SELECT SUM(N) FROM WXTJ").toInt(), 1);
+    }
+
+    // The day's first start makes a backup silently; a failing folder is a warning and the work goes on;
+    // seven days without a good backup are a warning too.
+    void startupBackupOncePerDayAndWarnings()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(8, 0)));
+        QVERIFY(BackupOnStart());
+        QCOMPARE(Store::listBackups(backupFolderOf(db)).size(), 1);
+        Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(13, 0)));
+        QVERIFY(BackupOnStart());
+        QCOMPARE(Store::listBackups(backupFolderOf(db)).size(), 1);
+        QVERIFY(BackupOnExit());
+        QCOMPARE(Store::listBackups(backupFolderOf(db)).size(), 2);
+        QCOMPARE(rec.count(), 0);
+
+        setFolder(unwritableFolder(db));
+        Clock::setFixed(QDateTime(QDate(2024, 6, 3), QTime(8, 0)));
+        QVERIFY(!BackupOnStart());
+        QCOMPARE(rec.count(), 1);
+        QCOMPARE(rec.titles().last(), QString("数据备份"));
+        QVERIFY2(rec.last().contains("今天的自动备份没有成功"), qPrintable(rec.last()));
+        QVERIFY(rec.last().contains("2 天前"));
+        QVERIFY(!rec.last().contains("7 天以上"));
+        QVERIFY(Store::isOpen());
+
+        rec.clear();
+        Clock::setFixed(QDateTime(QDate(2024, 6, 8), QTime(8, 0)));
+        QVERIFY(!BackupOnStart());
+        QVERIFY2(rec.last().contains("7 天以上"), qPrintable(rec.last()));
+        QVERIFY(rec.last().contains("2024-06-01 13:00"));
+        QVERIFY(!BackupOnExit());
+        QVERIFY(rec.last().contains("退出时的自动备份没有成功"));
+
+        // A stick put back: the next start backs up and says nothing.
+        rec.clear();
+        setFolder(QString());
+        QVERIFY(BackupOnStart());
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(Store::lastGoodBackup().time, QDateTime(QDate(2024, 6, 8), QTime(8, 0)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "test_backup.moc"

@@ -1,0 +1,157 @@
+#include "TestSupport.h"
+#include "app/uMain.h"
+#include "backup/uBF.h"
+#include "core/Clock.h"
+#include "core/uSys.h"
+#include "store/Backup.h"
+#include "store/Database.h"
+#include "ui/uDataM.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+class TestBackupUi : public QObject
+{
+    Q_OBJECT
+    decltype(TfrmBF::chooseFile) m_chooseFile = TfrmBF::chooseFile;
+    decltype(TfrmBF::chooseFolder) m_chooseFolder = TfrmBF::chooseFolder;
+
+private slots:
+    void cleanup()
+    {
+        Clock::setFixed(QDateTime());
+        TfrmBF::chooseFile = m_chooseFile;
+        TfrmBF::chooseFolder = m_chooseFolder;
+    }
+
+    void mainMenuOpensTheBackupPage()
+    {
+        TempDatabase db;
+        TfrmDataM dm;
+        TfrmMain menu(dm);
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = w->objectName();
+                w->close();
+            }
+        });
+        QTest::mouseClick(menu.btnBF, Qt::LeftButton);
+        QCOMPARE(opened, QString("TfrmBF"));
+    }
+
+    // A backup on demand shows in the list and as the last good one; restoring it asks, brings the data
+    // back and lists the copy made of the data it replaced.
+    void backupOnDemandAndRestore()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ) VALUES ('WX_202406300001', '2024-06-30')");
+        TfrmBF page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        FIND(QLabel, lblLast, &page, "lblLast");
+        FIND(QTableWidget, grdBackups, &page, "grdBackups");
+        FIND(QPushButton, btnBackup, &page, "btnBackup");
+        FIND(QPushButton, btnRestore, &page, "btnRestore");
+        QCOMPARE(lblLast->text(), QString("最近一次成功的备份：还没有"));
+        QCOMPARE(grdBackups->rowCount(), 0);
+        QVERIFY(!btnRestore->isEnabled());
+
+        Clock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(9, 15, 30)));
+        QTest::mouseClick(btnBackup, Qt::LeftButton);
+        QVERIFY2(rec.last().startsWith("备份完毕"), qPrintable(rec.last()));
+        QCOMPARE(grdBackups->rowCount(), 1);
+        QCOMPARE(grdBackups->item(0, 0)->text(), QString("2024-06-30 09:15:30"));
+        QCOMPARE(grdBackups->item(0, 1)->text(), QString("手动"));
+        QVERIFY(lblLast->text().contains("2024-06-30 09:15:30（手动）"));
+
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ) VALUES ('WX_202406300002', '2024-06-30')");
+        Clock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(10, 0)));
+        rec.clear();
+        rec.answer(false);
+        QTest::mouseClick(btnRestore, Qt::LeftButton);
+        QCOMPARE(rec.count(), 1);
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 2);
+
+        rec.clear();
+        rec.answer(true);
+        QTest::mouseClick(btnRestore, Qt::LeftButton);
+        QVERIFY2(rec.last().startsWith("恢复完毕"), qPrintable(rec.last()));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
+        QCOMPARE(grdBackups->rowCount(), 2);
+        QCOMPARE(grdBackups->item(0, 1)->text(), QString("恢复前"));
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void aFileThatIsNoBackupIsRefusedWithoutAQuestion()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO WX (ZDBH) VALUES ('WX_202406300001')");
+        const QString bad = db.appPath() + "photo.db";
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a database at all");
+        f.close();
+        TfrmBF::chooseFile = [&](QWidget*, const QString&) { return bad; };
+        TfrmBF page;
+        FIND(QPushButton, btnRestoreFile, &page, "btnRestoreFile");
+        QTest::mouseClick(btnRestoreFile, Qt::LeftButton);
+        QCOMPARE(rec.count(), 1);
+        QVERIFY(rec.last().startsWith("这份备份不能恢复，当前数据没有改变"));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
+        QVERIFY(Store::listBackups(Store::backupFolder()).isEmpty());
+    }
+
+    // The folder and the number kept are preferences; a folder that cannot be written now is only kept
+    // when the shop says so.
+    void preferences()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmBF page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        FIND(QLineEdit, edtFolder, &page, "edtFolder");
+        FIND(QSpinBox, spnKeep, &page, "spnKeep");
+        FIND(QPushButton, btnSave, &page, "btnSave");
+        FIND(QPushButton, btnFolder, &page, "btnFolder");
+        QCOMPARE(spnKeep->value(), 30);
+        QVERIFY(edtFolder->text().isEmpty());
+
+        const QString stick = db.appPath() + "U盘/备份";
+        TfrmBF::chooseFolder = [&](QWidget*, const QString&) { return stick; };
+        QTest::mouseClick(btnFolder, Qt::LeftButton);
+        QCOMPARE(edtFolder->text(), QDir::toNativeSeparators(stick));
+        spnKeep->selectAll();
+        typeText(spnKeep, "10");
+        QTest::mouseClick(btnSave, Qt::LeftButton);
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(Store::backupPrefs().folder, stick);
+        QCOMPARE(Store::backupPrefs().keep, 10);
+        QCOMPARE(Store::backupFolder(), stick);
+
+        QFile blocker(db.appPath() + "blocker");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        edtFolder->clear();
+        typeText(edtFolder, db.appPath() + "blocker/x");
+        rec.answer(false);
+        QTest::mouseClick(btnSave, Qt::LeftButton);
+        QCOMPARE(rec.count(), 1);
+        QVERIFY(rec.last().contains("现在无法写入"));
+        QCOMPARE(Store::backupPrefs().folder, stick);
+    }
+};
+
+QTEST_MAIN(TestBackupUi)
+#include "test_backup_ui.moc"
