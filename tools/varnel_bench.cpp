@@ -631,8 +631,7 @@ void collection(benchmark::State& st)
         const QString zdbh = open.value(used++);
         const Money total = Money::fromVariant(rawValue(QStringLiteral("SELECT HJJE FROM WX WHERE ZDBH=?"), { zdbh }));
         const Money paid = Money::fromRaw(total.raw() / 2);
-        Receivables::Collection c { zdbh, total, Money(), paid, total - paid, QStringLiteral("2"),
-            QStringLiteral("00001") };
+        Receivables::Collection c { zdbh, total, Money(), paid, QStringLiteral("00001") };
         QElapsedTimer t;
         t.start();
         if (!Receivables::collect(c)) {

@@ -5,7 +5,6 @@
 #include "core/uSys.h"
 #include "store/Database.h"
 
-#include <QSet>
 #include <climits>
 
 namespace Orders
@@ -49,6 +48,11 @@ Amount product(qint64 quantity, Money price, std::optional<Rate> rate)
 }
 
 } // namespace
+
+QString Amount::overflowMessage()
+{
+    return QStringLiteral("金额超出范围,请检查数量和单价");
+}
 
 Amount CalcLineAmount(const QVariant& sl, const QVariant& dj)
 {
@@ -137,21 +141,25 @@ QString CheckLineValue(const QString& field, const QVariant& v)
     return {};
 }
 
-std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items)
+QString CheckLineItem(const QString& code, const DataSet& items)
 {
-    QSet<QString> codes;
     const int key = items.fieldIndex(QStringLiteral("XMBH"));
     for (int r = 0; r < items.rowCount(); ++r)
-        codes.insert(items.value(r, key).toString());
+        if (items.value(r, key).toString() == code)
+            return {};
+    return QStringLiteral("项目编号“%1”不存在").arg(code);
+}
 
+std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items)
+{
     const QString prefix = QStringLiteral("第%1行：");
     for (int r = 0; r < lines.rowCount(); ++r) {
         const QString item = lines.value(r, QStringLiteral("XMBH")).toString();
         if (item.trimmed().isEmpty())
             return LineProblem { r, QStringLiteral("XMBH"), prefix.arg(r + 1) + QStringLiteral("项目编号不能为空值") };
-        if (!codes.contains(item))
-            return LineProblem { r, QStringLiteral("XMBH"),
-                prefix.arg(r + 1) + QStringLiteral("项目编号“%1”不存在").arg(item) };
+        const QString unknown = CheckLineItem(item, items);
+        if (!unknown.isEmpty())
+            return LineProblem { r, QStringLiteral("XMBH"), prefix.arg(r + 1) + unknown };
         for (const char* f : { "SL", "DJ", "JE", "ZKL" }) {
             const QString field = QString::fromLatin1(f);
             const QString why = CheckLineValue(field, lines.value(r, field));
@@ -160,8 +168,7 @@ std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items
         }
         if (CalcLineAmount(lines.value(r, QStringLiteral("SL")), lines.value(r, QStringLiteral("DJ"))).status
             == Amount::Overflow)
-            return LineProblem { r, QStringLiteral("SL"),
-                prefix.arg(r + 1) + QStringLiteral("金额超出范围,请检查数量和单价") };
+            return LineProblem { r, QStringLiteral("SL"), prefix.arg(r + 1) + Amount::overflowMessage() };
     }
     if (!CalcOrderTotal(lines))
         return LineProblem { -1, QStringLiteral("JE"), QStringLiteral("合计金额超出范围,请检查各行金额") };
@@ -211,6 +218,16 @@ int OrderReceiptCount(const QString& zdbh)
     return QueryCount(QStringLiteral("SELECT * FROM SK WHERE YDBH=?"), { zdbh });
 }
 
+QString CheckOrderDeletable(const QString& zdbh)
+{
+    const int receipts = OrderReceiptCount(zdbh);
+    if (receipts < 0) // the count itself failed (shown): an order that may have receipts is not deleted
+        return QStringLiteral("无法确认此维修单是否已做过账款处理，不能删除！");
+    if (receipts > 0)
+        return QStringLiteral("此维修单已做过账款处理，不能删除！");
+    return {};
+}
+
 bool DeleteOrder(DataSet& header)
 {
     const QString zdbh = header.text(QStringLiteral("ZDBH"));
@@ -220,10 +237,9 @@ bool DeleteOrder(DataSet& header)
         return false;
     }
     // Asked again inside the transaction: another copy may have collected it while the user confirmed.
-    const int receipts = OrderReceiptCount(zdbh);
-    if (receipts != 0) {
-        Messages::show(receipts < 0 ? QStringLiteral("无法确认此维修单是否已做过账款处理，不能删除！")
-                                    : QStringLiteral("此维修单已做过账款处理，不能删除！"));
+    const QString refused = CheckOrderDeletable(zdbh);
+    if (!refused.isEmpty()) {
+        Messages::show(refused);
         return false;
     }
     if (!ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), { zdbh }))

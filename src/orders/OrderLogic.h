@@ -17,6 +17,8 @@ struct Amount {
     enum Status { Keep, Set, Overflow };
     Status status = Keep;
     Money value;
+    // What the user is told of an Overflow.
+    static QString overflowMessage();
 };
 
 // SL or DJ changed: JE := SL x DJ when both hold an acceptable value, exact.
@@ -35,6 +37,10 @@ QVariant ParseLineValue(const QString& field, const QString& text);
 // Why a stored value of SL, DJ, JE or ZKL is not acceptable; empty when it is (or when it is empty).
 QString CheckLineValue(const QString& field, const QVariant& value);
 
+// Why a line's item code is not acceptable: not among `items` (which hold XMBH); empty when it is.
+// An empty code is the caller's to judge.
+QString CheckLineItem(const QString& code, const DataSet& items);
+
 struct LineProblem {
     int row = -1; // -1: the order as a whole
     QString field;
@@ -51,6 +57,8 @@ bool SaveOrder(DataSet& header, DataSet& lines, QString* error = nullptr);
 QString OrderCollectedMessage();
 // Receipts booked on an order; -1 when the count failed (already shown).
 int OrderReceiptCount(const QString& zdbh);
+// Why the order cannot be deleted (it has receipts, or that could not be told); empty when it can.
+QString CheckOrderDeletable(const QString& zdbh);
 // Deletes the current order and its lines in one transaction; false (failure shown) leaves both.
 bool DeleteOrder(DataSet& header);
 

@@ -27,13 +27,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace
-{
-
-const QString kInvalid = QStringLiteral("录入的资料有重复或无效,请检查!");
-
-} // namespace
-
 TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     : RecordEditor(parent)
     , qryWX(new DataSet(this))
@@ -338,11 +331,11 @@ bool TfrmWX::saveRecord()
 {
     lines->commitOpenCell();
     if (qryWXL->isEditing() && !qryWXL->post()) {
-        Messages::show(kInvalid);
+        Messages::show(invalidMessage());
         return false;
     }
     if (qryWX->text(QStringLiteral("ZDBH")).isEmpty()) { // no number could be issued on 新增
-        Messages::show(kInvalid);
+        Messages::show(invalidMessage());
         return false;
     }
     if (const auto problem = Orders::CheckLines(*qryWXL, *qryXM)) {
@@ -355,7 +348,7 @@ bool TfrmWX::saveRecord()
     }
     QString error;
     if (!Orders::SaveOrder(*qryWX, *qryWXL, &error)) {
-        Messages::show(error == Orders::OrderCollectedMessage() ? error : kInvalid);
+        Messages::show(error == Orders::OrderCollectedMessage() ? error : invalidMessage());
         return false;
     }
     return true;
@@ -374,14 +367,9 @@ void TfrmWX::btnDeleteClick()
 {
     if (!qryWX->isActive() || qryWX->isEmpty() || qryWX->isEditing())
         return;
-    const int receipts = Orders::OrderReceiptCount(qryWX->text(QStringLiteral("ZDBH")));
-    if (receipts < 0) {
-        // The test itself failed (shown): an order that may have receipts is not deleted.
-        Messages::show(QStringLiteral("无法确认此维修单是否已做过账款处理，不能删除！"));
-        return;
-    }
-    if (receipts > 0) {
-        Messages::show(QStringLiteral("此维修单已做过账款处理，不能删除！"));
+    const QString refused = Orders::CheckOrderDeletable(qryWX->text(QStringLiteral("ZDBH")));
+    if (!refused.isEmpty()) {
+        Messages::show(refused);
         return;
     }
     if (!Messages::confirm(QStringLiteral("确实删除该数据？"), QStringLiteral("删除")))
@@ -465,11 +453,9 @@ void TfrmWX::lineFieldChanged(const QString& field)
     } else if (field == QLatin1String("XMBH")) {
         const QString code = qryWXL->text(field);
         if (!trimmedForCheck(code).isEmpty()) {
-            bool known = false;
-            for (int r = 0; r < qryXM->rowCount() && !known; ++r)
-                known = qryXM->value(r, QStringLiteral("XMBH")).toString() == code;
-            if (!known)
-                later(QStringLiteral("项目编号“%1”不存在").arg(code));
+            const QString why = Orders::CheckLineItem(code, *qryXM);
+            if (!why.isEmpty())
+                later(why);
         }
     }
 }
@@ -487,7 +473,7 @@ void TfrmWX::CalcLineAmount(const QString& changed)
     qryWXL->setValue(QStringLiteral("JE"), a.status == Orders::Amount::Set ? a.value.toVariant() : QVariant());
     m_calculating = false;
     if (a.status == Orders::Amount::Overflow)
-        later(QStringLiteral("金额超出范围,请检查数量和单价"));
+        later(Orders::Amount::overflowMessage());
 }
 
 void TfrmWX::CalcOrderTotal()

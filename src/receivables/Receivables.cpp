@@ -163,8 +163,49 @@ bool insertReceipt(const QString& number, const QString& zdbh, Money sk, Money q
 
 } // namespace
 
+std::optional<Problem> checkCollection(const Collection& c)
+{
+    if (c.ssje <= Money())
+        return Problem { QStringLiteral("SSJE"), QStringLiteral("实收金额不能等于小于0，输入错误，请检查！") };
+    if (c.ssje > c.ysje)
+        return Problem { QStringLiteral("SSJE"), QStringLiteral("实收金额小于等于应收金额，输入错误，请检查！") };
+    return std::nullopt;
+}
+
+Money debtAfter(const Collection& c)
+{
+    return c.ysje - c.ssje;
+}
+
+QString statusAfter(const Collection& c)
+{
+    return c.ssje == c.ysje ? QStringLiteral("3") : QStringLiteral("2");
+}
+
+std::optional<Problem> checkRepayment(const Repayment& r)
+{
+    if (r.hkje <= Money())
+        return Problem { QStringLiteral("HKJE"), QStringLiteral("本次还款必须大于0，输入错误，请检查！") };
+    if (r.hzje < Money())
+        return Problem { QStringLiteral("HZJE"), QStringLiteral("坏账金额必须大于等于0，输入错误，请检查！") };
+    if (r.balance < r.hkje + r.hzje)
+        return Problem { QStringLiteral("HKJE"),
+            QStringLiteral("本次还款+坏账金额不能大于欠款余额,请正确输入本次还款") };
+    return std::nullopt;
+}
+
+Money debtAfter(const Repayment& r)
+{
+    return r.balance - r.hkje - r.hzje;
+}
+
 bool collect(const Collection& c, QString* receiptNo)
 {
+    if (const auto problem = checkCollection(c)) {
+        Messages::show(problem->message);
+        return false;
+    }
+    const Money qkje = debtAfter(c);
     const QString failed = QStringLiteral("收款未完成，数据未做任何修改");
     Store::Transaction tx;
     if (!tx.isActive()) {
@@ -188,14 +229,14 @@ bool collect(const Collection& c, QString* receiptNo)
     QString name;
     const bool written
         = ExecSql(QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=? WHERE ZDBH=?"),
-              { c.ysje.toVariant(), c.yhje.toVariant(), c.ssje.toVariant(), c.qkje.toVariant(), c.skzt, c.zdbh })
+              { c.ysje.toVariant(), c.yhje.toVariant(), c.ssje.toVariant(), qkje.toVariant(), statusAfter(c), c.zdbh })
         && methodName(c.fkbh, &name);
     const QString number = written
         ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"))
         : QString();
     if (number.isEmpty()
-        || !insertReceipt(number, c.zdbh, c.ssje, c.qkje, QVariant(), c.fkbh, QStringLiteral("1"),
-            collectionMemo(name, c.ssje, c.qkje))
+        || !insertReceipt(number, c.zdbh, c.ssje, qkje, QVariant(), c.fkbh, QStringLiteral("1"),
+            collectionMemo(name, c.ssje, qkje))
         || !tx.commit()) {
         const QString why = tx.lastError();
         tx.rollback();
@@ -209,6 +250,10 @@ bool collect(const Collection& c, QString* receiptNo)
 
 bool repay(const Repayment& r, QString* receiptNo, bool* settled)
 {
+    if (const auto problem = checkRepayment(r)) {
+        Messages::show(problem->message);
+        return false;
+    }
     const QString failed = QStringLiteral("还款未完成，数据未做任何修改");
     Store::Transaction tx;
     if (!tx.isActive()) {
@@ -230,7 +275,7 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
         return false;
     }
 
-    const Money left = r.balance - r.hkje - r.hzje;
+    const Money left = debtAfter(r);
     QString name;
     bool done = ExecSql(QStringLiteral("UPDATE WX SET HZJE=COALESCE(HZJE,0)+?, SSJE=COALESCE(SSJE,0)+?, "
                                        "QKJE=COALESCE(QKJE,0)-?-? WHERE ZDBH=?"),

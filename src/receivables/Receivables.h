@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 // Money work of the receivables screens that needs no window: the order list statement,
 // collections and repayments with their receipts, and the print-after-collecting preference.
@@ -50,19 +51,30 @@ inline bool isSettled(Money ysje, Money ssje, Money hzje)
     return ysje == ssje + hzje;
 }
 
+// Why figures cannot be written: the field to correct (the order's column name) and the message.
+struct Problem {
+    QString field;
+    QString message;
+};
+
 struct Collection {
     QString zdbh;
     Money ysje; // receivable
     Money yhje; // discount
     Money ssje; // received
-    Money qkje; // left owing
-    QString skzt; // "2" or "3"
     QString fkbh; // payment method, may be empty
 };
 
+// 实收 must be above 0 and at most 应收.
+std::optional<Problem> checkCollection(const Collection& c);
+// What is left owing (QKJE) and the order's status after the collection: "3" paid in full, else "2".
+Money debtAfter(const Collection& c);
+QString statusAfter(const Collection& c);
+
 // Writes the order's amounts and status and its "SK" receipt in one transaction. Only an order
-// still uncollected is collected. On failure everything is rolled back, the cause was shown and
-// false is returned. `receiptNo` receives the number of the receipt written.
+// still uncollected is collected, and only figures checkCollection accepts (else its message is
+// shown). On failure everything is rolled back, the cause was shown and false is returned.
+// `receiptNo` receives the number of the receipt written.
 bool collect(const Collection& c, QString* receiptNo = nullptr);
 
 struct Repayment {
@@ -73,8 +85,14 @@ struct Repayment {
     QString fkbh;
 };
 
+// 还款 must be above 0, 坏账 not below 0, and both together at most the balance.
+std::optional<Problem> checkRepayment(const Repayment& r);
+// The balance left after the repayment and write-off.
+Money debtAfter(const Repayment& r);
+
 // Writes the "HK" receipt and adds the repayment and write-off to the order, settling it when
-// covered, in one transaction. On failure everything is rolled back and the cause was shown.
+// covered, in one transaction; only figures checkRepayment accepts (else its message is shown).
+// On failure everything is rolled back and the cause was shown.
 bool repay(const Repayment& r, QString* receiptNo = nullptr, bool* settled = nullptr);
 
 // ---- Print after collecting: KVSet.ini, [KV] SK = "-1" ticked / "0" not ticked.

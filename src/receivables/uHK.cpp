@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "ui/MoneyEdit.h"
+#include "receivables/Receivables.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -154,23 +155,15 @@ void TfrmHK::dtSYJEPropertiesEditValueChanged()
 
 void TfrmHK::cxButton1Click()
 {
-    gFKBH = cbbFKBH->currentIndex() >= 0 ? cbbFKBH->currentData().toString() : QString();
-    gHKJE = dtBCHK->value();
-    gHZJE = dtHZ->value();
-    gQKJE = gQKYE - gHKJE - gHZJE;
-    if (gHKJE <= Money()) {
-        Messages::show(QStringLiteral("本次还款必须大于0，输入错误，请检查！"));
-        dtBCHK->setFocus();
-        return;
-    }
-    if (gHZJE < Money()) {
-        Messages::show(QStringLiteral("坏账金额必须大于等于0，输入错误，请检查！"));
-        dtHZ->setFocus();
-        return;
-    }
-    if (gQKYE < gHKJE + gHZJE) {
-        Messages::show(QStringLiteral("本次还款+坏账金额不能大于欠款余额,请正确输入本次还款"));
-        dtBCHK->setFocus();
+    const Receivables::Repayment r { gZDBH, gQKYE, dtBCHK->value(), dtHZ->value(),
+        cbbFKBH->currentIndex() >= 0 ? cbbFKBH->currentData().toString() : QString() };
+    gFKBH = r.fkbh;
+    gHKJE = r.hkje;
+    gHZJE = r.hzje;
+    gQKJE = Receivables::debtAfter(r);
+    if (const auto problem = Receivables::checkRepayment(r)) {
+        Messages::show(problem->message);
+        (problem->field == QLatin1String("HZJE") ? dtHZ : dtBCHK)->setFocus();
         return;
     }
     gOK = true;

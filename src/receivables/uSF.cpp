@@ -178,22 +178,19 @@ void TfrmSF::dtSYJEKeyUp()
 
 void TfrmSF::btnQDClick()
 {
-    gFKBH = cbbFKSBH->currentIndex() >= 0 ? cbbFKSBH->currentData().toString() : QString();
-    gYSJE = dtYSJE->value();
-    gYHJE = dtYHJE->value();
-    gSSJE = dtSSJE->value();
-    if (gSSJE <= Money()) {
-        Messages::show(QStringLiteral("实收金额不能等于小于0，输入错误，请检查！"));
-        dtSSJE->setFocus();
+    const Receivables::Collection c { gZDBH, dtYSJE->value(), dtYHJE->value(), dtSSJE->value(),
+        cbbFKSBH->currentIndex() >= 0 ? cbbFKSBH->currentData().toString() : QString() };
+    gFKBH = c.fkbh;
+    gYSJE = c.ysje;
+    gYHJE = c.yhje;
+    gSSJE = c.ssje;
+    if (const auto problem = Receivables::checkCollection(c)) {
+        Messages::show(problem->message);
+        dtSSJE->setFocus(); // the only field the check names
         return;
     }
-    if (gSSJE > gYSJE) {
-        Messages::show(QStringLiteral("实收金额小于等于应收金额，输入错误，请检查！"));
-        dtSSJE->setFocus();
-        return;
-    }
-    gSKZT = gSSJE == gYSJE ? QStringLiteral("3") : QStringLiteral("2");
-    gQKJE = gYSJE - gSSJE;
+    gSKZT = Receivables::statusAfter(c);
+    gQKJE = Receivables::debtAfter(c);
     gPrint = chSK->isChecked();
     gOK = true;
     accept();

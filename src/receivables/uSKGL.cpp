@@ -378,7 +378,7 @@ void TfrmSKGL::btnSKClick()
         }
         if (!gOK)
             return;
-        const Receivables::Collection c { zdbh, gYSJE, gYHJE, gSSJE, gQKJE, gSKZT, gFKBH };
+        const Receivables::Collection c { zdbh, gYSJE, gYHJE, gSSJE, gFKBH };
         if (!Receivables::collect(c))
             return;
         btnSSClick();

@@ -453,10 +453,15 @@ bool RecordEditor::checkRequired()
     return true;
 }
 
+QString RecordEditor::invalidMessage()
+{
+    return QStringLiteral("录入的资料有重复或无效,请检查!");
+}
+
 bool RecordEditor::saveRecord()
 {
     if (!m_list->post()) {
-        Messages::show(QStringLiteral("录入的资料有重复或无效,请检查!"));
+        Messages::show(invalidMessage());
         return false;
     }
     return true;

@@ -96,6 +96,8 @@ protected:
     QToolButton* addToolButton(const QString& name, const QString& caption, QToolButton* before,
         bool separatorBefore = false, bool separatorAfter = false);
     static void setHint(QToolButton* button);
+    // What a save the database refused is told (a duplicate or invalid value).
+    static QString invalidMessage();
 
     // Hooks of the screens.
     virtual QWidget* firstEditor() const;

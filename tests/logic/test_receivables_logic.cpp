@@ -206,7 +206,7 @@ private slots:
         seed();
         // 350 less a discount of 20, 300 received: 30 left owing.
         QString no;
-        QVERIFY(collect({ "WX_202101220001", M("330"), M("20"), M("300"), M("30"), "2", "00001" }, &no));
+        QVERIFY(collect({ "WX_202101220001", M("330"), M("20"), M("300"), "00001" }, &no));
         QCOMPARE(no, QString("SK_202101290001"));
         QCOMPARE(
             sqlValue("SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT || ',' || HJJE || ','"
@@ -218,16 +218,16 @@ private slots:
                 "2021-01-29 10:30:00", "", "现金:300;欠款:30" }));
 
         // No payment method: an empty code and a memo starting with ":".
-        QVERIFY(collect({ "WX_202101270001", M("123.4567"), M("0"), M("123.4567"), M("0"), "3", "" }, &no));
+        QVERIFY(collect({ "WX_202101270001", M("123.4567"), M("0"), M("123.4567"), "" }, &no));
         QCOMPARE(no, QString("SK_202101290002"));
         QCOMPARE(receipt(no).value(5).toString(), QString());
         QCOMPARE(receipt(no).value(9).toString(), QString(":123.4567;欠款:0"));
 
         // An order no longer uncollected is not collected twice.
-        QVERIFY(!collect({ "WX_202101220001", M("330"), M("20"), M("300"), M("30"), "2", "00001" }, &no));
+        QVERIFY(!collect({ "WX_202101220001", M("330"), M("20"), M("300"), "00001" }, &no));
         QVERIFY(rec.last().contains("不能再次收款"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 2);
-        QVERIFY(!collect({ "WX_209901010001", M("1"), M("0"), M("1"), M("0"), "3", "00001" }, &no));
+        QVERIFY(!collect({ "WX_209901010001", M("1"), M("0"), M("1"), "00001" }, &no));
         QVERIFY(rec.last().contains("已不存在"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 2);
     }
@@ -239,7 +239,7 @@ private slots:
         TempDatabase db;
         sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE) VALUES ('WX_202101290001', '2021-01-29', '00001', '1', "
                 "1504000)");
-        QVERIFY(collect({ "WX_202101290001", M("150.40"), M("0"), M("100.30"), M("50.10"), "2", "00002" }));
+        QVERIFY(collect({ "WX_202101290001", M("150.40"), M("0"), M("100.30"), "00002" }));
         QString no;
         bool settled = true;
         // A part first: still owing.
@@ -275,6 +275,79 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 4);
     }
 
+    // The money rules hold whoever writes: figures the check refuses are refused by collect() and
+    // repay() too, with the check's message and nothing written.
+    void collectAndRepayRefuseWhatTheCheckRefuses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("a"); // collection: 应收 / repayment: balance
+        QTest::addColumn<QString>("b"); // collection: 实收 / repayment: 还款
+        QTest::addColumn<QString>("c"); // repayment: 坏账
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing received") << "SK" << "350" << "0" << "" << "SSJE" << "实收金额不能等于小于0，输入错误，请检查！";
+        QTest::newRow("negative received") << "SK" << "350" << "-1" << "" << "SSJE" << "实收金额不能等于小于0，输入错误，请检查！";
+        QTest::newRow("more than receivable") << "SK" << "350" << "350.0001" << "" << "SSJE" << "实收金额小于等于应收金额，输入错误，请检查！";
+        QTest::newRow("nothing repaid") << "HK" << "50" << "0" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
+        QTest::newRow("negative repayment") << "HK" << "50" << "-10" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
+        QTest::newRow("negative write-off") << "HK" << "50" << "10" << "-0.01" << "HZJE" << "坏账金额必须大于等于0，输入错误，请检查！";
+        QTest::newRow("beyond the balance") << "HK" << "50" << "30" << "20.0001" << "HKJE" << "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款";
+    }
+    void collectAndRepayRefuseWhatTheCheckRefuses()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, c);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        auto m = [](const QString& t) { return M(qPrintable(t)); };
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        const QString before = sqlValue("SELECT group_concat(ZDBH || SKZT || COALESCE(SSJE,'') || COALESCE(QKJE,''), ';') "
+                                        "FROM WX").toString();
+        std::optional<Problem> problem;
+        bool written = true;
+        if (kind == "SK") {
+            const Collection col { "WX_202101220001", m(a), M("0"), m(b), "00001" };
+            problem = checkCollection(col);
+            written = collect(col);
+        } else {
+            const Repayment rep { "WX_202101260001", m(a), m(b), m(c), "00001" };
+            problem = checkRepayment(rep);
+            written = repay(rep);
+        }
+        QVERIFY(problem);
+        QCOMPARE(problem->field, field);
+        QCOMPARE(problem->message, message);
+        QVERIFY(!written);
+        QCOMPARE(rec.texts(), QStringList { message });
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT group_concat(ZDBH || SKZT || COALESCE(SSJE,'') || COALESCE(QKJE,''), ';') FROM WX")
+                     .toString(),
+            before);
+    }
+
+    // What a collection and a repayment leave: the debt and the status, at the limits the check allows.
+    void debtAndStatusAfter()
+    {
+        const Collection part { "X", M("330"), M("20"), M("300"), "" };
+        QVERIFY(!checkCollection(part));
+        QCOMPARE(debtAfter(part), M("30"));
+        QCOMPARE(statusAfter(part), QString("2"));
+        const Collection full { "X", M("123.4567"), M("0"), M("123.4567"), "" };
+        QVERIFY(!checkCollection(full));
+        QCOMPARE(debtAfter(full), M("0"));
+        QCOMPARE(statusAfter(full), QString("3"));
+        const Repayment all { "X", M("50"), M("30"), M("20"), "" };
+        QVERIFY(!checkRepayment(all));
+        QCOMPARE(debtAfter(all), M("0"));
+        const Repayment some { "X", M("50.10"), M("20.05"), M("0"), "" };
+        QVERIFY(!checkRepayment(some));
+        QCOMPARE(debtAfter(some), M("30.05"));
+    }
+
     // Receipt numbers run per prefix and per day.
     void receiptNumbering()
     {
@@ -286,16 +359,16 @@ private slots:
                         .arg(i));
         QStringList numbers;
         QString no;
-        QVERIFY(collect({ "WX_202101290001", M("100"), M("0"), M("60"), M("40"), "2", "00001" }, &no));
+        QVERIFY(collect({ "WX_202101290001", M("100"), M("0"), M("60"), "00001" }, &no));
         numbers << no;
         QVERIFY(repay({ "WX_202101290001", M("40"), M("10"), M("0"), "00001" }, &no));
         numbers << no;
-        QVERIFY(collect({ "WX_202101290002", M("100"), M("0"), M("60"), M("40"), "2", "00001" }, &no));
+        QVERIFY(collect({ "WX_202101290002", M("100"), M("0"), M("60"), "00001" }, &no));
         numbers << no;
         QVERIFY(repay({ "WX_202101290001", M("30"), M("10"), M("0"), "00001" }, &no));
         numbers << no;
         Clock::setFixed(QDateTime(QDate(2021, 1, 30), QTime(8, 0)));
-        QVERIFY(collect({ "WX_202101290003", M("100"), M("0"), M("100"), M("0"), "3", "00001" }, &no));
+        QVERIFY(collect({ "WX_202101290003", M("100"), M("0"), M("100"), "00001" }, &no));
         numbers << no;
         QVERIFY(repay({ "WX_202101290002", M("40"), M("40"), M("0"), "00001" }, &no));
         numbers << no;
@@ -314,7 +387,7 @@ private slots:
         const QString before
             = sqlValue("SELECT COALESCE(YSJE,'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString();
         sqlExec("CREATE TRIGGER no_receipts BEFORE INSERT ON SK BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        QVERIFY(!collect({ "WX_202101220001", M("350"), M("0"), M("350"), M("0"), "3", "00001" }));
+        QVERIFY(!collect({ "WX_202101220001", M("350"), M("0"), M("350"), "00001" }));
         QCOMPARE(sqlValue("SELECT COALESCE(YSJE,'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString(), before);
         QCOMPARE(rec.count(), 2);
         QVERIFY(rec.texts().at(0).startsWith("出错"));
@@ -333,7 +406,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 1);
         QCOMPARE(rec.texts().last(), QString("还款未完成，数据未做任何修改"));
         // The connection is usable again afterwards.
-        QVERIFY(collect({ "WX_202101220001", M("350"), M("0"), M("350"), M("0"), "3", "00001" }));
+        QVERIFY(collect({ "WX_202101220001", M("350"), M("0"), M("350"), "00001" }));
     }
 
     void printPreference()

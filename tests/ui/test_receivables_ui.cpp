@@ -626,7 +626,7 @@ private slots:
     void receiptDetails()
     {
         MessageRecorder rec;
-        QVERIFY(Receivables::collect({ E, M("150.40"), M("0"), M("100.30"), M("50.10"), "2", "00002" }));
+        QVERIFY(Receivables::collect({ E, M("150.40"), M("0"), M("100.30"), "00002" }));
         QVERIFY(Receivables::repay({ E, M("50.10"), M("30"), M("20.10"), "00009" })); // no such method
         TfrmSKGL w(*m_dm);
         w.qryWX->moveTo(rowOf(w.qryWX, E));
