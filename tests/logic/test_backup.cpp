@@ -305,23 +305,22 @@ private slots:
         setFolder(unwritableFolder(db));
         Clock::setFixed(QDateTime(QDate(2024, 6, 3), QTime(8, 0)));
         QVERIFY(!BackupOnStart());
-        QCOMPARE(rec.count(), 1);
-        QCOMPARE(rec.titles().last(), QString("数据备份"));
-        QVERIFY2(rec.last().contains("今天的自动备份没有成功"), qPrintable(rec.last()));
-        QVERIFY(rec.last().contains("2 天前"));
-        QVERIFY(!rec.last().contains("7 天以上"));
+        QCOMPARE(rec.titles(), QStringList { "数据备份" });
+        const QString twoDays = rec.takeOne();
+        QVERIFY2(twoDays.contains("今天的自动备份没有成功"), qPrintable(twoDays));
+        QVERIFY(twoDays.contains("2 天前"));
+        QVERIFY(!twoDays.contains("7 天以上"));
         QVERIFY(Store::isOpen());
 
-        rec.clear();
         Clock::setFixed(QDateTime(QDate(2024, 6, 8), QTime(8, 0)));
         QVERIFY(!BackupOnStart());
-        QVERIFY2(rec.last().contains("7 天以上"), qPrintable(rec.last()));
-        QVERIFY(rec.last().contains("2024-06-01 13:00"));
+        const QString week = rec.takeOne();
+        QVERIFY2(week.contains("7 天以上"), qPrintable(week));
+        QVERIFY(week.contains("2024-06-01 13:00"));
         QVERIFY(!BackupOnExit());
-        QVERIFY(rec.last().contains("退出时的自动备份没有成功"));
+        QVERIFY(rec.takeOne().contains("退出时的自动备份没有成功"));
 
         // A stick put back: the next start backs up and says nothing.
-        rec.clear();
         setFolder(QString());
         QVERIFY(BackupOnStart());
         QCOMPARE(rec.count(), 0);

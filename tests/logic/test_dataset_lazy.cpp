@@ -81,7 +81,6 @@ private slots:
         mediumWhole.setFetchMode(Fetch::All);
         QVERIFY(OpenQuery(mediumWhole, "SELECT * FROM WX WHERE KHBH=? ORDER BY ID", { "00001" }));
         sameRows(medium, mediumWhole);
-        QCOMPARE(rec.count(), 0);
     }
 
     void keysFromAnIndexAndLocate()
@@ -111,7 +110,6 @@ private slots:
         QCOMPARE(lazy.locate("ZDBH", "none"), -1);
         QCOMPARE(whole.locate("ID", id), 3210);
         QCOMPARE(whole.locate("NOSUCH", id), -1);
-        QCOMPARE(rec.count(), 0);
     }
 
     void keyedStatementsAndWhatIsReadWhole_data()
@@ -160,7 +158,6 @@ private slots:
         QVERIFY(whole.rowCount() > 0);
         sameRows(forced, whole);
         sameRows(automatic, whole);
-        QCOMPARE(rec.count(), 0);
     }
 
     void writesAcrossPages()
@@ -234,7 +231,6 @@ private slots:
         QCOMPARE(ds.state(), State::Edit);
         ds.cancel();
         QCOMPARE(ds.text("ZDBH"), whole.value(10, "ZDBH").toString());
-        QCOMPARE(rec.count(), 0);
     }
 
     void lookupFieldsAndTheModel()

@@ -259,7 +259,6 @@ private slots:
         QCOMPARE(CreateCode("KH", "KHBH"), QString("00301"));
         QCOMPARE(CreateCode("CL", "CLBH"), QString("00451"));
         Clock::setFixed({});
-        QCOMPARE(rec.count(), 0);
     }
 
     void sameSeedSameFile()

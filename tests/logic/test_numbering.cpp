@@ -24,12 +24,12 @@ private slots:
         QCOMPARE(CreateCode("KH", "KHBH", { "CL.KHBH" }), QString("00043"));
         sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('99999', 'last')");
         QCOMPARE(CreateCode("YG", "YGBH"), QString());
-        QVERIFY(rec.last().contains("99999"));
+        QVERIFY(rec.takeOne().contains("99999"));
         sqlExec("INSERT INTO FKFS (FKBH, FKMC) VALUES ('abcde', 'bad')");
         QCOMPARE(CreateCode("FKFS", "FKBH"), QString());
-        QVERIFY(rec.last().contains("abcde"));
+        QVERIFY(rec.takeOne().contains("abcde"));
         QCOMPARE(CreateCode("DW; DROP TABLE DW", "DWBH"), QString());
-        QCOMPARE(rec.unexpected(), QStringList());
+        QCOMPARE(rec.takeOne(), QString("无效的编号列：DW; DROP TABLE DW.DWBH"));
     }
 
     void createOrderNum()
@@ -53,8 +53,7 @@ private slots:
         // The 10,000th of a day is refused rather than carried into the date.
         sqlExec("INSERT INTO SK (SKBH, SKRQ) VALUES ('SK_202101299999', '2021-01-29')");
         QCOMPARE(CreateOrderNum("SKBH", "SK", "SKRQ", "SK"), QString());
-        QVERIFY(rec.last().contains("9999"));
-        QCOMPARE(rec.count(), 1);
+        QVERIFY(rec.takeOne().contains("9999"));
     }
 };
 

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT HJJE || '/' || SKZT FROM WXTJ WHERE N > 0").toString(), QString("10/1"));
         QVERIFY(!ExecSql("INSERT INTO WX (ZDBH, ZDRQ, HJJE, SKZT) VALUES ('WX_A', '2021-02-01', 10, '1')"));
         QCOMPARE(mismatches(), 0);
-        QCOMPARE(rec.count(), 1); // the duplicate number
+        QVERIFY(rec.takeOne().contains("UNIQUE")); // the duplicate number
     }
 
     void firstVersionFileIsUpgradedOnOpening()
@@ -101,7 +101,6 @@ private slots:
             sqlExec("UPDATE WX SET SKZT='3', SSJE=100, QKJE=0 WHERE ZDBH='WX_202101290001'");
             QCOMPARE(mismatches(), 0);
         }
-        QCOMPARE(rec.count(), 0);
     }
 };
 

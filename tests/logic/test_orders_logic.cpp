@@ -271,7 +271,6 @@ private slots:
         QVERIFY(SaveOrder(o.header, o.lines));
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 1);
         QCOMPARE(sqlValue("SELECT BZ FROM WX").toString(), QString("改"));
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void saveIntoALargeOrderSet()
@@ -322,7 +321,7 @@ private slots:
         // The header delete fails (a rule of the store): the lines stay as well.
         sqlExec("CREATE TRIGGER keep_wx BEFORE DELETE ON WX BEGIN SELECT RAISE(ABORT, 'kept'); END");
         QVERIFY(!DeleteOrder(header));
-        QVERIFY(rec.last().contains("kept"));
+        QVERIFY(rec.takeOne().contains("kept"));
         QCOMPARE(QueryCount("SELECT * FROM WXL WHERE ZDBH='WX_1'"), 2);
         QCOMPARE(header.rowCount(), 2);
         sqlExec("DROP TRIGGER keep_wx");
@@ -334,6 +333,7 @@ private slots:
         // A receipts test that cannot run counts as failed, not as "no receipts".
         sqlExec("ALTER TABLE SK RENAME TO SK_OLD");
         QCOMPARE(OrderReceiptCount("WX_2"), -1);
+        QVERIFY(rec.takeOne().contains("no such table: SK"));
     }
 
     void quickCustomerInOneTransaction()
@@ -360,17 +360,17 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE CLBH='00008' AND NJSJ IS NULL AND CXDQ IS NULL").toInt(), 1);
 
         // A customer insert that fails leaves no vehicle behind.
-        rec.clear();
         gCPHM = "沪C1";
         clbh.clear();
         QVERIFY(!InsertQuickCustomer(&clbh));
-        QVERIFY(rec.last().startsWith("出错"));
+        QVERIFY(rec.takeOne().startsWith("出错"));
         QVERIFY(clbh.isEmpty());
         QCOMPARE(QueryCount("SELECT * FROM CL WHERE CPHM='沪C1'"), 0);
         // And a failing vehicle insert takes the customer back.
         sqlExec("CREATE TRIGGER no_cl BEFORE INSERT ON CL BEGIN SELECT RAISE(ABORT, 'no'); END");
         gKHBH = "00005";
         QVERIFY(!InsertQuickCustomer(&clbh));
+        QVERIFY(rec.takeOne().startsWith("出错INSERT INTO CL"));
         QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHBH='00005'"), 0);
     }
 

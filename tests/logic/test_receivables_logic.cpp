@@ -15,13 +15,6 @@ using namespace Receivables;
 namespace
 {
 
-Money M(const char* text)
-{
-    Money m;
-    Money::parse(QString::fromLatin1(text), &m);
-    return m;
-}
-
 // Customers, vehicles and orders around 2021-01-29; amounts in ten-thousandths.
 void seed()
 {
@@ -156,7 +149,6 @@ private slots:
         QVERIFY(OpenQuery(totals, st.sql, st.params));
         QCOMPARE(totals.value(QStringLiteral("N")).toInt(), expected.size());
         QCOMPARE(totals.money(QStringLiteral("HJJE")), hj);
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void listRowContents()
@@ -196,7 +188,6 @@ private slots:
         // Name and plate filters never match an order whose customer row is missing.
         f.name = QStringLiteral("%");
         QVERIFY(!listed(f).contains("250001"));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void collectionWritesOrderAndReceipt()
@@ -225,10 +216,10 @@ private slots:
 
         // An order no longer uncollected is not collected twice.
         QVERIFY(!collect({ "WX_202101220001", M("330"), M("20"), M("300"), "00001" }, &no));
-        QVERIFY(rec.last().contains("不能再次收款"));
+        QVERIFY(rec.takeOne().contains("不能再次收款"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 2);
         QVERIFY(!collect({ "WX_209901010001", M("1"), M("0"), M("1"), "00001" }, &no));
-        QVERIFY(rec.last().contains("已不存在"));
+        QVERIFY(rec.takeOne().contains("已不存在"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 2);
     }
 
@@ -271,7 +262,7 @@ private slots:
         // A balance that changed since the dialog read it is not repaid again.
         sqlExec("UPDATE WX SET SKZT='2', QKJE=100000 WHERE ZDBH='WX_202101290002'");
         QVERIFY(!repay({ "WX_202101290002", M("50"), M("10"), M("0"), "00001" }, &no, &settled));
-        QVERIFY(rec.last().contains("欠款余额已变化"));
+        QVERIFY(rec.takeOne().contains("欠款余额已变化"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 4);
     }
 
@@ -322,7 +313,7 @@ private slots:
         QCOMPARE(problem->field, field);
         QCOMPARE(problem->message, message);
         QVERIFY(!written);
-        QCOMPARE(rec.texts(), QStringList { message });
+        QCOMPARE(rec.take(), QStringList { message });
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 0);
         QCOMPARE(sqlValue("SELECT group_concat(ZDBH || SKZT || COALESCE(SSJE,'') || COALESCE(QKJE,''), ';') FROM WX")
                      .toString(),
@@ -375,7 +366,6 @@ private slots:
         QCOMPARE(numbers,
             (QStringList { "SK_202101290001", "HK_202101290001", "SK_202101290002", "HK_202101290002",
                 "SK_202101300001", "HK_202101300001" }));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     // A failing receipt insert takes the order update back with it.
@@ -389,14 +379,14 @@ private slots:
         sqlExec("CREATE TRIGGER no_receipts BEFORE INSERT ON SK BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         QVERIFY(!collect({ "WX_202101220001", M("350"), M("0"), M("350"), "00001" }));
         QCOMPARE(sqlValue("SELECT COALESCE(YSJE,'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString(), before);
-        QCOMPARE(rec.count(), 2);
-        QVERIFY(rec.texts().at(0).startsWith("出错"));
-        QVERIFY(rec.texts().at(0).contains("disk full"));
-        QCOMPARE(rec.texts().at(1), QString("收款未完成，数据未做任何修改"));
+        const QStringList shown = rec.take();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].startsWith("出错"));
+        QVERIFY(shown[0].contains("disk full"));
+        QCOMPARE(shown[1], QString("收款未完成，数据未做任何修改"));
         sqlExec("DROP TRIGGER no_receipts");
 
         // A receipt number already taken (dated another day) makes the repayment's insert fail.
-        rec.clear();
         sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH) VALUES ('HK_202101290001', '2021-01-28', 'WX_X')");
         QVERIFY(!repay({ "WX_202101260001", M("50"), M("50"), M("0"), "00001" }));
         QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || COALESCE(HZJE, 'null') FROM WX "
@@ -404,7 +394,10 @@ private slots:
                      .toString(),
             QString("2,1500000,500000,null"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 1);
-        QCOMPARE(rec.texts().last(), QString("还款未完成，数据未做任何修改"));
+        const QStringList repayShown = rec.take();
+        QCOMPARE(repayShown.size(), 2);
+        QVERIFY(repayShown[0].startsWith("出错"));
+        QCOMPARE(repayShown[1], QString("还款未完成，数据未做任何修改"));
         // The connection is usable again afterwards.
         QVERIFY(collect({ "WX_202101220001", M("350"), M("0"), M("350"), "00001" }));
     }

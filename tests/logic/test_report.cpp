@@ -13,13 +13,6 @@ using namespace Report;
 namespace
 {
 
-qlonglong money(const char* text)
-{
-    Money m;
-    Money::parse(QString::fromLatin1(text), &m);
-    return m.raw();
-}
-
 qlonglong rate(const char* text)
 {
     Rate r;
@@ -36,7 +29,7 @@ Engine sampleEngine(int lineCount = 2)
     head.fields = QStringList { "ZDBH", "ZDSJ", "HJJE", "BZ" };
     head.aliases = QStringList { "维修编号", "维修时间", "合计金额", "备注" };
     head.types = { Type::Text, Type::DateTime, Type::Money, Type::Text };
-    head.rows << QVector<QVariant> { "WX_202101290001", "2021-01-29 09:05:00", money("1234.56"),
+    head.rows << QVector<QVariant> { "WX_202101290001", "2021-01-29 09:05:00", M("1234.56").raw(),
         QStringLiteral("<b>急\"件'</b> & 加急\n第二行") };
     e.addDataSource(head);
 
@@ -45,8 +38,8 @@ Engine sampleEngine(int lineCount = 2)
     lines.fields = QStringList { "XMMC", "SL", "DJ", "ZKL", "JE" };
     lines.aliases = QStringList { "项目名称", "数量", "单价", "折扣率", "金额" };
     lines.types = { Type::Text, Type::Integer, Type::Money, Type::Rate, Type::Money };
-    const QVector<QVector<QVariant>> rows = { { "机油", 4, money("58"), rate("0.9"), money("208.8") },
-        { "更换刹车片", 1, money("1025.76"), rate("1"), money("1025.76") } };
+    const QVector<QVector<QVariant>> rows = { { "机油", 4, M("58").raw(), rate("0.9"), M("208.8").raw() },
+        { "更换刹车片", 1, M("1025.76").raw(), rate("1"), M("1025.76").raw() } };
     for (int i = 0; i < lineCount; ++i)
         lines.rows << rows.at(i);
     e.addDataSource(lines);
@@ -126,17 +119,17 @@ private slots:
 
         const int M = int(Type::Money), I = int(Type::Integer), R = int(Type::Rate), D = int(Type::DateTime),
                   T = int(Type::Text), DT = int(Type::Date);
-        QTest::newRow("grouped") << M << QVariant(money("1234567.891")) << "#,##0.00"
+        QTest::newRow("grouped") << M << QVariant(::M("1234567.891").raw()) << "#,##0.00"
                                  << "1,234,567.89" << true;
-        QTest::newRow("no decimals") << M << QVariant(money("1234.5")) << "0"
+        QTest::newRow("no decimals") << M << QVariant(::M("1234.5").raw()) << "0"
                                      << "1235" << true;
-        QTest::newRow("optional decimals") << M << QVariant(money("12.5")) << "0.##"
+        QTest::newRow("optional decimals") << M << QVariant(::M("12.5").raw()) << "0.##"
                                            << "12.5" << true;
-        QTest::newRow("optional none") << M << QVariant(money("12")) << "0.##"
+        QTest::newRow("optional none") << M << QVariant(::M("12").raw()) << "0.##"
                                        << "12" << true;
-        QTest::newRow("affixes") << M << QVariant(money("-8.5")) << "¥#,##0.00元"
+        QTest::newRow("affixes") << M << QVariant(::M("-8.5").raw()) << "¥#,##0.00元"
                                  << "-¥8.50元" << true;
-        QTest::newRow("exact half") << M << QVariant(money("0.125")) << "0.00"
+        QTest::newRow("exact half") << M << QVariant(::M("0.125").raw()) << "0.00"
                                     << "0.13" << true;
         QTest::newRow("integer") << I << QVariant(1234) << "#,##0.0"
                                  << "1,234.0" << true;
@@ -152,7 +145,7 @@ private slots:
                               << "2021/01/29" << true;
         QTest::newRow("empty value") << M << QVariant() << "#,##0.00"
                                      << "" << true;
-        QTest::newRow("date on money") << M << QVariant(money("5")) << "yyyy-MM-dd"
+        QTest::newRow("date on money") << M << QVariant(::M("5").raw()) << "yyyy-MM-dd"
                                        << "5.00" << false;
         QTest::newRow("number on text") << T << QVariant("张三") << "0.00"
                                         << "张三" << false;
@@ -290,7 +283,7 @@ class TestOrderData : public QObject
     {
         sqlExec("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE, SKZT)"
                 " VALUES (?, '2021-01-29 09:05:00', '2021-01-29', ?, ?, ?, ?, ?, ?, ?, 0, '2')",
-            { zdbh, khbh, clbh, money("1234.56"), money("1200"), money("34.56"), money("1000"), money("200") });
+            { zdbh, khbh, clbh, M("1234.56").raw(), M("1200").raw(), M("34.56").raw(), M("1000").raw(), M("200").raw() });
     }
 
 private slots:
@@ -311,8 +304,8 @@ private slots:
         sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY) VALUES"
                 " ('WX_202101290001', 'JY01', 4, ?, ?, ?, '00001'), ('WX_202101290001', 'SC01', 1, ?, ?, ?, NULL),"
                 " ('WX_202101290001', 'GONE', 2, ?, ?, ?, '00009')",
-            { money("58"), money("208.8"), rate("0.9"), money("1000"), money("1000"), rate("1"), money("12.88"),
-                money("25.76"), rate("1") });
+            { M("58").raw(), M("208.8").raw(), rate("0.9"), M("1000").raw(), M("1000").raw(), rate("1"), M("12.88").raw(),
+                M("25.76").raw(), rate("1") });
     }
 
     void cleanup()
@@ -343,7 +336,6 @@ private slots:
                 "SC01|更换刹车片|前轮|套|1|1000.00|1|1000.00||服务",
                 "GONE||||2|12.88|1|25.76||", // the item no longer exists
                 "壹仟贰佰叁拾肆元伍角陆分" }));
-        QVERIFY(m_rec->texts().isEmpty());
     }
 
     // Orders that match nothing or lack parts of their data still give a report, with empty sets.
@@ -370,7 +362,7 @@ private slots:
             QCOMPARE(r.html, QStringLiteral("|||无"));
             QVERIFY(r.problems.isEmpty());
         }
-        QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
+        QCOMPARE(m_rec->take(), QStringList());
 
         // The company is the row "00001" only.
         sqlExec("UPDATE GS SET GSBH = '00002'");
@@ -382,8 +374,7 @@ private slots:
     {
         sqlExec("DROP TABLE WXL");
         QVERIFY(!openOrderData(QStringLiteral("WX_202101290001"), queries()));
-        QCOMPARE(m_rec->count(), 1);
-        QVERIFY(m_rec->last().contains(QStringLiteral("FROM WXL")));
+        QVERIFY(m_rec->takeOne().contains(QStringLiteral("FROM WXL")));
         QVERIFY(!m_kh.isActive()); // the customer statement never ran
     }
 

@@ -47,8 +47,9 @@ private slots:
         QVERIFY(!ExecSql("INSERT INTO XM (XMBH, XMMC, SJ) VALUES ('A2', '价格', 'abc')"));
         QVERIFY(!ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', ?)", { QString(256, 'x') }));
         QVERIFY(ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', ?)", { QString(255, 'x') }));
-        QCOMPARE(rec.count(), 3);
-        QVERIFY(rec.texts().at(0).startsWith("出错INSERT INTO XM"));
+        const QStringList shown = rec.take();
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(shown[0].startsWith("出错INSERT INTO XM"));
     }
 
     void dataAccessReportsFailures()
@@ -58,20 +59,19 @@ private slots:
         DataSet ds;
         QVERIFY(!OpenQuery(ds, "SELECT * FROM NOSUCH"));
         QVERIFY(!ds.isActive());
-        QVERIFY(rec.last().startsWith("SELECT * FROM NOSUCH"));
-        QVERIFY(rec.last().contains("no such table"));
+        const QString noTable = rec.takeOne();
+        QVERIFY(noTable.startsWith("SELECT * FROM NOSUCH"));
+        QVERIFY(noTable.contains("no such table"));
         QCOMPARE(QueryCount("SELECT * FROM NOSUCH2"), -1);
-        QVERIFY(rec.last().startsWith("SELECT * FROM NOSUCH2"));
+        QVERIFY(rec.takeOne().startsWith("SELECT * FROM NOSUCH2"));
         QCOMPARE(QueryCount("SELECT * FROM DW WHERE DWMC=?", { "个" }), 1);
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
-        rec.clear();
         // Values go through bound parameters untouched.
         const QString odd = "O'Brien %_ \"; DROP TABLE KH; -- 车";
         QVERIFY(ExecSql("INSERT INTO KH (KHBH, KHMC) VALUES (?, ?)", { "00001", odd }));
         QCOMPARE(sqlValue("SELECT KHMC FROM KH WHERE KHBH='00001'").toString(), odd);
         QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHMC LIKE ? ESCAPE '\\'", { LikeContains("%_") }), 1);
         QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHMC LIKE ? ESCAPE '\\'", { LikeContains("_%") }), 0);
-        QCOMPARE(rec.count(), 0);
     }
 
     void openFailuresNameTheFile()

@@ -1,14 +1,54 @@
 #include "TestSupport.h"
 
+#include "core/DataSet.h"
 #include "store/Database.h"
 #include "store/Settings.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace
+{
+
+void fail(const QString& message)
+{
+    if (QTest::currentTestFunction())
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    else // between tests: nothing to fail, but say it
+        qWarning("%s", qPrintable(message));
+}
+
+// Installed whenever no recorder is: a test that declared no messages expects none.
+class RefusingSink final : public Messages::Sink
+{
+public:
+    void show(const QString& title, const QString& text) override
+    {
+        fail(QStringLiteral("unexpected message [%1] %2").arg(title, text));
+    }
+    bool confirm(const QString& title, const QString& text) override
+    {
+        fail(QStringLiteral("unexpected question [%1] %2").arg(title, text));
+        return false;
+    }
+};
+
+RefusingSink g_refuse;
+
+void refuseMessages()
+{
+    Messages::setSink(&g_refuse);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(refuseMessages)
+
 MessageRecorder::MessageRecorder()
+    : m_before(Messages::sink())
 {
     Messages::setSink(this);
 }
@@ -16,7 +56,14 @@ MessageRecorder::MessageRecorder()
 MessageRecorder::~MessageRecorder()
 {
     if (Messages::sink() == this)
-        Messages::setSink(nullptr);
+        Messages::setSink(m_before);
+    // A test that failed already has said what went wrong; a second report would only hide it.
+    if (QTest::currentTestFailed())
+        return;
+    if (!m_texts.isEmpty())
+        fail(QStringLiteral("messages the test did not take: ") + m_texts.join(QStringLiteral(" | ")));
+    else if (!m_answers.empty())
+        fail(QStringLiteral("%1 queued answer(s) but no question asked").arg(m_answers.size()));
 }
 
 void MessageRecorder::show(const QString& title, const QString& text)
@@ -30,7 +77,7 @@ bool MessageRecorder::confirm(const QString& title, const QString& text)
     m_titles << title;
     m_texts << text;
     if (m_answers.empty()) {
-        m_unexpected << text;
+        fail(QStringLiteral("unexpected question [%1] %2").arg(title, text));
         return false;
     }
     const bool ok = m_answers.front();
@@ -38,12 +85,18 @@ bool MessageRecorder::confirm(const QString& title, const QString& text)
     return ok;
 }
 
-void MessageRecorder::clear()
+QStringList MessageRecorder::take()
 {
-    m_texts.clear();
     m_titles.clear();
-    m_unexpected.clear();
-    m_answers.clear();
+    return std::exchange(m_texts, {});
+}
+
+QString MessageRecorder::takeOne()
+{
+    const QStringList shown = take();
+    if (shown.size() != 1)
+        fail(QStringLiteral("one message expected, %1 shown: %2").arg(shown.size()).arg(shown.join(QStringLiteral(" | "))));
+    return shown.value(0);
 }
 
 TempDatabase::TempDatabase()
@@ -75,8 +128,7 @@ void sqlExec(const QString& sql, const QVariantList& params)
     for (const QVariant& p : params)
         q.addBindValue(p);
     if (!q.exec())
-        QTest::qFail(
-            qPrintable(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text())), __FILE__, __LINE__);
+        fail(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text()));
 }
 
 QVariant sqlValue(const QString& sql, const QVariantList& params)
@@ -90,44 +142,27 @@ QVariant sqlValue(const QString& sql, const QVariantList& params)
     return q.value(0);
 }
 
-void typeText(QWidget* widget, const QString& text)
+Money M(const char* text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() < 128 && c.unicode() >= 32)
-            QTest::keyClick(widget, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
+    Money m;
+    if (!Money::parse(QString::fromUtf8(text), &m))
+        fail(QStringLiteral("not an amount: %1").arg(QString::fromUtf8(text)));
+    return m;
 }
 
-QWidget* keyTarget(const QString& reactivate)
+int rowOf(const DataSet* set, const QString& value, const QString& field)
 {
-    QCoreApplication::processEvents(); // window activation arrives as an event
-    if (QApplication::activePopupWidget())
-        return QApplication::activePopupWidget();
-    if (!QApplication::activeWindow())
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == reactivate && top->isVisible()) {
-                top->activateWindow();
-                if (!QTest::qWaitForWindowActive(top))
-                    qWarning("%s did not become active again", qPrintable(reactivate));
-            }
-    return QApplication::focusWidget();
+    for (int row = 0; row < set->rowCount(); ++row)
+        if (set->value(row, field).toString() == value)
+            return row;
+    return -1;
 }
 
-void keys(const QString& text)
+QString pdfText(const QString& path)
 {
-    for (const QChar c : text)
-        typeText(keyTarget(), QString(c));
-}
-
-void enter()
-{
-    QTest::keyClick(keyTarget(), Qt::Key_Return);
-}
-
-QString focusName()
-{
-    QWidget* w = keyTarget();
-    return w ? w->objectName() : QString();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+    if (!p.waitForFinished(30000))
+        fail(QStringLiteral("pdftotext did not finish on %1").arg(path));
+    return QString::fromUtf8(p.readAllStandardOutput());
 }

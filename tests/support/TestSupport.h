@@ -1,15 +1,22 @@
 #pragma once
 
+// The test toolbox without windows: what logic tests need, linked against the logic library only.
+// Screens' tests include UiSupport.h, which adds the widget helpers.
+
 #include "core/Messages.h"
+#include "core/Money.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWidget>
 #include <deque>
 
-// Captures every message and confirmation in order; confirmations are answered from a queue.
-// A question nobody queued an answer for is recorded as unexpected and answered Cancel.
+class DataSet;
+
+// Stands in for the message boxes while it lives. Every message and question is recorded, and the test
+// takes what was shown (take()) to check it: whatever is left untaken when the recorder goes fails the
+// test, as does a question no answer was queued for (it is answered Cancel) or an answer never asked for.
+// Without a recorder, any message at all fails the test.
 class MessageRecorder final : public Messages::Sink
 {
 public:
@@ -19,19 +26,17 @@ public:
     void show(const QString& title, const QString& text) override;
     bool confirm(const QString& title, const QString& text) override;
 
-    void answer(bool ok) { m_answers.push_back(ok); }
-    QStringList texts() const { return m_texts; }
-    QStringList titles() const { return m_titles; }
-    QString last() const { return m_texts.isEmpty() ? QString() : m_texts.last(); }
-    int count() const { return int(m_texts.size()); }
-    QStringList unexpected() const { return m_unexpected; }
-    void clear();
+    void answer(bool ok) { m_answers.push_back(ok); } // the answer to the next question
+    QStringList take(); // the texts shown since the last take, in order; they now count as expected
+    QString takeOne(); // the one text shown since the last take; none or more fails the test
+    QStringList titles() const { return m_titles; } // the titles of what take() would return
+    int count() const { return int(m_texts.size()); } // for waiting on a message: QTRY_COMPARE(rec.count(), 1)
 
 private:
     QStringList m_texts;
     QStringList m_titles;
-    QStringList m_unexpected;
     std::deque<bool> m_answers;
+    Messages::Sink* m_before = nullptr;
 };
 
 // A fresh database in a temporary folder, opened as the program's shared connection.
@@ -55,27 +60,12 @@ private:
 void sqlExec(const QString& sql, const QVariantList& params = {});
 QVariant sqlValue(const QString& sql, const QVariantList& params = {});
 
-// Types any text (Chinese too) into the widget as key events, one character at a time.
-void typeText(QWidget* widget, const QString& text);
+// An exact amount from its text ("1234.56"); text that is no amount fails the test. Stored amounts and
+// report rows take M("...").raw().
+Money M(const char* text);
 
-// Where a keyboard sends keys: an open popup list, else the focus widget. The offscreen platform makes
-// a popup the active window and leaves none when it closes; a desktop gives the window back, so the
-// window named `reactivate` is made active again first.
-QWidget* keyTarget(const QString& reactivate = QStringLiteral("TfrmWX"));
-void keys(const QString& text);   // typed where the keyboard sends keys
-void enter();
-QString focusName();
+// The first row of `set` whose `field` holds `value`; -1 when none does.
+int rowOf(const DataSet* set, const QString& value, const QString& field = QStringLiteral("ZDBH"));
 
-// A child found by objectName; the failure names what is missing.
-template <typename T> T* findWidget(QObject* parent, const QString& name)
-{
-    T* w = parent->findChild<T*>(name);
-    if (!w)
-        qWarning("missing widget %s (%s) in %s", qPrintable(name), T::staticMetaObject.className(),
-            qPrintable(parent->objectName()));
-    return w;
-}
-
-#define FIND(Type, var, parent, name)                                                                                  \
-    Type* var = findWidget<Type>(parent, QStringLiteral(name));                                                        \
-    QVERIFY2(var, "missing widget " name)
+// The text of a PDF file with its layout kept (pdftotext -layout).
+QString pdfText(const QString& path);

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "app/uMain.h"
 #include "backup/uBF.h"
 #include "core/Clock.h"
@@ -38,11 +38,9 @@ private slots:
         TfrmDataM dm;
         TfrmMain menu(dm);
         QString opened;
-        QTimer::singleShot(0, [&] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                opened = w->objectName();
-                w->close();
-            }
+        whenShown<QWidget>([&](QWidget* w) {
+            opened = w->objectName();
+            w->close();
         });
         QTest::mouseClick(menu.btnBF, Qt::LeftButton);
         QCOMPARE(opened, QString("TfrmBF"));
@@ -68,7 +66,8 @@ private slots:
 
         Clock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(9, 15, 30)));
         QTest::mouseClick(btnBackup, Qt::LeftButton);
-        QVERIFY2(rec.last().startsWith("备份完毕"), qPrintable(rec.last()));
+        const QString done = rec.takeOne();
+        QVERIFY2(done.startsWith("备份完毕"), qPrintable(done));
         QCOMPARE(grdBackups->rowCount(), 1);
         QCOMPARE(grdBackups->item(0, 0)->text(), QString("2024-06-30 09:15:30"));
         QCOMPARE(grdBackups->item(0, 1)->text(), QString("手动"));
@@ -76,20 +75,20 @@ private slots:
 
         sqlExec("INSERT INTO WX (ZDBH, ZDRQ) VALUES ('WX_202406300002', '2024-06-30')");
         Clock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(10, 0)));
-        rec.clear();
         rec.answer(false);
         QTest::mouseClick(btnRestore, Qt::LeftButton);
-        QCOMPARE(rec.count(), 1);
+        const QString question = rec.takeOne();
         QCOMPARE(QueryCount("SELECT * FROM WX"), 2);
 
-        rec.clear();
         rec.answer(true);
         QTest::mouseClick(btnRestore, Qt::LeftButton);
-        QVERIFY2(rec.last().startsWith("恢复完毕"), qPrintable(rec.last()));
+        const QStringList restored = rec.take();
+        QCOMPARE(restored.size(), 2);
+        QCOMPARE(restored[0], question);
+        QVERIFY2(restored[1].startsWith("恢复完毕"), qPrintable(restored[1]));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
         QCOMPARE(grdBackups->rowCount(), 2);
         QCOMPARE(grdBackups->item(0, 1)->text(), QString("恢复前"));
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void aFileThatIsNoBackupIsRefusedWithoutAQuestion()
@@ -106,8 +105,7 @@ private slots:
         TfrmBF page;
         FIND(QPushButton, btnRestoreFile, &page, "btnRestoreFile");
         QTest::mouseClick(btnRestoreFile, Qt::LeftButton);
-        QCOMPARE(rec.count(), 1);
-        QVERIFY(rec.last().startsWith("这份备份不能恢复，当前数据没有改变"));
+        QVERIFY(rec.takeOne().startsWith("这份备份不能恢复，当前数据没有改变"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
         QVERIFY(Store::listBackups(Store::backupFolder()).isEmpty());
     }
@@ -147,8 +145,7 @@ private slots:
         typeText(edtFolder, db.appPath() + "blocker/x");
         rec.answer(false);
         QTest::mouseClick(btnSave, Qt::LeftButton);
-        QCOMPARE(rec.count(), 1);
-        QVERIFY(rec.last().contains("现在无法写入"));
+        QVERIFY(rec.takeOne().contains("现在无法写入"));
         QCOMPARE(Store::backupPrefs().folder, stick);
     }
 };

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "core/DataSet.h"
 #include "ui/GridFooter.h"
 #include "masterdata/uDW.h"
@@ -134,7 +134,7 @@ private slots:
         // Blanks only are refused like an empty name.
         QTest::keyClicks(nameEdit, "   ");
         QTest::mouseClick(w->BtnSave, Qt::LeftButton);
-        QCOMPARE(rec.last(), s.requiredMessage);
+        QCOMPARE(rec.takeOne(), s.requiredMessage);
         QCOMPARE(w->list()->state(), DataSet::State::Insert);
 
         typeText(nameEdit, "O'Brien_%");
@@ -144,7 +144,6 @@ private slots:
             sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2='00001'").arg(s.table, s.codeColumn)).toInt(), 1);
         QCOMPARE(w->list()->text(nameEdit->objectName().mid(4)), QString("   O'Brien_%")); // saved as typed
         QVERIFY(nameEdit->isReadOnly());
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void failedSaveKeepsInputAndCancelRestores_data() { screens_data(); }
@@ -167,17 +166,16 @@ private slots:
         auto* nameEdit = w->findChild<QLineEdit*>(s.nameEditor);
         typeText(nameEdit, "新的");
         QTest::mouseClick(w->BtnSave, Qt::LeftButton);
-        QCOMPARE(rec.last(), QString("录入的资料有重复或无效,请检查!"));
+        QCOMPARE(rec.takeOne(), QString("录入的资料有重复或无效,请检查!"));
         QCOMPARE(w->list()->state(), DataSet::State::Insert);
         QCOMPARE(nameEdit->text(), QString("新的"));
 
         // The close guard, by F5 and by the close box.
-        rec.clear();
         QTest::keyClick(nameEdit, Qt::Key_F5);
         QVERIFY(w->isVisible());
         w->close();
         QVERIFY(w->isVisible());
-        QCOMPARE(rec.texts(), QStringList({ "数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!" }));
+        QCOMPARE(rec.take(), QStringList({ "数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!" }));
 
         QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
         QCOMPARE(w->list()->state(), DataSet::State::Browse);
@@ -199,22 +197,21 @@ private slots:
         sqlExec(s.inUseInsert);
         std::unique_ptr<RecordEditor> w(s.make());
         QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList({ s.inUseMessage })); // no question asked
+        QCOMPARE(rec.take(), QStringList({ s.inUseMessage })); // no question asked
         QCOMPARE(w->list()->rowCount(), 2);
 
         QTest::mouseClick(w->BtnNext, Qt::LeftButton);
-        rec.clear();
         rec.answer(false);
         QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList({ "确实删除该数据？" }));
         QCOMPARE(rec.titles(), QStringList({ "删除" }));
+        QCOMPARE(rec.take(), QStringList({ "确实删除该数据？" }));
         QCOMPARE(w->list()->rowCount(), 2);
         rec.answer(true);
         QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList({ "确实删除该数据？" }));
         QCOMPARE(w->list()->rowCount(), 1);
         QCOMPARE(w->list()->currentRow(), 0);
         QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(s.table)).toInt(), 1);
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void gridFollowsTheCurrentRecordOnALongList()

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "ui/DbBind.h"
@@ -47,12 +47,6 @@ void seedCustomers()
             "('00002', '李四', '李四', 'LS')");
     sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM, XSLC) VALUES ('00001', '00001', '京A12345', 1000), "
             "('00002', '00002', '沪B00001', 5), ('00001', '00003', '京A67890', 2000)");
-}
-
-template <typename W> bool showActive(W& w)
-{
-    w.show();
-    return QTest::qWaitForWindowActive(&w);
 }
 
 // Shown column captions in their visual order.
@@ -192,7 +186,7 @@ private slots:
             QTest::keyClick(line, Qt::Key_Return); // leaves the editor, as a user moving on
         }
         QTest::mouseClick(w->BtnSave, Qt::LeftButton);
-        QCOMPARE(rec.texts(), messages);
+        QCOMPARE(rec.take(), messages);
 
         const QString field = FieldBinding::of(tested)->field();
         if (messages.isEmpty()) {
@@ -210,7 +204,6 @@ private slots:
             QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
             QCOMPARE(list->rowCount(), rows);
         }
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void itemCodeLock()
@@ -226,7 +219,7 @@ private slots:
 
         // Used on a repair line: no delete, and the code stays locked while the rest can be edited.
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList { "此项目已使用，不能删除！" });
+        QCOMPARE(rec.take(), QStringList { "此项目已使用，不能删除！" });
         QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
         QVERIFY(w.dbdtXMBH->isReadOnly());
         QVERIFY(!w.dbdtXMMC->isReadOnly());
@@ -265,7 +258,6 @@ private slots:
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
         QCOMPARE(w.qryXM->state(), DataSet::State::Browse);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM XM WHERE XMBH='GONE'").toInt(), 1);
-        QCOMPARE(rec.texts(), QStringList { "此项目已使用，不能删除！" });
     }
 
     void itemNameFillsPinyinAndShortName()
@@ -325,7 +317,6 @@ private slots:
         typeText(w.dbdtXMMC, "机油");
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
         QCOMPARE(sqlValue("SELECT PYJM || '/' || JC FROM XM WHERE XMBH='N4'").toString(), GetPYJM("机油") + "/机油");
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void itemUnitsAndGrid()
@@ -365,7 +356,6 @@ private slots:
         QCOMPARE(sqlValue("SELECT DWBH || '/' || typeof(SJ) || SJ || '/' || XMLX FROM XM WHERE XMBH='S002'").toString(),
             QString("00011/integer150/服务"));
         QCOMPARE(w.qryXM->model()->index(3, unitCol).data().toString(), QString("工时"));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void unitListFailureLeavesItemsClosed()
@@ -376,7 +366,7 @@ private slots:
         seedItems();
         sqlExec("ALTER TABLE DW RENAME TO DW_OLD");
         TfrmXM w(dm);
-        QCOMPARE(rec.count(), 1); // the failing statement, once
+        QVERIFY(rec.takeOne().contains("DW")); // the failing statement, once
         QVERIFY(!w.qryXM->isActive());
         QCOMPARE(w.BtnEdit->isEnabled(), false);
         sqlExec("ALTER TABLE DW_OLD RENAME TO DW");
@@ -437,7 +427,6 @@ private slots:
         QCOMPARE(
             w->footer->text(w->list()->fieldIndex(screen == "XM" ? "XMBH" : "KHBH")), QString::number(found.size()));
         QVERIFY(w->cxGrid1->isColumnHidden(w->list()->fieldIndex("ID")));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void searchRowInBrowseOnly()
@@ -499,7 +488,7 @@ private slots:
 
         // In use on a repair order: no delete.
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList { "此客户已使用，不能删除！" });
+        QCOMPARE(rec.take(), QStringList { "此客户已使用，不能删除！" });
 
         QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
         QVERIFY(!w.BtnCL->isEnabled());
@@ -517,13 +506,11 @@ private slots:
 
         // With vehicles but no orders: deleted after confirmation, its vehicles stay.
         QTest::mouseClick(w.BtnFirst, Qt::LeftButton);
-        rec.clear();
         rec.answer(true);
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList { "确实删除该数据？" });
+        QCOMPARE(rec.take(), QStringList { "确实删除该数据？" });
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE KHBH='00001'").toInt(), 0);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE KHBH='00001'").toInt(), 2);
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void customerWithoutRowsDisablesVehicles()
@@ -548,10 +535,7 @@ private slots:
         QString caption;
         QStringList plates;
         bool closed = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* cl = qobject_cast<TfrmCL*>(QApplication::activeModalWidget());
-            if (!cl)
-                return;
+        whenShown<TfrmCL>([&](TfrmCL* cl) {
             caption = cl->windowTitle();
             plates = listColumn(cl->qryCL, "CPHM");
             QTest::mouseClick(cl->BtnAdd, Qt::LeftButton);
@@ -568,7 +552,6 @@ private slots:
         QCOMPARE(
             sqlValue("SELECT KHBH || '/' || CLBH FROM CL WHERE CPHM='京A00003'").toString(), QString("00001/00004"));
         QCOMPARE(w.lblCL->text(), QString("3")); // counted again on the way back
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void vehicleDatesAndGuards()
@@ -610,12 +593,12 @@ private slots:
         QTest::mouseClick(w.BtnFirst, Qt::LeftButton);
         QTest::mouseClick(w.BtnNext, Qt::LeftButton);
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList { "此车辆已使用，不能删除！" });
+        QCOMPARE(rec.take(), QStringList { "此车辆已使用，不能删除！" });
         QTest::mouseClick(w.BtnFirst, Qt::LeftButton);
         rec.answer(true);
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList { "确实删除该数据？" });
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE CPHM='京A12345'").toInt(), 0);
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     // A date typed on the keyboard into an empty date box reaches the record, with or without separators.
@@ -640,7 +623,6 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), typed);
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
         QCOMPARE(sqlValue("SELECT XCBY FROM CL WHERE CPHM='京A12345'").toString(), QString("2026-05-01"));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     // The drop-down calendar of an empty date box opens on the current month; opening it sets no date.
@@ -674,7 +656,6 @@ private slots:
         TfrmCL w;
         QCOMPARE(w.windowTitle(), QString("车辆管理"));
         QCOMPARE(w.qryCL->rowCount(), 0);
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     // Each screen is reached from its main-menu button, modal, and gone after closing.
@@ -698,16 +679,13 @@ private slots:
         TfrmDataM dm;
         TfrmMain menu(dm);
         QString opened;
-        QTimer::singleShot(0, this, [&] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                opened = w->objectName();
-                w->close();
-            }
+        whenShown<QWidget>([&](QWidget* w) {
+            opened = w->objectName();
+            w->close();
         });
         menu.findChild<QPushButton*>(button)->click();
         QCOMPARE(opened, screen);
         QCOMPARE(menu.findChildren<QDialog*>().size(), 0);
-        QCOMPARE(rec.texts(), QStringList());
     }
 };
 

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "masterdata/uGS.h"
 
 #include <QLineEdit>
@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w.btnOK);
 
         QTest::mouseClick(w.btnOK, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList { "保存成功" });
+        QCOMPARE(rec.take(), QStringList { "保存成功" });
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QVERIFY(!w.isVisible());
         QCOMPARE(companyRow(), QString("新店| 010 2 |O'Neil|北京|第一行\n第二行"));
@@ -83,7 +83,6 @@ private slots:
             QTest::mouseClick(w.btnTC, Qt::LeftButton);
         QVERIFY(!w.isVisible());
         QCOMPARE(companyRow(), before);
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void blankNameRefused()
@@ -98,7 +97,7 @@ private slots:
         typeText(w.dtGSMC, "   ");
         w.dtDH->setFocus();
         QTest::mouseClick(w.btnOK, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList { "公司名称不能为空值" });
+        QCOMPARE(rec.take(), QStringList { "公司名称不能为空值" });
         QCOMPARE(QApplication::focusWidget(), w.dtGSMC);
         QVERIFY(w.isVisible());
         QCOMPARE(sqlValue("SELECT GSMC FROM GS").toString(), QString("老店"));
@@ -115,18 +114,17 @@ private slots:
             QCOMPARE(w.dtGSMC->text(), QString());
             typeText(w.dtGSMC, "新开的店");
             QTest::mouseClick(w.btnOK, Qt::LeftButton);
-            QCOMPARE(rec.texts(), QStringList { "保存成功" });
+            QCOMPARE(rec.take(), QStringList { "保存成功" });
             QCOMPARE(sqlValue("SELECT COUNT(*) FROM GS WHERE GSBH='00001' AND GSMC='新开的店'").toInt(), 1);
         }
-        rec.clear();
         sqlExec("CREATE TRIGGER GS_LOCKED BEFORE UPDATE ON GS BEGIN SELECT RAISE(ABORT, 'locked'); END");
         TfrmGS w;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         typeText(w.dtDH, "123");
         QTest::mouseClick(w.btnOK, Qt::LeftButton);
-        QCOMPARE(rec.count(), 1);
-        QVERIFY2(rec.last().startsWith("出错"), qPrintable(rec.last()));
+        const QString shown = rec.takeOne();
+        QVERIFY2(shown.startsWith("出错"), qPrintable(shown));
         QVERIFY(w.isVisible());
         QCOMPARE(w.dtDH->text(), QString("123"));
     }

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "ui/GridFooter.h"
@@ -78,28 +78,6 @@ struct Editor {
     std::unique_ptr<TfrmWX> w;
 };
 
-void click(QToolButton* b)
-{
-    QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-// Acts on the next modal dialog of that class once it is shown.
-void whenDialog(const QString& name, std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
-        QWidget* d = QApplication::activeModalWidget();
-        if (!d || d->objectName() != name || !d->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(d);
-    });
-    timer->start();
-}
-
 } // namespace
 
 class TestOrdersEditor : public QObject
@@ -158,7 +136,6 @@ private slots:
         QCOMPARE(w.cbbCLBH->count(), 2); // the customer's vehicles only
         QCOMPARE(w.dbdtZDBH->text(), QString("WX_202101280001"));
         QCOMPARE(w.dbdtZDSJ->date(), QDate(2021, 1, 28));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void enablingByStatusAndSet_data()
@@ -205,7 +182,6 @@ private slots:
             QCOMPARE(e.w->qryWX->state(), DataSet::State::Browse);
             QVERIFY(!e.w->btnXZKH->isEnabled());
         }
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void numberingAndNewOrder()
@@ -230,7 +206,7 @@ private slots:
 
         // Saving without a customer is refused; a cancelled addition uses no number.
         click(w.BtnSave);
-        QCOMPARE(rec.last(), QString("客户名称不能为空值"));
+        QCOMPARE(rec.takeOne(), QString("客户名称不能为空值"));
         QCOMPARE(focusName(), QString("cbbKHBH"));
         click(w.BtnCancel);
         QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101280001"));
@@ -255,7 +231,6 @@ private slots:
         QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101300001")); // each day starts again
         click(w.BtnCancel);
         QCOMPARE(enabledButtons(w), QString("首条 上条 新增 修改 删除 打印 退出"));
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void linesByKeyboardWithAmountsAndTotal()
@@ -339,7 +314,7 @@ private slots:
             QString("A001:3:500000:1500000:900000000000000:00001:it's,B002:1:1:1:::"));
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1500001);
         QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("JE")).data().toString(), QString("150.00"));
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
         // Closed by F5 once saved.
         w.dbedtBZ->setFocus();
         QTest::keyClick(w.dbedtBZ, Qt::Key_F5);
@@ -359,10 +334,12 @@ private slots:
         w.cxGrid1->setFocus();
         keys("ZZZ");
         enter();
-        QTRY_COMPARE(rec.last(), QString("项目编号“ZZZ”不存在"));
+        QTRY_COMPARE(rec.count(), 1);
+        QCOMPARE(rec.takeOne(), QString("项目编号“ZZZ”不存在"));
         keys("abc");
         enter();
-        QTRY_COMPARE(rec.last(), QString("数量必须是不小于0的整数"));
+        QTRY_COMPARE(rec.count(), 1);
+        QCOMPARE(rec.takeOne(), QString("数量必须是不小于0的整数"));
         QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("SL")).data().toString(), QString("abc"));
         keys("50");
         enter();
@@ -370,23 +347,24 @@ private slots:
         enter();
         keys("1.5");
         enter();
-        QTRY_COMPARE(rec.last(), QString("折扣率必须是0到1之间的数字"));
+        QTRY_COMPARE(rec.count(), 1);
+        QCOMPARE(rec.takeOne(), QString("折扣率必须是0到1之间的数字"));
 
         // Saving names the first problem and puts the cursor on it; nothing is written.
-        rec.clear();
         click(w.BtnSave);
-        QCOMPARE(rec.texts(), QStringList({ "第1行：项目编号“ZZZ”不存在" }));
+        QCOMPARE(rec.take(), QStringList({ "第1行：项目编号“ZZZ”不存在" }));
         QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("XMBH"));
         QCOMPARE(focusName(), QString("cxGrid1"));
         keys("A001");
         enter();
         QTRY_COMPARE(focusName(), QString("edtSL"));
         click(w.BtnSave);
-        QCOMPARE(rec.last(), QString("第1行：数量必须是不小于0的整数"));
+        QCOMPARE(rec.takeOne(), QString("第1行：数量必须是不小于0的整数"));
         QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("SL"));
         keys("99999999999"); // beyond a whole number of the column
         enter();
-        QTRY_COMPARE(rec.last(), QString("数量必须是不小于0的整数"));
+        QTRY_COMPARE(rec.count(), 1);
+        QCOMPARE(rec.takeOne(), QString("数量必须是不小于0的整数"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
         QCOMPARE(w.qryWX->state(), DataSet::State::Insert);
 
@@ -427,7 +405,7 @@ private slots:
         // Another copy of the program saved an order with the same number meanwhile.
         sqlExec("INSERT INTO WX (ZDBH, KHBH) VALUES ('WX_202101290001', '00002')");
         click(w.BtnSave);
-        QCOMPARE(rec.last(), QString("录入的资料有重复或无效,请检查!"));
+        QCOMPARE(rec.takeOne(), QString("录入的资料有重复或无效,请检查!"));
         QCOMPARE(w.qryWX->state(), DataSet::State::Insert);
         QCOMPARE(w.dbedtBZ->text(), QString("备注"));
         QCOMPARE(w.qryWXL->rowCount(), 1);
@@ -436,12 +414,11 @@ private slots:
         QCOMPARE(QueryCount("SELECT * FROM WX WHERE KHBH='00001' AND ZDBH='WX_202101290001'"), 0);
 
         // The close guard holds, by F5 and by the close box.
-        rec.clear();
         w.dbedtBZ->setFocus();
         QTest::keyClick(w.dbedtBZ, Qt::Key_F5);
         w.close();
         QVERIFY(w.isVisible());
-        QCOMPARE(rec.texts(), QStringList({ "数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!" }));
+        QCOMPARE(rec.take(), QStringList({ "数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!" }));
 
         // The number is freed again: the same order now saves with everything typed.
         sqlExec("DELETE FROM WX WHERE KHBH='00002'");
@@ -468,7 +445,7 @@ private slots:
         sqlExec("INSERT INTO SK (SKBH, YDBH, SK, QK, SKLB) VALUES ('SK_202101290001', 'WX_202101280001', 1000000, "
                 "800000, '1')");
         click(w.BtnSave);
-        QCOMPARE(rec.texts(), QStringList({ "此维修单已做过账款处理，不能修改！" }));
+        QCOMPARE(rec.take(), QStringList({ "此维修单已做过账款处理，不能修改！" }));
         QCOMPARE(w.qryWX->state(), DataSet::State::Edit);
         QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || COALESCE(BZ, '') FROM WX").toString(),
             QString("2,1000000,800000,"));
@@ -527,7 +504,7 @@ private slots:
         QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("330"));
         rec.answer(true);
         QTest::keyClick(w.cxGrid1, Qt::Key_Delete, Qt::ControlModifier); // line 2 deleted in the cache
-        QCOMPARE(rec.texts(), QStringList({ "确实删除该明细？" }));
+        QCOMPARE(rec.take(), QStringList({ "确实删除该明细？" }));
         QCOMPARE(w.qryWXL->rowCount(), 1);
         QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("250"));
         QCOMPARE(w.dbtxtHJJE->text(), QString("250.00"));
@@ -545,7 +522,6 @@ private slots:
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1800000);
 
         // Deleting every line sets the total to 0; lines cannot be deleted while browsing.
-        rec.clear();
         QTest::keyClick(w.cxGrid1, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(w.qryWXL->rowCount(), 2);
         click(w.BtnEdit);
@@ -556,10 +532,10 @@ private slots:
             QTest::keyClick(w.cxGrid1, Qt::Key_Delete, Qt::ControlModifier);
         }
         QCOMPARE(w.qryWXL->rowCount(), 0);
+        QCOMPARE(rec.take(), QStringList({ "确实删除该明细？", "确实删除该明细？" }));
         click(w.BtnSave);
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 0);
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void deleteGuardAndDelete()
@@ -574,16 +550,16 @@ private slots:
         Editor e;
         TfrmWX& w = *e.w;
         click(w.BtnDelete);
-        QCOMPARE(rec.texts(), QStringList({ "此维修单已做过账款处理，不能删除！" })); // no question
+        QCOMPARE(rec.take(), QStringList({ "此维修单已做过账款处理，不能删除！" })); // no question
         click(w.BtnPrior);
-        rec.clear();
         rec.answer(false);
         click(w.BtnDelete);
-        QCOMPARE(rec.texts(), QStringList({ "确实删除该数据？" }));
         QCOMPARE(rec.titles(), QStringList({ "删除" }));
+        QCOMPARE(rec.take(), QStringList({ "确实删除该数据？" }));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 3);
         rec.answer(true);
         click(w.BtnDelete);
+        QCOMPARE(rec.take(), QStringList({ "确实删除该数据？" }));
         QCOMPARE(QueryCount("SELECT * FROM WX WHERE ZDBH='WX_202101280002'"), 0);
         QCOMPARE(QueryCount("SELECT * FROM WXL WHERE ZDBH='WX_202101280002'"), 0);
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 4);
@@ -594,12 +570,12 @@ private slots:
         // A receipts test that fails blocks the deletion too.
         click(w.BtnFirst);
         sqlExec("ALTER TABLE SK RENAME TO SK_OLD");
-        rec.clear();
         click(w.BtnDelete);
-        QCOMPARE(rec.count(), 2);
-        QCOMPARE(rec.last(), QString("无法确认此维修单是否已做过账款处理，不能删除！"));
+        const QStringList shown = rec.take();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].contains("SK"));
+        QCOMPARE(shown[1], QString("无法确认此维修单是否已做过账款处理，不能删除！"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 2);
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void vehiclesFollowTheCustomer()
@@ -626,7 +602,6 @@ private slots:
         QTest::keyClick(w.cbbCLBH, Qt::Key_Down);
         click(w.BtnSave);
         QCOMPARE(sqlValue("SELECT CLBH FROM WX").toString(), QString("00003"));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void itemDropDownFiltersAsTyped()
@@ -693,7 +668,6 @@ private slots:
         QCOMPARE(w.qryWXL->text("XMMC"), QString("汽车清洗"));
         QVERIFY(w.qryWXL->value("DJ").isNull()); // the price is not copied
         QTRY_COMPARE(focusName(), QString("edtSL")); // and the cursor goes on
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void quickCustomerAndVehicle()
@@ -709,11 +683,10 @@ private slots:
         click(w.BtnEdit);
 
         // Customer confirmed, vehicle left: nothing is written and the order is unchanged.
-        whenDialog("TfrmXZKH", [](QWidget* d) {
-            auto* k = static_cast<TfrmXZKH*>(d);
+        whenShown<TfrmXZKH>([](TfrmXZKH* k) {
             QCOMPARE(k->dtKHBH->text(), QString("00003"));
             typeText(k->dtKHMC, "赵六");
-            whenDialog("TfrmXZCL", [](QWidget* d) { static_cast<TfrmXZCL*>(d)->btnTCClick(); });
+            whenShown<TfrmXZCL>([](TfrmXZCL* c) { c->btnTCClick(); });
             k->btn1Click();
         });
         QTest::mouseClick(w.btnXZKH, Qt::LeftButton);
@@ -723,12 +696,10 @@ private slots:
         QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));
 
         // Both confirmed: customer and vehicle are written and put on the order, which stays in editing.
-        whenDialog("TfrmXZKH", [](QWidget* d) {
-            auto* k = static_cast<TfrmXZKH*>(d);
+        whenShown<TfrmXZKH>([](TfrmXZKH* k) {
             QCOMPARE(k->dtKHBH->text(), QString("00003")); // the same code is offered again
             typeText(k->dtKHMC, "赵六");
-            whenDialog("TfrmXZCL", [](QWidget* d) {
-                auto* c = static_cast<TfrmXZCL*>(d);
+            whenShown<TfrmXZCL>([](TfrmXZCL* c) {
                 typeText(c->dtCPHM, "粤C55555");
                 c->dtXCBY->setDate(QDate(2021, 7, 1));
                 c->btn1Click();
@@ -747,7 +718,6 @@ private slots:
         click(w.BtnCancel);
         QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));
         QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHBH='00003'"), 1);
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void printMenu()
@@ -801,7 +771,6 @@ private slots:
         QCOMPARE(sqlValue("SELECT SL || ':' || DJ || ':' || JE FROM WXL WHERE XMBH='C003'").toString(),
             QString("3:100000:300000"));
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 3600000);
-        QCOMPARE(rec.texts(), QStringList());
     }
 };
 

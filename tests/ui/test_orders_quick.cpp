@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "core/uSys.h"
 #include "orders/uXZCL.h"
 #include "orders/uXZKH.h"
@@ -30,7 +30,7 @@ private slots:
 
         // Nothing typed: the name is required.
         QTest::mouseClick(d.btn1, Qt::LeftButton);
-        QCOMPARE(rec.last(), QString("客户名称不能为空值"));
+        QCOMPARE(rec.takeOne(), QString("客户名称不能为空值"));
         QCOMPARE(QApplication::focusWidget(), d.dtKHMC);
         QVERIFY(!gOK);
 
@@ -50,9 +50,8 @@ private slots:
 
         // Another copy of the program took the code meanwhile: refused, and the next code offered.
         sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00006', 'other')");
-        rec.clear();
         QTest::mouseClick(d.btn1, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList({ "客户编号已存在" }));
+        QCOMPARE(rec.take(), QStringList({ "客户编号已存在" }));
         QVERIFY(d.isVisible());
         QCOMPARE(d.dtKHBH->text(), QString("00007"));
 
@@ -100,7 +99,6 @@ private slots:
             QCOMPARE(d->isVisible(), how == "Esc");
             QVERIFY(!gOK);
         }
-        QCOMPARE(rec.count(), 0);
     }
 
     void vehicleDialogChecksMileageAndDates()
@@ -115,15 +113,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&d));
 
         QTest::mouseClick(d.btn1, Qt::LeftButton);
-        QCOMPARE(rec.last(), QString("车牌号码不能为空值"));
+        QCOMPARE(rec.takeOne(), QString("车牌号码不能为空值"));
         QCOMPARE(QApplication::focusWidget(), d.dtCPHM);
         typeText(d.dtCPHM, " 粤B12345 ");
 
         for (const char* bad : { "", "abc", "1e999", "-5" }) {
-            rec.clear();
             d.dtXSLC->setText(QString::fromLatin1(bad));
             QTest::mouseClick(d.btn1, Qt::LeftButton);
-            QCOMPARE(rec.texts(), QStringList({ "行驶里程必须是不小于0的数字" }));
+            QCOMPARE(rec.take(), QStringList({ "行驶里程必须是不小于0的数字" }));
             QVERIFY(d.isVisible());
             QVERIFY(!gOK);
             QCOMPARE(QApplication::focusWidget(), d.dtXSLC);

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "core/DataSet.h"
 #include "core/Money.h"
 #include "core/uSys.h"
@@ -28,21 +28,6 @@
 namespace
 {
 
-qlonglong money(const char* text)
-{
-    Money m;
-    Money::parse(QString::fromLatin1(text), &m);
-    return m.raw();
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString pdfInfo(const QString& path)
 {
     QProcess p;
@@ -55,21 +40,6 @@ QString readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// Runs `action` on the modal window of type T once it is shown (the caller is blocked in exec()).
-template <typename T> void onModal(std::function<void(T*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action]() {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
 }
 
 } // namespace
@@ -121,10 +91,10 @@ private slots:
         sqlExec("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE, SKZT)"
                 " VALUES ('WX_202101290001', '2021-01-29 09:05:00', '2021-01-29', '00001', '00001',"
                 " ?, ?, ?, ?, ?, 0, '2')",
-            { money("1234.56"), money("1200"), money("34.56"), money("1000"), money("200") });
+            { M("1234.56").raw(), M("1200").raw(), M("34.56").raw(), M("1000").raw(), M("200").raw() });
         sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY)"
                 " VALUES ('WX_202101290001', 'JY01', 4, ?, ?, 1000000000000000, '00001')",
-            { money("308.64"), money("1234.56") });
+            { M("308.64").raw(), M("1234.56").raw() });
     }
 
     void cleanup()
@@ -142,7 +112,6 @@ private slots:
     void printsTheOrderToTheDefaultPrinter()
     {
         PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
-        QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
         QCOMPARE(m_printersMade, 1);
         const QString text = pdfText(m_pdf);
         for (const char* s : { "顺达汽修厂", "0755-88886666", "李师傅", "创业路8号", "WX_202101290001", "张建华",
@@ -166,7 +135,6 @@ private slots:
         f.write(tpl.toUtf8());
         f.close();
         PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
-        QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
         QVERIFY(pdfText(m_pdf).contains(QStringLiteral("顺达汽修厂")));
     }
 
@@ -176,7 +144,6 @@ private slots:
         for (const QString& zdbh : { QStringLiteral("WX_' OR '1'='1"), QStringLiteral("NOPE"), QString() }) {
             QFile::remove(m_pdf);
             PrintOrder(zdbh, PrintMode::Print);
-            QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
             const QString text = pdfText(m_pdf);
             QVERIFY(text.contains(QStringLiteral("顺达汽修厂")));
             QVERIFY(text.contains(QStringLiteral("本单没有维修项目")));
@@ -185,15 +152,15 @@ private slots:
         m_printersMade = 0;
         TfrmWXDPrint().WXPrint(QStringLiteral("WX_202101290001"), QStringLiteral("4"));
         QCOMPARE(m_printersMade, 0);
-        QVERIFY(m_rec->texts().isEmpty());
     }
 
     void noPrinterSaysSoAndPreviewStillWorks()
     {
         ReportPrint::setPrinterFactory([]() { return std::unique_ptr<QPrinter>(); });
         PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
-        QCOMPARE(m_rec->count(), 1);
-        QVERIFY(m_rec->last().startsWith(QStringLiteral("没有找到默认打印机")));
+        const QStringList noPrinter = m_rec->take();
+        QCOMPARE(noPrinter.size(), 1);
+        QVERIFY(noPrinter[0].startsWith(QStringLiteral("没有找到默认打印机")));
         QVERIFY(!QFile::exists(m_pdf));
 
         // The preview runs on a PDF printer and saves the order as PDF.
@@ -205,7 +172,7 @@ private slots:
         });
         bool shown = false;
         int pages = 0;
-        onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dlg) {
+        whenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* dlg) {
             shown = dlg->objectName() == QStringLiteral("TfrmWXDPreview");
             if (auto* w = dlg->findChild<QPrintPreviewWidget*>())
                 pages = w->pageCount();
@@ -217,18 +184,20 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(pages, 1);
         QCOMPARE(suggested, QStringLiteral("WX_202101290001.pdf"));
-        QCOMPARE(m_rec->last(), QStringLiteral("已另存为PDF文件：%1.pdf").arg(QDir::toNativeSeparators(saved)));
+        QCOMPARE(m_rec->take(), QStringList { QStringLiteral("已另存为PDF文件：%1.pdf").arg(QDir::toNativeSeparators(saved)) });
         QVERIFY(pdfText(saved + QStringLiteral(".pdf")).contains(QStringLiteral("壹仟贰佰叁拾肆元伍角陆分")));
 
         // A PDF that cannot be written is reported.
         ReportPrint::setPdfPathAsker([&](QWidget*, const QString&) { return m_template + QStringLiteral("/x.pdf"); });
-        onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dlg) {
+        whenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* dlg) {
             if (auto* act = dlg->findChild<QAction*>(QStringLiteral("actExportPdf")))
                 act->trigger();
             dlg->reject();
         });
         PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Preview);
-        QVERIFY2(m_rec->last().startsWith(QStringLiteral("无法保存PDF文件")), qPrintable(m_rec->last()));
+        const QStringList unwritable = m_rec->take();
+        QCOMPARE(unwritable.size(), 1);
+        QVERIFY2(unwritable[0].startsWith(QStringLiteral("无法保存PDF文件")), qPrintable(unwritable[0]));
     }
 
     // No template: print gives an empty page, the designer lays out a new A4 template and saves it.
@@ -236,14 +205,13 @@ private slots:
     {
         QVERIFY(QFile::remove(m_template));
         PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
-        QVERIFY(m_rec->texts().isEmpty());
         QVERIFY(QFile::exists(m_pdf));
         QCOMPARE(pdfText(m_pdf).trimmed(), QString());
 
         QString initial;
         bool modifiedAtStart = true;
         bool saved = false;
-        onModal<TfrmWXDDesign>([&](TfrmWXDDesign* d) {
+        whenShown<TfrmWXDDesign>([&](TfrmWXDDesign* d) {
             initial = d->templateText();
             modifiedAtStart = d->isModified();
             QTextCursor c = d->memTemplate->textCursor();
@@ -261,7 +229,6 @@ private slots:
         QCOMPARE(initial, Report::newTemplate());
         QVERIFY(!modifiedAtStart);
         QVERIFY(saved);
-        QVERIFY2(m_rec->texts().isEmpty(), qPrintable(m_rec->texts().join('\n')));
         const QString written = readFile(m_template);
         QVERIFY(written.contains(QStringLiteral("content=\"A4 portrait 10mm\"")));
         QVERIFY2(written.contains(QStringLiteral("<p>{{公司资料.公司名称}}</p>")), qPrintable(written));
@@ -276,10 +243,10 @@ private slots:
         QVERIFY(QFile::remove(m_template));
         QVERIFY(QDir().mkpath(m_template)); // a folder where the file should be: cannot be read, even by root
         for (const char* mode : { "1", "2", "3" }) {
-            m_rec->clear();
             TfrmWXDPrint().WXPrint(QStringLiteral("WX_202101290001"), QString::fromLatin1(mode));
-            QCOMPARE(m_rec->count(), 1);
-            QVERIFY2(m_rec->last().startsWith(QStringLiteral("无法读取打印模板")), qPrintable(m_rec->last()));
+            const QStringList shown = m_rec->take();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].startsWith(QStringLiteral("无法读取打印模板")), qPrintable(shown[0]));
         }
         QCOMPARE(m_printersMade, 0);
     }
@@ -337,19 +304,22 @@ private slots:
         // Closing with unsaved changes asks; Cancel keeps the window and the text.
         m_rec->answer(false);
         QTest::mouseClick(d.btnClose, Qt::LeftButton);
-        QCOMPARE(m_rec->last(), QStringLiteral("模板已修改但还没有保存，确定不保存就关闭吗？"));
+        QCOMPARE(m_rec->take(), QStringList { QStringLiteral("模板已修改但还没有保存，确定不保存就关闭吗？") });
         QVERIFY(d.isVisible());
 
         // A template that cannot be written is reported and stays modified.
         TfrmWXDDesign blocked(*engine, original, m_template + QStringLiteral("/WX.fr3"));
         blocked.memTemplate->insertPlainText(QStringLiteral("x"));
         QVERIFY(!blocked.save());
-        QVERIFY2(m_rec->last().startsWith(QStringLiteral("打印模板无法保存")), qPrintable(m_rec->last()));
+        const QStringList blockedSave = m_rec->take();
+        QCOMPARE(blockedSave.size(), 1);
+        QVERIFY2(blockedSave[0].startsWith(QStringLiteral("打印模板无法保存")), qPrintable(blockedSave[0]));
         QVERIFY(blocked.isModified());
 
         // The built-in default comes back after a confirmation.
         m_rec->answer(true);
         QTest::mouseClick(d.btnDefault, Qt::LeftButton);
+        QCOMPARE(m_rec->take(), QStringList({ "当前模板的内容将换成程序自带的默认模板，是否继续？" }));
         QCOMPARE(d.templateText(), original); // the shipped file is the built-in default
         QCOMPARE(lstProblems->item(0)->text(), QStringLiteral("模板没有发现问题"));
 
@@ -357,7 +327,7 @@ private slots:
         QTest::keyClick(&d, Qt::Key_Escape);
         QVERIFY(!d.isVisible());
         QCOMPARE(readFile(m_template), original); // nothing was saved
-        QVERIFY(m_rec->unexpected().isEmpty());
+        QCOMPARE(m_rec->take(), QStringList({ "模板已修改但还没有保存，确定不保存就关闭吗？" }));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "ui/GridFooter.h"
@@ -36,79 +36,12 @@ namespace
 
 using Prints = QList<QPair<QString, QString>>;
 
-Money M(const char* text)
-{
-    Money m;
-    Money::parse(QString::fromLatin1(text), &m);
-    return m;
-}
-
-QList<QPointer<QTimer>> g_waiting;
-
-// Runs `act` on the next modal dialog of type T once it shows, then closes it if `act` left it open.
-// A wait still pending when the test ends is dropped by stopWaiting().
-template <typename T> void whenShown(std::function<void(T*)> act, bool* ran = nullptr)
-{
-    auto* timer = new QTimer;
-    g_waiting << timer;
-    timer->setInterval(5);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ran, ticks] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++*ticks > 2000)
-                timer->deleteLater();
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-        if (ran)
-            *ran = true;
-    });
-    timer->start();
-}
-
-void stopWaiting()
-{
-    for (const QPointer<QTimer>& t : std::as_const(g_waiting))
-        delete t.data();
-    g_waiting.clear();
-}
-
-// Replaces an editor's amount by typing, key by key.
-void type(MoneyEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-int rowOf(DataSet* ds, const QString& zdbh)
-{
-    for (int row = 0; row < ds->rowCount(); ++row)
-        if (ds->value(row, QStringLiteral("ZDBH")).toString() == zdbh)
-            return row;
-    return -1;
-}
-
 QStringList listed(TfrmSKGL& w)
 {
     QStringList out;
     for (int row = 0; row < w.qryWX->rowCount(); ++row)
         out << w.qryWX->value(row, QStringLiteral("ZDBH")).toString();
     return out;
-}
-
-void clickCell(QTableView* view, int row, int column, bool twice = false)
-{
-    const QRect r = view->visualRect(view->model()->index(row, column));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
-    if (twice) // the view only takes a double click on the cell it was pressed on
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
 }
 
 const QString A = QStringLiteral("WX_202101220001"); // 未收, 350
@@ -162,7 +95,6 @@ private slots:
     }
     void cleanup()
     {
-        stopWaiting();
         m_dm.reset();
         m_db.reset();
         SetPrintHandler({});
@@ -204,7 +136,6 @@ private slots:
         QCOMPARE(w.cxGrid1Footer->text(w.qryWX->fieldIndex("ZDBH")), QString("共5单"));
         QCOMPARE(w.cxGrid1Footer->text(w.qryWX->fieldIndex("HJJE")), QString("800.40"));
         QCOMPARE(w.cxGrid1Footer->text(w.qryWX->fieldIndex("QKJE")), QString("50.00"));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void browserFilters()
@@ -239,7 +170,7 @@ private slots:
         QTest::keyClicks(w.dtCPHM, "b77"); // 沪B777, in any letter case
         QTest::keyClick(w.dtCPHM, Qt::Key_Return); // Enter in a filter box searches
         QCOMPARE(listed(w), (QStringList { F, E, C, A }));
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
 
         w.dtCPHM->clear();
         QTest::mouseClick(w.chWX, Qt::LeftButton);
@@ -259,7 +190,7 @@ private slots:
         w.dtBegin->setDate(QDate(2021, 1, 30));
         w.btnSS->setFocus();
         QTest::mouseClick(w.btnSS, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList { "开始时间不能晚于结束时间，请重新选择开始时间！" });
+        QCOMPARE(rec.take(), QStringList { "开始时间不能晚于结束时间，请重新选择开始时间！" });
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.dtBegin));
         QCOMPARE(w.qryWX->rowCount(), 0);
         QVERIFY(!w.btnSK->isEnabled());
@@ -368,10 +299,9 @@ private slots:
             type(dlg.dtYHJE, r.yh);
             type(dlg.dtSYJE, "1000"); // cash tendered does not count
             type(dlg.dtSSJE, r.ss);
-            rec.clear();
             dlg.btnQD->setFocus();
             QTest::mouseClick(dlg.btnQD, Qt::LeftButton);
-            QCOMPARE(rec.texts(), QStringList { QString::fromUtf8(r.message) });
+            QCOMPARE(rec.take(), QStringList { QString::fromUtf8(r.message) });
             QVERIFY(dlg.isVisible());
             QVERIFY(!gOK);
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.dtSSJE));
@@ -442,7 +372,7 @@ private slots:
             &ran);
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
         QVERIFY(ran);
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
         QCOMPARE(
             sqlValue(
                 "SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT FROM WX WHERE ZDBH=?", { A })
@@ -490,7 +420,6 @@ private slots:
         whenShown<TfrmSF>([&](TfrmSF* dlg) { ticked = dlg->chSK->isChecked(); });
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
         QVERIFY(ticked);
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void failedCollectionChangesNothing()
@@ -501,9 +430,10 @@ private slots:
         w.qryWX->moveTo(rowOf(w.qryWX, A));
         whenShown<TfrmSF>([&](TfrmSF* dlg) { QTest::mouseClick(dlg->btnQD, Qt::LeftButton); });
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
-        QCOMPARE(rec.count(), 2);
-        QVERIFY(rec.texts().at(0).startsWith("出错"));
-        QCOMPARE(rec.texts().at(1), QString("收款未完成，数据未做任何修改"));
+        const QStringList shown = rec.take();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].startsWith("出错"));
+        QCOMPARE(shown[1], QString("收款未完成，数据未做任何修改"));
         QCOMPARE(
             sqlValue("SELECT SKZT || COALESCE(SSJE, 'null') FROM WX WHERE ZDBH=?", { A }).toString(), QString("1null"));
         QCOMPARE(w.qryWX->value(rowOf(w.qryWX, A), "SKZT").toString(), QString("1"));
@@ -549,10 +479,9 @@ private slots:
         for (const Refused& r : refused) {
             type(dlg.dtBCHK, r.hk);
             type(dlg.dtHZ, r.hz);
-            rec.clear();
             dlg.cxButton1->setFocus();
             QTest::mouseClick(dlg.cxButton1, Qt::LeftButton);
-            QCOMPARE(rec.texts(), QStringList { QString::fromUtf8(r.message) });
+            QCOMPARE(rec.take(), QStringList { QString::fromUtf8(r.message) });
             QVERIFY(dlg.isVisible());
             QVERIFY(!gOK);
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.focus));
@@ -606,7 +535,7 @@ private slots:
         w.qryWX->moveTo(rowOf(w.qryWX, E));
         QVERIFY(w.btnSK->isHidden());
         QVERIFY(m_prints.isEmpty());
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
 
         // A write-off with the repayment settles too.
         w.qryWX->moveTo(rowOf(w.qryWX, B));
@@ -677,7 +606,6 @@ private slots:
         QCOMPARE(s2.lblSKZT->text(), QString("未收"));
         QCOMPARE(s2.lblYSJE->text(), QString());
         QCOMPARE(s2.lblHJJE->text(), QString("350"));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void orderNumberOpensTheEditor()

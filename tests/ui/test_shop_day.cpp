@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "ui/GridFooter.h"
@@ -36,61 +36,6 @@
 
 namespace
 {
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Runs `act` on the next modal dialog of type T once it shows; closes it if `act` left it open.
-template <typename T> void whenShown(std::function<void(T*)> act, bool* ran)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ran] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-        *ran = true;
-    });
-    timer->start();
-}
-
-void click(QAbstractButton* b)
-{
-    QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void type(MoneyEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-bool showActive(QWidget& w)
-{
-    w.show();
-    return QTest::qWaitForWindowActive(&w);
-}
-
-int rowOf(DataSet* ds, const QString& zdbh)
-{
-    for (int row = 0; row < ds->rowCount(); ++row)
-        if (ds->value(row, QStringLiteral("ZDBH")).toString() == zdbh)
-            return row;
-    return -1;
-}
 
 // The browser's footer against the orders themselves, column by column.
 void checkFooter(TfrmSKGL& w)
@@ -171,7 +116,6 @@ private slots:
             w.cbbXMLX->setFocus();
             QTest::keyClick(w.cbbXMLX, Qt::Key_Down);
             click(w.BtnSave);
-            QCOMPARE(rec.texts(), QStringList());
         }
         QCOMPARE(sqlValue("SELECT group_concat(XMBH || ':' || XMMC || ':' || XMLX, ',') "
                           "FROM (SELECT * FROM XM ORDER BY ID)")
@@ -198,7 +142,7 @@ private slots:
         }
         QCOMPARE(sqlValue("SELECT K.KHMC || ':' || C.CPHM FROM KH K JOIN CL C ON C.KHBH=K.KHBH").toString(),
             QString("张建华:粤B12345"));
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
 
         // The order: 4 x 88.50 at 0.9 = 318.60, and 1 x 120 = 120; total 438.60.
         const QString zdbh = "WX_202101290001";
@@ -245,7 +189,7 @@ private slots:
             click(w.BtnSave);
             QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
         }
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
         QCOMPARE(
             sqlValue("SELECT HJJE || '|' || SKZT FROM WX WHERE ZDBH=?", { zdbh }).toString(), QString("4386000|1"));
         QCOMPARE(sqlValue("SELECT group_concat(XMBH || ':' || SL || ':' || JE, ',') FROM "
@@ -277,7 +221,7 @@ private slots:
             &ran);
         click(w.btnSK);
         QVERIFY(ran);
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
         QCOMPARE(
             sqlValue("SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT FROM WX WHERE ZDBH=?",
                 { zdbh })
@@ -298,7 +242,7 @@ private slots:
             &ran);
         click(w.btnSK);
         QVERIFY(ran);
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
         QCOMPARE(sqlValue("SELECT SSJE || ',' || QKJE || ',' || HZJE || ',' || SKZT FROM WX WHERE ZDBH=?", { zdbh })
                      .toString(),
             QString("3700000,0,500000,3"));
@@ -325,7 +269,7 @@ private slots:
 
         // Printed: the figures of the settled order and the total in capital numerals.
         PrintOrder(zdbh, PrintMode::Print, &w);
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
         const QString text = pdfText(pdf);
         for (const char* s : { "WX_202101290001", "张建华", "粤B12345", "全合成机油", "工时费", "318.60", "120.00",
                  "438.60", "420.00", "18.60", "370.00", "肆佰叁拾捌元陆角" })
@@ -334,7 +278,6 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("坏账金额")), qPrintable(text));
         QVERIFY2(
             text.contains(QRegularExpression(QStringLiteral("\\b370\\.00\\s+0\\.00\\s+50\\.00\\b"))), qPrintable(text));
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 };
 

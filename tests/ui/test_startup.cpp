@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "ui/KeyFilter.h"
 #include "ui/uDataM.h"
 #include "app/uMain.h"
@@ -47,7 +47,7 @@ private slots:
         copyRuntime(app, true, true);
         TfrmDataM dm;
         dm.DataModuleCreate(app);
-        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(rec.take(), QStringList());
         QVERIFY(Store::isOpen());
         QVERIFY(QFile::exists(app + "Data/DB.db"));
         QCOMPARE(QueryCount("SELECT * FROM GS WHERE GSBH='00001'"), 1);
@@ -73,8 +73,7 @@ private slots:
         copyRuntime(app, skin, translation);
         TfrmDataM dm;
         dm.DataModuleCreate(app);
-        QCOMPARE(rec.count(), 1);
-        QVERIFY(rec.last().contains(mentions));
+        QVERIFY(rec.takeOne().contains(mentions));
         QVERIFY(Store::isOpen());
     }
 
@@ -91,8 +90,7 @@ private slots:
         f.close();
         TfrmDataM dm;
         dm.DataModuleCreate(app);
-        QCOMPARE(rec.count(), 1);
-        QVERIFY(rec.last().contains("DB.db"));
+        QVERIFY(rec.takeOne().contains("DB.db"));
         QVERIFY(!Store::isOpen());
 
         TfrmMain menu(dm);
@@ -100,6 +98,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         // A screen's statement then fails with its own message instead of crashing.
         QCOMPARE(QueryCount("SELECT * FROM WX"), -1);
+        QVERIFY(rec.takeOne().startsWith("SELECT * FROM WX"));
     }
 
     void mainMenu()
@@ -145,14 +144,16 @@ private slots:
 
         rec.answer(false);
         QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);
-        QCOMPARE(rec.count(), 1);
-        QCOMPARE(rec.titles().last(), QString("系统初始化"));
+        QCOMPARE(rec.titles(), QStringList { "系统初始化" });
+        QVERIFY(rec.takeOne().startsWith("系统初始化将删除全部维修单"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
 
-        rec.clear();
         rec.answer(true);
         QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);
-        QCOMPARE(rec.last(), QString("系统初始化完毕"));
+        const QStringList confirmed = rec.take();
+        QCOMPARE(confirmed.size(), 2);
+        QVERIFY(confirmed[0].startsWith("系统初始化将删除全部维修单"));
+        QCOMPARE(confirmed[1], QString("系统初始化完毕"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
         QCOMPARE(QueryCount("SELECT * FROM SK"), 0);
@@ -167,7 +168,6 @@ private slots:
         QVERIFY(q.exec("SELECT COUNT(*) FROM WXL") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         copy.close();
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void keyFilterEnterF5Esc()

@@ -1,0 +1,137 @@
+#include "UiSupport.h"
+
+#include "ui/MoneyEdit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128 && c.unicode() >= 32)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void type(MoneyEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+QWidget* keyTarget(const QString& reactivate)
+{
+    QCoreApplication::processEvents(); // window activation arrives as an event
+    if (QApplication::activePopupWidget())
+        return QApplication::activePopupWidget();
+    if (!QApplication::activeWindow())
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == reactivate && top->isVisible()) {
+                top->activateWindow();
+                if (!QTest::qWaitForWindowActive(top))
+                    qWarning("%s did not become active again", qPrintable(reactivate));
+            }
+    return QApplication::focusWidget();
+}
+
+void keys(const QString& text)
+{
+    for (const QChar c : text)
+        typeText(keyTarget(), QString(c));
+}
+
+void enter()
+{
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
+}
+
+QString focusName()
+{
+    QWidget* w = keyTarget();
+    return w ? w->objectName() : QString();
+}
+
+void click(QAbstractButton* button)
+{
+    QVERIFY2(button->isEnabled(), qPrintable(button->objectName() + QStringLiteral(" is disabled")));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void clickCell(QTableView* view, int row, int column, bool twice)
+{
+    const QRect r = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    if (twice) // the view only takes a double click on the cell it was pressed on
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+bool showActive(QWidget& window)
+{
+    window.show();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+namespace
+{
+
+// The running test function and data row.
+QByteArray currentTest()
+{
+    return QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag();
+}
+
+void closeModal(QWidget* w)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+        dialog->reject();
+    else
+        w->close();
+}
+
+} // namespace
+
+void whenModal(const QMetaObject& type, std::function<void(QWidget*)> act, bool* ran, int timeoutMs)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    const QByteArray test = currentTest();
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [=, &type] {
+        if (currentTest() != test) {
+            qWarning("a wait for %s set by %s never saw its window", type.className(), test.constData());
+            timer->deleteLater();
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && type.cast(modal)) {
+            timer->stop();
+            timer->deleteLater();
+            QPointer<QWidget> shown = modal;
+            act(modal);
+            if (ran)
+                *ran = true;
+            if (shown && shown->isVisible())
+                closeModal(shown);
+            return;
+        }
+        if (clock.hasExpired(timeoutMs)) {
+            timer->stop();
+            timer->deleteLater();
+            QTest::qFail(qPrintable(QStringLiteral("no %1 shown within %2 ms").arg(type.className()).arg(timeoutMs)),
+                __FILE__, __LINE__);
+            if (modal)
+                closeModal(modal);
+        }
+    });
+    timer->start();
+}
