@@ -6,6 +6,7 @@
 #include "core/uSys.h"
 #include "store/Database.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 namespace Receivables
@@ -345,6 +346,10 @@ bool readPrintPreference()
 
 void writePrintPreference(bool print)
 {
+    // A file made read-only is left as it is; QSettings would replace it through a new file otherwise.
+    const QFileInfo file(printSettingsPath());
+    if (file.exists() && !file.isWritable())
+        return;
     QSettings settings(printSettingsPath(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return; // never rewrite a file we could not read
