@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "core/Pinyin.h"
 #include "store/Database.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
-#include <iconv.h>
 
 QString gZDBH, gFKBH, gSKZT, gKHBH;
 QString gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ;
@@ -195,105 +195,39 @@ QString MoneyToCn(Money amount)
 
 QString GetPYJM(const QString& text)
 {
-    struct Range {
-        int from;
-        int to;
-        char letter;
-    };
-    static const Range ranges[] = {
-        { 45217, 45252, 'A' },
-        { 45253, 45760, 'B' },
-        { 45761, 46317, 'C' },
-        { 46318, 46825, 'D' },
-        { 46826, 47009, 'E' },
-        { 47010, 47296, 'F' },
-        { 47297, 47613, 'G' },
-        { 47614, 48118, 'H' },
-        { 48119, 49061, 'J' },
-        { 49062, 49323, 'K' },
-        { 49324, 49895, 'L' },
-        { 49896, 50370, 'M' },
-        { 50371, 50613, 'N' },
-        { 50614, 50621, 'O' },
-        { 50622, 50905, 'P' },
-        { 50906, 51386, 'Q' },
-        { 51387, 51445, 'R' },
-        { 51446, 52217, 'S' },
-        { 52218, 52697, 'T' },
-        { 52698, 52979, 'W' },
-        { 52980, 53688, 'X' },
-        { 53689, 54480, 'Y' },
-        { 54481, 55289, 'Z' },
-    };
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == iconv_t(-1))
-        return text;
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        QString ch = text.mid(i, 1);
-        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
-            ch = text.mid(i, 2);
-            ++i;
-        }
-        QByteArray in = ch.toUtf8();
-        char buf[8];
-        char* inPtr = in.data();
-        size_t inLeft = size_t(in.size());
-        char* outPtr = buf;
-        size_t outLeft = sizeof buf;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        const int n = int(sizeof buf - outLeft);
-        if (r == size_t(-1) || n == 0 || n > 2) {
-            out += QLatin1Char('?');
-            continue;
-        }
-        if (n == 1) {
-            out += ch;
-            continue;
-        }
-        const int b = (uchar(buf[0]) << 8) | uchar(buf[1]);
-        QChar letter;
-        for (const Range& rg : ranges)
-            if (b >= rg.from && b <= rg.to) {
-                letter = QLatin1Char(rg.letter);
-                break;
-            }
-        out += letter.isNull() ? ch : QString(letter);
+    return PinyinInitials(text);
+}
+
+QString HalfWidth(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFEE0));
+        else if (u == 0x3000)
+            c = QLatin1Char(' ');
     }
-    iconv_close(cd);
     return out;
 }
 
-bool LikeMatch(const QString& value, const QString& pattern)
+QString SearchText(const QString& typed)
 {
-    // Classic wildcard matching with backtracking over the last "%".
-    int v = 0, p = 0, starP = -1, starV = 0;
-    while (v < value.size()) {
-        if (p < pattern.size() && (pattern[p] == QLatin1Char('_') || pattern[p] == value[v])
-            && pattern[p] != QLatin1Char('%')) {
-            ++v;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == QLatin1Char('%')) {
-            starP = p++;
-            starV = v;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            v = ++starV;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == QLatin1Char('%'))
-        ++p;
-    return p == pattern.size();
+    QString out;
+    out.reserve(typed.size());
+    for (const QChar c : HalfWidth(typed))
+        if (c.category() != QChar::Other_Control)
+            out += c;
+    return out.trimmed();
 }
 
 bool LookupFilterMatches(const QStringList& values, const QString& typed)
 {
-    const QString pattern = QLatin1Char('%') + typed + QLatin1Char('%');
+    const QString t = SearchText(typed);
+    if (t.isEmpty())
+        return true;
     for (const QString& v : values)
-        if (LikeMatch(v, pattern))
+        if (v.contains(t, Qt::CaseInsensitive))
             return true;
     return false;
 }

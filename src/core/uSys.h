@@ -46,11 +46,14 @@ QString LikeContains(const QString& typed);
 // ---- Chinese text and money.
 QString MoneyToCn(double amount);
 QString MoneyToCn(Money amount);
-// Pinyin initials through GBK: one letter for each first-level GB2312 character, others unchanged.
+// Pinyin initials: one upper-case letter for each Chinese character, every other character unchanged.
 QString GetPYJM(const QString& text);
-// SQL LIKE with "%" and "_" as wildcards and no escape; case-sensitive.
-bool LikeMatch(const QString& value, const QString& pattern);
-// The row is shown by the item drop-down when any of its values contains `typed` (LIKE "%typed%").
+// Full-width letters, digits, signs and space of an input method ("１２．５", "ＡＢ") as plain ASCII.
+QString HalfWidth(const QString& text);
+// Typed text as it is searched for: half-width, without control characters, trimmed.
+QString SearchText(const QString& typed);
+// The row is shown by the item drop-down when any of its values contains the typed text literally,
+// ignoring case.
 bool LookupFilterMatches(const QStringList& values, const QString& typed);
 
 // ---- Numbering.

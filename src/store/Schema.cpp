@@ -1,7 +1,10 @@
 #include "store/Schema.h"
 
+#include "core/Pinyin.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QList>
 #include <QVariant>
 #include <functional>
 
@@ -115,7 +118,18 @@ const Index kIndexes[] = {
     { "IX_SK_YDBH", "SK", "YDBH", false },
     { "IX_SK_SKRQ", "SK", "SKRQ", false },
     { "IX_SK_FKBH", "SK", "FKBH", false },
+    // Searches and duplicate checks of the front desk: a plate, a name with its phone.
+    { "IX_CL_CPHM", "CL", "CPHM", false },
+    { "IX_KH_KHMC", "KH", "KHMC, DH", false },
 };
+
+// Indexes that came with a later version, created by its upgrade step.
+bool indexSince(const Index& ix, int version)
+{
+    if (version == 3)
+        return QLatin1String(ix.name) == QLatin1String("IX_CL_CPHM") || QLatin1String(ix.name) == QLatin1String("IX_KH_KHMC");
+    return false;
+}
 
 // The count and amounts of the orders of each day and status, so that totals over any range of days
 // read a few rows a day instead of every order. Empty day and status are kept as ''; an empty amount
@@ -142,8 +156,81 @@ const char* const kOrderTotals[] = {
     "BEGIN " WXTJ_TAKE_OLD WXTJ_ADD_NEW "END",
 };
 
+// The search text of each customer, so that a keystroke in a search box reads one short row per
+// customer instead of five columns and the vehicles: KHNR holds name, pinyin code, phone, code and
+// contact, CPNR the plates, each value on its own line (a search text never holds a line break).
+// Kept by triggers on KH and CL.
+#define KHSS_KHNR(R)                                                                                                   \
+    "COALESCE(" R ".KHMC,'')||char(10)||COALESCE(" R ".PYJM,'')||char(10)||COALESCE(" R ".DH,'')||char(10)||"          \
+    "COALESCE(" R ".KHBH,'')||char(10)||COALESCE(" R ".LXR,'')"
+#define KHSS_PUT(R)                                                                                                    \
+    "INSERT OR REPLACE INTO KHSS (KHBH, KHNR, CPNR) SELECT " R ".KHBH, " KHSS_KHNR(R) ", "                          \
+    "(SELECT group_concat(CPHM, char(10)) FROM CL WHERE CL.KHBH=" R ".KHBH) WHERE " R ".KHBH IS NOT NULL; "
+#define KHSS_PLATES(R)                                                                                                 \
+    "UPDATE KHSS SET CPNR=(SELECT group_concat(CPHM, char(10)) FROM CL WHERE CL.KHBH=" R ".KHBH) "                    \
+    "WHERE KHBH=" R ".KHBH; "
+
+const char* const kCustomerSearch[] = {
+    "CREATE TABLE KHSS (KHBH TEXT NOT NULL PRIMARY KEY, KHNR TEXT, CPNR TEXT) WITHOUT ROWID",
+    "CREATE TRIGGER TR_KH_SS_INSERT AFTER INSERT ON KH BEGIN " KHSS_PUT("NEW") "END",
+    "CREATE TRIGGER TR_KH_SS_UPDATE AFTER UPDATE OF KHBH, KHMC, PYJM, DH, LXR ON KH BEGIN "
+    "DELETE FROM KHSS WHERE KHBH=OLD.KHBH; " KHSS_PUT("NEW") "END",
+    "CREATE TRIGGER TR_KH_SS_DELETE AFTER DELETE ON KH BEGIN DELETE FROM KHSS WHERE KHBH=OLD.KHBH; END",
+    "CREATE TRIGGER TR_CL_SS_INSERT AFTER INSERT ON CL BEGIN " KHSS_PLATES("NEW") "END",
+    "CREATE TRIGGER TR_CL_SS_UPDATE AFTER UPDATE OF KHBH, CPHM ON CL BEGIN " KHSS_PLATES("OLD") KHSS_PLATES("NEW")
+    "END",
+    "CREATE TRIGGER TR_CL_SS_DELETE AFTER DELETE ON CL BEGIN " KHSS_PLATES("OLD") "END",
+    // Filled from what is there; the triggers keep it from then on.
+    "INSERT INTO KHSS (KHBH, KHNR, CPNR) SELECT KHBH, " KHSS_KHNR("KH") ", (SELECT group_concat(CPHM, char(10)) "
+    "FROM CL WHERE CL.KHBH=KH.KHBH) FROM KH WHERE KHBH IS NOT NULL",
+};
+
+#undef KHSS_KHNR
+#undef KHSS_PUT
+#undef KHSS_PLATES
+
 #undef WXTJ_ADD_NEW
 #undef WXTJ_TAKE_OLD
+
+bool run(QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error);
+
+QString indexSql(const Index& ix)
+{
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(ix.name), QLatin1String(ix.table),
+            QLatin1String(ix.columns));
+}
+
+// Pinyin codes computed by the old GBK method are computed again for every character; a code that
+// differs from what the old method gave was typed by hand and stays.
+bool refreshPinyin(QSqlDatabase db, const QString& table, const QString& nameColumn, QString* error)
+{
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    const QString select = QStringLiteral("SELECT ID, %1, PYJM FROM %2").arg(nameColumn, table);
+    if (!read.exec(select)) {
+        *error = select + QLatin1Char('\n') + read.lastError().text();
+        return false;
+    }
+    QVector<QPair<qint64, QString>> changes;
+    while (read.next()) {
+        const QString name = read.value(1).toString();
+        const QString stored = read.value(2).toString();
+        if (read.value(2).isNull() || name.isEmpty())
+            continue;
+        const QString old = GbkPinyinInitials(name);
+        if (stored != old && stored != old.trimmed())
+            continue;
+        const QString fresh = PinyinInitials(stored == old ? name : name.trimmed());
+        if (fresh != stored)
+            changes.append({ read.value(0).toLongLong(), fresh });
+    }
+    read.finish();
+    for (const auto& [id, code] : changes)
+        if (!run(db, QStringLiteral("UPDATE %1 SET PYJM=? WHERE ID=?").arg(table), { code, id }, error))
+            return false;
+    return true;
+}
 
 bool run(QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error)
 {
@@ -224,14 +311,11 @@ bool createSchema(QSqlDatabase db, QString* error)
                 error);
     }
     for (const Index& ix : kIndexes)
-        ok = ok
-            && run(db,
-                QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                    .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(ix.name),
-                        QLatin1String(ix.table), QLatin1String(ix.columns)),
-                {}, error);
+        ok = ok && run(db, indexSql(ix), {}, error);
 
     for (const char* sql : kOrderTotals)
+        ok = ok && run(db, QString::fromLatin1(sql), {}, error);
+    for (const char* sql : kCustomerSearch)
         ok = ok && run(db, QString::fromLatin1(sql), {}, error);
 
     // The company row the program reads and updates; the owner fills in the name.
@@ -306,6 +390,22 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 2;
+    }
+    if (version == 2) {
+        const bool ok = step(3, [&] {
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, 3) && !run(db, indexSql(ix), {}, error))
+                    return false;
+            for (const char* sql : kCustomerSearch)
+                if (!run(db, QString::fromLatin1(sql), {}, error))
+                    return false;
+            // After the search table, so that its triggers take the new codes in.
+            return refreshPinyin(db, QStringLiteral("KH"), QStringLiteral("KHMC"), error)
+                && refreshPinyin(db, QStringLiteral("XM"), QStringLiteral("XMMC"), error);
+        });
+        if (!ok)
+            return false;
+        version = 3;
     }
     if (version == SchemaVersion)
         return true;

@@ -24,7 +24,9 @@ struct Table {
 };
 
 // 2: order totals by day and status (WXTJ), kept by triggers on WX.
-constexpr int SchemaVersion = 2;
+// 3: pinyin codes for every Chinese character; the customers' search text (KHSS), kept by triggers;
+//    lookup indexes on plates and on name with phone.
+constexpr int SchemaVersion = 3;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

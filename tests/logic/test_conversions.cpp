@@ -49,12 +49,20 @@ private slots:
                                  << "OY";
         QTest::newRow("full-width brackets") << "车辆（小）"
                                              << "CL（X）";
-        QTest::newRow("second level stays") << "丫鬟"
-                                            << "Y鬟";
+        QTest::newRow("second level") << "丫鬟"
+                                      << "YH";
         QTest::newRow("lower case kept") << "abc机油"
                                          << "abcJY";
-        QTest::newRow("not in GBK") << "😀车"
-                                    << "?C";
+        QTest::newRow("beyond GB2312 first level") << "深圳鑫莞睿孚梓"
+                                                   << "SZXGRFZ";
+        QTest::newRow("brand") << "美孚"
+                               << "MF";
+        QTest::newRow("polyphonic: most common reading") << "行车重量"
+                                                         << "XCZL";
+        QTest::newRow("extension B") << "𠀀车"
+                                     << "HC";
+        QTest::newRow("emoji stays") << "😀车"
+                                     << "😀C";
         QTest::newRow("empty") << ""
                                << "";
     }
@@ -85,12 +93,13 @@ private slots:
         QTest::addColumn<bool>("matches");
         // The row: code, name, short name, pinyin, size, unit, price, remark, type
         QTest::newRow("pinyin upper") << "QC" << true;
-        QTest::newRow("lower does not match upper") << "qc" << false;
-        QTest::newRow("lower in remark") << "xyz" << true;
+        QTest::newRow("pinyin lower") << "qc" << true;
+        QTest::newRow("remark upper") << "XYZ" << true;
         QTest::newRow("name part") << "机油" << true;
-        QTest::newRow("underscore one char") << "机_滤" << false;
-        QTest::newRow("underscore matches") << "机_格" << true;
-        QTest::newRow("percent any run") << "P%1" << true;
+        QTest::newRow("full-width") << "ＱＣ" << true;
+        QTest::newRow("underscore is literal") << "机_格" << false;
+        QTest::newRow("percent is literal") << "P%1" << false;
+        QTest::newRow("quote is literal") << "'" << false;
         QTest::newRow("empty matches all") << "" << true;
         QTest::newRow("nothing") << "ZZ" << false;
     }
@@ -102,16 +111,12 @@ private slots:
         QCOMPARE(LookupFilterMatches(row, typed), matches);
     }
 
-    void likeMatch()
+    void halfWidth()
     {
-        QVERIFY(LikeMatch("abc", "a%"));
-        QVERIFY(LikeMatch("abc", "%c"));
-        QVERIFY(LikeMatch("abc", "a_c"));
-        QVERIFY(!LikeMatch("abc", "a_"));
-        QVERIFY(LikeMatch("a%c", "a%c"));
-        QVERIFY(LikeMatch("", "%"));
-        QVERIFY(!LikeMatch("", "_"));
-        QVERIFY(LikeMatch("aXbXc", "%X%X%"));
+        QCOMPARE(HalfWidth("１２０．５"), QString("120.5"));
+        QCOMPARE(HalfWidth("ＡｂＣ－　"), QString("AbC- "));
+        QCOMPARE(HalfWidth("深圳。"), QString("深圳。"));
+        QCOMPARE(SearchText(" 粤Ｂ\t１２\n "), QString("粤B12"));
     }
 
     void likeContainsEscapes() { QCOMPARE(LikeContains("50%_a\\"), QString("%50\\%\\_a\\\\%")); }

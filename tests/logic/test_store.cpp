@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/DataSet.h"
+#include "core/Pinyin.h"
 #include "core/uSys.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -9,6 +10,22 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace
+{
+
+// Tables, indexes and triggers with their statements, whatever order they were made in.
+QStringList schemaOf()
+{
+    QStringList out;
+    QSqlQuery q(Store::connection());
+    q.exec("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name");
+    while (q.next())
+        out << q.value(0).toString() + ' ' + q.value(1).toString() + ' ' + q.value(2).toString();
+    return out;
+}
+
+} // namespace
 
 class TestStore : public QObject
 {
@@ -127,6 +144,49 @@ private slots:
         Store::closeDatabase();
         QVERIFY(!Store::openDatabase(newer, &error));
         QVERIFY(error.contains("99"));
+    }
+
+    void upgradeFromVersion2()
+    {
+        QTemporaryDir dir;
+        QString error;
+        const QString fresh = dir.path() + "/fresh/DB.db";
+        QVERIFY(Store::openDatabase(fresh, &error));
+        const QStringList freshSchema = schemaOf();
+        Store::closeDatabase();
+
+        // A file of version 2: no search table, its triggers or the new indexes; pinyin codes of the
+        // GBK method, and codes typed by hand.
+        const QString old = dir.path() + "/old/DB.db";
+        QVERIFY(Store::openDatabase(old, &error));
+        for (const char* sql : { "DROP TRIGGER TR_KH_SS_INSERT", "DROP TRIGGER TR_KH_SS_UPDATE", "DROP TRIGGER TR_KH_SS_DELETE",
+                 "DROP TRIGGER TR_CL_SS_INSERT", "DROP TRIGGER TR_CL_SS_UPDATE", "DROP TRIGGER TR_CL_SS_DELETE",
+                 "DROP TABLE KHSS", "DROP INDEX IX_CL_CPHM", "DROP INDEX IX_KH_KHMC", "PRAGMA user_version = 2" })
+            sqlExec(sql);
+        const QString computed = GbkPinyinInitials("深圳鑫达");
+        QCOMPARE(computed, QString("S圳鑫D"));
+        sqlExec("INSERT INTO KH (KHBH, KHMC, PYJM, DH) VALUES ('00001', '深圳鑫达', ?, '138')", { computed });
+        sqlExec("INSERT INTO KH (KHBH, KHMC, PYJM) VALUES ('00002', '梓涵', 'zihan')"); // typed by hand
+        sqlExec("INSERT INTO KH (KHBH, KHMC, PYJM) VALUES ('00003', '无码', NULL)");
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '粤B12345')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, PYJM, DWBH, SJ) VALUES ('A1', '美孚机油', ?, '00001', 10)",
+            { GbkPinyinInitials("美孚机油") });
+        sqlExec("INSERT INTO XM (XMBH, XMMC, PYJM, DWBH, SJ) VALUES ('A2', '睿驰', 'RC-1', '00001', 10)");
+        Store::closeDatabase();
+
+        QVERIFY2(Store::openDatabase(old, &error), qPrintable(error));
+        QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
+        QCOMPARE(schemaOf(), freshSchema);
+        QCOMPARE(sqlValue("SELECT PYJM FROM KH WHERE KHBH='00001'").toString(), QString("SZXD"));
+        QCOMPARE(sqlValue("SELECT PYJM FROM KH WHERE KHBH='00002'").toString(), QString("zihan"));
+        QVERIFY(sqlValue("SELECT PYJM FROM KH WHERE KHBH='00003'").isNull());
+        QCOMPARE(sqlValue("SELECT PYJM FROM XM WHERE XMBH='A1'").toString(), QString("MFJY"));
+        QCOMPARE(sqlValue("SELECT PYJM FROM XM WHERE XMBH='A2'").toString(), QString("RC-1"));
+        // The search text is filled, with the new codes and the plates.
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KHSS").toInt(), 3);
+        QCOMPARE(sqlValue("SELECT KHNR FROM KHSS WHERE KHBH='00001'").toString(), QString("深圳鑫达\nSZXD\n138\n00001\n"));
+        QCOMPARE(sqlValue("SELECT CPNR FROM KHSS WHERE KHBH='00001'").toString(), QString("粤B12345"));
+        Store::closeDatabase();
     }
 
     void lockedFileIsReported()

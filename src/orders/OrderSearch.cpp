@@ -1,0 +1,137 @@
+#include "orders/OrderSearch.h"
+
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace Orders
+{
+
+namespace
+{
+
+// Beyond this many matching customers or vehicles the orders are read newest first and tested one by
+// one (matches are then frequent, the newest few are soon found); below it they are read through the
+// customer index and sorted.
+constexpr int kIndexedAtMost = 500;
+
+bool readCodes(const QString& sql, const QVariantList& params, QVariantList* first, QVariantList* second)
+{
+    QSqlQuery q(Store::connection());
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        ok = q.exec();
+    }
+    if (!ok) {
+        Messages::show(sql + QLatin1Char('\n') + q.lastError().text());
+        return false;
+    }
+    while (q.next()) {
+        *first << q.value(0);
+        if (second)
+            *second << q.value(1);
+    }
+    return true;
+}
+
+QString marks(qsizetype n)
+{
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+// The order number prefix the typed text stands for: "WX_2024", "wx2024" and "2024" all mean "WX_2024".
+QString numberPrefix(const QString& t)
+{
+    QString u = t.toUpper();
+    if (u.startsWith(QLatin1String("WX_")))
+        return u;
+    if (u.startsWith(QLatin1String("WX")))
+        u = u.mid(2);
+    if (u.isEmpty())
+        return QStringLiteral("WX_");
+    for (const QChar c : u)
+        if (!c.isDigit() || c.unicode() > 0x7F)
+            return {};
+    return QStringLiteral("WX_") + u;
+}
+
+} // namespace
+
+QString StatusText(const QString& skzt, Money writtenOff)
+{
+    if (skzt == QLatin1String("1"))
+        return QStringLiteral("未收");
+    if (skzt == QLatin1String("2"))
+        return QStringLiteral("欠款");
+    if (skzt == QLatin1String("3"))
+        return writtenOff.raw() > 0 ? QStringLiteral("坏账") : QStringLiteral("已收");
+    return QStringLiteral("收款状态异常");
+}
+
+bool MakeFinderQuery(const QString& typed, FinderQuery* query)
+{
+    *query = FinderQuery();
+    const QString t = SearchText(typed);
+    if (t.isEmpty() || t.size() > 255)
+        return true;
+    const QString like = LikeContains(t);
+
+    QStringList terms;
+    QVariantList params;
+    const QString prefix = numberPrefix(t);
+    if (!prefix.isEmpty()) {
+        // A range of the number index.
+        terms << QStringLiteral("(W.ZDBH >= ? AND W.ZDBH < ?)");
+        params << prefix << prefix + QChar(0xFFFF);
+    }
+
+    QVariantList customers;
+    if (!readCodes(QStringLiteral("SELECT KHBH FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\' LIMIT ?"),
+            { like, kIndexedAtMost + 1 }, &customers, nullptr))
+        return false;
+    QVariantList owners, vehicles;
+    if (!readCodes(QStringLiteral("SELECT KHBH, CLBH FROM CL WHERE CPHM LIKE ? ESCAPE '\\' LIMIT ?"),
+            { like, kIndexedAtMost + 1 }, &owners, &vehicles))
+        return false;
+
+    if (customers.size() > kIndexedAtMost) {
+        // "+" keeps the customer index out: the newest orders are tested one by one.
+        terms << QStringLiteral("+W.KHBH IN (SELECT KHBH FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\')");
+        params << like;
+    } else if (!customers.isEmpty()) {
+        terms << QStringLiteral("W.KHBH IN (%1)").arg(marks(customers.size()));
+        params << customers;
+    }
+    if (vehicles.size() > kIndexedAtMost) {
+        terms << QStringLiteral("+W.CLBH IN (SELECT CLBH FROM CL WHERE CPHM LIKE ? ESCAPE '\\')");
+        params << like;
+    } else if (!vehicles.isEmpty()) {
+        // Vehicle codes are unique over all customers; the owners let the customer index find them.
+        terms << QStringLiteral("(W.KHBH IN (%1) AND W.CLBH IN (%2))").arg(marks(owners.size()), marks(vehicles.size()));
+        params << owners << vehicles;
+    }
+    if (terms.isEmpty())
+        terms << QStringLiteral("1=0");
+
+    query->sql = QStringLiteral(
+        "SELECT W.ID AS ID, W.ZDBH AS ZDBH, W.ZDSJ AS ZDSJ, K.KHMC AS KHMC, C.CPHM AS CPHM, W.HJJE AS HJJE, "
+        "CASE W.SKZT WHEN '1' THEN '未收' WHEN '2' THEN '欠款' WHEN '3' THEN CASE WHEN COALESCE(W.HZJE,0)>0 "
+        "THEN '坏账' ELSE '已收' END ELSE '收款状态异常' END AS SKZT FROM WX W LEFT JOIN KH K ON K.KHBH=W.KHBH LEFT JOIN CL C ON C.CLBH=W.CLBH "
+        "WHERE %1 ORDER BY W.ID DESC LIMIT %2")
+                     .arg(terms.join(QStringLiteral(" OR ")))
+                     .arg(FinderLimit);
+    query->params = params;
+    return true;
+}
+
+} // namespace Orders
