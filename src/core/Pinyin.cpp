@@ -53,8 +53,7 @@ private:
             m_tried = true;
             UErrorCode status = U_ZERO_ERROR;
             // Latin-ASCII drops the tone marks: 绿 "lǜ" gives L.
-            m_translit.reset(
-                icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+            m_translit.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
             if (U_FAILURE(status))
                 m_translit.reset();
         }

@@ -62,7 +62,8 @@ bool readVehicles(QList<CustomerHit>* hits)
         codes << h.khbh;
     QSqlQuery q(Store::connection());
     if (!run(q,
-            QStringLiteral("SELECT KHBH, CLBH, CPHM FROM CL WHERE KHBH IN (%1) ORDER BY ID").arg(placeholders(int(codes.size()))),
+            QStringLiteral("SELECT KHBH, CLBH, CPHM FROM CL WHERE KHBH IN (%1) ORDER BY ID")
+                .arg(placeholders(int(codes.size()))),
             codes))
         return false;
     while (q.next()) {
@@ -111,11 +112,12 @@ bool FindCustomers(const QString& typed, QList<CustomerHit>* hits, int limit)
     // case of Latin letters.
     QSqlQuery q(Store::connection());
     if (!run(q,
-            QStringLiteral(
-                "SELECT K.KHBH, K.KHMC, K.DH, K.LXR FROM (SELECT KHBH, CASE WHEN KHNR LIKE ? ESCAPE '\\' OR KHNR LIKE ? "
-                "ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END AS R, KHNR FROM KHSS "
-                "WHERE KHNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' ORDER BY R, KHNR, KHBH LIMIT ?) S "
-                "JOIN KH K ON K.KHBH=S.KHBH ORDER BY S.R, S.KHNR, S.KHBH"),
+            QStringLiteral("SELECT K.KHBH, K.KHMC, K.DH, K.LXR FROM (SELECT KHBH, CASE WHEN KHNR LIKE ? ESCAPE '\\' OR "
+                           "KHNR LIKE ? "
+                           "ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END AS R, "
+                           "KHNR FROM KHSS "
+                           "WHERE KHNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' ORDER BY R, KHNR, KHBH LIMIT ?) S "
+                           "JOIN KH K ON K.KHBH=S.KHBH ORDER BY S.R, S.KHNR, S.KHBH"),
             { first, later, first, later, contains, contains, limit }))
         return false;
     while (q.next()) {
@@ -154,8 +156,8 @@ bool CustomerByCode(const QString& khbh, CustomerHit* hit)
     QSqlQuery q(Store::connection());
     if (!run(q, QStringLiteral("SELECT KHBH, KHMC, DH, LXR FROM KH WHERE KHBH=?"), { khbh }) || !q.next())
         return false;
-    QList<CustomerHit> one { CustomerHit { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-        q.value(3).toString(), {}, {} } };
+    QList<CustomerHit> one { CustomerHit {
+        q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), {}, {} } };
     if (!readVehicles(&one))
         return false;
     *hit = one.first();
@@ -216,12 +218,13 @@ bool CustomersNamed(const QString& name, const QString& phone, qint64 exceptId, 
         return true;
     QSqlQuery q(Store::connection());
     if (!run(q,
-            QStringLiteral("SELECT KHBH, KHMC, DH, LXR FROM KH WHERE KHMC=? AND COALESCE(DH,'')=? AND ID<>? ORDER BY ID"),
+            QStringLiteral(
+                "SELECT KHBH, KHMC, DH, LXR FROM KH WHERE KHMC=? AND COALESCE(DH,'')=? AND ID<>? ORDER BY ID"),
             { n, d, exceptId }))
         return false;
     while (q.next())
-        hits->append(CustomerHit { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-            q.value(3).toString(), {}, {} });
+        hits->append(CustomerHit {
+            q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), {}, {} });
     return readVehicles(hits);
 }
 

@@ -117,7 +117,8 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
         params << like;
     } else if (!vehicles.isEmpty()) {
         // Vehicle codes are unique over all customers; the owners let the customer index find them.
-        terms << QStringLiteral("(W.KHBH IN (%1) AND W.CLBH IN (%2))").arg(marks(owners.size()), marks(vehicles.size()));
+        terms
+            << QStringLiteral("(W.KHBH IN (%1) AND W.CLBH IN (%2))").arg(marks(owners.size()), marks(vehicles.size()));
         params << owners << vehicles;
     }
     if (terms.isEmpty())
@@ -126,7 +127,8 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
     query->sql = QStringLiteral(
         "SELECT W.ID AS ID, W.ZDBH AS ZDBH, W.ZDSJ AS ZDSJ, K.KHMC AS KHMC, C.CPHM AS CPHM, W.HJJE AS HJJE, "
         "CASE W.SKZT WHEN '1' THEN '未收' WHEN '2' THEN '欠款' WHEN '3' THEN CASE WHEN COALESCE(W.HZJE,0)>0 "
-        "THEN '坏账' ELSE '已收' END ELSE '收款状态异常' END AS SKZT FROM WX W LEFT JOIN KH K ON K.KHBH=W.KHBH LEFT JOIN CL C ON C.CLBH=W.CLBH "
+        "THEN '坏账' ELSE '已收' END ELSE '收款状态异常' END AS SKZT FROM WX W LEFT JOIN KH K ON K.KHBH=W.KHBH LEFT "
+        "JOIN CL C ON C.CLBH=W.CLBH "
         "WHERE %1 ORDER BY W.ID DESC LIMIT %2")
                      .arg(terms.join(QStringLiteral(" OR ")))
                      .arg(FinderLimit);

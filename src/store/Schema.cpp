@@ -2,9 +2,9 @@
 
 #include "core/Pinyin.h"
 
+#include <QList>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QList>
 #include <QVariant>
 #include <functional>
 
@@ -127,7 +127,8 @@ const Index kIndexes[] = {
 bool indexSince(const Index& ix, int version)
 {
     if (version == 3)
-        return QLatin1String(ix.name) == QLatin1String("IX_CL_CPHM") || QLatin1String(ix.name) == QLatin1String("IX_KH_KHMC");
+        return QLatin1String(ix.name) == QLatin1String("IX_CL_CPHM")
+            || QLatin1String(ix.name) == QLatin1String("IX_KH_KHMC");
     return false;
 }
 
@@ -164,10 +165,12 @@ const char* const kOrderTotals[] = {
     "COALESCE(" R ".KHMC,'')||char(10)||COALESCE(" R ".PYJM,'')||char(10)||COALESCE(" R ".DH,'')||char(10)||"          \
     "COALESCE(" R ".KHBH,'')||char(10)||COALESCE(" R ".LXR,'')"
 #define KHSS_PUT(R)                                                                                                    \
-    "INSERT OR REPLACE INTO KHSS (KHBH, KHNR, CPNR) SELECT " R ".KHBH, " KHSS_KHNR(R) ", "                          \
-    "(SELECT group_concat(CPHM, char(10)) FROM CL WHERE CL.KHBH=" R ".KHBH) WHERE " R ".KHBH IS NOT NULL; "
+    "INSERT OR REPLACE INTO KHSS (KHBH, KHNR, CPNR) SELECT " R                                                         \
+    ".KHBH, " KHSS_KHNR(R) ", "                                                                                        \
+                           "(SELECT group_concat(CPHM, char(10)) FROM CL WHERE CL.KHBH=" R ".KHBH) WHERE " R           \
+                           ".KHBH IS NOT NULL; "
 #define KHSS_PLATES(R)                                                                                                 \
-    "UPDATE KHSS SET CPNR=(SELECT group_concat(CPHM, char(10)) FROM CL WHERE CL.KHBH=" R ".KHBH) "                    \
+    "UPDATE KHSS SET CPNR=(SELECT group_concat(CPHM, char(10)) FROM CL WHERE CL.KHBH=" R ".KHBH) "                     \
     "WHERE KHBH=" R ".KHBH; "
 
 const char* const kCustomerSearch[] = {
@@ -177,12 +180,13 @@ const char* const kCustomerSearch[] = {
     "DELETE FROM KHSS WHERE KHBH=OLD.KHBH; " KHSS_PUT("NEW") "END",
     "CREATE TRIGGER TR_KH_SS_DELETE AFTER DELETE ON KH BEGIN DELETE FROM KHSS WHERE KHBH=OLD.KHBH; END",
     "CREATE TRIGGER TR_CL_SS_INSERT AFTER INSERT ON CL BEGIN " KHSS_PLATES("NEW") "END",
-    "CREATE TRIGGER TR_CL_SS_UPDATE AFTER UPDATE OF KHBH, CPHM ON CL BEGIN " KHSS_PLATES("OLD") KHSS_PLATES("NEW")
-    "END",
+    "CREATE TRIGGER TR_CL_SS_UPDATE AFTER UPDATE OF KHBH, CPHM ON CL BEGIN " KHSS_PLATES("OLD")
+        KHSS_PLATES("NEW") "END",
     "CREATE TRIGGER TR_CL_SS_DELETE AFTER DELETE ON CL BEGIN " KHSS_PLATES("OLD") "END",
     // Filled from what is there; the triggers keep it from then on.
-    "INSERT INTO KHSS (KHBH, KHNR, CPNR) SELECT KHBH, " KHSS_KHNR("KH") ", (SELECT group_concat(CPHM, char(10)) "
-    "FROM CL WHERE CL.KHBH=KH.KHBH) FROM KH WHERE KHBH IS NOT NULL",
+    "INSERT INTO KHSS (KHBH, KHNR, CPNR) SELECT KHBH, " KHSS_KHNR(
+        "KH") ", (SELECT group_concat(CPHM, char(10)) "
+              "FROM CL WHERE CL.KHBH=KH.KHBH) FROM KH WHERE KHBH IS NOT NULL",
 };
 
 #undef KHSS_KHNR
@@ -393,6 +397,14 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
     }
     if (version == 2) {
         const bool ok = step(3, [&] {
+            // Made afresh, whatever a file that was only marked older holds of them already.
+            for (const char* sql :
+                { "DROP TRIGGER IF EXISTS TR_KH_SS_INSERT", "DROP TRIGGER IF EXISTS TR_KH_SS_UPDATE",
+                    "DROP TRIGGER IF EXISTS TR_KH_SS_DELETE", "DROP TRIGGER IF EXISTS TR_CL_SS_INSERT",
+                    "DROP TRIGGER IF EXISTS TR_CL_SS_UPDATE", "DROP TRIGGER IF EXISTS TR_CL_SS_DELETE",
+                    "DROP TABLE IF EXISTS KHSS", "DROP INDEX IF EXISTS IX_CL_CPHM", "DROP INDEX IF EXISTS IX_KH_KHMC" })
+                if (!run(db, QString::fromLatin1(sql), {}, error))
+                    return false;
             for (const Index& ix : kIndexes)
                 if (indexSince(ix, 3) && !run(db, indexSql(ix), {}, error))
                     return false;

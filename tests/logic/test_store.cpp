@@ -135,7 +135,7 @@ private slots:
         QVERIFY(!QFile::exists(foreign + "-wal"));
         QFile f(foreign);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(int(f.read(20).at(18)), 1);   // still the rollback journal, not WAL
+        QCOMPARE(int(f.read(20).at(18)), 1); // still the rollback journal, not WAL
         f.close();
 
         const QString newer = dir.path() + "/newer/DB.db";
@@ -159,9 +159,10 @@ private slots:
         // GBK method, and codes typed by hand.
         const QString old = dir.path() + "/old/DB.db";
         QVERIFY(Store::openDatabase(old, &error));
-        for (const char* sql : { "DROP TRIGGER TR_KH_SS_INSERT", "DROP TRIGGER TR_KH_SS_UPDATE", "DROP TRIGGER TR_KH_SS_DELETE",
-                 "DROP TRIGGER TR_CL_SS_INSERT", "DROP TRIGGER TR_CL_SS_UPDATE", "DROP TRIGGER TR_CL_SS_DELETE",
-                 "DROP TABLE KHSS", "DROP INDEX IX_CL_CPHM", "DROP INDEX IX_KH_KHMC", "PRAGMA user_version = 2" })
+        for (const char* sql :
+            { "DROP TRIGGER TR_KH_SS_INSERT", "DROP TRIGGER TR_KH_SS_UPDATE", "DROP TRIGGER TR_KH_SS_DELETE",
+                "DROP TRIGGER TR_CL_SS_INSERT", "DROP TRIGGER TR_CL_SS_UPDATE", "DROP TRIGGER TR_CL_SS_DELETE",
+                "DROP TABLE KHSS", "DROP INDEX IX_CL_CPHM", "DROP INDEX IX_KH_KHMC", "PRAGMA user_version = 2" })
             sqlExec(sql);
         const QString computed = GbkPinyinInitials("深圳鑫达");
         QCOMPARE(computed, QString("S圳鑫D"));
@@ -184,7 +185,8 @@ private slots:
         QCOMPARE(sqlValue("SELECT PYJM FROM XM WHERE XMBH='A2'").toString(), QString("RC-1"));
         // The search text is filled, with the new codes and the plates.
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KHSS").toInt(), 3);
-        QCOMPARE(sqlValue("SELECT KHNR FROM KHSS WHERE KHBH='00001'").toString(), QString("深圳鑫达\nSZXD\n138\n00001\n"));
+        QCOMPARE(
+            sqlValue("SELECT KHNR FROM KHSS WHERE KHBH='00001'").toString(), QString("深圳鑫达\nSZXD\n138\n00001\n"));
         QCOMPARE(sqlValue("SELECT CPNR FROM KHSS WHERE KHBH='00001'").toString(), QString("粤B12345"));
         Store::closeDatabase();
     }

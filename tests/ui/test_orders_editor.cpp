@@ -618,15 +618,17 @@ private slots:
         QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
         w.cxGrid1->setFocus();
 
-        // Each text: how many items stay (any column, case-sensitive, % and _ as wildcards).
+        // Each text: how many items stay (any column holding it literally, ignoring case).
         const QList<QPair<QString, int>> cases = {
-            { "QC", 1 }, // 汽车清洗 by its initials
-            { "qc", 1 }, // only the item holding lower-case qc
+            { "QC", 2 }, // 汽车清洗 by its initials, qc专用刷
+            { "qc", 2 },
+            { "jy", 1 }, // 机油 by its initials in small letters
             { "B", 1 }, // B002
             { "0", 4 }, // every code
-            { "5%", 1 }, // 5W-30, and 轮胎50% too? only "5" followed by anything: 5W-30 and 50%
-            { "D_", 1 }, // D_04, "_" is any one character
-            { "A_0", 1 }, // A001
+            { "50%", 1 }, // 轮胎50%: "%" is a plain character
+            { "5%", 0 },
+            { "D_", 1 }, // D_04: "_" is a plain character
+            { "A_0", 0 },
             { "xyz", 0 },
         };
         keys("Q");
@@ -640,8 +642,7 @@ private slots:
             edit->clear();
             keys(typed);
             QVERIFY(items->isFiltering());
-            const int n = typed == "5%" ? 2 : expected;
-            QCOMPARE(items->rowCount(), n);
+            QCOMPARE(items->rowCount(), expected);
         }
         // The list shows the hidden short name's column only as data; the footer counts the items shown.
         edit->clear();
