@@ -1,5 +1,6 @@
 #include "app/uMain.h"
 
+#include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/SystemInit.h"
 #include "core/uSys.h"
@@ -12,6 +13,9 @@
 #include "masterdata/uYG.h"
 #include "orders/uWX.h"
 #include "receivables/uSKGL.h"
+#include "reminders/Reminders.h"
+#include "reminders/uCLLS.h"
+#include "reminders/uTX.h"
 #include "store/Database.h"
 
 #include <QDir>
@@ -123,16 +127,23 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnWXKD = makeButton("btnWXKD", "维修开单");
     btnXSCX = makeButton("btnXSCX", "财务管理");
     btnBF = makeButton("btnBF", "数据备份");
+    btnTX = makeButton("btnTX", "客户提醒");
     btnXTCSH = makeButton("btnXTCSH", "系统初始化");
     btnTC = makeButton("btnTC", "退出系统");
 
     cxLabel1 = new QLabel(
         QStringLiteral("Varnel汽车维修管理系统 V1.1    数据文件：Data/DB.db    如需帮助，请联系您的软件服务商"), this);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
+    lblTX = new QLabel(this);
+    lblTX->setObjectName(QStringLiteral("lblTX"));
+    lblTX->setWordWrap(true);
+    lblTX->setStyleSheet(QStringLiteral("QLabel { background: #fff4c2; border: 1px solid #e0b800; padding: 6px; }"));
+    lblTX->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    lblTX->hide();
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(6);
-    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX })
+    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnTX })
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(btnBF);
@@ -144,6 +155,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     top->addLayout(buttons);
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
+    root->addWidget(lblTX);
     root->addWidget(cxLabel1);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -156,10 +168,19 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnWXKD, &QPushButton::clicked, this, &TfrmMain::btnWXKDClick);
     connect(btnXSCX, &QPushButton::clicked, this, &TfrmMain::btnXSCXClick);
     connect(btnBF, &QPushButton::clicked, this, &TfrmMain::btnBFClick);
+    connect(btnTX, &QPushButton::clicked, this, &TfrmMain::btnTXClick);
+    connect(lblTX, &QLabel::linkActivated, this, &TfrmMain::btnTXClick);
     connect(btnXTCSH, &QPushButton::clicked, this, &TfrmMain::btnXTCSHClick);
+
+    // A vehicle's history opens its orders in the order editor, which only this window knows.
+    SetHistoryOrderOpener([this](QWidget* parent, const QString& zdbh) {
+        gZDBH = zdbh;
+        openOrderEditor(*m_dm, parent);
+    });
     connect(btnTC, &QPushButton::clicked, this, &QWidget::close);
 
     FormCreate();
+    showDueNotice();
     adjustSize();
     if (QScreen* sc = screen())
         move(sc->availableGeometry().center() - rect().center());
@@ -210,6 +231,24 @@ void TfrmMain::btnXSCXClick()
 void TfrmMain::btnBFClick()
 {
     openModal<TfrmBF>(this);
+}
+
+void TfrmMain::btnTXClick()
+{
+    openModal<TfrmTX>(this);
+    showDueNotice();
+}
+
+// Shown in the window, not in a box: the desk can start working at once and call later.
+void TfrmMain::showDueNotice()
+{
+    const QString text = Store::isOpen()
+        ? Reminders::startupNotice(Clock::today(), Reminders::readPreferences().days)
+        : QString();
+    lblTX->setText(text.isEmpty() ? QString()
+                                  : text.toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;<a href=\"tx\">查看</a>"));
+    lblTX->setVisible(!text.isEmpty());
+    adjustSize();
 }
 
 void TfrmMain::btnXTCSHClick()

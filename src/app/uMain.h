@@ -23,9 +23,11 @@ public:
     QPushButton* btnWXKD;
     QPushButton* btnXSCX;
     QPushButton* btnBF;
+    QPushButton* btnTX;
     QPushButton* btnXTCSH;
     QPushButton* btnTC;
     QLabel* cxLabel1;
+    QLabel* lblTX; // vehicles due and not called yet, refreshed whenever the menu comes back
 
     void btnGSClick();
     void btnYGClick();
@@ -36,6 +38,8 @@ public:
     void btnWXKDClick();
     void btnXSCXClick();
     void btnBFClick();
+    void btnTXClick();
+    void showDueNotice();
     void btnXTCSHClick();
 
 private:

@@ -268,17 +268,23 @@ bool DataSet::keyedPlan(const QString& sql, const QVariantList& params, KeyedPla
         static const QRegularExpression order(
             QStringLiteral("^(\\S+)(?:\\s+(ASC|DESC))?$"), QRegularExpression::CaseInsensitiveOption);
         const auto m = order.match(p.order);
-        if (!m.hasMatch())
-            return false;
-        const QString by = m.captured(1);
-        if (by.compare(key, Qt::CaseInsensitive) != 0 && by.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-            return false;
-        plan->descending = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        const QString by = m.hasMatch() ? m.captured(1) : QString();
+        if (by.compare(key, Qt::CaseInsensitive) == 0 || by.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
+            plan->descending = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        } else {
+            // A join ordered by its own columns (a due list by date): the keys come in that order.
+            // Parameters inside the order are not supported: they could not be told apart.
+            if (p.list == QLatin1String("*") || p.order.contains(QLatin1Char('?')))
+                return false;
+            plan->keyOrder = p.order;
+        }
     }
     // No ORDER BY on the keys: SQLite may take them from any covering index; they are sorted here.
     plan->keySql = QStringLiteral("SELECT %1 FROM %2").arg(key, p.from);
     if (!p.where.isEmpty())
         plan->keySql += QStringLiteral(" WHERE ") + p.where;
+    if (!plan->keyOrder.isEmpty())
+        plan->keySql += QStringLiteral(" ORDER BY ") + plan->keyOrder;
     plan->keyParams = params.mid(p.listParams);
     plan->pageSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (").arg(p.list, p.from, key);
     plan->pageParams = params.mid(0, p.listParams + p.fromParams);
@@ -445,9 +451,16 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
         QVector<qint64> keys;
         if (!readKeys(plan.keySql, plan.keyParams, &keys) || (!always && keys.size() <= LazyThreshold))
             return false;
-        sortKeys(keys);
-        if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
-            return false;
+        if (plan.keyOrder.isEmpty()) {
+            sortKeys(keys);
+            if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+                return false;
+        } else {
+            QVector<qint64> sorted = keys;
+            sortKeys(sorted);
+            if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+                return false;
+        }
         if (plan.descending)
             std::reverse(keys.begin(), keys.end());
         return openLazy(plan, std::move(keys));

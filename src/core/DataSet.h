@@ -37,6 +37,7 @@ public:
 
     // How rows are read. A keyed statement, "SELECT * FROM T [WHERE ...] [ORDER BY ID [ASC|DESC]]" or
     // "SELECT X.ID AS ID, ... FROM ... [WHERE ...] ORDER BY X.ID [ASC|DESC]" with positional parameters,
+    // or such a join ordered by its columns (no parameters in the ORDER BY),
     // can be read lazily: open() reads only the keys, rows are fetched in pages as they are asked for,
     // and only a few pages are held. Auto reads a join lazily, one table lazily above LazyThreshold
     // rows; cached updates never do.
@@ -140,6 +141,7 @@ private:
         QString locateSql; // one table: the keys of rows whose column "%1" equals a value
         QVariantList locateParams;
         bool descending = false;
+        QString keyOrder; // a join's own ORDER BY, kept on the keys instead of sorting them
     };
     struct Lookup {
         QString name;

@@ -2,10 +2,14 @@
 
 #include "core/DataSet.h"
 #include "ui/DbBind.h"
+#include "core/Messages.h"
 #include "core/uSys.h"
+#include "reminders/Reminders.h"
+#include "reminders/uCLLS.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TfrmCL::TfrmCL(QWidget* parent)
@@ -39,6 +43,7 @@ TfrmCL::TfrmCL(QWidget* parent)
     date(dbdtXCBY, "dbdtXCBY", "XCBY");
     date(dbdtNJSJ, "dbdtNJSJ", "NJSJ");
     date(dbdtCXDQ, "dbdtCXDQ", "CXDQ");
+    line(dbdtXCBYLC, "dbdtXCBYLC", "XCBYLC", QStringLiteral("下次保养里程必须是数字，请重新输入"));
 
     setEditorColumns(3);
     addEditor(QStringLiteral("*车牌号码"), dbdtCPHM);
@@ -50,7 +55,12 @@ TfrmCL::TfrmCL(QWidget* parent)
     addEditor(QStringLiteral("下次保养"), dbdtXCBY);
     addEditor(QStringLiteral("年检时间"), dbdtNJSJ);
     addEditor(QStringLiteral("车险到期"), dbdtCXDQ);
+    addEditor(QStringLiteral("下次保养里程"), dbdtXCBYLC);
     addRequired(dbdtCPHM, QStringLiteral("车牌号码不能为空值"));
+
+    btnLS = addToolButton(QStringLiteral("btnLS"), QStringLiteral("历史"), BtnClose, true, false);
+    btnLS->setToolTip(QStringLiteral("这辆车的全部维修单"));
+    connect(btnLS, &QToolButton::clicked, this, &TfrmCL::btnLSClick);
 
     createListGrid(this, m_root);
     FormCreate();
@@ -61,7 +71,8 @@ TfrmCL::TfrmCL(QWidget* parent)
             { QStringLiteral("XSLC"), QStringLiteral("行驶里程") },
             { QStringLiteral("XCBY"), QStringLiteral("下次保养") },
             { QStringLiteral("NJSJ"), QStringLiteral("年检时间") },
-            { QStringLiteral("CXDQ"), QStringLiteral("车险到期") } },
+            { QStringLiteral("CXDQ"), QStringLiteral("车险到期") },
+            { QStringLiteral("XCBYLC"), QStringLiteral("下次保养里程") } },
         { QStringLiteral("ID"), QStringLiteral("KHBH"), QStringLiteral("CLBH") }, true);
     setCountColumn(QStringLiteral("CPHM"));
     resize(1000, 600);
@@ -89,4 +100,33 @@ bool TfrmCL::inUseTest(QString* sql, QVariantList* params, QString* message) con
     *params = { qryCL->value(QStringLiteral("KHBH")), qryCL->value(QStringLiteral("CLBH")) };
     *message = QStringLiteral("此车辆已使用，不能删除！");
     return true;
+}
+
+bool TfrmCL::checkRequired()
+{
+    if (!RecordEditor::checkRequired())
+        return false;
+    const QString refusal
+        = Reminders::checkNextServiceKm(qryCL->value(QStringLiteral("XCBYLC")), qryCL->value(QStringLiteral("XSLC")));
+    if (!refusal.isEmpty()) {
+        Messages::show(refusal);
+        dbdtXCBYLC->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TfrmCL::dsDataChange()
+{
+    RecordEditor::dsDataChange();
+    if (btnLS) // set up after the list, whose first change comes before it
+        btnLS->setEnabled(BtnEdit->isEnabled());
+}
+
+void TfrmCL::btnLSClick()
+{
+    if (qryCL->isEditing() || qryCL->isEmpty())
+        return;
+    TfrmCLLS history(m_khbh, qryCL->text(QStringLiteral("CLBH")), this);
+    history.exec();
 }

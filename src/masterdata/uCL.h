@@ -4,6 +4,7 @@
 
 class QDateEdit;
 class QLineEdit;
+class QToolButton;
 
 // Vehicles of one customer, the one handed over in gKHBH.
 class TfrmCL : public RecordEditor
@@ -22,6 +23,10 @@ public:
     QDateEdit* dbdtXCBY = nullptr;
     QDateEdit* dbdtNJSJ = nullptr;
     QDateEdit* dbdtCXDQ = nullptr;
+    QLineEdit* dbdtXCBYLC = nullptr;
+    QToolButton* btnLS = nullptr; // the vehicle's history
+
+    void btnLSClick();
 
     void FormCreate();
     QString customerCode() const { return m_khbh; }
@@ -29,6 +34,8 @@ public:
 protected:
     void afterAppend() override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
+    bool checkRequired() override;
+    void dsDataChange() override;
 
 private:
     QString m_khbh;

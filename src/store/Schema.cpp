@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <functional>
 
@@ -40,13 +41,15 @@ const std::vector<Table> kTables = {
         { { "ID", K::Id, "ID" }, { "KHBH", K::Code, "客户编号" }, { "CLBH", K::Code, "车辆编号" },
             { "CPHM", K::Text, "车牌号码" }, { "CJH", K::Text, "车架号" }, { "QCXH", K::Text, "汽车型号" },
             { "DPH", K::Text, "底盘号" }, { "FDJH", K::Text, "发动机号" }, { "XSLC", K::Real, "行驶里程" },
-            { "XCBY", K::Date, "下次保养" }, { "NJSJ", K::Date, "年检时间" }, { "CXDQ", K::Date, "车险到期" } } },
+            { "XCBY", K::Date, "下次保养" }, { "NJSJ", K::Date, "年检时间" }, { "CXDQ", K::Date, "车险到期" },
+            { "XCBYLC", K::Real, "下次保养里程" } } },
     { "WX", "维修单",
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "ZDSJ", K::DateTime, "维修时间" },
             { "ZDRQ", K::Date, "维修日期" }, { "KHBH", K::Code, "客户编号" }, { "CLBH", K::Code, "车辆编号" },
             { "BZ", K::Text, "备注" }, { "HJJE", K::Money, "合计金额" }, { "YSJE", K::Money, "应收金额" },
             { "YHJE", K::Money, "优惠金额" }, { "SSJE", K::Money, "实收金额" }, { "QKJE", K::Money, "欠款金额" },
-            { "HZJE", K::Money, "坏账金额" }, { "SKZT", K::Text, "收款状态" } } },
+            { "HZJE", K::Money, "坏账金额" }, { "SKZT", K::Text, "收款状态" }, { "JCLC", K::Real, "进厂里程" },
+            { "XCBY", K::Date, "下次保养" }, { "XCBYLC", K::Real, "下次保养里程" } } },
     { "WXL", "维修单明细",
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "制单编号" }, { "XMBH", K::Text, "项目编号" },
             { "SL", K::Integer, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
@@ -56,7 +59,19 @@ const std::vector<Table> kTables = {
             { "YDBH", K::DocNo, "维修编号" }, { "SK", K::Money, "收款金额" }, { "QK", K::Money, "欠款金额" },
             { "HZ", K::Money, "坏账金额" }, { "FKBH", K::Code, "付款方式" }, { "SKLB", K::Text, "收款类别" },
             { "SKSJ", K::DateTime, "收款时间" }, { "SKRBH", K::Text, "收款人编号" }, { "BZ", K::Text, "备注" } } },
+    // Calls and messages about a vehicle's due dates. DQRQ is the latest due date the contact covered.
+    { "TXJL", "提醒记录",
+        { { "ID", K::Id, "ID" }, { "CLBH", K::Code, "车辆编号" }, { "KHBH", K::Code, "客户编号" },
+            { "LXSJ", K::DateTime, "联系时间" }, { "DQRQ", K::Date, "到期日期" }, { "NR", K::Text, "提醒内容" },
+            { "JG", K::Text, "联系结果" }, { "BZ", K::Text, "备注" } } },
 };
+
+// Columns that version 4 added to existing tables (reminders and mileage), in table order.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+};
+const AddedColumn kAddedIn4[] = { { "CL", "XCBYLC" }, { "WX", "JCLC" }, { "WX", "XCBY" }, { "WX", "XCBYLC" } };
 
 // Tables whose text columns hold at most 255 characters.
 bool limitsText(const QString& table)
@@ -121,14 +136,22 @@ const Index kIndexes[] = {
     // Searches and duplicate checks of the front desk: a plate, a name with its phone.
     { "IX_CL_CPHM", "CL", "CPHM", false },
     { "IX_KH_KHMC", "KH", "KHMC, DH", false },
+    // The due list reads each date by range; the contact log by vehicle.
+    { "IX_CL_XCBY", "CL", "XCBY", false },
+    { "IX_CL_NJSJ", "CL", "NJSJ", false },
+    { "IX_CL_CXDQ", "CL", "CXDQ", false },
+    { "IX_TXJL_CLBH", "TXJL", "CLBH, DQRQ", false },
 };
 
 // Indexes that came with a later version, created by its upgrade step.
 bool indexSince(const Index& ix, int version)
 {
+    const QLatin1String name(ix.name);
     if (version == 3)
-        return QLatin1String(ix.name) == QLatin1String("IX_CL_CPHM")
-            || QLatin1String(ix.name) == QLatin1String("IX_KH_KHMC");
+        return name == QLatin1String("IX_CL_CPHM") || name == QLatin1String("IX_KH_KHMC");
+    if (version == 4)
+        return name == QLatin1String("IX_CL_XCBY") || name == QLatin1String("IX_CL_NJSJ")
+            || name == QLatin1String("IX_CL_CXDQ") || name == QLatin1String("IX_TXJL_CLBH");
     return false;
 }
 
@@ -197,6 +220,14 @@ const char* const kCustomerSearch[] = {
 #undef WXTJ_TAKE_OLD
 
 bool run(QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error);
+
+QString createTableSql(const Table& t)
+{
+    QStringList defs;
+    for (const Column& c : t.columns)
+        defs << columnDefinition(t, c);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.name), defs.join(QStringLiteral(", ")));
+}
 
 QString indexSql(const Index& ix)
 {
@@ -305,15 +336,8 @@ bool createSchema(QSqlDatabase db, QString* error)
         return false;
     }
     bool ok = true;
-    for (const Table& t : kTables) {
-        QStringList defs;
-        for (const Column& c : t.columns)
-            defs << columnDefinition(t, c);
-        ok = ok
-            && run(db,
-                QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.name), defs.join(QStringLiteral(", "))), {},
-                error);
-    }
+    for (const Table& t : kTables)
+        ok = ok && run(db, createTableSql(t), {}, error);
     for (const Index& ix : kIndexes)
         ok = ok && run(db, indexSql(ix), {}, error);
 
@@ -418,6 +442,36 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 3;
+    }
+    if (version == 3) {
+        const bool ok = step(4, [&] {
+            // Whatever of it a file already has is kept, so that the step may meet a file half-way there.
+            for (const AddedColumn& a : kAddedIn4) {
+                const Table* t = table(QLatin1String(a.table));
+                if (db.record(QLatin1String(a.table)).contains(QLatin1String(a.column)))
+                    continue;
+                for (const Column& c : t->columns)
+                    if (qstrcmp(c.name, a.column) == 0
+                        && !run(db,
+                            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                                .arg(QLatin1String(a.table), columnDefinition(*t, c)),
+                            {}, error))
+                        return false;
+            }
+            if (!db.tables().contains(QStringLiteral("TXJL"), Qt::CaseInsensitive)
+                && !run(db, createTableSql(*table(QStringLiteral("TXJL"))), {}, error))
+                return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, 4)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = 4;
     }
     if (version == SchemaVersion)
         return true;

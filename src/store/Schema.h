@@ -26,7 +26,9 @@ struct Table {
 // 2: order totals by day and status (WXTJ), kept by triggers on WX.
 // 3: pinyin codes for every Chinese character; the customers' search text (KHSS), kept by triggers;
 //    lookup indexes on plates and on name with phone.
-constexpr int SchemaVersion = 3;
+// 4: next-service mileage (CL.XCBYLC), intake mileage and next service on the order (WX.JCLC, XCBY,
+//    XCBYLC), the contact log of reminders (TXJL), date indexes of the due list.
+constexpr int SchemaVersion = 4;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -565,7 +565,7 @@ private slots:
         QVERIFY(showActive(w));
         QCOMPARE(shownColumns(w.cxGrid1),
             QStringList({ "车牌号码", "车架号", "汽车型号", "底盘号", "发动机号", "行驶里程", "下次保养", "年检时间",
-                "车险到期" }));
+                "车险到期", "下次保养里程" }));
         QCOMPARE(w.footer->text(w.qryCL->fieldIndex("CPHM")), QString("2"));
 
         // A new vehicle with its dates left empty.
