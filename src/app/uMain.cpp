@@ -186,6 +186,11 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
         move(sc->availableGeometry().center() - rect().center());
 }
 
+TfrmMain::~TfrmMain()
+{
+    SetHistoryOrderOpener({}); // it opens through this window's data module
+}
+
 void TfrmMain::FormCreate()
 {
     setWindowTitle(QStringLiteral("Varnel汽车维修管理系统 V1.1"));

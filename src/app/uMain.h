@@ -12,6 +12,7 @@ class TfrmMain : public QWidget
     Q_OBJECT
 public:
     explicit TfrmMain(TfrmDataM& dm, QWidget* parent = nullptr);
+    ~TfrmMain() override;
 
     QLabel* Image1;
     QPushButton* btnGS;
