@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "app/uMain.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
@@ -32,31 +32,6 @@ namespace
 {
 
 const QDate kToday(2026, 12, 14);
-
-// Runs `act` on the next modal dialog of type T once it shows, then closes it if `act` left it open.
-template <typename T> std::shared_ptr<bool> whenShown(std::function<void(T*)> act)
-{
-    auto ran = std::make_shared<bool>(false);
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ran, ticks] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++*ticks > 2000)
-                timer->deleteLater();
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-        *ran = true;
-    });
-    timer->start();
-    return ran;
-}
 
 QStringList listedPlates(const TfrmTX& w)
 {
@@ -120,15 +95,15 @@ private slots:
         QVERIFY2(lblTX->text().contains(QStringLiteral("有 2 辆车")), qPrintable(lblTX->text()));
 
         // The notice is gone once every due vehicle has been called.
-        const auto ran = whenShown<TfrmTX>([](TfrmTX* tx) {
+        bool ran = false;
+        whenShown<TfrmTX>([](TfrmTX* tx) {
             QCOMPARE(listedPlates(*tx), (QStringList { "粤B12345", "粤C33333" }));
             QVERIFY(Reminders::recordContact({ "00001", "00001", "已联系", {}, {}, QDate(2026, 12, 26) }));
             QVERIFY(Reminders::recordContact({ "00003", "00002", "已联系", {}, {}, QDate(2027, 1, 5) }));
-        });
+        }, &ran);
         QTest::mouseClick(btnTX, Qt::LeftButton);
-        QVERIFY(*ran);
+        QVERIFY(ran);
         QVERIFY(!lblTX->isVisible());
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void dueListFiltersContactsAndMessages()
@@ -164,44 +139,46 @@ private slots:
         // The message for the first vehicle, from the template, copied for WeChat.
         sqlExec("UPDATE GS SET GSMC='顺达汽修', DH='0755-1234567' WHERE GSBH='00001'");
         w.cxGridTX->setCurrentIndex(w.qryTX->model()->index(0, w.qryTX->fieldIndex("CPHM")));
-        auto ran = whenShown<TfrmDX>([](TfrmDX* d) {
+        bool ran = false;
+        whenShown<TfrmDX>([](TfrmDX* d) {
             QCOMPARE(d->memDX->toPlainText(),
                 QStringLiteral("张三您好！您的爱车粤B12345保养已到期（2026-11-30），车险 12 天后到期，欢迎提前预约回店办理。"
                                "顺达汽修 电话：0755-1234567"));
             QTest::mouseClick(d->btnCopy, Qt::LeftButton);
-        });
+        }, &ran);
         QTest::mouseClick(w.btnDX, Qt::LeftButton);
-        QVERIFY(*ran);
+        QVERIFY(ran);
         QCOMPARE(QApplication::clipboard()->text().left(5), QStringLiteral("张三您好！"));
 
         // 已联系 with a result and a note; the vehicle leaves the list of those still to call.
         QTest::mouseClick(w.chkDLX, Qt::LeftButton);
         QCOMPARE(listedPlates(w), (QStringList { "粤B12345", "粤C33333" }));
         w.cxGridTX->setCurrentIndex(w.qryTX->model()->index(0, w.qryTX->fieldIndex("CPHM")));
-        ran = whenShown<TfrmYLX>([](TfrmYLX* d) {
+        ran = false;
+        whenShown<TfrmYLX>([](TfrmYLX* d) {
             QCOMPARE(d->lblNR->text(), QStringLiteral("粤B12345 保养已到期（2026-11-30），车险 12 天后到期"));
             d->cbbJG->setCurrentIndex(1);
             d->memBZ->setFocus();
             typeText(d->memBZ, "周六上午来");
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
-        });
+        }, &ran);
         QTest::mouseClick(w.btnYLX, Qt::LeftButton);
-        QVERIFY(*ran);
+        QVERIFY(ran);
         QCOMPARE(listedPlates(w), QStringList { "粤C33333" });
         QCOMPARE(sqlValue("SELECT JG || '/' || BZ || '/' || DQRQ || '/' || LXSJ FROM TXJL WHERE CLBH='00001'").toString(),
             QStringLiteral("已预约/周六上午来/2026-12-26/2026-12-14 09:30:00"));
 
         // Cancelled: nothing is recorded.
-        ran = whenShown<TfrmYLX>([](TfrmYLX* d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
+        ran = false;
+        whenShown<TfrmYLX>([](TfrmYLX* d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); }, &ran);
         QTest::mouseClick(w.btnYLX, Qt::LeftButton);
-        QVERIFY(*ran);
+        QVERIFY(ran);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM TXJL").toInt(), 1);
 
         QTest::mouseClick(w.chkDLX, Qt::LeftButton);
         const int first = w.qryTX->locate(QStringLiteral("CPHM"), QStringLiteral("粤B12345"));
         QCOMPARE(w.qryTX->value(first, QStringLiteral("LXZT")).toString(), QStringLiteral("已联系"));
         QCOMPARE(w.qryTX->value(first, QStringLiteral("LXJG")).toString(), QStringLiteral("已预约"));
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void printAndExportTheList()
@@ -244,15 +221,16 @@ private slots:
         TfrmTX w;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        const auto ran = whenShown<TfrmTXSZ>([](TfrmTXSZ* d) {
+        bool ran = false;
+        whenShown<TfrmTXSZ>([](TfrmTXSZ* d) {
             FIND(QSpinBox, days, d, "spnTQ");
             days->setValue(90);
             d->spnBYLC->setValue(7500);
             d->memMB->setPlainText(QStringLiteral("{车牌}：{到期}"));
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
-        });
+        }, &ran);
         QTest::mouseClick(w.btnSZ, Qt::LeftButton);
-        QVERIFY(*ran);
+        QVERIFY(ran);
         QCOMPARE(w.spnTS->value(), 90);
         QCOMPARE(listedPlates(w), (QStringList { "粤B12345", "粤C33333", "粤C44444" }));
         QCOMPARE(Reminders::readPreferences().serviceKm, 7500);
@@ -292,7 +270,6 @@ private slots:
         TfrmCLLS readOnly("00001", "00001", nullptr, false);
         readOnly.cxGridLSDblClick(readOnly.qryLS->model()->index(0, zdbh));
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(rec.texts(), QStringList());
     }
 
     void vehiclesScreenRefusesALowNextServiceMileageAndShowsHistory()
@@ -311,7 +288,7 @@ private slots:
         w.dbdtXCBYLC->selectAll();
         typeText(w.dbdtXCBYLC, "40000");
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
-        QCOMPARE(rec.last(), QStringLiteral("下次保养里程（40000 公里）不能小于当前行驶里程（48000 公里），请重新输入"));
+        QCOMPARE(rec.takeOne(), QStringLiteral("下次保养里程（40000 公里）不能小于当前行驶里程（48000 公里），请重新输入"));
         QCOMPARE(QApplication::focusWidget(), w.dbdtXCBYLC);
         QVERIFY(w.qryCL->isEditing());
         w.dbdtXCBYLC->selectAll();
@@ -320,10 +297,10 @@ private slots:
         QVERIFY(!w.qryCL->isEditing());
         QCOMPARE(sqlValue("SELECT XCBYLC FROM CL WHERE CLBH='00001'").toDouble(), 53000.0);
 
-        const auto ran = whenShown<TfrmCLLS>([](TfrmCLLS* h) { QCOMPARE(h->qryLS->rowCount(), 2); });
+        bool ran = false;
+        whenShown<TfrmCLLS>([](TfrmCLLS* h) { QCOMPARE(h->qryLS->rowCount(), 2); }, &ran);
         QTest::mouseClick(w.btnLS, Qt::LeftButton);
-        QVERIFY(*ran);
-        QCOMPARE(rec.count(), 1);
+        QVERIFY(ran);
     }
 };
 
