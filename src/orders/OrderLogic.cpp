@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "reminders/Reminders.h"
 #include "store/Database.h"
 
 #include <climits>
@@ -202,8 +203,16 @@ bool SaveOrder(DataSet& header, DataSet& lines, QString* error)
             return fail(OrderCollectedMessage());
     }
     // The header first: the lines refer to it.
-    if (header.isEditing() && !header.writeRecord())
-        return fail(header.lastError());
+    if (header.isEditing()) {
+        if (!header.writeRecord())
+            return fail(header.lastError());
+        // The vehicle takes the mileage read at intake and the next service agreed on the order.
+        QString why;
+        if (!Reminders::applyOrderToVehicle(header.text(QStringLiteral("KHBH")), header.text(QStringLiteral("CLBH")),
+                header.value(QStringLiteral("JCLC")), header.value(QStringLiteral("XCBY")),
+                header.value(QStringLiteral("XCBYLC")), &why))
+            return fail(why);
+    }
     if (!lines.applyUpdates())
         return fail(lines.lastError());
     if (!tx.commit())

@@ -139,6 +139,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     dbdtZDBH->setEnabled(false);
     dbdtZDSJ->setEnabled(false);
     addRequired(cbbKHBH, QStringLiteral("客户名称不能为空值"));
+    setUpReminders();
 
     // Lines.
     lines = new LinesGrid(qryWXL, this);
@@ -338,6 +339,8 @@ bool TfrmWX::saveRecord()
         Messages::show(invalidMessage());
         return false;
     }
+    if (!checkNextService())
+        return false;
     if (const auto problem = Orders::CheckLines(*qryWXL, *qryXM)) {
         Messages::show(problem->message);
         if (problem->row >= 0) {
@@ -406,6 +409,7 @@ void TfrmWX::dsStateChange()
         if (FieldBinding* b = FieldBinding::of(e))
             b->setReadOnly(!editing);
     btnXZKH->setEnabled(editing);
+    remindersStateChange(editing);
     actDeleteLine->setEnabled(editing);
     // Cells take input, lines can be deleted and single cells selected only while editing or adding.
     lines->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
@@ -457,6 +461,7 @@ void TfrmWX::lineFieldChanged(const QString& field)
             if (!why.isEmpty())
                 later(why);
         }
+        proposeNextService();
     }
 }
 

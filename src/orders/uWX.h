@@ -34,6 +34,11 @@ public:
     QPushButton* btnXZKH = nullptr;
     QLineEdit* dbedtBZ = nullptr;
     QLabel* dbtxtHJJE = nullptr;
+    QLineEdit* dbedtJCLC = nullptr; // mileage at intake
+    QDateEdit* dbdtXCBY = nullptr; // next service, proposed by a service line
+    QLineEdit* dbedtXCBYLC = nullptr;
+    QLabel* lblTX = nullptr; // what the chosen vehicle is due for; never blocks
+    QToolButton* btnLS = nullptr; // the vehicle's history
     LinesGrid* lines = nullptr; // the same widget as cxGrid1
     QAction* actDeleteLine = nullptr;
     QToolButton* BtnPrint = nullptr;
@@ -46,6 +51,7 @@ public:
     void btnDeleteClick() override;
     void btnCancelClick() override;
     void btnXZKHClick();
+    void btnLSClick();
     void dxbrPrintClick();
     void dxbrPreviewClick();
     void dxbrDesignClick();
@@ -71,6 +77,12 @@ private:
     void setUpGrid();
     void printOrder(PrintMode mode);
     void later(const QString& message);
+    // Reminders (uWXTX.cpp): the mileage and next-service editors, the vehicle's notice, its history.
+    void setUpReminders();
+    void remindersStateChange(bool editing);
+    void showVehicleNotice();
+    void proposeNextService();
+    bool checkNextService();
 
     TfrmDataM* m_dm; // the program's data module, handed in
     QString m_zdbh; // gZDBH as it was at opening
@@ -81,4 +93,6 @@ private:
     bool m_calculating = false;
     bool m_vehiclesLoaded = false;
     QString m_vehiclesFor;
+    int m_dueDays = 30;
+    QVariant m_proposedKm; // the next-service mileage last proposed, replaced while nobody changed it
 };

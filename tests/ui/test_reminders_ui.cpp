@@ -5,6 +5,7 @@
 #include "store/Settings.h"
 #include "core/uSys.h"
 #include "masterdata/uCL.h"
+#include "orders/uWX.h"
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 #include "reminders/uTX.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,6 +272,76 @@ private slots:
         TfrmCLLS readOnly("00001", "00001", nullptr, false);
         readOnly.cxGridLSDblClick(readOnly.qryLS->model()->index(0, zdbh));
         QCOMPARE(opened.size(), 1);
+    }
+
+    void orderEditorNoticeMileageAndNextService()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        gZDBH.clear();
+        TfrmDataM dm;
+        TfrmWX w(dm);
+        QVERIFY(showActive(w));
+        click(w.BtnAdd);
+        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        QVERIFY(!w.lblTX->isVisible());
+        w.cbbCLBH->setFocus();
+        QTest::keyClick(w.cbbCLBH, Qt::Key_Down);
+        QCOMPARE(w.qryWX->text("CLBH"), QStringLiteral("00001"));
+        // Chosen: what the vehicle is due for shows at once, and nothing stops the clerk.
+        QVERIFY(w.lblTX->isVisible());
+        QCOMPARE(w.lblTX->text(), QStringLiteral("粤B12345 保养已到期（2026-11-30），车险 12 天后到期"));
+        QVERIFY(w.btnLS->isEnabled());
+        w.dbedtJCLC->setFocus();
+        typeText(w.dbedtJCLC, "52000");
+        QCOMPARE(w.lblTX->text(),
+            QStringLiteral("粤B12345 保养已到期（2026-11-30），车险 12 天后到期，保养里程已到（50000 公里）"));
+        QVERIFY(w.dbedtXCBYLC->text().isEmpty()); // no service line yet
+
+        // A service line proposes the next service by the shop's interval.
+        w.cxGrid1->setFocus();
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("XMBH")));
+        keys("FW1");
+        enter();
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+        keys("1");
+        enter();
+        keys("100");
+        enter();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(w.qryWX->text("XCBY"), QStringLiteral("2027-06-14"));
+        QCOMPARE(w.dbdtXCBY->date(), QDate(2027, 6, 14));
+        QCOMPARE(w.dbedtXCBYLC->text(), QStringLiteral("57000"));
+
+        // The clerk changes it; below the intake mileage it is refused.
+        w.dbedtXCBYLC->setFocus();
+        w.dbedtXCBYLC->selectAll();
+        typeText(w.dbedtXCBYLC, "51000");
+        click(w.BtnSave);
+        QCOMPARE(rec.takeOne(), QStringLiteral("下次保养里程（51000 公里）不能小于当前行驶里程（52000 公里），请重新输入"));
+        QCOMPARE(focusName(), QString("dbedtXCBYLC"));
+        QVERIFY(w.qryWX->isEditing());
+        w.dbedtXCBYLC->selectAll();
+        typeText(w.dbedtXCBYLC, "58000");
+        click(w.BtnSave);
+        QVERIFY(!w.qryWX->isEditing());
+        QCOMPARE(sqlValue("SELECT XSLC || '/' || XCBY || '/' || XCBYLC FROM CL WHERE CLBH='00001'").toString(),
+            QStringLiteral("52000.0/2027-06-14/58000.0"));
+        QCOMPARE(sqlValue("SELECT JCLC FROM WX WHERE ZDBH='WX_202612140001'").toDouble(), 52000.0);
+        QCOMPARE(w.lblTX->text(), QStringLiteral("粤B12345 车险 12 天后到期"));
+
+        // The vehicle's history, the new order on top.
+        bool ran = false;
+        whenShown<TfrmCLLS>(
+            [](TfrmCLLS* h) {
+                QCOMPARE(h->qryLS->rowCount(), 3);
+                QCOMPARE(h->qryLS->value(0, QStringLiteral("ZDBH")).toString(), QStringLiteral("WX_202612140001"));
+                QCOMPARE(h->qryLS->value(0, QStringLiteral("JCLC")).toDouble(), 52000.0);
+            },
+            &ran);
+        click(w.btnLS);
+        QVERIFY(ran);
     }
 
     void vehiclesScreenRefusesALowNextServiceMileageAndShowsHistory()

@@ -1,0 +1,135 @@
+// The order editor's part in reminders: the mileage at intake, the next service that a service line
+// proposes, the notice of what the chosen vehicle is due for, and the vehicle's history.
+#include "orders/uWX.h"
+
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "reminders/Reminders.h"
+#include "reminders/uCLLS.h"
+#include "ui/DbBind.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+void TfrmWX::setUpReminders()
+{
+    m_dueDays = Reminders::readPreferences().days;
+    dbedtJCLC = new QLineEdit(this);
+    dbedtJCLC->setObjectName(QStringLiteral("dbedtJCLC"));
+    bindField(dbedtJCLC, qryWX, QStringLiteral("JCLC"), QStringLiteral("进厂里程必须是数字，请重新输入"));
+    dbdtXCBY = new QDateEdit(this);
+    dbdtXCBY->setObjectName(QStringLiteral("dbdtXCBY"));
+    bindDate(dbdtXCBY, qryWX, QStringLiteral("XCBY"));
+    dbdtXCBY->setToolTip(QStringLiteral("有保养项目时按保养间隔自动填写，可以修改；按 Delete 键清空"));
+    dbedtXCBYLC = new QLineEdit(this);
+    dbedtXCBYLC->setObjectName(QStringLiteral("dbedtXCBYLC"));
+    bindField(dbedtXCBYLC, qryWX, QStringLiteral("XCBYLC"), QStringLiteral("下次保养里程必须是数字，请重新输入"));
+    dbedtXCBYLC->setToolTip(QStringLiteral("有保养项目时按进厂里程加保养间隔自动填写，可以修改"));
+    addEditor(QStringLiteral("进厂里程"), dbedtJCLC);
+    addEditor(QStringLiteral("下次保养"), dbdtXCBY);
+    addEditor(QStringLiteral("下次保养里程"), dbedtXCBYLC);
+
+    lblTX = new QLabel(this);
+    lblTX->setObjectName(QStringLiteral("lblTX"));
+    lblTX->setWordWrap(true);
+    lblTX->setStyleSheet(QStringLiteral("QLabel { background: #fff4c2; border: 1px solid #e0b800; padding: 4px; }"));
+    lblTX->hide();
+    m_root->addWidget(lblTX);
+
+    btnLS = addToolButton(QStringLiteral("btnLS"), QStringLiteral("车辆历史"), BtnPrint, false, false);
+    btnLS->setToolTip(QStringLiteral("这辆车的全部维修单"));
+    btnLS->setEnabled(false);
+    connect(btnLS, &QToolButton::clicked, this, &TfrmWX::btnLSClick);
+
+    connect(qryWX, &DataSet::currentChanged, this, &TfrmWX::showVehicleNotice);
+    // A saved order has moved the vehicle on; a cancelled one leaves it as it was.
+    connect(qryWX, &DataSet::stateChanged, this, [this] {
+        if (!qryWX->isEditing())
+            showVehicleNotice();
+    });
+    connect(qryWX, &DataSet::fieldChanged, this, [this](const QString& field) {
+        if (field == QLatin1String("CLBH") || field == QLatin1String("JCLC"))
+            showVehicleNotice();
+        if (field == QLatin1String("JCLC"))
+            proposeNextService();
+    });
+}
+
+void TfrmWX::remindersStateChange(bool editing)
+{
+    for (QWidget* e : { static_cast<QWidget*>(dbedtJCLC), static_cast<QWidget*>(dbdtXCBY),
+             static_cast<QWidget*>(dbedtXCBYLC) })
+        if (FieldBinding* b = FieldBinding::of(e))
+            b->setReadOnly(!editing);
+    if (!editing)
+        m_proposedKm.clear();
+}
+
+void TfrmWX::showVehicleNotice()
+{
+    if (!lblTX)
+        return;
+    const QString clbh = qryWX->isActive() && qryWX->currentRow() >= 0 ? qryWX->text(QStringLiteral("CLBH")) : QString();
+    btnLS->setEnabled(!clbh.isEmpty());
+    const double intake = qryWX->isActive() ? qryWX->text(QStringLiteral("JCLC")).toDouble() : 0;
+    const QString text = Reminders::vehicleNotice(clbh, Clock::today(), m_dueDays, intake);
+    lblTX->setText(text);
+    lblTX->setVisible(!text.isEmpty());
+}
+
+void TfrmWX::proposeNextService()
+{
+    if (!qryWX->isEditing())
+        return;
+    bool service = false;
+    for (int r = 0; r < qryWXL->rowCount() && !service; ++r)
+        service = Reminders::isServiceItem(qryWXL->value(r, QStringLiteral("XMMC")).toString());
+    if (!service)
+        return;
+    QDate day = Reminders::storedDate(qryWX->value(QStringLiteral("ZDRQ")));
+    if (!day.isValid())
+        day = Clock::today();
+    const Reminders::NextService next
+        = Reminders::nextService(day, qryWX->text(QStringLiteral("JCLC")).toDouble(), Reminders::readPreferences());
+    if (next.date.isValid() && qryWX->text(QStringLiteral("XCBY")).trimmed().isEmpty())
+        qryWX->setValue(QStringLiteral("XCBY"), DateText(next.date));
+    // A mileage the clerk typed stays; one proposed earlier follows the intake mileage.
+    const QVariant shown = qryWX->value(QStringLiteral("XCBYLC"));
+    const bool untouched = shown.isNull() || shown.toString().trimmed().isEmpty()
+        || (m_proposedKm.isValid() && shown.toDouble() == m_proposedKm.toDouble());
+    if (next.km > 0 && untouched) {
+        m_proposedKm = next.km;
+        qryWX->setValue(QStringLiteral("XCBYLC"), next.km);
+    }
+}
+
+bool TfrmWX::checkNextService()
+{
+    proposeNextService();
+    QVariant current = qryWX->value(QStringLiteral("JCLC"));
+    if (current.isNull() || current.toString().trimmed().isEmpty()) {
+        const QString clbh = qryWX->text(QStringLiteral("CLBH"));
+        current = clbh.isEmpty() ? QVariant() : QueryValue(QStringLiteral("SELECT XSLC FROM CL WHERE CLBH=?"), { clbh });
+    }
+    const QString refusal = Reminders::checkNextServiceKm(qryWX->value(QStringLiteral("XCBYLC")), current);
+    if (refusal.isEmpty())
+        return true;
+    Messages::show(refusal);
+    dbedtXCBYLC->setFocus();
+    return false;
+}
+
+void TfrmWX::btnLSClick()
+{
+    const QString clbh = qryWX->currentRow() >= 0 ? qryWX->text(QStringLiteral("CLBH")) : QString();
+    if (clbh.isEmpty())
+        return;
+    // While an order is being entered its history only shows: another editor must not open beside it.
+    TfrmCLLS history(qryWX->text(QStringLiteral("KHBH")), clbh, this, !qryWX->isEditing());
+    history.exec();
+}
