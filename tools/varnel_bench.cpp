@@ -13,6 +13,9 @@
 #include "orders/uWX.h"
 #include "receivables/Receivables.h"
 #include "receivables/uSKGL.h"
+#include "reminders/Reminders.h"
+#include "reminders/uCLLS.h"
+#include "reminders/uTX.h"
 #include "store/Database.h"
 #include "tools/ShopGenerator.h"
 
@@ -29,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextStream>
@@ -735,6 +739,112 @@ void numbering(benchmark::State& st, const QString& name, const std::function<QS
         report(st, name, program, raw, QStringLiteral("< 50 ms"), 50, 0);
 }
 
+// ---- Reminders ---------------------------------------------------------------------------------
+
+// The due list, opened once for every search measured on it.
+TfrmTX* g_tx = nullptr;
+
+// The least a hand-written program does for the first screen of the same list: the keys in due order,
+// then the shown rows by key. Reads the keys itself, so it needs no help from the screen.
+double dueListRaw(TfrmTX* w)
+{
+    const QString sql = w->qryTX->sql();
+    const int from = int(sql.indexOf(QStringLiteral("FROM CL AS C WHERE ")));
+    const int order = int(sql.lastIndexOf(QStringLiteral(" ORDER BY ")));
+    const QString where = sql.mid(from, order - from);
+    const QString list = sql.mid(7, from - 7);
+    const int listParams = int(list.count(QLatin1Char('?')));
+    const QVariantList params = w->qryTX->params();
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray keySql = (QStringLiteral("SELECT C.ID ") + where + sql.mid(order)).toUtf8();
+    QVariantList firstKeys;
+    if (sqlite3_prepare_v2(g_raw, keySql.constData(), int(keySql.size()), &stmt, nullptr) == SQLITE_OK) {
+        for (int i = listParams; i < params.size(); ++i)
+            bindRaw(stmt, i - listParams + 1, params.at(i));
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            if (firstKeys.size() < DataSet::PageSize)
+                firstKeys << qlonglong(sqlite3_column_int64(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    const double keysMs = msSince(t);
+    QStringList marks;
+    for (int i = 0; i < firstKeys.size(); ++i)
+        marks << QStringLiteral("?");
+    const QVariantList pageParams = params.mid(0, listParams) + firstKeys;
+    return keysMs
+        + rawRun(QStringLiteral("SELECT ") + list + QStringLiteral("FROM CL AS C WHERE C.ID IN (")
+                + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+            pageParams);
+}
+
+void dueListSearch(benchmark::State& st, const QString& name, const std::function<void(TfrmTX*)>& filter)
+{
+    if (!g_tx) {
+        g_tx = new TfrmTX;
+        g_tx->show();
+        (void)QTest::qWaitForWindowExposed(g_tx);
+    }
+    TfrmTX* w = g_tx;
+    w->cbbLX->blockSignals(true);
+    w->chkDLX->blockSignals(true);
+    w->cbbLX->setCurrentIndex(0);
+    w->spnTS->setValue(30);
+    w->chkDLX->setChecked(false);
+    w->edtSS->clear();
+    filter(w);
+    w->cbbLX->blockSignals(false);
+    w->chkDLX->blockSignals(false);
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        w->btnSSClick();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += dueListRaw(w);
+    }
+    st.counters["rows"] = w->qryTX->rowCount();
+    if (noMessages(st))
+        report(st, name, program, raw, QStringLiteral("< 100 ms"), 100, 0);
+}
+
+// The vehicle with the most orders among the first thousand, and an ordinary one.
+QPair<QString, QString> busyVehicle()
+{
+    const QString clbh = rawValue(QStringLiteral(
+        "SELECT CLBH FROM WX WHERE CLBH IN (SELECT CLBH FROM CL WHERE ID <= 1000) GROUP BY CLBH ORDER BY COUNT(*) DESC "
+        "LIMIT 1"))
+                             .toString();
+    return { rawValue(QStringLiteral("SELECT KHBH FROM CL WHERE CLBH=?"), { clbh }).toString(), clbh };
+}
+
+void vehicleHistory(benchmark::State& st)
+{
+    const auto [khbh, clbh] = busyVehicle();
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        auto* w = new TfrmCLLS(khbh, clbh);
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawOfDataSets(w);
+        st.counters["orders"] = w->qryLS->rowCount();
+        delete w;
+    }
+    if (noMessages(st))
+        report(st, QStringLiteral("Vehicle history: open (the busiest vehicle, its orders and lines)"), program, raw,
+            QStringLiteral("< 100 ms"), 100, 0);
+}
+
 void allDatesPeak(benchmark::State& st)
 {
     for (auto _ : st) {
@@ -802,6 +912,55 @@ void registerAll()
                 300);
         },
         5);
+    reg(
+        "reminders/open_due_list",
+        [](benchmark::State& st) {
+            double program = 0, raw = 0;
+            for (auto _ : st) {
+                QElapsedTimer t;
+                t.start();
+                auto* w = new TfrmTX;
+                w->show();
+                (void)QTest::qWaitForWindowExposed(w);
+                QCoreApplication::processEvents();
+                const double ms = msSince(t);
+                st.SetIterationTime(ms / 1000);
+                program += ms;
+                raw += dueListRaw(w);
+                st.counters["rows"] = w->qryTX->rowCount();
+                delete w;
+            }
+            if (noMessages(st))
+                report(st, QStringLiteral("Due list: open (30 days and overdue, all kinds)"), program, raw,
+                    QStringLiteral("< 100 ms"), 100, 0);
+        },
+        5);
+    reg(
+        "reminders/due_list_pending_only",
+        [](benchmark::State& st) {
+            dueListSearch(st, QStringLiteral("Due list: only those still to call"),
+                [](TfrmTX* w) { w->chkDLX->setChecked(true); });
+        },
+        10);
+    reg(
+        "reminders/due_list_insurance_90_days",
+        [](benchmark::State& st) {
+            dueListSearch(st, QStringLiteral("Due list: insurance, 90 days"), [](TfrmTX* w) {
+                w->cbbLX->setCurrentIndex(3);
+                w->spnTS->setValue(90);
+            });
+        },
+        10);
+    reg(
+        "reminders/due_list_by_plate",
+        [](benchmark::State& st) {
+            const QString plate
+                = rawValue(QStringLiteral("SELECT substr(CPHM, 3, 4) FROM CL WHERE ID=1234")).toString();
+            dueListSearch(st, QStringLiteral("Due list: by plate fragment"),
+                [plate](TfrmTX* w) { w->edtSS->setText(plate); });
+        },
+        10);
+    reg("reminders/vehicle_history", vehicleHistory, 10);
     reg("receivables/all_dates_peak_memory", allDatesPeak, 1);
     reg("receivables/collection", collection, 30);
     reg("receivables/repayment", repayment, 30);
@@ -967,6 +1126,8 @@ int main(int argc, char** argv)
 
     delete g_skgl;
     g_skgl = nullptr;
+    delete g_tx;
+    g_tx = nullptr;
     delete g_wx;
     g_wx = nullptr;
     sqlite3_close(g_raw);

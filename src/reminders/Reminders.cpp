@@ -87,10 +87,11 @@ Where dueWhere(const DueFilter& f, const QDate& today)
     }
     const QString text = f.text.trimmed();
     if (!text.isEmpty()) {
-        w.sql += QStringLiteral(" AND (C.CPHM LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM KH AS K WHERE "
-                                "K.KHBH=C.KHBH AND (K.KHMC LIKE ? ESCAPE '\\' OR K.DH LIKE ? ESCAPE '\\')))");
+        // The customers' search text (name, pinyin code, phone) is read once, not for every vehicle.
+        w.sql += QStringLiteral(" AND (C.CPHM LIKE ? ESCAPE '\\' OR C.KHBH IN (SELECT KHBH FROM KHSS WHERE "
+                                "KHNR LIKE ? ESCAPE '\\'))");
         const QString like = LikeContains(text);
-        w.params << like << like << like;
+        w.params << like << like;
     }
     return w;
 }

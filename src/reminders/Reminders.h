@@ -58,7 +58,7 @@ struct DueFilter {
     int kinds = AllKinds;
     int days = 30;
     bool pendingOnly = false; // only vehicles whose due dates no contact has covered yet
-    QString text; // plate, customer name or phone, contained
+    QString text; // plate, or customer name, pinyin code or phone, contained
 };
 struct Statement {
     QString sql;

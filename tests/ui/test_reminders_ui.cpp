@@ -215,6 +215,22 @@ private slots:
         QVERIFY(!w.exportTo(dir.filePath(QStringLiteral("no/such/folder/tx.csv")), &error));
     }
 
+    void printingAVeryLongListIsAskedFirst()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2001) "
+                "INSERT INTO CL (KHBH, CLBH, CPHM, CXDQ) SELECT '00001', printf('%05d', i), 'P' || i, '2026-12-20' FROM n");
+        TfrmTX w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.qryTX->rowCount(), 2001);
+        rec.answer(false);
+        click(w.btnPrint);
+        QCOMPARE(rec.titles(), QStringList { "打印" });
+        QVERIFY(rec.takeOne().startsWith(QStringLiteral("共 2001 辆车，打印需要较长时间")));
+    }
+
     void preferencesChangeTheWindow()
     {
         MessageRecorder rec;
