@@ -38,6 +38,7 @@
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <type_traits>
 #include <sqlite3.h>
@@ -64,6 +65,14 @@ QString dbFile()
 double msSince(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// CPU time of this process so far, ms: on a shared machine it shows the work apart from the waiting.
+double cpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // Peak resident memory of this process, in MB; reset() makes the current size the peak.
@@ -796,18 +805,21 @@ void dueListSearch(benchmark::State& st, const QString& name, const std::functio
     filter(w);
     w->cbbLX->blockSignals(false);
     w->chkDLX->blockSignals(false);
-    double program = 0, raw = 0;
+    double program = 0, raw = 0, cpu = 0;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
+        const double c0 = cpuMs();
         w->btnSSClick();
         QCoreApplication::processEvents();
+        cpu += cpuMs() - c0;
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
         raw += dueListRaw(w);
     }
     st.counters["rows"] = w->qryTX->rowCount();
+    st.counters["cpu_ms"] = cpu / double(st.iterations());
     if (noMessages(st))
         report(st, name, program, raw, QStringLiteral("< 100 ms"), 100, 0);
 }
@@ -826,18 +838,22 @@ void vehicleHistory(benchmark::State& st)
 {
     const auto [khbh, clbh] = busyVehicle();
     double program = 0, raw = 0;
+    double cpu = 0;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
+        const double c0 = cpuMs();
         auto* w = new TfrmCLLS(khbh, clbh);
         w->show();
         (void)QTest::qWaitForWindowExposed(w);
         QCoreApplication::processEvents();
+        cpu += cpuMs() - c0;
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
         raw += rawOfDataSets(w);
         st.counters["orders"] = w->qryLS->rowCount();
+        st.counters["cpu_ms"] = cpu / double(st.iterations());
         delete w;
     }
     if (noMessages(st))
@@ -915,14 +931,16 @@ void registerAll()
     reg(
         "reminders/open_due_list",
         [](benchmark::State& st) {
-            double program = 0, raw = 0;
+            double program = 0, raw = 0, cpu = 0;
             for (auto _ : st) {
                 QElapsedTimer t;
                 t.start();
+                const double c0 = cpuMs();
                 auto* w = new TfrmTX;
                 w->show();
                 (void)QTest::qWaitForWindowExposed(w);
                 QCoreApplication::processEvents();
+                cpu += cpuMs() - c0;
                 const double ms = msSince(t);
                 st.SetIterationTime(ms / 1000);
                 program += ms;
@@ -930,6 +948,7 @@ void registerAll()
                 st.counters["rows"] = w->qryTX->rowCount();
                 delete w;
             }
+            st.counters["cpu_ms"] = cpu / double(st.iterations());
             if (noMessages(st))
                 report(st, QStringLiteral("Due list: open (30 days and overdue, all kinds)"), program, raw,
                     QStringLiteral("< 100 ms"), 100, 0);

@@ -53,12 +53,31 @@ QString dueTerm(const QString& column)
     return QStringLiteral("(C.%1 > '' AND C.%1 <= ?)").arg(column);
 }
 
-// Due, and no contact (other than an unanswered call) has covered that date yet.
+// The mileage last read on the vehicle has reached its next service.
+const char* const kMileageDue = "(C.XCBYLC > 0 AND C.XSLC >= C.XCBYLC)";
+
+// Due, and no contact (other than an unanswered call) has covered that date yet. A service due by
+// mileage is covered by a contact since the vehicle's last order, which read that mileage.
 QString pendingTerm(const QString& column)
 {
-    return QStringLiteral("(C.%1 > '' AND C.%1 <= ? AND NOT EXISTS (SELECT 1 FROM TXJL AS T WHERE T.CLBH=C.CLBH "
-                          "AND T.DQRQ >= C.%1 AND COALESCE(T.JG,'') <> ?))")
-        .arg(column);
+    QString term = QStringLiteral("(C.%1 > '' AND C.%1 <= ? AND NOT EXISTS (SELECT 1 FROM TXJL AS T WHERE "
+                                  "T.CLBH=C.CLBH AND T.DQRQ >= C.%1 AND COALESCE(T.JG,'') <> ?))")
+                       .arg(column);
+    if (column == QLatin1String("XCBY"))
+        term += QStringLiteral(" OR (%1 AND NOT EXISTS (SELECT 1 FROM TXJL AS T WHERE T.CLBH=C.CLBH AND T.LXSJ >= "
+                               "COALESCE((SELECT MAX(W.ZDSJ) FROM WX AS W WHERE W.KHBH=C.KHBH AND W.CLBH=C.CLBH), '') "
+                               "AND COALESCE(T.JG,'') <> ?))")
+                    .arg(QLatin1String(kMileageDue));
+    return term;
+}
+
+// The parameters of pendingTerm(column).
+QVariantList pendingParams(const QString& column, const QString& last)
+{
+    QVariantList p { last, unansweredResult() };
+    if (column == QLatin1String("XCBY"))
+        p << unansweredResult();
+    return p;
 }
 
 struct Where {
@@ -75,13 +94,15 @@ Where dueWhere(const DueFilter& f, const QDate& today)
     for (const QString& c : columns) {
         terms << dueTerm(c);
         w.params << last;
+        if (c == QLatin1String("XCBY"))
+            terms << QLatin1String(kMileageDue);
     }
     w.sql = terms.isEmpty() ? QStringLiteral("1=0") : QStringLiteral("(") + terms.join(QStringLiteral(" OR ")) + ')';
     if (f.pendingOnly && !columns.isEmpty()) {
         QStringList pending;
         for (const QString& c : columns) {
             pending << pendingTerm(c);
-            w.params << last << unansweredResult();
+            w.params << pendingParams(c, last);
         }
         w.sql += QStringLiteral(" AND (") + pending.join(QStringLiteral(" OR ")) + ')';
     }
@@ -235,13 +256,19 @@ bool mileageDue(double currentKm, double nextServiceKm)
     return currentKm > 0 && nextServiceKm > 0 && currentKm >= nextServiceKm;
 }
 
-QString noticeText(const QString& plate, const QList<DueItem>& items, double currentKm, double nextServiceKm)
+QStringList dueTexts(const QList<DueItem>& items, double currentKm, double nextServiceKm)
 {
     QStringList parts;
     for (const DueItem& i : items)
         parts << describe(i);
     if (mileageDue(currentKm, nextServiceKm))
         parts << QStringLiteral("保养里程已到（%1 公里）").arg(kmText(nextServiceKm));
+    return parts;
+}
+
+QString noticeText(const QString& plate, const QList<DueItem>& items, double currentKm, double nextServiceKm)
+{
+    const QStringList parts = dueTexts(items, currentKm, nextServiceKm);
     if (parts.isEmpty())
         return QString();
     return plate.trimmed() + QLatin1Char(' ') + parts.join(QStringLiteral("，"));
@@ -277,15 +304,19 @@ Statement dueListStatement(const DueFilter& f, const QDate& today)
     Statement st;
     QStringList due;
     QStringList pending;
-    QVariantList dueParams, pendingParams;
+    QVariantList dueParams, pendingList;
     for (Kind k : kinds()) {
         if (!(f.kinds & k))
             continue;
         const QString c = kindColumn(k);
-        due << QStringLiteral("CASE WHEN %1 THEN '%2 ' ELSE '' END").arg(dueTerm(c), kindName(k));
+        if (k == Service)
+            due << QStringLiteral("CASE WHEN %1 THEN '%2 ' WHEN %3 THEN '保养里程 ' ELSE '' END")
+                       .arg(dueTerm(c), kindName(k), QLatin1String(kMileageDue));
+        else
+            due << QStringLiteral("CASE WHEN %1 THEN '%2 ' ELSE '' END").arg(dueTerm(c), kindName(k));
         dueParams << last;
         pending << pendingTerm(c);
-        pendingParams << last << unansweredResult();
+        pendingList << pendingParams(c, last);
     }
     const QString dueText = due.isEmpty() ? QStringLiteral("''") : due.join(QStringLiteral(" || "));
     const QString pendingExpr = pending.isEmpty() ? QStringLiteral("1=0") : pending.join(QStringLiteral(" OR "));
@@ -301,7 +332,7 @@ Statement dueListStatement(const DueFilter& f, const QDate& today)
         "(SELECT T.BZ FROM TXJL AS T WHERE T.CLBH=C.CLBH ORDER BY T.ID DESC LIMIT 1) AS LXBZ "
         "FROM CL AS C WHERE ")
                  .arg(dueText, order, pendingExpr);
-    st.params << dueParams << pendingParams;
+    st.params << dueParams << pendingList;
     const Where w = dueWhere(f, today);
     st.sql += w.sql + QStringLiteral(" ORDER BY ") + order + QStringLiteral(", C.ID");
     st.params << w.params;

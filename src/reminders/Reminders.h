@@ -46,6 +46,8 @@ QList<DueItem> dueItems(
 QString describe(const DueItem& item);
 // The next service mileage is reached: both known and the current one at or past it.
 bool mileageDue(double currentKm, double nextServiceKm);
+// describe() of each item, and "保养里程已到（50000 公里）" when the mileage is reached.
+QStringList dueTexts(const QList<DueItem>& items, double currentKm = -1, double nextServiceKm = -1);
 // "粤B12345 保养已到期（2026-11-30），车险 12 天后到期"; with the mileage reached,
 // "保养里程已到（50000 公里）". Empty when nothing is due.
 QString noticeText(const QString& plate, const QList<DueItem>& items, double currentKm = -1, double nextServiceKm = -1);
@@ -53,7 +55,8 @@ QString noticeText(const QString& plate, const QList<DueItem>& items, double cur
 // Empty when nothing is due or the vehicle is unknown.
 QString vehicleNotice(const QString& clbh, const QDate& today, int days, double intakeKm = -1);
 
-// ---- The due list: one row per vehicle with a due date of the chosen kinds, earliest due first.
+// ---- The due list: one row per vehicle with a due date of the chosen kinds, earliest due first; a
+// service is also due when the vehicle's mileage has reached its next-service mileage.
 struct DueFilter {
     int kinds = AllKinds;
     int days = 30;

@@ -301,10 +301,14 @@ void TfrmTX::btnYLXClick()
     Reminders::Contact c;
     c.clbh = qryTX->text(QStringLiteral("CLBH"));
     c.khbh = qryTX->text(QStringLiteral("KHBH"));
-    c.content = Reminders::noticeText(qryTX->text(QStringLiteral("CPHM")), items);
+    const double km = qryTX->text(QStringLiteral("XSLC")).toDouble();
+    const double nextKm = qryTX->text(QStringLiteral("XCBYLC")).toDouble();
+    c.content = Reminders::noticeText(qryTX->text(QStringLiteral("CPHM")), items, km, nextKm);
     for (const Reminders::DueItem& i : items)
         if (!c.coveredUntil.isValid() || i.date > c.coveredUntil)
             c.coveredUntil = i.date;
+    if (!c.coveredUntil.isValid()) // due by mileage only
+        c.coveredUntil = Clock::today();
     TfrmYLX dialog(c.content, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -318,9 +322,8 @@ QString TfrmTX::messageText() const
 {
     if (!qryTX->isActive() || qryTX->currentRow() < 0)
         return QString();
-    QStringList due;
-    for (const Reminders::DueItem& i : currentItems(qryTX, m_days))
-        due << Reminders::describe(i);
+    const QStringList due = Reminders::dueTexts(currentItems(qryTX, m_days),
+        qryTX->text(QStringLiteral("XSLC")).toDouble(), qryTX->text(QStringLiteral("XCBYLC")).toDouble());
     bool ok = false;
     const QVariant company = QueryValue(QStringLiteral("SELECT GSMC FROM GS WHERE GSBH='00001'"), {}, &ok);
     const QVariant phone = QueryValue(QStringLiteral("SELECT DH FROM GS WHERE GSBH='00001'"), {}, &ok);

@@ -183,6 +183,37 @@ private slots:
         QCOMPARE(sqlValue("SELECT LXSJ FROM TXJL WHERE ID=1").toString(), QStringLiteral("2026-12-14 09:00:00"));
     }
 
+    void serviceIsDueByMileageToo()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        addVehicle("00001", "里程到", QVariant(), QVariant(), QVariant(), 52000.0, 50000.0);
+        addVehicle("00002", "里程未到", QVariant(), QVariant(), QVariant(), 49000.0, 50000.0);
+        addVehicle("00003", "无保养里程", QVariant(), QVariant(), QVariant(), 49000.0, QVariant());
+        addVehicle("00004", "日期到", QStringLiteral("2026-12-01"), QVariant(), QVariant(), 52000.0, 50000.0);
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, JCLC) VALUES "
+                "('WX_1', '2026-12-10', '2026-12-10 10:00:00', '00001', '00001', '1', 52000)");
+        QCOMPARE(plates(DueFilter()), (QStringList { "日期到", "里程到" }));
+        DueFilter inspection;
+        inspection.kinds = Inspection;
+        QCOMPARE(plates(inspection), QStringList());
+        const Statement st = dueListStatement(DueFilter(), kToday);
+        DataSet ds;
+        QVERIFY(ds.open(st.sql, st.params));
+        QCOMPARE(ds.value(0, QStringLiteral("DQXM")).toString(), QStringLiteral("保养"));
+        QCOMPARE(ds.value(1, QStringLiteral("DQXM")).toString(), QStringLiteral("保养里程"));
+
+        // A call before the order that read the mileage does not cover it; one after it does.
+        DueFilter pending;
+        pending.pendingOnly = true;
+        sqlExec("INSERT INTO TXJL (CLBH, KHBH, LXSJ, DQRQ, JG) VALUES ('00001', '00001', '2026-12-09 09:00:00', "
+                "'2026-12-09', '已联系')");
+        QCOMPARE(plates(pending), (QStringList { "日期到", "里程到" }));
+        QVERIFY(recordContact({ "00001", "00001", QStringLiteral("已联系"), {}, {}, kToday }));
+        QCOMPARE(plates(pending), QStringList { "日期到" });
+        QCOMPARE(dueTexts({}, 52000, 50000), QStringList { "保养里程已到（50000 公里）" });
+    }
+
     void vehicleNoticeUsesTheIntakeMileage()
     {
         MessageRecorder rec;
