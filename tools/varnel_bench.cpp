@@ -819,7 +819,7 @@ void dueListSearch(benchmark::State& st, const QString& name, const std::functio
         raw += dueListRaw(w);
     }
     st.counters["rows"] = w->qryTX->rowCount();
-    st.counters["cpu_ms"] = cpu / double(st.iterations());
+    st.counters["cpu_ms"] = cpu / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
     if (noMessages(st))
         report(st, name, program, raw, QStringLiteral("< 100 ms"), 100, 0);
 }
@@ -853,9 +853,9 @@ void vehicleHistory(benchmark::State& st)
         program += ms;
         raw += rawOfDataSets(w);
         st.counters["orders"] = w->qryLS->rowCount();
-        st.counters["cpu_ms"] = cpu / double(st.iterations());
         delete w;
     }
+    st.counters["cpu_ms"] = cpu / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
     if (noMessages(st))
         report(st, QStringLiteral("Vehicle history: open (the busiest vehicle, its orders and lines)"), program, raw,
             QStringLiteral("< 100 ms"), 100, 0);
@@ -948,7 +948,7 @@ void registerAll()
                 st.counters["rows"] = w->qryTX->rowCount();
                 delete w;
             }
-            st.counters["cpu_ms"] = cpu / double(st.iterations());
+            st.counters["cpu_ms"] = cpu / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
             if (noMessages(st))
                 report(st, QStringLiteral("Due list: open (30 days and overdue, all kinds)"), program, raw,
                     QStringLiteral("< 100 ms"), 100, 0);
