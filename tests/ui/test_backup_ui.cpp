@@ -16,7 +16,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 class TestBackupUi : public QObject
 {
@@ -30,20 +29,6 @@ private slots:
         Clock::setFixed(QDateTime());
         TfrmBF::chooseFile = m_chooseFile;
         TfrmBF::chooseFolder = m_chooseFolder;
-    }
-
-    void mainMenuOpensTheBackupPage()
-    {
-        TempDatabase db;
-        TfrmDataM dm;
-        TfrmMain menu(dm);
-        QString opened;
-        whenShown<QWidget>([&](QWidget* w) {
-            opened = w->objectName();
-            w->close();
-        });
-        QTest::mouseClick(menu.btnBF, Qt::LeftButton);
-        QCOMPARE(opened, QString("TfrmBF"));
     }
 
     // A backup on demand shows in the list and as the last good one; restoring it asks, brings the data

@@ -21,10 +21,8 @@
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <functional>
 #include <memory>
 
 namespace
@@ -656,36 +654,6 @@ private slots:
         TfrmCL w;
         QCOMPARE(w.windowTitle(), QString("车辆管理"));
         QCOMPARE(w.qryCL->rowCount(), 0);
-    }
-
-    // Each screen is reached from its main-menu button, modal, and gone after closing.
-    void mainMenuOpens_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("screen");
-        QTest::newRow("company") << "btnGS"
-                                 << "TfrmGS";
-        QTest::newRow("items") << "btnFWXM"
-                               << "TfrmXM";
-        QTest::newRow("customers") << "btnKHZL"
-                                   << "TfrmKH";
-    }
-    void mainMenuOpens()
-    {
-        QFETCH(QString, button);
-        QFETCH(QString, screen);
-        MessageRecorder rec;
-        TempDatabase db;
-        TfrmDataM dm;
-        TfrmMain menu(dm);
-        QString opened;
-        whenShown<QWidget>([&](QWidget* w) {
-            opened = w->objectName();
-            w->close();
-        });
-        menu.findChild<QPushButton*>(button)->click();
-        QCOMPARE(opened, screen);
-        QCOMPARE(menu.findChildren<QDialog*>().size(), 0);
     }
 };
 

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 class TestOrdersQuick : public QObject
 {
@@ -117,14 +116,6 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), d.dtCPHM);
         typeText(d.dtCPHM, " 粤B12345 ");
 
-        for (const char* bad : { "", "abc", "1e999", "-5" }) {
-            d.dtXSLC->setText(QString::fromLatin1(bad));
-            QTest::mouseClick(d.btn1, Qt::LeftButton);
-            QCOMPARE(rec.take(), QStringList({ "行驶里程必须是不小于0的数字" }));
-            QVERIFY(d.isVisible());
-            QVERIFY(!gOK);
-            QCOMPARE(QApplication::focusWidget(), d.dtXSLC);
-        }
         d.dtXSLC->setText("12,345.6");
         d.dtNJSJ->setDate(QDate(2022, 3, 4));
         d.dtCXDQ->setDate(QDate(2022, 5, 6));
@@ -137,6 +128,32 @@ private slots:
         QVERIFY(gXCBY.isNull());
         QCOMPARE(gNJSJ, QDate(2022, 3, 4));
         QVERIFY(gCXDQ.isNull());
+    }
+
+    void vehicleMileageRefused_data()
+    {
+        QTest::addColumn<QString>("mileage");
+        QTest::newRow("empty") << "";
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("beyond a number") << "1e999";
+        QTest::newRow("negative") << "-5";
+    }
+    void vehicleMileageRefused()
+    {
+        QFETCH(QString, mileage);
+        MessageRecorder rec;
+        TempDatabase db;
+        gOK = true;
+        TfrmXZCL d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        typeText(d.dtCPHM, "粤B12345");
+        d.dtXSLC->setText(mileage);
+        QTest::mouseClick(d.btn1, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList({ "行驶里程必须是不小于0的数字" }));
+        QVERIFY(d.isVisible());
+        QVERIFY(!gOK);
+        QCOMPARE(QApplication::focusWidget(), d.dtXSLC);
     }
 
 private:

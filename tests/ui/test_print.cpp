@@ -20,10 +20,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
-#include <functional>
 
 namespace
 {
@@ -139,17 +137,25 @@ private slots:
     }
 
     // Unknown numbers, quotes in the number and unknown modes are harmless.
-    void oddOrderNumbersAndModes()
+    void oddOrderNumbers_data()
     {
-        for (const QString& zdbh : { QStringLiteral("WX_' OR '1'='1"), QStringLiteral("NOPE"), QString() }) {
-            QFile::remove(m_pdf);
-            PrintOrder(zdbh, PrintMode::Print);
-            const QString text = pdfText(m_pdf);
-            QVERIFY(text.contains(QStringLiteral("顺达汽修厂")));
-            QVERIFY(text.contains(QStringLiteral("本单没有维修项目")));
-            QVERIFY(!text.contains(QStringLiteral("张建华")));
-        }
-        m_printersMade = 0;
+        QTest::addColumn<QString>("zdbh");
+        QTest::newRow("quotes") << "WX_' OR '1'='1";
+        QTest::newRow("unknown") << "NOPE";
+        QTest::newRow("empty") << "";
+    }
+    void oddOrderNumbers()
+    {
+        QFETCH(QString, zdbh);
+        PrintOrder(zdbh, PrintMode::Print);
+        const QString text = pdfText(m_pdf);
+        QVERIFY(text.contains(QStringLiteral("顺达汽修厂")));
+        QVERIFY(text.contains(QStringLiteral("本单没有维修项目")));
+        QVERIFY(!text.contains(QStringLiteral("张建华")));
+    }
+
+    void unknownModePrintsNothing()
+    {
         TfrmWXDPrint().WXPrint(QStringLiteral("WX_202101290001"), QStringLiteral("4"));
         QCOMPARE(m_printersMade, 0);
     }
@@ -238,16 +244,21 @@ private slots:
         QCOMPARE(pdfText(m_pdf).trimmed(), QStringLiteral("顺达汽修厂"));
     }
 
+    void unreadableTemplateIsReported_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("print") << "1";
+        QTest::newRow("preview") << "2";
+        QTest::newRow("design") << "3";
+    }
     void unreadableTemplateIsReported()
     {
+        QFETCH(QString, mode);
         QVERIFY(QFile::remove(m_template));
         QVERIFY(QDir().mkpath(m_template)); // a folder where the file should be: cannot be read, even by root
-        for (const char* mode : { "1", "2", "3" }) {
-            TfrmWXDPrint().WXPrint(QStringLiteral("WX_202101290001"), QString::fromLatin1(mode));
-            const QStringList shown = m_rec->take();
-            QCOMPARE(shown.size(), 1);
-            QVERIFY2(shown[0].startsWith(QStringLiteral("无法读取打印模板")), qPrintable(shown[0]));
-        }
+        TfrmWXDPrint().WXPrint(QStringLiteral("WX_202101290001"), mode);
+        const QString shown = m_rec->takeOne();
+        QVERIFY2(shown.startsWith(QStringLiteral("无法读取打印模板")), qPrintable(shown));
         QCOMPARE(m_printersMade, 0);
     }
 

@@ -23,13 +23,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-#include <functional>
 
 namespace
 {
@@ -283,29 +280,6 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.dtSYJE));
         QCOMPARE(dlg.dtSSJE->text(), QString("300.50"));
 
-        struct Refused {
-            const char* yh;
-            const char* ss;
-            const char* message;
-        };
-        const Refused refused[] = {
-            { "0", "0", "实收金额不能等于小于0，输入错误，请检查！" },
-            { "0", "-5", "实收金额不能等于小于0，输入错误，请检查！" },
-            { "0", "350.01", "实收金额小于等于应收金额，输入错误，请检查！" },
-            // A discount above the total leaves nothing that can be received.
-            { "400", "-50", "实收金额不能等于小于0，输入错误，请检查！" },
-        };
-        for (const Refused& r : refused) {
-            type(dlg.dtYHJE, r.yh);
-            type(dlg.dtSYJE, "1000"); // cash tendered does not count
-            type(dlg.dtSSJE, r.ss);
-            dlg.btnQD->setFocus();
-            QTest::mouseClick(dlg.btnQD, Qt::LeftButton);
-            QCOMPARE(rec.take(), QStringList { QString::fromUtf8(r.message) });
-            QVERIFY(dlg.isVisible());
-            QVERIFY(!gOK);
-            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.dtSSJE));
-        }
         // Letters cannot be typed into an amount.
         type(dlg.dtSSJE, "abc");
         QVERIFY(dlg.dtSSJE->isBlank());
@@ -463,32 +437,70 @@ private slots:
         type(dlg.dtHZ, "5.5");
         QCOMPARE(dlg.lblQK->text(), QString("14.5"));
 
-        struct Refused {
-            const char* hk;
-            const char* hz;
-            const char* message;
-            MoneyEdit* focus;
-        };
-        const Refused refused[] = {
-            { "0", "0", "本次还款必须大于0，输入错误，请检查！", dlg.dtBCHK },
-            { "-1", "0", "本次还款必须大于0，输入错误，请检查！", dlg.dtBCHK },
-            { "10", "-1", "坏账金额必须大于等于0，输入错误，请检查！", dlg.dtHZ },
-            { "40", "20", "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款", dlg.dtBCHK },
-            { "50.01", "", "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款", dlg.dtBCHK },
-        };
-        for (const Refused& r : refused) {
-            type(dlg.dtBCHK, r.hk);
-            type(dlg.dtHZ, r.hz);
-            dlg.cxButton1->setFocus();
-            QTest::mouseClick(dlg.cxButton1, Qt::LeftButton);
-            QCOMPARE(rec.take(), QStringList { QString::fromUtf8(r.message) });
-            QVERIFY(dlg.isVisible());
-            QVERIFY(!gOK);
-            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.focus));
-        }
         QTest::mouseClick(dlg.cxButton2, Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
         QVERIFY(!gOK);
+    }
+
+    // What the collection and repayment dialogs refuse: the message once, the dialog stays open with the
+    // cursor in the box to put right, and nothing is written.
+    void dialogsRefuse_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("first"); // 优惠金额 / 本次还款
+        QTest::addColumn<QString>("second"); // 实收金额 / 坏账金额
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        const QString notPositive = "实收金额不能等于小于0，输入错误，请检查！";
+        QTest::newRow("收费: nothing received") << "SF" << "0" << "0" << notPositive << "dtSSJE";
+        QTest::newRow("收费: negative") << "SF" << "0" << "-5" << notPositive << "dtSSJE";
+        QTest::newRow("收费: above receivable")
+            << "SF" << "0" << "350.01" << "实收金额小于等于应收金额，输入错误，请检查！" << "dtSSJE";
+        // A discount above the total leaves nothing that can be received.
+        QTest::newRow("收费: discount above total") << "SF" << "400" << "-50" << notPositive << "dtSSJE";
+        const QString tooMuch = "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款";
+        QTest::newRow("还款: nothing repaid") << "HK" << "0" << "0" << "本次还款必须大于0，输入错误，请检查！" << "dtBCHK";
+        QTest::newRow("还款: negative") << "HK" << "-1" << "0" << "本次还款必须大于0，输入错误，请检查！" << "dtBCHK";
+        QTest::newRow("还款: negative write-off") << "HK" << "10" << "-1" << "坏账金额必须大于等于0，输入错误，请检查！" << "dtHZ";
+        QTest::newRow("还款: with write-off above debt") << "HK" << "40" << "20" << tooMuch << "dtBCHK";
+        QTest::newRow("还款: above debt") << "HK" << "50.01" << "" << tooMuch << "dtBCHK";
+    }
+    void dialogsRefuse()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        MessageRecorder rec;
+        std::unique_ptr<QDialog> dlg;
+        QAbstractButton* ok = nullptr;
+        if (dialog == "SF") {
+            gZDBH = A;
+            gHJJE = M("350");
+            auto* sf = new TfrmSF;
+            dlg.reset(sf);
+            QVERIFY(showActive(*sf));
+            type(sf->dtYHJE, first);
+            type(sf->dtSYJE, "1000"); // cash tendered does not count
+            type(sf->dtSSJE, second);
+            ok = sf->btnQD;
+        } else {
+            gZDBH = B;
+            auto* hk = new TfrmHK;
+            dlg.reset(hk);
+            QVERIFY(showActive(*hk));
+            type(hk->dtBCHK, first);
+            type(hk->dtHZ, second);
+            ok = hk->cxButton1;
+        }
+        ok->setFocus();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList { message });
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!gOK);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 0);
     }
 
     // 150.40 collected 100.30, then repaid in two steps through the screens: settled exactly.
@@ -666,19 +678,6 @@ private slots:
         w.NDesign->trigger();
         w.NPrint->trigger();
         QCOMPARE(m_prints, (Prints { { B, "1" }, { B, "2" }, { B, "3" }, { B, "1" } }));
-    }
-
-    void mainMenuOpensTheBrowser()
-    {
-        MessageRecorder rec;
-        TfrmMain menu(*m_dm);
-        bool shown = false;
-        whenShown<TfrmSKGL>([&](TfrmSKGL* w) {
-            shown = w->qryWX->rowCount() == 5;
-            QTest::mouseClick(w->btnYSKTC, Qt::LeftButton);
-        });
-        QTest::mouseClick(menu.btnXSCX, Qt::LeftButton);
-        QVERIFY(shown);
     }
 };
 

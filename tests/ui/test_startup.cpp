@@ -108,27 +108,60 @@ private slots:
         QCOMPARE(menu.objectName(), QString("TfrmMain"));
         QCOMPARE(menu.windowTitle(), QString("Varnel汽车维修管理系统 V1.1"));
         QVERIFY(!(menu.windowFlags() & Qt::WindowMaximizeButtonHint));
-        const QList<QPair<QString, QString>> buttons = {
-            { "btnGS", "公司设置" },
-            { "btnYG", "员工管理" },
-            { "btnFKFS", "付款方式" },
-            { "btnPJDW", "单位设置" },
-            { "btnFWXM", "收费项目" },
-            { "btnKHZL", "客户资料" },
-            { "btnWXKD", "维修开单" },
-            { "btnXSCX", "财务管理" },
-            { "btnBF", "数据备份" },
-            { "btnXTCSH", "系统初始化" },
-            { "btnTC", "退出系统" },
-        };
-        for (const auto& [name, caption] : buttons) {
-            auto* b = menu.findChild<QPushButton*>(name);
-            QVERIFY2(b, qPrintable(name));
-            QCOMPARE(b->text(), caption);
-            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
-        }
         QVERIFY(menu.findChild<QLabel*>("Image1"));
         QVERIFY(menu.findChild<QLabel*>("cxLabel1"));
+    }
+
+    // Each menu button with its caption; a button for a window opens it modally, and the window's own
+    // 退出 button brings the menu back.
+    void mainMenuButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("exit");
+        QTest::newRow("company") << "btnGS" << "公司设置" << "TfrmGS" << "btnTC";
+        QTest::newRow("employees") << "btnYG" << "员工管理" << "TfrmYG" << "BtnClose";
+        QTest::newRow("payment methods") << "btnFKFS" << "付款方式" << "TfrmFKFS" << "BtnClose";
+        QTest::newRow("units") << "btnPJDW" << "单位设置" << "TfrmDW" << "BtnClose";
+        QTest::newRow("items") << "btnFWXM" << "收费项目" << "TfrmXM" << "BtnClose";
+        QTest::newRow("customers") << "btnKHZL" << "客户资料" << "TfrmKH" << "BtnClose";
+        QTest::newRow("orders") << "btnWXKD" << "维修开单" << "TfrmWX" << "BtnClose";
+        QTest::newRow("receivables") << "btnXSCX" << "财务管理" << "TfrmSKGL" << "btnYSKTC";
+        QTest::newRow("backup") << "btnBF" << "数据备份" << "TfrmBF" << "btnTC";
+        QTest::newRow("reminders") << "btnTX" << "客户提醒" << "TfrmTX" << "btnTC";
+        QTest::newRow("initialisation") << "btnXTCSH" << "系统初始化" << "" << "";
+        QTest::newRow("quit") << "btnTC" << "退出系统" << "" << "";
+    }
+    void mainMenuButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, caption);
+        QFETCH(QString, screen);
+        QFETCH(QString, exit);
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        TfrmMain menu(dm);
+        auto* b = findWidget<QPushButton>(&menu, button);
+        QVERIFY(b);
+        QCOMPARE(b->text(), caption);
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        if (screen.isEmpty())
+            return;
+        QString opened;
+        bool closed = false;
+        whenShown<QWidget>([&](QWidget* w) {
+            opened = w->objectName();
+            auto* leave = w->findChild<QAbstractButton*>(exit);
+            QVERIFY2(leave, qPrintable(exit));
+            click(leave);
+            closed = !w->isVisible();
+        });
+        click(b);
+        QCOMPARE(opened, screen);
+        QVERIFY(closed);
+        QCOMPARE(menu.findChildren<QDialog*>().size(), 0);
     }
 
     void systemInitializationAsksBacksUpAndEmptiesOrders()
