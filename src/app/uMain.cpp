@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace
@@ -180,7 +181,8 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnTC, &QPushButton::clicked, this, &QWidget::close);
 
     FormCreate();
-    showDueNotice();
+    // Counted once the window is up, so that start-up does not wait for it.
+    QTimer::singleShot(0, this, &TfrmMain::showDueNotice);
     adjustSize();
     if (QScreen* sc = screen())
         move(sc->availableGeometry().center() - rect().center());
@@ -220,12 +222,14 @@ void TfrmMain::btnFWXMClick()
 void TfrmMain::btnKHZLClick()
 {
     openModal<TfrmKH>(this);
+    showDueNotice(); // dates may have changed
 }
 
 void TfrmMain::btnWXKDClick()
 {
     gZDBH.clear(); // the order editor then lists every order
     openModal<TfrmWX>(this, *m_dm);
+    showDueNotice(); // a saved service moves its vehicle on
 }
 
 void TfrmMain::btnXSCXClick()

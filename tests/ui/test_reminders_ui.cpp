@@ -93,7 +93,7 @@ private slots:
         FIND(QPushButton, btnTX, &main, "btnTX");
         FIND(QLabel, lblTX, &main, "lblTX");
         QCOMPARE(btnTX->text(), QStringLiteral("客户提醒"));
-        QVERIFY(lblTX->isVisible());
+        QTRY_VERIFY(lblTX->isVisible());
         QVERIFY2(lblTX->text().contains(QStringLiteral("有 2 辆车")), qPrintable(lblTX->text()));
 
         // The notice is gone once every due vehicle has been called.
