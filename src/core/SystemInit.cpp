@@ -1,7 +1,9 @@
 #include "core/SystemInit.h"
 
+#include "core/Audit.h"
 #include "core/Clock.h"
 #include "core/Messages.h"
+#include "core/Rights.h"
 #include "core/uSys.h"
 #include "store/Backup.h"
 #include "store/Database.h"
@@ -11,6 +13,8 @@
 
 bool SystemInitialize()
 {
+    if (!Rights::check(Rights::Action::SystemInit))
+        return false;
     if (!Store::isOpen()) {
         Messages::show(QStringLiteral("数据库未连接，无法进行系统初始化"));
         return false;
@@ -32,8 +36,15 @@ bool SystemInitialize()
     }
 
     Store::Transaction tx;
+    bool counted = false;
+    const QString what = QStringLiteral("维修单 %1 张，收款 %2 笔")
+                             .arg(QueryValue(QStringLiteral("SELECT COUNT(*) FROM WX"), {}, &counted).toLongLong())
+                             .arg(QueryValue(QStringLiteral("SELECT COUNT(*) FROM SK"), {}, &counted).toLongLong());
     const bool ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM SK"))
-        && ExecSql(QStringLiteral("DELETE FROM WX")) && ExecSql(QStringLiteral("DELETE FROM WXL")) && tx.commit();
+        && ExecSql(QStringLiteral("DELETE FROM WX")) && ExecSql(QStringLiteral("DELETE FROM WXL"))
+        && Audit::record(QString::fromUtf8(Audit::SystemInit), QDir::toNativeSeparators(backup),
+            Audit::change(what, QStringLiteral("清空")))
+        && tx.commit();
     if (!ok) {
         tx.rollback();
         Messages::show(QStringLiteral("系统初始化失败，数据未做任何修改"));

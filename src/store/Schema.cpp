@@ -58,12 +58,20 @@ const std::vector<Table> kTables = {
         { { "ID", K::Id, "ID" }, { "SKBH", K::DocNo, "收款编号" }, { "SKRQ", K::Date, "收款日期" },
             { "YDBH", K::DocNo, "维修编号" }, { "SK", K::Money, "收款金额" }, { "QK", K::Money, "欠款金额" },
             { "HZ", K::Money, "坏账金额" }, { "FKBH", K::Code, "付款方式" }, { "SKLB", K::Text, "收款类别" },
-            { "SKSJ", K::DateTime, "收款时间" }, { "SKRBH", K::Text, "收款人编号" }, { "BZ", K::Text, "备注" } } },
+            { "SKSJ", K::DateTime, "收款时间" }, { "SKRBH", K::Text, "收款人编号" }, { "BZ", K::Text, "备注" },
+            { "YSKBH", K::DocNo, "原收款编号" } } },
     // Calls and messages about a vehicle's due dates. DQRQ is the latest due date the contact covered.
     { "TXJL", "提醒记录",
         { { "ID", K::Id, "ID" }, { "CLBH", K::Code, "车辆编号" }, { "KHBH", K::Code, "客户编号" },
             { "LXSJ", K::DateTime, "联系时间" }, { "DQRQ", K::Date, "到期日期" }, { "NR", K::Text, "提醒内容" },
             { "JG", K::Text, "联系结果" }, { "BZ", K::Text, "备注" } } },
+    { "YH", "用户",
+        { { "ID", K::Id, "ID" }, { "YHBH", K::Code, "用户编号" }, { "YHMC", K::Text, "用户名" },
+            { "JS", K::Text, "角色" }, { "ZT", K::Text, "状态" }, { "MM", K::Text, "密码散列" },
+            { "CWCS", K::Integer, "连续输错次数" }, { "SDSJ", K::DateTime, "锁定至" } } },
+    { "RZ", "操作日志",
+        { { "ID", K::Id, "ID" }, { "RZSJ", K::DateTime, "时间" }, { "YHMC", K::Text, "用户" },
+            { "CZ", K::Text, "操作" }, { "DX", K::Text, "对象" }, { "NR", K::Text, "内容" } } },
 };
 
 // Columns that version 4 added to existing tables (reminders and mileage), in table order.
@@ -72,6 +80,18 @@ struct AddedColumn {
     const char* column;
 };
 const AddedColumn kAddedIn4[] = { { "CL", "XCBYLC" }, { "WX", "JCLC" }, { "WX", "XCBY" }, { "WX", "XCBYLC" } };
+// Version 5: users, the audit log, and the receipt a reversal undoes.
+const AddedColumn kAddedIn5[] = { { "SK", "YSKBH" } };
+
+// Tables that came with a later version, created by its upgrade step.
+bool tableSince(const char* table, int version)
+{
+    if (version == 4)
+        return qstrcmp(table, "TXJL") == 0;
+    if (version == 5)
+        return qstrcmp(table, "YH") == 0 || qstrcmp(table, "RZ") == 0;
+    return false;
+}
 
 // Tables whose text columns hold at most 255 characters.
 bool limitsText(const QString& table)
@@ -141,6 +161,11 @@ const Index kIndexes[] = {
     { "IX_CL_NJSJ", "CL", "NJSJ", false },
     { "IX_CL_CXDQ", "CL", "CXDQ", false },
     { "IX_TXJL_CLBH", "TXJL", "CLBH, DQRQ", false },
+    // A receipt is reversed at most once, even by two PCs at the same instant.
+    { "UX_SK_YSKBH", "SK", "YSKBH", true },
+    { "UX_YH_YHBH", "YH", "YHBH", true },
+    { "UX_YH_YHMC", "YH", "YHMC", true },
+    { "IX_RZ_RZSJ", "RZ", "RZSJ", false },
 };
 
 // Indexes that came with a later version, created by its upgrade step.
@@ -152,8 +177,16 @@ bool indexSince(const Index& ix, int version)
     if (version == 4)
         return name == QLatin1String("IX_CL_XCBY") || name == QLatin1String("IX_CL_NJSJ")
             || name == QLatin1String("IX_CL_CXDQ") || name == QLatin1String("IX_TXJL_CLBH");
+    if (version == 5)
+        return qstrcmp(ix.table, "YH") == 0 || qstrcmp(ix.table, "RZ") == 0 || name == QLatin1String("UX_SK_YSKBH");
     return false;
 }
+
+// The audit log is only ever added to: the store itself refuses to change or remove a row.
+const char* const kAuditAppendOnly[] = {
+    "CREATE TRIGGER TR_RZ_NO_UPDATE BEFORE UPDATE ON RZ BEGIN SELECT RAISE(ABORT, 'RZ is append-only'); END",
+    "CREATE TRIGGER TR_RZ_NO_DELETE BEFORE DELETE ON RZ BEGIN SELECT RAISE(ABORT, 'RZ is append-only'); END",
+};
 
 // The count and amounts of the orders of each day and status, so that totals over any range of days
 // read a few rows a day instead of every order. Empty day and status are kept as ''; an empty amount
@@ -307,6 +340,27 @@ QStringList columnNames(const QString& name)
     return out;
 }
 
+QStringList columnNamesAt(const QString& name, int version)
+{
+    const Table* t = table(name);
+    if (!t)
+        return {};
+    for (int v = version + 1; v <= SchemaVersion; ++v)
+        if (tableSince(t->name, v))
+            return {};
+    QStringList out = columnNames(name);
+    auto drop = [&](const AddedColumn* begin, const AddedColumn* end) {
+        for (const AddedColumn* a = begin; a != end; ++a)
+            if (qstrcmp(a->table, t->name) == 0)
+                out.removeAll(QLatin1String(a->column));
+    };
+    if (version < 4)
+        drop(std::begin(kAddedIn4), std::end(kAddedIn4));
+    if (version < 5)
+        drop(std::begin(kAddedIn5), std::end(kAddedIn5));
+    return out;
+}
+
 bool hasColumn(const QString& tableName, const QString& column)
 {
     return columnNames(tableName).contains(column, Qt::CaseInsensitive);
@@ -344,6 +398,8 @@ bool createSchema(QSqlDatabase db, QString* error)
     for (const char* sql : kOrderTotals)
         ok = ok && run(db, QString::fromLatin1(sql), {}, error);
     for (const char* sql : kCustomerSearch)
+        ok = ok && run(db, QString::fromLatin1(sql), {}, error);
+    for (const char* sql : kAuditAppendOnly)
         ok = ok && run(db, QString::fromLatin1(sql), {}, error);
 
     // The company row the program reads and updates; the owner fills in the name.
@@ -472,6 +528,43 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 4;
+    }
+    if (version == 4) {
+        const bool ok = step(5, [&] {
+            // As the step before: what a file already has of it is kept.
+            for (const AddedColumn& a : kAddedIn5) {
+                const Table* t = table(QLatin1String(a.table));
+                if (db.record(QLatin1String(a.table)).contains(QLatin1String(a.column)))
+                    continue;
+                for (const Column& c : t->columns)
+                    if (qstrcmp(c.name, a.column) == 0
+                        && !run(db,
+                            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                                .arg(QLatin1String(a.table), columnDefinition(*t, c)),
+                            {}, error))
+                        return false;
+            }
+            for (const Table& t : kTables)
+                if (tableSince(t.name, 5) && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, 5)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            for (const char* sql : { "DROP TRIGGER IF EXISTS TR_RZ_NO_UPDATE", "DROP TRIGGER IF EXISTS TR_RZ_NO_DELETE" })
+                if (!run(db, QString::fromLatin1(sql), {}, error))
+                    return false;
+            for (const char* sql : kAuditAppendOnly)
+                if (!run(db, QString::fromLatin1(sql), {}, error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = 5;
     }
     if (version == SchemaVersion)
         return true;

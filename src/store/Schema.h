@@ -28,11 +28,14 @@ struct Table {
 //    lookup indexes on plates and on name with phone.
 // 4: next-service mileage (CL.XCBYLC), intake mileage and next service on the order (WX.JCLC, XCBY,
 //    XCBYLC), the contact log of reminders (TXJL), date indexes of the due list.
-constexpr int SchemaVersion = 4;
+// 5: users (YH), the append-only audit log (RZ), the receipt a reversal undoes (SK.YSKBH).
+constexpr int SchemaVersion = 5;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
 QStringList columnNames(const QString& table);
+// The columns a file of an older `version` has in the table; empty when that version had no such table.
+QStringList columnNamesAt(const QString& table, int version);
 bool hasColumn(const QString& table, const QString& column);
 // Kind of a column of a table; Text when unknown.
 Kind columnKind(const QString& table, const QString& column);

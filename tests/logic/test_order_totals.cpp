@@ -84,8 +84,9 @@ private slots:
         {
             TempDatabase db;
             path = db.path();
-            // As the first version left a file: no totals, version 1, orders already there.
-            for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
+            // As the first version left a file: no totals, no users, version 1, orders already there.
+            for (const char* sql : { "DROP TABLE RZ", "DROP TABLE YH", "DROP INDEX UX_SK_YSKBH",
+                     "ALTER TABLE SK DROP COLUMN YSKBH", "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
                      "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TABLE WXTJ", "PRAGMA user_version = 1" })
                 sqlExec(sql);
             sqlExec(

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The audit log (table RZ): who did what, when, and what it was before and after. Rows are only
+// ever added; the store refuses to change or delete them. Written on the shared connection, so an
+// entry made inside a transaction stands or falls with the change it records.
+namespace Audit
+{
+
+// Names of the recorded operations, as the log shows them.
+inline const char* const SignIn = "登录";
+inline const char* const SignInFailed = "登录失败";
+inline const char* const SignOut = "退出登录";
+inline const char* const Reversal = "红冲";
+inline const char* const WriteOff = "坏账核销";
+inline const char* const Deletion = "删除";
+inline const char* const PriceChange = "改价";
+inline const char* const SystemInit = "系统初始化";
+inline const char* const BackupRestore = "恢复备份";
+inline const char* const UserChange = "用户变更";
+
+// "before → after", with an empty side left out.
+QString change(const QString& before, const QString& after);
+
+// Adds one row for the signed-in user (Rights::currentUser) at the application clock's time.
+// False after the failure was shown.
+bool record(const QString& operation, const QString& object, const QString& detail);
+// The same for a named user: a sign-in is recorded before anyone is signed in.
+bool recordAs(const QString& user, const QString& operation, const QString& object, const QString& detail);
+
+} // namespace Audit

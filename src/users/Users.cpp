@@ -1,0 +1,198 @@
+#include "users/Users.h"
+
+#include "core/Audit.h"
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+
+#include <QHash>
+#include <sodium.h>
+
+namespace Users
+{
+
+namespace
+{
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// A hash of nothing anyone types: an unknown name costs as much time as a known one.
+const QString& decoyHash()
+{
+    static const QString hash = hashPassword(QStringLiteral("\x01-varnel-no-such-user"));
+    return hash;
+}
+
+// Wrong tries of names that are no user, kept for this run only, so that an unknown name is refused
+// and locked exactly as a known one and the answers tell nothing about which names exist.
+struct Tries {
+    int count = 0;
+    QDateTime lockedUntil;
+};
+QHash<QString, Tries>& unknownTries()
+{
+    static QHash<QString, Tries> tries;
+    return tries;
+}
+
+const QString kWrong = QStringLiteral("用户名或密码错误，请重新输入");
+
+QString lockedText(const QDateTime& until)
+{
+    const qint64 left = qMax<qint64>(1, Clock::now().secsTo(until));
+    return QStringLiteral("连续输错密码%1次，该用户已被锁定，请%2秒后再试").arg(MaxFailures).arg(left);
+}
+
+} // namespace
+
+QString hashPassword(const QString& password)
+{
+    if (!sodiumReady())
+        return {};
+    QByteArray plain = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    const int rc = crypto_pwhash_str(out, plain.constData(), quint64(plain.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+        crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(plain.data(), size_t(plain.size()));
+    return rc == 0 ? QString::fromLatin1(out) : QString();
+}
+
+bool verifyPassword(const QString& stored, const QString& password)
+{
+    if (!sodiumReady() || stored.isEmpty())
+        return false;
+    const QByteArray hash = stored.toLatin1();
+    QByteArray plain = password.toUtf8();
+    const bool ok = crypto_pwhash_str_verify(hash.constData(), plain.constData(), quint64(plain.size())) == 0;
+    sodium_memzero(plain.data(), size_t(plain.size()));
+    return ok;
+}
+
+QString passwordProblem(const QString& password, const QString& repeated)
+{
+    if (password.isEmpty())
+        return QStringLiteral("密码不能为空值");
+    if (password.size() < 4)
+        return QStringLiteral("密码至少要有4位");
+    if (password != repeated)
+        return QStringLiteral("两次输入的密码不一致，请重新输入");
+    return {};
+}
+
+bool anyUsers()
+{
+    bool ok = false;
+    const QVariant v = QueryValue(QStringLiteral("SELECT COUNT(*) FROM YH"), {}, &ok);
+    return ok && v.toLongLong() > 0;
+}
+
+QString ownerProblem(const QString& yhbh, Rights::Role role, bool enabled, bool removing)
+{
+    bool ok = false;
+    const qlonglong others
+        = QueryValue(QStringLiteral("SELECT COUNT(*) FROM YH WHERE YHBH<>?"), { yhbh }, &ok).toLongLong();
+    if (!ok)
+        return QStringLiteral("无法读取用户资料");
+    const qlonglong otherOwners = QueryValue(QStringLiteral("SELECT COUNT(*) FROM YH WHERE YHBH<>? AND JS=? AND ZT=?"),
+        { yhbh, Rights::roleName(Rights::Role::Owner), QStringLiteral("启用") }, &ok)
+                                      .toLongLong();
+    if (!ok)
+        return QStringLiteral("无法读取用户资料");
+    const bool thisOwner = !removing && role == Rights::Role::Owner && enabled;
+    const bool usersLeft = others > 0 || !removing;
+    if (usersLeft && otherOwners == 0 && !thisOwner)
+        return QStringLiteral("必须保留至少一个启用的老板用户，否则无人能管理用户");
+    return {};
+}
+
+bool storePassword(const QString& yhbh, const QString& password)
+{
+    const QString hash = hashPassword(password);
+    if (hash.isEmpty()) {
+        Messages::show(QStringLiteral("无法生成密码散列，密码未保存"));
+        return false;
+    }
+    return ExecSql(QStringLiteral("UPDATE YH SET MM=?, CWCS=0, SDSJ=NULL WHERE YHBH=?"), { hash, yhbh });
+}
+
+SignInResult signIn(const QString& name, const QString& password)
+{
+    SignInResult result;
+    const QString failed = QString::fromUtf8(Audit::SignInFailed);
+    DataSet user;
+    if (!OpenQuery(user, QStringLiteral("SELECT YHBH, YHMC, JS, ZT, MM, CWCS, SDSJ FROM YH WHERE YHMC=?"), { name })) {
+        result.message = QStringLiteral("无法读取用户资料，请检查数据库");
+        return result;
+    }
+    const QDateTime now = Clock::now();
+
+    if (user.isEmpty()) {
+        // Never log the typed name: it may be a password typed into the wrong box.
+        const QString unknown = QStringLiteral("（未知用户）");
+        Tries& t = unknownTries()[name];
+        if (t.lockedUntil.isValid() && now < t.lockedUntil) {
+            Audit::recordAs(QString(), failed, unknown, QStringLiteral("已锁定"));
+            result.message = lockedText(t.lockedUntil);
+            return result;
+        }
+        verifyPassword(decoyHash(), password);
+        if (++t.count >= MaxFailures) {
+            t = { 0, now.addSecs(LockSeconds) };
+            Audit::recordAs(QString(), failed, unknown, QStringLiteral("用户名或密码错误，锁定%1秒").arg(LockSeconds));
+            result.message = lockedText(t.lockedUntil);
+            return result;
+        }
+        Audit::recordAs(QString(), failed, unknown, QStringLiteral("用户名或密码错误"));
+        result.message = kWrong;
+        return result;
+    }
+
+    const QString yhbh = user.text(QStringLiteral("YHBH"));
+    const QDateTime lockedUntil = QDateTime::fromString(user.text(QStringLiteral("SDSJ")), Qt::ISODate);
+    if (lockedUntil.isValid() && now < lockedUntil) {
+        Audit::recordAs(name, failed, name, QStringLiteral("已锁定"));
+        result.message = lockedText(lockedUntil);
+        return result;
+    }
+
+    if (!verifyPassword(user.text(QStringLiteral("MM")), password)) {
+        const int count = user.value(QStringLiteral("CWCS")).toInt() + 1;
+        if (count >= MaxFailures) {
+            const QDateTime until = now.addSecs(LockSeconds);
+            ExecSql(QStringLiteral("UPDATE YH SET CWCS=0, SDSJ=? WHERE YHBH=?"), { DateTimeText(until), yhbh });
+            Audit::recordAs(name, failed, name, QStringLiteral("密码错误，锁定%1秒").arg(LockSeconds));
+            result.message = lockedText(until);
+        } else {
+            ExecSql(QStringLiteral("UPDATE YH SET CWCS=?, SDSJ=NULL WHERE YHBH=?"), { count, yhbh });
+            Audit::recordAs(name, failed, name, QStringLiteral("密码错误（连续第%1次）").arg(count));
+            result.message = kWrong;
+        }
+        return result;
+    }
+
+    ExecSql(QStringLiteral("UPDATE YH SET CWCS=0, SDSJ=NULL WHERE YHBH=?"), { yhbh });
+    if (user.text(QStringLiteral("ZT")) != QLatin1String("启用")) {
+        Audit::recordAs(name, failed, name, QStringLiteral("用户已停用"));
+        result.message = QStringLiteral("该用户已停用，请与老板联系");
+        return result;
+    }
+    const Rights::Role role = Rights::roleFromName(user.text(QStringLiteral("JS")));
+    Rights::setSession(name, role);
+    Audit::record(QString::fromUtf8(Audit::SignIn), name, Rights::roleName(role));
+    result.ok = true;
+    return result;
+}
+
+void signOut()
+{
+    if (!Rights::currentUser().isEmpty())
+        Audit::record(QString::fromUtf8(Audit::SignOut), Rights::currentUser(), QString());
+    Rights::clearSession();
+}
+
+} // namespace Users

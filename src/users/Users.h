@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Rights.h"
+
+#include <QString>
+
+// Users of the program (table YH): passwords, signing in and out, and the rules that keep at least
+// one owner able to manage them. Passwords are kept only as salted Argon2id hashes (libsodium).
+namespace Users
+{
+
+constexpr int MaxFailures = 5; // wrong passwords in a row before the user is locked
+constexpr int LockSeconds = 60;
+
+// "$argon2id$v=19$m=...": salt and cost travel inside the text. Empty when hashing failed.
+QString hashPassword(const QString& password);
+bool verifyPassword(const QString& stored, const QString& password);
+
+// Empty when the password may be used; otherwise what to tell the user.
+QString passwordProblem(const QString& password, const QString& repeated);
+
+// Any user defined: then the program asks who is there. False after a shown failure too.
+bool anyUsers();
+
+// Empty when, with user `yhbh` given `role` and `enabled` (or removed), there would still be an
+// enabled owner whenever there are users at all; otherwise the refusal. `yhbh` empty: a new user.
+QString ownerProblem(const QString& yhbh, Rights::Role role, bool enabled, bool removing = false);
+
+// Stores a new hash for the user and clears a lock. Runs on the shared connection, inside the caller's
+// transaction if any. False after a shown failure.
+bool storePassword(const QString& yhbh, const QString& password);
+
+struct SignInResult {
+    bool ok = false;
+    QString message; // what to tell the person at the desk when refused
+};
+// Checks the name and password; on success the user is signed in (Rights::setSession). Every attempt
+// is recorded in the audit log. Five wrong passwords in a row lock the name for a minute.
+SignInResult signIn(const QString& name, const QString& password);
+void signOut();
+
+} // namespace Users
