@@ -173,10 +173,13 @@ bool checkFile(const QString& path, bool schemaToo, QString* error)
     const QSet<QString> present(names.begin(), names.end());
     for (const Table& t : tables()) {
         const QString name = QString::fromLatin1(t.name);
+        // A file of an older version has the tables of its version; the upgrade adds the rest.
+        const QStringList expected = columnNamesAt(name, v);
+        if (v >= 1 && expected.isEmpty())
+            continue;
         QStringList columns;
         const QByteArray sql = "SELECT name FROM pragma_table_info('" + QByteArray(t.name) + "')";
-        if (v < 1 || !present.contains(name) || !db.column(sql.constData(), &columns, &why)
-            || columns != columnNames(name)) {
+        if (v < 1 || !present.contains(name) || !db.column(sql.constData(), &columns, &why) || columns != expected) {
             *error = QStringLiteral("%1 不是本程序的数据库文件（%2 表不符）").arg(shown(path), name);
             return false;
         }

@@ -273,9 +273,8 @@ private slots:
             QSqlDatabase o = QSqlDatabase::addDatabase("QSQLITE", "old");
             o.setDatabaseName(old);
             QVERIFY(o.open());
-            for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
-                     "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TABLE WXTJ", "PRAGMA user_version = 1" })
-                QVERIFY2(QSqlQuery(o).exec(sql), sql);
+            for (const QString& sql : olderVersionStatements(1))
+                QVERIFY2(QSqlQuery(o).exec(sql), qPrintable(sql));
             o.close();
         }
         QSqlDatabase::removeDatabase("old");

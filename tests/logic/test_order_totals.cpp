@@ -85,9 +85,7 @@ private slots:
             TempDatabase db;
             path = db.path();
             // As the first version left a file: no totals, no users, version 1, orders already there.
-            for (const char* sql : { "DROP TABLE RZ", "DROP TABLE YH", "DROP INDEX UX_SK_YSKBH",
-                     "ALTER TABLE SK DROP COLUMN YSKBH", "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
-                     "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TABLE WXTJ", "PRAGMA user_version = 1" })
+            for (const QString& sql : olderVersionStatements(1))
                 sqlExec(sql);
             sqlExec(
                 "INSERT INTO WX (ZDBH, ZDRQ, KHBH, HJJE, YSJE, SSJE, QKJE, SKZT) VALUES ('WX_202101290001', "

@@ -139,9 +139,7 @@ private slots:
             QVERIFY2(db.isOpen(), qPrintable(db.error()));
             path = db.path();
             fresh = schemaObjects();
-            for (const char* sql : { "DROP TRIGGER TR_RZ_NO_UPDATE", "DROP TRIGGER TR_RZ_NO_DELETE", "DROP TABLE RZ",
-                     "DROP TABLE YH", "DROP INDEX UX_SK_YSKBH", "ALTER TABLE SK DROP COLUMN YSKBH",
-                     "PRAGMA user_version = 2" })
+            for (const QString& sql : olderVersionStatements(3))
                 sqlExec(sql);
             sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, FKBH, SKLB, SKSJ, SKRBH, BZ) VALUES "
                     "('SK_202603010001', '2026-03-01', 'WX_202603010001', 1000000, 0, '00001', '1', "

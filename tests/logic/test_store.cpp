@@ -159,10 +159,7 @@ private slots:
         // GBK method, and codes typed by hand.
         const QString old = dir.path() + "/old/DB.db";
         QVERIFY(Store::openDatabase(old, &error));
-        for (const char* sql :
-            { "DROP TRIGGER TR_KH_SS_INSERT", "DROP TRIGGER TR_KH_SS_UPDATE", "DROP TRIGGER TR_KH_SS_DELETE",
-                "DROP TRIGGER TR_CL_SS_INSERT", "DROP TRIGGER TR_CL_SS_UPDATE", "DROP TRIGGER TR_CL_SS_DELETE",
-                "DROP TABLE KHSS", "DROP INDEX IX_CL_CPHM", "DROP INDEX IX_KH_KHMC", "PRAGMA user_version = 2" })
+        for (const QString& sql : olderVersionStatements(2))
             sqlExec(sql);
         const QString computed = GbkPinyinInitials("深圳鑫达");
         QCOMPARE(computed, QString("S圳鑫D"));

@@ -121,6 +121,26 @@ QString TempDatabase::appPath() const
     return m_dir.path() + QLatin1Char('/');
 }
 
+QStringList olderVersionStatements(int version)
+{
+    QStringList out;
+    if (version < 4)
+        out << QStringLiteral("DROP TRIGGER TR_RZ_NO_UPDATE") << QStringLiteral("DROP TRIGGER TR_RZ_NO_DELETE")
+            << QStringLiteral("DROP TABLE RZ") << QStringLiteral("DROP TABLE YH") << QStringLiteral("DROP INDEX UX_SK_YSKBH")
+            << QStringLiteral("ALTER TABLE SK DROP COLUMN YSKBH");
+    if (version < 3)
+        out << QStringLiteral("DROP TRIGGER TR_KH_SS_INSERT") << QStringLiteral("DROP TRIGGER TR_KH_SS_UPDATE")
+            << QStringLiteral("DROP TRIGGER TR_KH_SS_DELETE") << QStringLiteral("DROP TRIGGER TR_CL_SS_INSERT")
+            << QStringLiteral("DROP TRIGGER TR_CL_SS_UPDATE") << QStringLiteral("DROP TRIGGER TR_CL_SS_DELETE")
+            << QStringLiteral("DROP TABLE KHSS") << QStringLiteral("DROP INDEX IX_CL_CPHM")
+            << QStringLiteral("DROP INDEX IX_KH_KHMC");
+    if (version < 2)
+        out << QStringLiteral("DROP TRIGGER TR_WX_TJ_INSERT") << QStringLiteral("DROP TRIGGER TR_WX_TJ_DELETE")
+            << QStringLiteral("DROP TRIGGER TR_WX_TJ_UPDATE") << QStringLiteral("DROP TABLE WXTJ");
+    out << QStringLiteral("PRAGMA user_version = %1").arg(version);
+    return out;
+}
+
 void sqlExec(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q(Store::connection());

@@ -56,6 +56,9 @@ private:
     QString m_error;
 };
 
+// Statements that turn a new file into one as an older schema version left it, its rows kept.
+QStringList olderVersionStatements(int version);
+
 // Runs a statement on the shared connection and fails the test when it does not succeed.
 void sqlExec(const QString& sql, const QVariantList& params = {});
 QVariant sqlValue(const QString& sql, const QVariantList& params = {});
