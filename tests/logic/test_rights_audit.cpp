@@ -102,7 +102,7 @@ private slots:
         QVERIFY(!ExecSql(QStringLiteral("UPDATE RZ SET NR='x'")));
         QVERIFY(!ExecSql(QStringLiteral("DELETE FROM RZ")));
         QCOMPARE(sqlValue("SELECT NR FROM RZ").toString(), QStringLiteral("售价 80 → 售价 95"));
-        QCOMPARE(rec.count(), 2); // each refusal reported
+        QCOMPARE(rec.take().size(), 2); // each refusal reported
     }
 
     void systemInitIsOwnerOnlyAndRecorded()
@@ -114,15 +114,14 @@ private slots:
 
         Rights::setSession(QStringLiteral("小王"), Role::FrontDesk);
         QVERIFY(!SystemInitialize());
-        QCOMPARE(rec.texts(), QStringList { "当前用户（前台）无此权限：仅限老板使用" });
+        QCOMPARE(rec.takeOne(), QStringLiteral("当前用户（前台）无此权限：仅限老板使用"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 1);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 0);
 
-        rec.clear();
         Rights::setSession(QStringLiteral("老张"), Role::Owner);
         rec.answer(true);
         QVERIFY(SystemInitialize());
-        QCOMPARE(rec.last(), QStringLiteral("系统初始化完毕"));
+        QCOMPARE(rec.take().last(), QStringLiteral("系统初始化完毕"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
         QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || NR FROM RZ").toString(),
             QStringLiteral("老张|系统初始化|维修单 1 张，收款 0 笔 → 清空"));
@@ -152,7 +151,6 @@ private slots:
             QVERIFY(sqlValue("SELECT YSKBH FROM SK").isNull());
             QCOMPARE(sqlValue("SELECT COUNT(*) FROM YH").toInt(), 0);
         }
-        QCOMPARE(rec.count(), 0);
     }
 };
 
