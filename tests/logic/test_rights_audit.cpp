@@ -138,7 +138,7 @@ private slots:
             QVERIFY2(db.isOpen(), qPrintable(db.error()));
             path = db.path();
             fresh = schemaObjects();
-            for (const QString& sql : olderVersionStatements(3))
+            for (const QString& sql : olderVersionStatements(4))
                 sqlExec(sql);
             sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, FKBH, SKLB, SKSJ, SKRBH, BZ) VALUES "
                     "('SK_202603010001', '2026-03-01', 'WX_202603010001', 1000000, 0, '00001', '1', "

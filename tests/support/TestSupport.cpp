@@ -124,10 +124,15 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
-    if (version < 4)
+    if (version < 5)
         out << QStringLiteral("DROP TRIGGER TR_RZ_NO_UPDATE") << QStringLiteral("DROP TRIGGER TR_RZ_NO_DELETE")
             << QStringLiteral("DROP TABLE RZ") << QStringLiteral("DROP TABLE YH") << QStringLiteral("DROP INDEX UX_SK_YSKBH")
             << QStringLiteral("ALTER TABLE SK DROP COLUMN YSKBH");
+    if (version < 4)
+        out << QStringLiteral("DROP TABLE TXJL") << QStringLiteral("DROP INDEX IX_CL_XCBY")
+            << QStringLiteral("DROP INDEX IX_CL_NJSJ") << QStringLiteral("DROP INDEX IX_CL_CXDQ")
+            << QStringLiteral("ALTER TABLE CL DROP COLUMN XCBYLC") << QStringLiteral("ALTER TABLE WX DROP COLUMN JCLC")
+            << QStringLiteral("ALTER TABLE WX DROP COLUMN XCBY") << QStringLiteral("ALTER TABLE WX DROP COLUMN XCBYLC");
     if (version < 3)
         out << QStringLiteral("DROP TRIGGER TR_KH_SS_INSERT") << QStringLiteral("DROP TRIGGER TR_KH_SS_UPDATE")
             << QStringLiteral("DROP TRIGGER TR_KH_SS_DELETE") << QStringLiteral("DROP TRIGGER TR_CL_SS_INSERT")
