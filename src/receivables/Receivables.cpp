@@ -1,8 +1,10 @@
 #include "receivables/Receivables.h"
 
+#include "core/Audit.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "core/Rights.h"
 #include "core/uSys.h"
 #include "store/Database.h"
 
@@ -29,6 +31,8 @@ QString categoryText(const QString& sklb)
         return QStringLiteral("收款");
     if (sklb == QLatin1String("2"))
         return QStringLiteral("还款");
+    if (sklb == QLatin1String("3"))
+        return QStringLiteral("红冲");
     return QStringLiteral("收款类别异常");
 }
 
@@ -126,7 +130,7 @@ Statement receiptsStatement(const QString& zdbh)
     // In the order the receipts were recorded.
     return { QStringLiteral("SELECT S.SKBH AS SKBH, S.SK AS SK, S.QK AS QK, S.HZ AS HZ, "
                             "(SELECT FKMC FROM FKFS WHERE FKFS.FKBH=S.FKBH) AS FKMC, S.BZ AS BZ, S.SKSJ AS SKSJ, "
-                            "CASE S.SKLB WHEN '1' THEN '收款' WHEN '2' THEN '还款' ELSE '收款类别异常' END AS SKLB "
+                            "CASE S.SKLB WHEN '1' THEN '收款' WHEN '2' THEN '还款' WHEN '3' THEN '红冲' ELSE '收款类别异常' END AS SKLB "
                             "FROM SK AS S WHERE S.YDBH=? ORDER BY S.ID"),
         { zdbh } };
 }
@@ -255,6 +259,8 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
         Messages::show(problem->message);
         return false;
     }
+    if (r.hzje > Money() && !Rights::check(Rights::Action::WriteOffBadDebt))
+        return false;
     const QString failed = QStringLiteral("还款未完成，数据未做任何修改");
     Store::Transaction tx;
     if (!tx.isActive()) {
@@ -287,7 +293,11 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
         : QString();
     done = !number.isEmpty()
         && insertReceipt(number, r.zdbh, r.hkje, left, r.hzje.toVariant(), r.fkbh, QStringLiteral("2"),
-            repaymentMemo(name, r.hkje, r.hzje));
+            repaymentMemo(name, r.hkje, r.hzje))
+        && (r.hzje == Money()
+            || Audit::record(QString::fromUtf8(Audit::WriteOff), r.zdbh,
+                QStringLiteral("收款 %1 坏账 %2，欠款 %3 → %4")
+                    .arg(number, r.hzje.toPlain(), r.balance.toPlain(), left.toPlain())));
 
     // Settled is judged on the stored amounts after the update, exactly.
     bool isDone = false;
@@ -311,6 +321,114 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
         *receiptNo = number;
     if (settled)
         *settled = isDone;
+    return true;
+}
+
+bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
+{
+    if (!Rights::check(Rights::Action::ReverseReceipt))
+        return false;
+    const QString why = reason.trimmed();
+    if (why.isEmpty()) {
+        Messages::show(QStringLiteral("红冲原因不能为空值"));
+        return false;
+    }
+    const QString failed = QStringLiteral("红冲未完成，数据未做任何修改");
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        Messages::show(failed + QLatin1Char('\n') + tx.lastError());
+        return false;
+    }
+    DataSet receipt;
+    if (!OpenQuery(receipt,
+            QStringLiteral("SELECT S.ID, S.YDBH, S.SK, S.QK, S.HZ, S.FKBH, S.SKLB, "
+                           "(SELECT COUNT(*) FROM SK AS R WHERE R.YSKBH=S.SKBH) AS HCS FROM SK AS S WHERE S.SKBH=?"),
+            { skbh }))
+        return false;
+    if (receipt.isEmpty()) {
+        Messages::show(QStringLiteral("收款记录 %1 已不存在").arg(skbh));
+        return false;
+    }
+    const QString sklb = receipt.text(QStringLiteral("SKLB"));
+    const QString zdbh = receipt.text(QStringLiteral("YDBH"));
+    if (sklb == QLatin1String("3")) {
+        Messages::show(QStringLiteral("%1 是红冲记录，不能再红冲").arg(skbh));
+        return false;
+    }
+    if (sklb != QLatin1String("1") && sklb != QLatin1String("2")) {
+        Messages::show(QStringLiteral("%1 的收款类别异常，不能红冲").arg(skbh));
+        return false;
+    }
+    if (receipt.value(QStringLiteral("HCS")).toInt() > 0) {
+        Messages::show(QStringLiteral("%1 已经红冲过，不能重复红冲").arg(skbh));
+        return false;
+    }
+    // Receipts undo in the reverse order they were made: a later one still in force comes first.
+    bool ok = false;
+    const qlonglong later = QueryValue(QStringLiteral("SELECT COUNT(*) FROM SK AS S WHERE S.YDBH=? AND S.ID>? "
+                                                      "AND COALESCE(S.SKLB,'')<>'3' AND NOT EXISTS "
+                                                      "(SELECT 1 FROM SK AS R WHERE R.YSKBH=S.SKBH)"),
+        { zdbh, receipt.value(QStringLiteral("ID")) }, &ok)
+                                .toLongLong();
+    if (!ok)
+        return false;
+    if (later > 0) {
+        Messages::show(
+            QStringLiteral("%1 不是维修单 %2 最近的一笔收款，请先红冲之后的收款").arg(skbh, zdbh));
+        return false;
+    }
+
+    const Money sk = receipt.money(QStringLiteral("SK"));
+    const Money qk = receipt.money(QStringLiteral("QK"));
+    const QVariant hzStored = receipt.value(QStringLiteral("HZ"));
+    const Money hz = Money::fromVariant(hzStored);
+    DataSet before;
+    if (!OpenQuery(before, QStringLiteral("SELECT SKZT, YSJE, SSJE, QKJE, HZJE FROM WX WHERE ZDBH=?"), { zdbh }))
+        return false;
+    const auto figures = [](const DataSet& o) {
+        return QStringLiteral("%1 实收%2 欠款%3 坏账%4")
+            .arg(statusText(o.text(QStringLiteral("SKZT"))), o.money(QStringLiteral("SSJE")).toPlain(),
+                o.money(QStringLiteral("QKJE")).toPlain(), o.money(QStringLiteral("HZJE")).toPlain());
+    };
+    const QString was = before.isEmpty() ? QString() : figures(before);
+
+    bool done;
+    if (sklb == QLatin1String("1")) {
+        // Before its collection the order had no collection figures at all.
+        done = ExecSql(QStringLiteral("UPDATE WX SET YSJE=NULL, YHJE=NULL, SSJE=NULL, QKJE=NULL, HZJE=NULL, SKZT='1' "
+                                      "WHERE ZDBH=?"),
+            { zdbh });
+    } else {
+        // A repayment is only taken on an order that owes; an empty write-off total stays empty.
+        done = ExecSql(QStringLiteral("UPDATE WX SET SSJE=COALESCE(SSJE,0)-?, QKJE=COALESCE(QKJE,0)+?+?, "
+                                      "HZJE=CASE WHEN COALESCE(HZJE,0)-?=0 AND NOT EXISTS (SELECT 1 FROM SK AS S "
+                                      "WHERE S.YDBH=WX.ZDBH AND S.SKLB='2' AND S.SKBH<>? AND NOT EXISTS "
+                                      "(SELECT 1 FROM SK AS R WHERE R.YSKBH=S.SKBH)) THEN NULL "
+                                      "ELSE COALESCE(HZJE,0)-? END, SKZT='2' WHERE ZDBH=?"),
+            { sk.toVariant(), sk.toVariant(), hz.toVariant(), hz.toVariant(), skbh, hz.toVariant(), zdbh });
+    }
+    const QString number = done
+        ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("HC"))
+        : QString();
+    done = !number.isEmpty()
+        && ExecSql(QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ, YSKBH) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, '3', ?, '', ?, ?)"),
+            { number, DateText(Clock::today()), zdbh, (-sk).toVariant(), (-qk).toVariant(),
+                hzStored.isNull() ? QVariant() : (-hz).toVariant(), receipt.value(QStringLiteral("FKBH")),
+                DateTimeText(Clock::now()), why, skbh });
+    DataSet after;
+    done = done && OpenQuery(after, QStringLiteral("SELECT SKZT, YSJE, SSJE, QKJE, HZJE FROM WX WHERE ZDBH=?"), { zdbh })
+        && Audit::record(QString::fromUtf8(Audit::Reversal), skbh,
+            QStringLiteral("%1：%2；原因：%3")
+                .arg(number, Audit::change(was, after.isEmpty() ? QString() : figures(after)), why));
+    if (!done || !tx.commit()) {
+        const QString error = tx.lastError();
+        tx.rollback();
+        Messages::show(error.isEmpty() ? failed : failed + QLatin1Char('\n') + error);
+        return false;
+    }
+    if (receiptNo)
+        *receiptNo = number;
     return true;
 }
 

@@ -95,6 +95,13 @@ Money debtAfter(const Repayment& r);
 // On failure everything is rolled back and the cause was shown.
 bool repay(const Repayment& r, QString* receiptNo = nullptr, bool* settled = nullptr);
 
+// Reverses (红冲) receipt `skbh`: writes a reversing receipt (prefix "HC", category "3", the amounts
+// negated, `reason` as its memo, YSKBH naming the receipt) and returns the order's amounts and status
+// to what they were before that receipt, in one transaction. Owner only. Refused with a message, and
+// nothing written, without a reason, for a reversal, a receipt already reversed, or one that is not the
+// latest receipt still in force on its order. Receipts themselves are never changed.
+bool reverse(const QString& skbh, const QString& reason, QString* receiptNo = nullptr);
+
 // ---- Print after collecting: KVSet.ini, [KV] SK = "-1" ticked / "0" not ticked.
 // The file beside the executable unless a test points elsewhere (an empty path restores it).
 QString printSettingsPath();

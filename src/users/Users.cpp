@@ -176,7 +176,7 @@ SignInResult signIn(const QString& name, const QString& password)
     }
 
     ExecSql(QStringLiteral("UPDATE YH SET CWCS=0, SDSJ=NULL WHERE YHBH=?"), { yhbh });
-    if (user.text(QStringLiteral("ZT")) != QLatin1String("启用")) {
+    if (user.text(QStringLiteral("ZT")) != QStringLiteral("启用")) {
         Audit::recordAs(name, failed, name, QStringLiteral("用户已停用"));
         result.message = QStringLiteral("该用户已停用，请与老板联系");
         return result;
