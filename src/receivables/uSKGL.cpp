@@ -406,6 +406,9 @@ void TfrmSKGL::btnSKXQClick()
     gZDBH = currentZDBH();
     TfrmSKXQ details(this);
     details.exec();
+    if (details.reversed())
+        btnSSClick(); // the order's figures went back
+
 }
 
 void TfrmSKGL::cxGrid1DBTableView1CellDblClick(const QModelIndex& index)

@@ -6,10 +6,13 @@
 #include "ui/FlowLayout.h"
 #include "ui/GridSupport.h"
 #include "receivables/Receivables.h"
+#include "core/Messages.h"
+#include "ui/RightsUi.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
@@ -117,7 +120,21 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
     list->setSpacing(0);
     list->addWidget(cxGrid1, 1);
     list->addWidget(cxGrid1Footer);
+    edtHCYY = new QLineEdit(this);
+    edtHCYY->setObjectName(QStringLiteral("edtHCYY"));
+    edtHCYY->setPlaceholderText(QStringLiteral("红冲原因（必填）"));
+    edtHCYY->setMinimumWidth(260);
+    btnHC = new QPushButton(QStringLiteral("红冲"), this);
+    btnHC->setObjectName(QStringLiteral("btnHC"));
+    btnHC->setAutoDefault(false);
+    btnHC->setMinimumSize(90, 32);
+    btnHC->setToolTip(QStringLiteral("冲销选中的收款：写入一笔负数收款，维修单回到这笔收款之前的金额和状态"));
+    auto* hcCaption = new QLabel(QStringLiteral("红冲原因："), this);
+
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(hcCaption);
+    bottom->addWidget(edtHCYY);
+    bottom->addWidget(btnHC);
     bottom->addStretch(1);
     bottom->addWidget(btnTC);
     auto* root = new QVBoxLayout(this);
@@ -126,6 +143,9 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
     root->addLayout(bottom);
 
     connect(btnTC, &QPushButton::clicked, this, &TfrmSKXQ::btnTCClick);
+    connect(btnHC, &QPushButton::clicked, this, &TfrmSKXQ::btnHCClick);
+    for (QWidget* w : { static_cast<QWidget*>(edtHCYY), static_cast<QWidget*>(btnHC) })
+        applyRight(w, Rights::Action::ReverseReceipt);
 
     resize(960, 520);
     FormCreate();
@@ -174,6 +194,31 @@ void TfrmSKXQ::FormCreate()
     cxGrid1Footer->setText(qrySK->fieldIndex(QStringLiteral("SKBH")), QStringLiteral("共%1笔").arg(qrySK->rowCount()));
     for (int i = 0; i < 3; ++i)
         cxGrid1Footer->setText(qrySK->fieldIndex(QString::fromLatin1(kSums[i])), sums[i].toGrouped(2));
+}
+
+void TfrmSKXQ::btnHCClick()
+{
+    const int row = cxGrid1->currentIndex().isValid() ? cxGrid1->currentIndex().row() : qrySK->currentRow();
+    if (!qrySK->isActive() || row < 0 || row >= qrySK->rowCount()) {
+        Messages::show(QStringLiteral("请先选中要红冲的收款"));
+        return;
+    }
+    const QString skbh = qrySK->value(row, QStringLiteral("SKBH")).toString();
+    if (edtHCYY->text().trimmed().isEmpty()) {
+        Messages::show(QStringLiteral("红冲原因不能为空值"));
+        edtHCYY->setFocus();
+        return;
+    }
+    if (!Messages::confirm(QStringLiteral("确定红冲收款 %1 吗？\n将写入一笔负数收款，维修单回到这笔收款之前的金额和状态。").arg(skbh),
+            QStringLiteral("红冲")))
+        return;
+    QString number;
+    if (!Receivables::reverse(skbh, edtHCYY->text(), &number))
+        return;
+    m_reversed = true;
+    edtHCYY->clear();
+    FormCreate();
+    Messages::show(QStringLiteral("已红冲 %1，红冲单号 %2").arg(skbh, number));
 }
 
 void TfrmSKXQ::btnTCClick()

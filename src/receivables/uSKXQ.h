@@ -5,10 +5,12 @@
 class DataSet;
 class GridFooter;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 
-// Receipt details of one order (gZDBH): its collection figures and every receipt, read-only.
+// Receipt details of one order (gZDBH): its collection figures and every receipt. Receipts are never
+// changed; the owner reverses the selected one (红冲) with a reason.
 class TfrmSKXQ : public QDialog
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     QLabel* lblHZJE;
     QTableView* cxGrid1;
     GridFooter* cxGrid1Footer;
+    QLineEdit* edtHCYY; // the reason of a reversal
+    QPushButton* btnHC;
     QPushButton* btnTC;
 
     DataSet* qry1; // the order
@@ -37,4 +41,9 @@ public:
 
     void FormCreate();
     void btnTCClick();
+    void btnHCClick();
+    bool reversed() const { return m_reversed; } // the opener's list is out of date then
+
+private:
+    bool m_reversed = false;
 };
