@@ -519,4 +519,11 @@ Statement historyLinesStatement(const QString& zdbh)
         { zdbh } };
 }
 
+Statement contactLogStatement(const QString& clbh)
+{
+    return { QStringLiteral("SELECT T.ID AS ID, T.LXSJ AS LXSJ, T.JG AS JG, T.NR AS NR, T.BZ AS BZ FROM TXJL AS T "
+                            "WHERE T.CLBH=? ORDER BY T.ID DESC"),
+        { clbh } };
+}
+
 } // namespace Reminders

@@ -116,5 +116,7 @@ bool applyOrderToVehicle(const QString& khbh, const QString& clbh, const QVarian
 Statement historyStatement(const QString& khbh, const QString& clbh);
 // Columns: ID, XMBH, XMMC, SL, DJ, ZKL, JE, YGXM, BZ.
 Statement historyLinesStatement(const QString& zdbh);
+// The vehicle's contact log, newest first. Columns: ID, LXSJ, JG, NR, BZ.
+Statement contactLogStatement(const QString& clbh);
 
 } // namespace Reminders

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -37,6 +38,13 @@ const Col kOrderColumns[] = {
     { "QKJE", "欠款金额", 90 },
     { "SKZTC", "收款状态", 70 },
     { "BZ", "备注", 220 },
+};
+
+const Col kContactColumns[] = {
+    { "LXSJ", "联系时间", 150 },
+    { "JG", "联系结果", 80 },
+    { "NR", "提醒内容", 360 },
+    { "BZ", "备注", 240 },
 };
 
 const Col kLineColumns[] = {
@@ -114,6 +122,19 @@ TfrmCLLS::TfrmCLLS(const QString& khbh, const QString& clbh, QWidget* parent, bo
     for (const Col& c : kLineColumns)
         qryMX->model()->setCaption(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
 
+    qryLX = new DataSet(this);
+    qryLX->setObjectName(QStringLiteral("qryLX"));
+    qryLX->setFieldKind(QStringLiteral("LXSJ"), Store::Kind::DateTime);
+    cxGridLX = new QTableView(this);
+    cxGridLX->setObjectName(QStringLiteral("cxGridLX"));
+    setUpReadOnlyGrid(cxGridLX, qryLX->model());
+    for (const Col& c : kContactColumns)
+        qryLX->model()->setCaption(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
+    tabMX = new QTabWidget(this);
+    tabMX->setObjectName(QStringLiteral("tabMX"));
+    tabMX->addTab(cxGridMX, QStringLiteral("维修明细"));
+    tabMX->addTab(cxGridLX, QStringLiteral("联系记录"));
+
     btnTC = new QPushButton(QStringLiteral("退出"), this);
     btnTC->setObjectName(QStringLiteral("btnTC"));
     btnTC->setAutoDefault(false);
@@ -128,7 +149,7 @@ TfrmCLLS::TfrmCLLS(const QString& khbh, const QString& clbh, QWidget* parent, bo
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("splLS"));
     split->addWidget(orders);
-    split->addWidget(cxGridMX);
+    split->addWidget(tabMX);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     split->setChildrenCollapsible(false);
@@ -166,6 +187,10 @@ void TfrmCLLS::FormCreate()
     }
     showTotals();
     dsLSDataChange();
+    const Reminders::Statement log = Reminders::contactLogStatement(m_clbh);
+    if (OpenQuery(*qryLX, log.sql, log.params))
+        showColumns(cxGridLX, qryLX, kContactColumns);
+    tabMX->setTabText(1, QStringLiteral("联系记录（%1）").arg(qryLX->isActive() ? qryLX->rowCount() : 0));
 }
 
 void TfrmCLLS::showVehicle()

@@ -8,6 +8,7 @@ class GridFooter;
 class QLabel;
 class QModelIndex;
 class QPushButton;
+class QTabWidget;
 class QTableView;
 
 // A vehicle's history: every order of it, newest first, with the lines of the chosen one.
@@ -21,11 +22,14 @@ public:
     QLabel* lblCL;
     QTableView* cxGridLS;
     GridFooter* cxGridLSFooter;
+    QTabWidget* tabMX; // the lines of the order, and the calls about the vehicle
     QTableView* cxGridMX;
+    QTableView* cxGridLX;
     QPushButton* btnTC;
 
     DataSet* qryLS; // the orders
     DataSet* qryMX; // the lines of the current order
+    DataSet* qryLX; // the vehicle's contact log
 
     void FormCreate();
     void cxGridLSDblClick(const QModelIndex& index);

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -263,6 +264,8 @@ private slots:
         seed();
         QStringList opened;
         SetHistoryOrderOpener([&](QWidget*, const QString& zdbh) { opened << zdbh; });
+        QVERIFY(Reminders::recordContact({ "00001", "00001", "未接通", {}, "保养", QDate(2026, 11, 30) }));
+        QVERIFY(Reminders::recordContact({ "00001", "00001", "已预约", "周六", "保养", QDate(2026, 11, 30) }));
         TfrmCLLS w("00001", "00001");
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -274,6 +277,10 @@ private slots:
         QCOMPARE(w.cxGridLSFooter->text(w.qryLS->fieldIndex("HJJE")), QStringLiteral("350.00"));
         QCOMPARE(w.qryMX->rowCount(), 1);
         QCOMPARE(w.qryMX->value(0, QStringLiteral("XMMC")).toString(), QStringLiteral("小保养"));
+        QCOMPARE(w.qryLX->rowCount(), 2); // the calls about the vehicle, newest first
+        QCOMPARE(w.qryLX->value(0, QStringLiteral("JG")).toString(), QStringLiteral("已预约"));
+        QCOMPARE(w.qryLX->value(1, QStringLiteral("NR")).toString(), QStringLiteral("保养"));
+        QCOMPARE(w.tabMX->tabText(1), QStringLiteral("联系记录（2）"));
 
         // The older order: its lines (none) follow.
         const int zdbh = w.qryLS->fieldIndex("ZDBH");
