@@ -82,7 +82,7 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
 {
     *query = FinderQuery();
     const QString t = SearchText(typed);
-    if (t.isEmpty() || t.size() > 255)
+    if (t.isEmpty() || t.size() > FinderTextMax)
         return true;
     const QString like = LikeContains(t);
 

@@ -11,6 +11,8 @@ namespace Orders
 
 // Orders the finder lists at most.
 constexpr int FinderLimit = 200;
+// Longest text searched for: no column holds more.
+constexpr int FinderTextMax = 255;
 
 // The collection status as people say it: "未收", "欠款", "已收", and "坏账" for an order closed
 // with debt written off.

@@ -1,16 +1,20 @@
 #include "orders/uWX.h"
 
+#include "masterdata/CustomerSearchBox.h"
+#include "orders/OrderSearch.h"
+#include "orders/uWXCZ.h"
+
 #include "core/Clock.h"
 #include "core/DataSet.h"
-#include "ui/DbBind.h"
-#include "ui/GridFooter.h"
-#include "ui/KeyFilter.h"
 #include "core/Messages.h"
-#include "ui/uDataM.h"
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
 #include "orders/uXZCL.h"
 #include "orders/uXZKH.h"
+#include "ui/DbBind.h"
+#include "ui/GridFooter.h"
+#include "ui/KeyFilter.h"
+#include "ui/uDataM.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,7 +35,6 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     : RecordEditor(parent)
     , qryWX(new DataSet(this))
     , qryWXL(new DataSet(this))
-    , qryKH(new DataSet(this))
     , qryXM(new DataSet(this))
     , m_dm(&dm)
     , m_zdbh(gZDBH)
@@ -45,8 +48,6 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     qryWXL->setObjectName(QStringLiteral("qryWXL"));
     qryWXL->setTable(QStringLiteral("WXL"));
     qryWXL->setCachedUpdates(true);
-    qryKH->setObjectName(QStringLiteral("qryKH"));
-    qryKH->setTable(QStringLiteral("KH"));
     qryXM->setObjectName(QStringLiteral("qryXM"));
     // The item's name from the drop-down's list, the rest from the shared item list.
     qryWXL->addLookupField(
@@ -88,6 +89,11 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
         button->setText(caption);
         setHint(button);
     }
+    btnCZ = addToolButton(QStringLiteral("btnCZ"), QStringLiteral("查找"), BtnAdd, false, true);
+    btnCZ->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnCZ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    btnCZ->setToolTip(QStringLiteral("查找 (Ctrl+F)"));
+    connect(btnCZ, &QToolButton::clicked, this, &TfrmWX::btnCZClick);
     BtnPrint = addToolButton(QStringLiteral("BtnPrint"), QStringLiteral("打印&P"), BtnClose, true);
     BtnPrint->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     pmPrint = new QMenu(BtnPrint);
@@ -111,12 +117,15 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     dbdtZDSJ = new QDateEdit(this);
     dbdtZDSJ->setObjectName(QStringLiteral("dbdtZDSJ"));
     bindDate(dbdtZDSJ, qryWX, QStringLiteral("ZDSJ"));
-    cbbKHBH = new QComboBox(this);
+    // Customer and vehicle are found by typing; neither box ever reads the whole table.
+    cbbKHBH = new CustomerSearchBox(this);
     cbbKHBH->setObjectName(QStringLiteral("cbbKHBH"));
-    bindLookup(cbbKHBH, qryWX, QStringLiteral("KHBH"), qryKH, QStringLiteral("KHBH"), QStringLiteral("KHMC"));
-    cbbCLBH = new QComboBox(this);
+    cbbKHBH->bind(qryWX, QStringLiteral("KHBH"));
+    cbbCLBH = new VehicleSearchBox(this);
     cbbCLBH->setObjectName(QStringLiteral("cbbCLBH"));
-    bindLookup(cbbCLBH, qryWX, QStringLiteral("CLBH"), m_dm->qryCL, QStringLiteral("CLBH"), QStringLiteral("CPHM"));
+    cbbCLBH->bind(qryWX, QStringLiteral("CLBH"), QStringLiteral("KHBH"));
+    connect(cbbKHBH, &CustomerSearchBox::customerPicked, this, &TfrmWX::customerPicked);
+    connect(cbbCLBH, &VehicleSearchBox::vehiclePicked, this, &TfrmWX::vehiclePicked);
     btnXZKH = new QPushButton(QStringLiteral("添加客户"), this);
     btnXZKH->setObjectName(QStringLiteral("btnXZKH"));
     btnXZKH->setAutoDefault(false);
@@ -138,6 +147,22 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     setTabOrder(btnXZKH, dbedtBZ);
     dbdtZDBH->setEnabled(false);
     dbdtZDSJ->setEnabled(false);
+    // The order's collection status beside its number: why 修改 may be off.
+    lblSKZT = new QLabel(this);
+    lblSKZT->setObjectName(QStringLiteral("lblSKZT"));
+    lblSKZT->setMinimumWidth(lblSKZT->fontMetrics().horizontalAdvance(QStringLiteral("收款状态异常")) + 12);
+    lblSKZT->setAlignment(Qt::AlignCenter);
+    if (auto* grid = qobject_cast<QGridLayout*>(editorPanel()->layout())) {
+        int r = 0, c = 0, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(dbdtZDBH), &r, &c, &rs, &cs);
+        auto* number = new QWidget(editorPanel());
+        auto* row = new QHBoxLayout(number);
+        row->setContentsMargins(0, 0, 0, 0);
+        grid->removeWidget(dbdtZDBH);
+        row->addWidget(dbdtZDBH, 1);
+        row->addWidget(lblSKZT);
+        grid->addWidget(number, r, c, rs, cs);
+    }
     addRequired(cbbKHBH, QStringLiteral("客户名称不能为空值"));
     setUpReminders();
 
@@ -260,8 +285,7 @@ void TfrmWX::openLists()
     // In this order, stopping at the first list that cannot be opened.
     const QString itemSql = TfrmDataM::itemSql();
     const bool lists = OpenQuery(*m_dm->qryXM, itemSql)
-        && OpenQuery(*m_dm->qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID"))
-        && OpenQuery(*qryKH, QStringLiteral("SELECT * FROM KH ORDER BY ID")) && OpenQuery(*qryXM, itemSql);
+        && OpenQuery(*m_dm->qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID")) && OpenQuery(*qryXM, itemSql);
     if (!lists) {
         m_opening = false;
         return;
@@ -291,17 +315,31 @@ void TfrmWX::followOrder()
     updateFooter();
 }
 
-void TfrmWX::followVehicles()
+void TfrmWX::customerPicked(const MasterData::CustomerHit& hit)
 {
-    // The vehicle list offers exactly the current customer's vehicles.
-    const QVariant khbh = qryWX->currentRow() >= 0 ? qryWX->value(QStringLiteral("KHBH")) : QVariant();
-    const QString key = khbh.isNull() ? QString() : khbh.toString();
-    if (m_vehiclesLoaded && key == m_vehiclesFor)
-        return;
-    m_vehiclesLoaded = true; // tried: a failure is shown once, not on every keystroke
-    m_vehiclesFor = key;
-    OpenQuery(*m_dm->qryCL, QStringLiteral("SELECT * FROM CL WHERE KHBH=? ORDER BY ID"),
-        { key.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(key) });
+    // The plate picked, or the customer's only vehicle, goes on the order; a vehicle of another customer
+    // does not stay on it.
+    const QString current = qryWX->text(QStringLiteral("CLBH"));
+    QString clbh = hit.vehicleToPick();
+    if (clbh.isEmpty())
+        for (const MasterData::Vehicle& v : hit.vehicles)
+            if (v.clbh == current)
+                clbh = current;
+    if (clbh != current)
+        qryWX->setValue(
+            QStringLiteral("CLBH"), clbh.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(clbh));
+    // Several vehicles and none named: the plate is asked for next (Down lists them).
+    if (clbh.isEmpty() && !hit.vehicles.isEmpty())
+        cbbCLBH->setFocus();
+    else
+        dbedtBZ->setFocus();
+}
+
+void TfrmWX::vehiclePicked(const MasterData::VehicleHit& hit)
+{
+    // A plate typed for an order without a customer names its owner.
+    if (qryWX->text(QStringLiteral("KHBH")) != hit.khbh)
+        qryWX->setValue(QStringLiteral("KHBH"), hit.khbh);
 }
 
 QWidget* TfrmWX::firstEditor() const
@@ -424,8 +462,8 @@ void TfrmWX::dsDataChange()
     RecordEditor::dsDataChange();
     if (!dbtxtHJJE)
         return;
-    if (qryWX->isActive())
-        followVehicles();
+    btnCZ->setEnabled(!qryWX->isEditing());
+    showStatus();
     const bool browse = qryWX->isActive() && !qryWX->isEditing() && !qryWX->isEmpty();
     BtnEdit->setEnabled(browse && qryWX->text(QStringLiteral("SKZT")) == QLatin1String("1"));
     BtnPrint->setEnabled(browse);
@@ -523,13 +561,52 @@ void TfrmWX::btnXZKHClick()
     QString clbh;
     if (!Orders::InsertQuickCustomer(&clbh))
         return;
-    if (!OpenQuery(*qryKH, QStringLiteral("SELECT * FROM KH ORDER BY ID")))
-        return;
     if (!qryWX->isEditing())
         qryWX->edit();
-    // Setting the customer reloads the vehicle list, which then holds the new vehicle.
     qryWX->setValue(QStringLiteral("KHBH"), gKHBH);
     qryWX->setValue(QStringLiteral("CLBH"), clbh);
+}
+
+void TfrmWX::showStatus()
+{
+    if (qryWX->currentRow() < 0) {
+        lblSKZT->clear();
+        return;
+    }
+    const QString skzt = qryWX->text(QStringLiteral("SKZT"));
+    const QString text = Orders::StatusText(skzt, qryWX->money(QStringLiteral("HZJE")));
+    const char* color = skzt == QLatin1String("1") ? "#1f5fbf"
+        : text == QLatin1String("已收")            ? "#1a7f37"
+        : text == QLatin1String("欠款")            ? "#c26a00"
+                                                   : "#c0392b";
+    lblSKZT->setText(text);
+    lblSKZT->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: %1; border-radius: 3px; padding: 1px 6px; }")
+            .arg(QLatin1String(color)));
+}
+
+void TfrmWX::btnCZClick()
+{
+    if (!qryWX->isActive() || qryWX->isEditing())
+        return;
+    TfrmWXCZ finder(this);
+    if (finder.exec() != QDialog::Accepted)
+        return;
+    showOrder(finder.chosenId());
+}
+
+void TfrmWX::showOrder(qint64 id)
+{
+    int row = qryWX->locate(QStringLiteral("ID"), id);
+    if (row < 0 && !m_zdbh.isEmpty()) {
+        // Opened on one order: the finder's order is among all of them.
+        m_zdbh.clear();
+        if (!OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX")))
+            return;
+        row = qryWX->locate(QStringLiteral("ID"), id);
+    }
+    if (row >= 0)
+        qryWX->moveTo(row);
 }
 
 void TfrmWX::printOrder(PrintMode mode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/CustomerSearchBox.h"
 #include "orders/OrderLinesGrid.h"
 #include "orders/uWXDPrint.h"
 #include "ui/RecordEditor.h"
@@ -23,16 +24,17 @@ public:
 
     DataSet* qryWX; // the orders: all of them, or the one handed over in gZDBH
     DataSet* qryWXL; // the current order's lines, cached until saved
-    DataSet* qryKH; // customers
     DataSet* qryXM; // charge items of the drop-down
     ItemFilterModel* itemFilter = nullptr;
 
     QLineEdit* dbdtZDBH = nullptr;
     QDateEdit* dbdtZDSJ = nullptr;
-    QComboBox* cbbKHBH = nullptr;
-    QComboBox* cbbCLBH = nullptr;
+    CustomerSearchBox* cbbKHBH = nullptr;
+    VehicleSearchBox* cbbCLBH = nullptr;
     QPushButton* btnXZKH = nullptr;
     QLineEdit* dbedtBZ = nullptr;
+    QLabel* lblSKZT = nullptr; // collection status of the order
+    QToolButton* btnCZ = nullptr; // 查找 (Ctrl+F): the order finder
     QLabel* dbtxtHJJE = nullptr;
     QLineEdit* dbedtJCLC = nullptr; // mileage at intake
     QDateEdit* dbdtXCBY = nullptr; // next service, proposed by a service line
@@ -52,6 +54,9 @@ public:
     void btnCancelClick() override;
     void btnXZKHClick();
     void btnLSClick();
+    void btnCZClick();
+    // Makes the order with this ID current (all orders are read when the editor shows only one).
+    void showOrder(qint64 id);
     void dxbrPrintClick();
     void dxbrPreviewClick();
     void dxbrDesignClick();
@@ -68,7 +73,8 @@ protected:
 private:
     void openLists();
     void followOrder();
-    void followVehicles();
+    void customerPicked(const MasterData::CustomerHit& hit);
+    void vehiclePicked(const MasterData::VehicleHit& hit);
     void lineStateChanged();
     void lineFieldChanged(const QString& field);
     void CalcLineAmount(const QString& changed);
@@ -76,6 +82,7 @@ private:
     void updateFooter();
     void setUpGrid();
     void printOrder(PrintMode mode);
+    void showStatus();
     void later(const QString& message);
     // Reminders (uWXTX.cpp): the mileage and next-service editors, the vehicle's notice, its history.
     void setUpReminders();
@@ -91,8 +98,6 @@ private:
     bool m_gridArranged = false;
     bool m_lineWasEditing = false;
     bool m_calculating = false;
-    bool m_vehiclesLoaded = false;
-    QString m_vehiclesFor;
     int m_dueDays = 30;
     QVariant m_proposedKm; // the next-service mileage last proposed, replaced while nobody changed it
 };

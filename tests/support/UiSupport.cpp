@@ -54,6 +54,16 @@ void enter()
     QTest::keyClick(keyTarget(), Qt::Key_Return);
 }
 
+bool searchAndPick(QWidget* box, const QString& typed)
+{
+    box->setFocus();
+    keys(typed);
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000))
+        return false;
+    enter();
+    return QApplication::activePopupWidget() == nullptr;
+}
+
 QString focusName()
 {
     QWidget* w = keyTarget();

@@ -25,6 +25,9 @@ QWidget* keyTarget(const QString& reactivate = QStringLiteral("TfrmWX"));
 void keys(const QString& text); // typed where the keyboard sends keys
 void enter();
 QString focusName();
+// Types into a search box (focusing it) and picks the first row its list shows with Enter; false when
+// no list showed.
+bool searchAndPick(QWidget* box, const QString& typed);
 
 // Clicks a button a user could click; a disabled one fails the test.
 void click(QAbstractButton* button);
@@ -38,12 +41,12 @@ bool showActive(QWidget& window);
 // such window shows within `timeoutMs`, the test fails and the modal window holding it up is closed, so
 // a missing dialog never hangs the test. Sets *ran once `act` has run. A wait left over when its test
 // ends is dropped.
-void whenModal(const QMetaObject& type, std::function<void(QWidget*)> act, bool* ran = nullptr,
-    int timeoutMs = 10000);
+void whenModal(const QMetaObject& type, std::function<void(QWidget*)> act, bool* ran = nullptr, int timeoutMs = 10000);
 
 template <typename T> void whenShown(std::function<void(T*)> act, bool* ran = nullptr, int timeoutMs = 10000)
 {
-    whenModal(T::staticMetaObject, [act](QWidget* w) { act(static_cast<T*>(w)); }, ran, timeoutMs);
+    whenModal(
+        T::staticMetaObject, [act](QWidget* w) { act(static_cast<T*>(w)); }, ran, timeoutMs);
 }
 
 // A child found by objectName; the failure names what is missing.

@@ -129,9 +129,11 @@ private slots:
         QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("XMBH")), QString("2"));
         QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("JE")), QString("180.00"));
         QCOMPARE(w.dbtxtHJJE->text(), QString("180.00"));
-        QCOMPARE(w.cbbKHBH->currentText(), QString("王先生"));
-        QCOMPARE(w.cbbCLBH->currentText(), QString("京A22222"));
-        QCOMPARE(w.cbbCLBH->count(), 2); // the customer's vehicles only
+        QCOMPARE(w.cbbKHBH->text(), QString("王先生"));
+        QCOMPARE(w.cbbCLBH->text(), QString("京A22222"));
+        w.cbbCLBH->dropDown();
+        QCOMPARE(w.cbbCLBH->rowCount(), 2); // the customer's vehicles only
+        w.cbbCLBH->hideList();
         QCOMPARE(w.dbdtZDBH->text(), QString("WX_202101280001"));
         QCOMPARE(w.dbdtZDSJ->date(), QDate(2021, 1, 28));
     }
@@ -199,7 +201,8 @@ private slots:
         QCOMPARE(w.qryWX->text("SKZT"), QString("1"));
         QCOMPARE(focusName(), QString("cbbKHBH"));
         QCOMPARE(w.qryWXL->rowCount(), 0); // a new order starts without lines
-        QCOMPARE(w.cbbCLBH->count(), 0); // and without vehicles until a customer is chosen
+        w.cbbCLBH->dropDown();
+        QCOMPARE(w.cbbCLBH->rowCount(), 0); // and without vehicles until a customer is chosen
         QCOMPARE(enabledButtons(w), QString("保存 取消"));
 
         // Saving without a customer is refused; a cancelled addition uses no number.
@@ -211,10 +214,9 @@ private slots:
         QCOMPARE(w.qryWXL->rowCount(), 2);
         click(w.BtnAdd);
         QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101290001"));
-        w.cbbKHBH->setFocus();
-        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
         QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));
-        QCOMPARE(w.cbbCLBH->count(), 2);
+        QCOMPARE(focusName(), QString("cbbCLBH")); // two vehicles: the plate is asked for next
         typeText(w.dbedtBZ, "客户's 车");
         click(w.BtnSave);
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
@@ -242,7 +244,7 @@ private slots:
         QAbstractItemModelTester tester(w.qryWXL->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(enabledButtons(w), QString("新增 退出"));
         click(w.BtnAdd);
-        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
         // Enter walks the header to the grid, where it stays.
         w.dbedtBZ->setFocus();
         enter();
@@ -328,7 +330,7 @@ private slots:
         e.show();
         TfrmWX& w = *e.w;
         click(w.BtnAdd);
-        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
         w.cxGrid1->setFocus();
         keys("ZZZ");
         enter();
@@ -391,7 +393,7 @@ private slots:
         e.show();
         TfrmWX& w = *e.w;
         click(w.BtnAdd);
-        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
         typeText(w.dbedtBZ, "备注");
         w.cxGrid1->setFocus();
         keys("A001");
@@ -585,21 +587,25 @@ private slots:
         Editor e;
         e.show();
         TfrmWX& w = *e.w;
-        QCOMPARE(w.cbbCLBH->count(), 2);
+        QCOMPARE(w.cbbCLBH->text(), QString("京A22222"));
         click(w.BtnEdit);
-        w.cbbKHBH->setFocus();
-        QTest::keyClick(w.cbbKHBH, Qt::Key_Down); // 李女士
+        // 李女士 has one vehicle: it takes the place of the other customer's.
+        QVERIFY(searchAndPick(w.cbbKHBH, "李女士"));
         QCOMPARE(w.qryWX->text("KHBH"), QString("00002"));
-        QCOMPARE(w.cbbCLBH->count(), 1);
-        QCOMPARE(w.cbbCLBH->itemText(0), QString("沪B33333"));
-        QCOMPARE(w.cbbCLBH->currentIndex(), -1); // 00002 is not hers: shown empty
-        QCOMPARE(w.qryWX->text("CLBH"), QString("00002")); // and not cleared
+        QCOMPARE(w.qryWX->text("CLBH"), QString("00003"));
+        QCOMPARE(w.cbbCLBH->text(), QString("沪B33333"));
         click(w.BtnSave);
-        QCOMPARE(sqlValue("SELECT KHBH || CLBH FROM WX").toString(), QString("0000200002"));
+        QCOMPARE(sqlValue("SELECT KHBH || CLBH FROM WX").toString(), QString("0000200003"));
+        // Back to 王先生, who has two: neither is chosen for the user, and hers does not stay.
         click(w.BtnEdit);
-        QTest::keyClick(w.cbbCLBH, Qt::Key_Down);
+        QVERIFY(searchAndPick(w.cbbKHBH, "王先"));
+        QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));
+        QVERIFY(w.qryWX->value("CLBH").isNull());
+        QCOMPARE(focusName(), QString("cbbCLBH"));
+        QVERIFY(searchAndPick(w.cbbCLBH, "222"));
+        QCOMPARE(w.qryWX->text("CLBH"), QString("00002"));
         click(w.BtnSave);
-        QCOMPARE(sqlValue("SELECT CLBH FROM WX").toString(), QString("00003"));
+        QCOMPARE(sqlValue("SELECT KHBH || CLBH FROM WX").toString(), QString("0000100002"));
     }
 
     void itemDropDownFiltersAsTyped()
@@ -613,7 +619,7 @@ private slots:
         ItemFilterModel* items = w.itemFilter;
         QCOMPARE(items->rowCount(), 4);
         click(w.BtnAdd);
-        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
         w.cxGrid1->setFocus();
 
         // Each text: how many items stay (any column holding it literally, ignoring case).
@@ -711,8 +717,8 @@ private slots:
             QString("00003粤C555550.02021-07-01"));
         QVERIFY(sqlValue("SELECT NJSJ IS NULL AND CXDQ IS NULL FROM CL WHERE CLBH='00004'").toBool());
         QCOMPARE(w.qryWX->state(), DataSet::State::Edit);
-        QCOMPARE(w.cbbKHBH->currentText(), QString("赵六"));
-        QCOMPARE(w.cbbCLBH->currentText(), QString("粤C55555"));
+        QCOMPARE(w.cbbKHBH->text(), QString("赵六"));
+        QCOMPARE(w.cbbCLBH->text(), QString("粤C55555"));
         // Cancelling the order keeps the new customer and vehicle.
         click(w.BtnCancel);
         QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));

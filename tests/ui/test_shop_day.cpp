@@ -148,12 +148,10 @@ private slots:
             QVERIFY(showActive(w));
             click(w.BtnAdd);
             QCOMPARE(w.qryWX->text("ZDBH"), zdbh);
-            w.cbbKHBH->setFocus();
-            QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
-            QCOMPARE(w.cbbCLBH->count(), 1);
-            w.cbbCLBH->setFocus();
-            QTest::keyClick(w.cbbCLBH, Qt::Key_Down);
-            QCOMPARE(w.cbbCLBH->currentText(), QString("粤B12345"));
+            // Found by the plate; the customer's only vehicle goes on the order with him.
+            QVERIFY(searchAndPick(w.cbbKHBH, "b123"));
+            QCOMPARE(w.cbbKHBH->text(), QString("张建华"));
+            QCOMPARE(w.cbbCLBH->text(), QString("粤B12345"));
             w.dbedtBZ->setFocus();
             enter();
             QCOMPARE(focusName(), QString("cxGrid1"));

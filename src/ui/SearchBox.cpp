@@ -1,0 +1,203 @@
+#include "ui/SearchBox.h"
+
+#include "core/Messages.h"
+#include "core/uSys.h"
+
+#include <QAction>
+#include <QCompleter>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+
+SearchBox::SearchBox(const QString& listName, const QStringList& headers, QWidget* parent)
+    : QLineEdit(parent)
+    , m_headers(headers)
+    , m_model(new QStandardItemModel(0, int(headers.size()), this))
+    , m_completer(new QCompleter(this))
+    , m_list(new QTableView)
+{
+    // Chinese is typed through an input method.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    setClearButtonEnabled(false);
+    m_model->setHorizontalHeaderLabels(headers);
+
+    m_list->setObjectName(listName);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setAlternatingRowColors(true);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setWordWrap(false);
+
+    // Every row the finder returns is shown: the completer only carries the list and its keys.
+    m_completer->setModel(m_model);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setMaxVisibleItems(12);
+    m_completer->setPopup(m_list); // owned by the completer from now on
+    m_completer->setWidget(this);
+    connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+        [this](const QModelIndex& index) { pick(index.row()); });
+
+    auto* drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    drop->setObjectName(listName + QStringLiteral("Drop"));
+    drop->setToolTip(QStringLiteral("列表 (F4)"));
+    connect(drop, &QAction::triggered, this, [this] {
+        if (!isReadOnly())
+            dropDown();
+    });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (SearchText(text).size() > TextMax) {
+            // Refused, not cut: the box goes back to what was searched last.
+            Messages::show(QStringLiteral("%1不能超过%2个字符").arg(m_caption).arg(TextMax));
+            setText(m_accepted);
+            return;
+        }
+        m_typing = true;
+        m_accepted = text;
+        search(text);
+    });
+}
+
+bool SearchBox::isListShown() const
+{
+    return m_list->isVisible();
+}
+
+int SearchBox::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+void SearchBox::setShownText(const QString& text)
+{
+    m_shown = text;
+    m_accepted = text;
+    m_typing = false;
+    hideList();
+    setText(text);
+    setCursorPosition(0);
+}
+
+void SearchBox::search(const QString& typed)
+{
+    if (!m_finder || isReadOnly())
+        return;
+    showRows(m_finder(typed));
+}
+
+void SearchBox::dropDown()
+{
+    const QString t = text().trimmed();
+    if (m_typing && !t.isEmpty())
+        search(t);
+    else if (m_dropDown)
+        showRows(m_dropDown());
+}
+
+void SearchBox::hideList()
+{
+    if (m_list->isVisible())
+        m_list->hide();
+}
+
+void SearchBox::showRows(const Rows& rows)
+{
+    m_model->removeRows(0, m_model->rowCount());
+    for (const QStringList& cells : rows) {
+        QList<QStandardItem*> items;
+        for (int c = 0; c < m_headers.size(); ++c) {
+            auto* item = new QStandardItem(cells.value(c));
+            item->setToolTip(cells.value(c));
+            items << item;
+        }
+        m_model->appendRow(items);
+    }
+    if (rows.isEmpty()) {
+        hideList();
+        return;
+    }
+    // Wide enough for what it shows, at least as wide as the box.
+    m_list->resizeColumnsToContents();
+    int width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_headers.size(); ++c) {
+        const int w = qMin(qMax(m_list->columnWidth(c), m_list->horizontalHeader()->sectionSizeHint(c)) + 12, 320);
+        m_list->setColumnWidth(c, w);
+        width += w;
+    }
+    width = qMax(width, this->width());
+    m_completer->complete(QRect(0, 0, width, height()));
+    m_list->setCurrentIndex(m_completer->completionModel()->index(0, 0));
+}
+
+void SearchBox::pick(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    hideList();
+    m_typing = false;
+    emit picked(row);
+}
+
+void SearchBox::keyPressEvent(QKeyEvent* event)
+{
+    if (!isReadOnly() && (event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && !isListShown()))) {
+        dropDown();
+        event->accept();
+        return;
+    }
+    // The first character typed replaces the value shown.
+    if (!m_typing && !isReadOnly() && !event->text().isEmpty() && event->text().at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        selectAll();
+    if (event->key() == Qt::Key_Escape && m_typing) {
+        // Gives up the typing: the box shows its value again.
+        setShownText(m_shown);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SearchBox::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!m_typing && !isReadOnly() && (!event->commitString().isEmpty() || !event->preeditString().isEmpty())
+        && text() == m_shown && !m_shown.isEmpty())
+        clear();
+    QLineEdit::inputMethodEvent(event);
+}
+
+void SearchBox::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    // Typing into a box that shows a value replaces it; after a mouse click too.
+    if (!m_typing && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && !m_typing)
+                selectAll();
+        });
+}
+
+void SearchBox::focusOutEvent(QFocusEvent* event)
+{
+    // The list dropping down or an input method window taking the keyboard does not end the typing.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !isListShown()) {
+        if (m_typing && text().trimmed().isEmpty() && !m_shown.isEmpty()) {
+            m_typing = false;
+            emit cleared();
+        } else if (m_typing) {
+            setShownText(m_shown);
+        }
+    }
+    QLineEdit::focusOutEvent(event);
+}

@@ -1,0 +1,129 @@
+#include "TestSupport.h"
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "orders/OrderSearch.h"
+#include "store/Database.h"
+
+#include <QTest>
+
+using namespace Orders;
+
+namespace
+{
+
+void addOrder(const QString& zdbh, const QString& khbh, const QString& clbh, const QString& skzt = "1", qint64 hzje = 0)
+{
+    sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, HJJE, HZJE, SKZT) VALUES (?, ?, ?, ?, ?, 1000000, ?, ?)",
+        { zdbh, zdbh.mid(3, 8), zdbh.mid(3, 8) + " 10:00:00", khbh, clbh, hzje, skzt });
+}
+
+// The numbers the finder lists for a text, in its order.
+QStringList found(const QString& typed)
+{
+    FinderQuery q;
+    if (!MakeFinderQuery(typed, &q))
+        return { "failed" };
+    if (q.sql.isEmpty())
+        return {};
+    DataSet ds;
+    if (!ds.open(q.sql, q.params))
+        return { ds.lastError() };
+    QStringList out;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        out << ds.value(r, "ZDBH").toString();
+    return out;
+}
+
+} // namespace
+
+class TestOrderSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY(m_db->isOpen());
+        sqlExec("INSERT INTO KH (KHBH, KHMC, PYJM, DH) VALUES ('00001', '深圳鑫达', 'SZXD', '13800001111'), "
+                "('00002', '张伟', 'ZW', '13912345678'), ('00003', '50%_公司', '50%_GS', NULL)");
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '粤B12345'), ('00001', '00002', "
+                "'粤BX7788'), ('00002', '00003', '粤A55555')");
+        addOrder("WX_202401050001", "00001", "00001");
+        addOrder("WX_202401050002", "00002", "00003", "2");
+        addOrder("WX_202402010001", "00001", "00002", "3");
+        addOrder("WX_202402010002", "00003", QString(), "3", 50000);
+    }
+    void cleanup() { m_db.reset(); }
+
+    void findsByNumberPlateNamePinyinAndPhone_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("number, newest first")
+            << "WX_2024" << QStringList { "WX_202402010002", "WX_202402010001", "WX_202401050002", "WX_202401050001" };
+        QTest::newRow("number without prefix") << "20240105" << QStringList { "WX_202401050002", "WX_202401050001" };
+        QTest::newRow("number in small letters")
+            << "wx_2024020100" << QStringList { "WX_202402010002", "WX_202402010001" };
+        QTest::newRow("whole number") << "WX_202401050002" << QStringList { "WX_202401050002" };
+        QTest::newRow("plate: that vehicle only") << "x77" << QStringList { "WX_202402010001" };
+        QTest::newRow("customer name") << "鑫达" << QStringList { "WX_202402010001", "WX_202401050001" };
+        QTest::newRow("pinyin lower") << "zw" << QStringList { "WX_202401050002" };
+        QTest::newRow("phone digits") << "0000111" << QStringList { "WX_202402010001", "WX_202401050001" };
+        QTest::newRow("percent literal") << "50%" << QStringList { "WX_202402010002" };
+        QTest::newRow("underscore literal") << "%_G" << QStringList { "WX_202402010002" };
+        QTest::newRow("quote") << "'" << QStringList {};
+        QTest::newRow("empty") << "" << QStringList {};
+        QTest::newRow("too long") << QString(256, '1') << QStringList {};
+    }
+    void findsByNumberPlateNamePinyinAndPhone()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, numbers);
+        MessageRecorder rec;
+        QCOMPARE(found(typed), numbers);
+        QCOMPARE(rec.count(), 0);
+    }
+
+    // Many matching customers: the newest orders are tested one by one, with the same answer.
+    void manyMatchesReadNewestFirst()
+    {
+        Store::Transaction tx;
+        for (int i = 100; i < 800; ++i) {
+            const QString code = QString("%1").arg(i, 5, 10, QLatin1Char('0'));
+            sqlExec("INSERT INTO KH (KHBH, KHMC, PYJM) VALUES (?, ?, 'LS')", { code, QString("李四%1").arg(i) });
+            sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES (?, ?, ?)", { code, code, QString("湘A%1").arg(i) });
+            addOrder(QString("WX_20230101%1").arg(i, 4, 10, QLatin1Char('0')), code, code);
+        }
+        QVERIFY(tx.commit());
+        const QStringList byName = found("李四");
+        QCOMPARE(byName.size(), FinderLimit);
+        QCOMPARE(byName.first(), QString("WX_202301010799"));
+        QCOMPARE(byName.last(), QString("WX_202301010600"));
+        const QStringList byPlate = found("湘A");
+        QCOMPARE(byPlate, byName);
+        QCOMPARE(found("湘A123"), QStringList { "WX_202301010123" });
+    }
+
+    void statusText()
+    {
+        QCOMPARE(StatusText("1", Money()), QString("未收"));
+        QCOMPARE(StatusText("2", Money::fromUnits(5)), QString("欠款"));
+        QCOMPARE(StatusText("3", Money()), QString("已收"));
+        QCOMPARE(StatusText("3", Money::fromUnits(5)), QString("坏账"));
+        QCOMPARE(StatusText("", Money()), QString("收款状态异常"));
+        FinderQuery q;
+        QVERIFY(MakeFinderQuery("2024", &q));
+        DataSet ds;
+        QVERIFY(ds.open(q.sql, q.params));
+        QStringList statuses;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            statuses << ds.value(r, "SKZT").toString() + ds.value(r, "CPHM").toString();
+        QCOMPARE(statuses, (QStringList { "坏账", "已收粤BX7788", "欠款粤A55555", "未收粤B12345" }));
+    }
+
+private:
+    std::unique_ptr<TempDatabase> m_db;
+};
+
+QTEST_GUILESS_MAIN(TestOrderSearch)
+#include "test_order_search.moc"
