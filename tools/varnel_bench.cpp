@@ -1,16 +1,16 @@
 // varnel-bench: measures the program on a generated shop, in process and headless, and runs every
 // statement the measured step reads straight through the SQLite C API for comparison.
+#include "app/uMain.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
-#include "ui/uDataM.h"
-#include "app/uMain.h"
 #include "core/uSys.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
 #include "orders/OrderLogic.h"
 #include "orders/uWX.h"
+#include "orders/uWXCZ.h"
 #include "receivables/Receivables.h"
 #include "receivables/uSKGL.h"
 #include "reminders/Reminders.h"
@@ -18,6 +18,7 @@
 #include "reminders/uTX.h"
 #include "store/Database.h"
 #include "tools/ShopGenerator.h"
+#include "ui/uDataM.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,8 +41,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <type_traits>
 #include <sqlite3.h>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -520,7 +521,11 @@ void orderPrior(benchmark::State& st)
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
-        raw += rawRun(w->qryWXL->sql(), w->qryWXL->params()) + rawRun(g_dm->qryCL->sql(), g_dm->qryCL->params())
+        // The customer and vehicle boxes each read the customer and its vehicles by key.
+        const QVariant khbh = w->qryWX->value(QStringLiteral("KHBH"));
+        const double customer = rawRun(QStringLiteral("SELECT KHBH, KHMC, DH, LXR FROM KH WHERE KHBH=?"), { khbh })
+            + rawRun(QStringLiteral("SELECT KHBH, CLBH, CPHM FROM CL WHERE KHBH IN (?) ORDER BY ID"), { khbh });
+        raw += rawRun(w->qryWXL->sql(), w->qryWXL->params()) + 2 * customer
             + rawRun(QStringLiteral("SELECT * FROM WX WHERE ID=?"), { w->qryWX->value(QStringLiteral("ID")) });
     }
     if (noMessages(st))
@@ -827,9 +832,9 @@ void dueListSearch(benchmark::State& st, const QString& name, const std::functio
 // The vehicle with the most orders among the first thousand, and an ordinary one.
 QPair<QString, QString> busyVehicle()
 {
-    const QString clbh = rawValue(QStringLiteral(
-        "SELECT CLBH FROM WX WHERE CLBH IN (SELECT CLBH FROM CL WHERE ID <= 1000) GROUP BY CLBH ORDER BY COUNT(*) DESC "
-        "LIMIT 1"))
+    const QString clbh = rawValue(QStringLiteral("SELECT CLBH FROM WX WHERE CLBH IN (SELECT CLBH FROM CL WHERE ID <= "
+                                                 "1000) GROUP BY CLBH ORDER BY COUNT(*) DESC "
+                                                 "LIMIT 1"))
                              .toString();
     return { rawValue(QStringLiteral("SELECT KHBH FROM CL WHERE CLBH=?"), { clbh }).toString(), clbh };
 }
@@ -876,6 +881,146 @@ void allDatesPeak(benchmark::State& st)
     }
 }
 
+// ---- Searching as the front desk types ---------------------------------------------------------
+
+// What a clerk types for a customer, key by key: name, pinyin in small letters, the phone's last
+// digits, a plate without its province, the code.
+QStringList customerKeystrokes()
+{
+    const QString id = QStringLiteral("4321");
+    const QString name = rawValue(QStringLiteral("SELECT KHMC FROM KH WHERE ID=?"), { id }).toString();
+    const QString pinyin = rawValue(QStringLiteral("SELECT PYJM FROM KH WHERE ID=?"), { id }).toString().toLower();
+    const QString phone = rawValue(QStringLiteral("SELECT DH FROM KH WHERE ID=?"), { id }).toString();
+    const QString plate
+        = rawValue(QStringLiteral("SELECT CPHM FROM CL WHERE KHBH=(SELECT KHBH FROM KH WHERE ID=?)"), { id })
+              .toString()
+              .mid(1);
+    const QString code = rawValue(QStringLiteral("SELECT KHBH FROM KH WHERE ID=?"), { id }).toString();
+    QStringList out;
+    for (const QString& whole : { name.left(4), pinyin.left(4), phone.right(4), plate.left(5), code })
+        for (int n = 1; n <= whole.size(); ++n)
+            out << whole.left(n);
+    return out;
+}
+
+void customerBoxKeystroke(benchmark::State& st)
+{
+    TfrmWX* w = orderEditor();
+    w->btnAddClick();
+    const QStringList typed = customerKeystrokes();
+    double program = 0, raw = 0, worst = 0;
+    int i = 0;
+    for (auto _ : st) {
+        const QString t = typed.at(i++ % typed.size());
+        QElapsedTimer timer;
+        timer.start();
+        w->cbbKHBH->search(t);
+        QCoreApplication::processEvents();
+        const double ms = msSince(timer);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        worst = qMax(worst, ms);
+        // The same two statements: the customers found, then their vehicles.
+        const QString like = LikeContains(SearchText(t));
+        const QString first = like.mid(1);
+        const QString later = QStringLiteral("%\n") + like.mid(1);
+        raw += rawRun(
+            QStringLiteral("SELECT K.KHBH, K.KHMC, K.DH, K.LXR FROM (SELECT KHBH, CASE WHEN KHNR LIKE ? ESCAPE "
+                           "'\\' OR KHNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE "
+                           "'\\' THEN 0 ELSE 1 END AS R, KHNR FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\' OR CPNR "
+                           "LIKE ? ESCAPE '\\' ORDER BY R, KHNR, KHBH LIMIT ?) S JOIN KH K ON K.KHBH=S.KHBH "
+                           "ORDER BY S.R, S.KHNR, S.KHBH"),
+            { first, later, first, later, like, like, MasterData::SearchLimit });
+        QVariantList codes;
+        QStringList marks;
+        for (const MasterData::CustomerHit& h : w->cbbKHBH->hits()) {
+            codes << h.khbh;
+            marks << QStringLiteral("?");
+        }
+        if (!codes.isEmpty())
+            raw += rawRun(
+                QStringLiteral("SELECT KHBH, CLBH, CPHM FROM CL WHERE KHBH IN (%1) ORDER BY ID").arg(marks.join(',')),
+                codes);
+    }
+    w->cbbKHBH->hideList();
+    w->btnCancelClick();
+    st.counters["worst_ms"] = worst;
+    if (noMessages(st))
+        report(st, QStringLiteral("Order editor: a keystroke in the customer box (name, pinyin, phone, plate, code)"),
+            program, raw, QStringLiteral("< 50 ms, < 3x raw"), 50, 3);
+}
+
+void plateBoxKeystroke(benchmark::State& st)
+{
+    TfrmWX* w = orderEditor();
+    w->btnAddClick(); // a new order: plates of every customer
+    const QString plate = rawValue(QStringLiteral("SELECT CPHM FROM CL WHERE ID=7777")).toString();
+    QStringList typed;
+    for (int n = 1; n <= plate.size(); ++n)
+        typed << plate.mid(1, n); // without the province
+    double program = 0, raw = 0, worst = 0;
+    int i = 0;
+    for (auto _ : st) {
+        const QString t = typed.at(i++ % typed.size());
+        QElapsedTimer timer;
+        timer.start();
+        w->cbbCLBH->search(t);
+        QCoreApplication::processEvents();
+        const double ms = msSince(timer);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        worst = qMax(worst, ms);
+        const QString like = LikeContains(SearchText(t));
+        raw += rawRun(
+            QStringLiteral("SELECT C.KHBH, C.CLBH, C.CPHM, (SELECT KHMC FROM KH WHERE KH.KHBH=C.KHBH) FROM CL C "
+                           "WHERE C.CPHM LIKE ? ESCAPE '\\' ORDER BY CASE WHEN C.CPHM LIKE ? ESCAPE '\\' THEN "
+                           "0 ELSE 1 END, C.CPHM, C.ID LIMIT ?"),
+            { like, like.mid(1), MasterData::SearchLimit });
+    }
+    w->cbbCLBH->hideList();
+    w->btnCancelClick();
+    st.counters["worst_ms"] = worst;
+    if (noMessages(st))
+        report(st, QStringLiteral("Order editor: a keystroke in the plate box of a new order"), program, raw,
+            QStringLiteral("< 50 ms, < 3x raw"), 50, 3);
+}
+
+void finderKeystroke(benchmark::State& st)
+{
+    TfrmWX* w = orderEditor();
+    auto* f = new TfrmWXCZ(w);
+    f->show();
+    (void)QTest::qWaitForWindowExposed(f);
+    QStringList typed = customerKeystrokes();
+    const QString number = rawValue(QStringLiteral("SELECT ZDBH FROM WX WHERE ID=123456")).toString();
+    for (int n = 4; n <= number.size(); n += 2)
+        typed << number.left(n);
+    double program = 0, raw = 0, worst = 0;
+    int i = 0;
+    for (auto _ : st) {
+        const QString t = typed.at(i++ % typed.size());
+        QElapsedTimer timer;
+        timer.start();
+        f->edtCZ->setText(t);
+        QCoreApplication::processEvents();
+        const double ms = msSince(timer);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        worst = qMax(worst, ms);
+        // The customers and vehicles found first, then the orders.
+        const QString like = LikeContains(SearchText(t));
+        raw += rawRun(QStringLiteral("SELECT KHBH FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\' LIMIT 501"), { like })
+            + rawRun(QStringLiteral("SELECT KHBH, CLBH FROM CL WHERE CPHM LIKE ? ESCAPE '\\' LIMIT 501"), { like });
+        if (f->qryCZ->isActive())
+            raw += rawRun(f->qryCZ->sql(), f->qryCZ->params());
+    }
+    delete f;
+    st.counters["worst_ms"] = worst;
+    if (noMessages(st))
+        report(st, QStringLiteral("Order finder: a keystroke (number, plate, name, pinyin, phone)"), program, raw,
+            QStringLiteral("< 50 ms, < 3x raw"), 50, 3);
+}
+
 void registerAll()
 {
     auto reg = [](const char* name, auto fn, int iterations) {
@@ -885,6 +1030,9 @@ void registerAll()
     reg("orders/open_editor_all_orders", orderEditorOpen, 5);
     reg("orders/prior", orderPrior, 50);
     reg("orders/save_five_lines", orderSave, 30);
+    reg("orders/customer_box_keystroke", customerBoxKeystroke, 120);
+    reg("orders/plate_box_keystroke", plateBoxKeystroke, 60);
+    reg("orders/finder_keystroke", finderKeystroke, 120);
     reg("receivables/open", receivablesOpen, 5);
     reg(
         "receivables/search_default",
@@ -975,8 +1123,8 @@ void registerAll()
         [](benchmark::State& st) {
             const QString plate
                 = rawValue(QStringLiteral("SELECT substr(CPHM, 3, 4) FROM CL WHERE ID=1234")).toString();
-            dueListSearch(st, QStringLiteral("Due list: by plate fragment"),
-                [plate](TfrmTX* w) { w->edtSS->setText(plate); });
+            dueListSearch(
+                st, QStringLiteral("Due list: by plate fragment"), [plate](TfrmTX* w) { w->edtSS->setText(plate); });
         },
         10);
     reg("reminders/vehicle_history", vehicleHistory, 10);

@@ -2,13 +2,13 @@
 #include "app/uMain.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
-#include "store/Settings.h"
 #include "core/uSys.h"
 #include "masterdata/uCL.h"
 #include "orders/uWX.h"
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 #include "reminders/uTX.h"
+#include "store/Settings.h"
 #include "ui/GridFooter.h"
 #include "ui/uDataM.h"
 
@@ -46,7 +46,8 @@ QStringList listedPlates(const TfrmTX& w)
 
 void seed()
 {
-    sqlExec("INSERT INTO KH (KHBH, KHMC, DH) VALUES ('00001', '张三', '13800000001'), ('00002', '李四', '13900000002')");
+    sqlExec(
+        "INSERT INTO KH (KHBH, KHMC, DH) VALUES ('00001', '张三', '13800000001'), ('00002', '李四', '13900000002')");
     sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM, XCBY, NJSJ, CXDQ, XSLC, XCBYLC) VALUES "
             "('00001', '00001', '粤B12345', '2026-11-30', NULL, '2026-12-26', 48000, 50000), "
             "('00001', '00002', '粤B22222', '', '', '', 1000, NULL), "
@@ -99,11 +100,13 @@ private slots:
 
         // The notice is gone once every due vehicle has been called.
         bool ran = false;
-        whenShown<TfrmTX>([](TfrmTX* tx) {
-            QCOMPARE(listedPlates(*tx), (QStringList { "粤B12345", "粤C33333" }));
-            QVERIFY(Reminders::recordContact({ "00001", "00001", "已联系", {}, {}, QDate(2026, 12, 26) }));
-            QVERIFY(Reminders::recordContact({ "00003", "00002", "已联系", {}, {}, QDate(2027, 1, 5) }));
-        }, &ran);
+        whenShown<TfrmTX>(
+            [](TfrmTX* tx) {
+                QCOMPARE(listedPlates(*tx), (QStringList { "粤B12345", "粤C33333" }));
+                QVERIFY(Reminders::recordContact({ "00001", "00001", "已联系", {}, {}, QDate(2026, 12, 26) }));
+                QVERIFY(Reminders::recordContact({ "00003", "00002", "已联系", {}, {}, QDate(2027, 1, 5) }));
+            },
+            &ran);
         QTest::mouseClick(btnTX, Qt::LeftButton);
         QVERIFY(ran);
         QVERIFY(!lblTX->isVisible());
@@ -143,12 +146,15 @@ private slots:
         sqlExec("UPDATE GS SET GSMC='顺达汽修', DH='0755-1234567' WHERE GSBH='00001'");
         w.cxGridTX->setCurrentIndex(w.qryTX->model()->index(0, w.qryTX->fieldIndex("CPHM")));
         bool ran = false;
-        whenShown<TfrmDX>([](TfrmDX* d) {
-            QCOMPARE(d->memDX->toPlainText(),
-                QStringLiteral("张三您好！您的爱车粤B12345保养已到期（2026-11-30），车险 12 天后到期，欢迎提前预约回店办理。"
-                               "顺达汽修 电话：0755-1234567"));
-            QTest::mouseClick(d->btnCopy, Qt::LeftButton);
-        }, &ran);
+        whenShown<TfrmDX>(
+            [](TfrmDX* d) {
+                QCOMPARE(d->memDX->toPlainText(),
+                    QStringLiteral(
+                        "张三您好！您的爱车粤B12345保养已到期（2026-11-30），车险 12 天后到期，欢迎提前预约回店办理。"
+                        "顺达汽修 电话：0755-1234567"));
+                QTest::mouseClick(d->btnCopy, Qt::LeftButton);
+            },
+            &ran);
         QTest::mouseClick(w.btnDX, Qt::LeftButton);
         QVERIFY(ran);
         QCOMPARE(QApplication::clipboard()->text().left(5), QStringLiteral("张三您好！"));
@@ -158,17 +164,20 @@ private slots:
         QCOMPARE(listedPlates(w), (QStringList { "粤B12345", "粤C33333" }));
         w.cxGridTX->setCurrentIndex(w.qryTX->model()->index(0, w.qryTX->fieldIndex("CPHM")));
         ran = false;
-        whenShown<TfrmYLX>([](TfrmYLX* d) {
-            QCOMPARE(d->lblNR->text(), QStringLiteral("粤B12345 保养已到期（2026-11-30），车险 12 天后到期"));
-            d->cbbJG->setCurrentIndex(1);
-            d->memBZ->setFocus();
-            typeText(d->memBZ, "周六上午来");
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
-        }, &ran);
+        whenShown<TfrmYLX>(
+            [](TfrmYLX* d) {
+                QCOMPARE(d->lblNR->text(), QStringLiteral("粤B12345 保养已到期（2026-11-30），车险 12 天后到期"));
+                d->cbbJG->setCurrentIndex(1);
+                d->memBZ->setFocus();
+                typeText(d->memBZ, "周六上午来");
+                QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            },
+            &ran);
         QTest::mouseClick(w.btnYLX, Qt::LeftButton);
         QVERIFY(ran);
         QCOMPARE(listedPlates(w), QStringList { "粤C33333" });
-        QCOMPARE(sqlValue("SELECT JG || '/' || BZ || '/' || DQRQ || '/' || LXSJ FROM TXJL WHERE CLBH='00001'").toString(),
+        QCOMPARE(
+            sqlValue("SELECT JG || '/' || BZ || '/' || DQRQ || '/' || LXSJ FROM TXJL WHERE CLBH='00001'").toString(),
             QStringLiteral("已预约/周六上午来/2026-12-26/2026-12-14 09:30:00"));
 
         // Cancelled: nothing is recorded.
@@ -208,7 +217,8 @@ private slots:
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 4); // header, two vehicles, the empty end
         QVERIFY(lines[0].startsWith(QStringLiteral("客户名称,电话,车牌号码,汽车型号,到期项目,到期日期")));
-        QVERIFY2(lines[1].startsWith(QStringLiteral("张三,13800000001,粤B12345,,保养 车险,2026-11-30,2026-11-30,50000")),
+        QVERIFY2(
+            lines[1].startsWith(QStringLiteral("张三,13800000001,粤B12345,,保养 车险,2026-11-30,2026-11-30,50000")),
             qPrintable(lines[1]));
         // A name a spreadsheet would run as a formula stays text.
         QVERIFY2(lines[2].startsWith(QStringLiteral("\"'=HYPERLINK(\"\"x\"\"),\"\"坏\"\"\",13900000002,粤C33333")),
@@ -220,8 +230,9 @@ private slots:
     {
         MessageRecorder rec;
         TempDatabase db;
-        sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2001) "
-                "INSERT INTO CL (KHBH, CLBH, CPHM, CXDQ) SELECT '00001', printf('%05d', i), 'P' || i, '2026-12-20' FROM n");
+        sqlExec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2001) "
+            "INSERT INTO CL (KHBH, CLBH, CPHM, CXDQ) SELECT '00001', printf('%05d', i), 'P' || i, '2026-12-20' FROM n");
         TfrmTX w;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -241,13 +252,15 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         bool ran = false;
-        whenShown<TfrmTXSZ>([](TfrmTXSZ* d) {
-            FIND(QSpinBox, days, d, "spnTQ");
-            days->setValue(90);
-            d->spnBYLC->setValue(7500);
-            d->memMB->setPlainText(QStringLiteral("{车牌}：{到期}"));
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
-        }, &ran);
+        whenShown<TfrmTXSZ>(
+            [](TfrmTXSZ* d) {
+                FIND(QSpinBox, days, d, "spnTQ");
+                days->setValue(90);
+                d->spnBYLC->setValue(7500);
+                d->memMB->setPlainText(QStringLiteral("{车牌}：{到期}"));
+                QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            },
+            &ran);
         QTest::mouseClick(w.btnSZ, Qt::LeftButton);
         QVERIFY(ran);
         QCOMPARE(w.spnTS->value(), 90);
@@ -307,10 +320,9 @@ private slots:
         TfrmWX w(dm);
         QVERIFY(showActive(w));
         click(w.BtnAdd);
-        QTest::keyClick(w.cbbKHBH, Qt::Key_Down);
+        QVERIFY(searchAndPick(w.cbbKHBH, "张三"));
         QVERIFY(!w.lblTX->isVisible());
-        w.cbbCLBH->setFocus();
-        QTest::keyClick(w.cbbCLBH, Qt::Key_Down);
+        QVERIFY(searchAndPick(w.cbbCLBH, "12345"));
         QCOMPARE(w.qryWX->text("CLBH"), QStringLiteral("00001"));
         // Chosen: what the vehicle is due for shows at once, and nothing stops the clerk.
         QVERIFY(w.lblTX->isVisible());
@@ -342,7 +354,8 @@ private slots:
         w.dbedtXCBYLC->selectAll();
         typeText(w.dbedtXCBYLC, "51000");
         click(w.BtnSave);
-        QCOMPARE(rec.takeOne(), QStringLiteral("下次保养里程（51000 公里）不能小于当前行驶里程（52000 公里），请重新输入"));
+        QCOMPARE(
+            rec.takeOne(), QStringLiteral("下次保养里程（51000 公里）不能小于当前行驶里程（52000 公里），请重新输入"));
         QCOMPARE(focusName(), QString("dbedtXCBYLC"));
         QVERIFY(w.qryWX->isEditing());
         w.dbedtXCBYLC->selectAll();
@@ -383,7 +396,8 @@ private slots:
         w.dbdtXCBYLC->selectAll();
         typeText(w.dbdtXCBYLC, "40000");
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
-        QCOMPARE(rec.takeOne(), QStringLiteral("下次保养里程（40000 公里）不能小于当前行驶里程（48000 公里），请重新输入"));
+        QCOMPARE(
+            rec.takeOne(), QStringLiteral("下次保养里程（40000 公里）不能小于当前行驶里程（48000 公里），请重新输入"));
         QCOMPARE(QApplication::focusWidget(), w.dbdtXCBYLC);
         QVERIFY(w.qryCL->isEditing());
         w.dbdtXCBYLC->selectAll();
