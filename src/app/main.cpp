@@ -3,6 +3,9 @@
 #include "core/AutoBackup.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "store/Database.h"
+#include "users/Users.h"
+#include "users/uLogin.h"
 #include "ui/uDataM.h"
 
 #include <QApplication>
@@ -23,6 +26,15 @@ int main(int argc, char** argv)
 
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(GetAppPath());
+
+    // Once users are defined, someone signs in before anything is shown; closing the box ends the program.
+    if (Store::isOpen() && Users::anyUsers()) {
+        TfrmLogin login;
+        if (login.exec() != QDialog::Accepted) {
+            Messages::setSink(nullptr);
+            return 0;
+        }
+    }
 
     TfrmMain mainWindow(dataModule);
     mainWindow.show();

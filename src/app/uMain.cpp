@@ -3,6 +3,12 @@
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/SystemInit.h"
+#include "core/Rights.h"
+#include "ui/RightsUi.h"
+#include "users/Users.h"
+#include "users/uLogin.h"
+#include "users/uRZ.h"
+#include "users/uYH.h"
 #include "core/uSys.h"
 #include "backup/uBF.h"
 #include "masterdata/uDW.h"
@@ -129,6 +135,9 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnXSCX = makeButton("btnXSCX", "财务管理");
     btnBF = makeButton("btnBF", "数据备份");
     btnTX = makeButton("btnTX", "客户提醒");
+    btnYH = makeButton("btnYH", "用户权限");
+    btnRZ = makeButton("btnRZ", "操作日志");
+    btnQHYH = makeButton("btnQHYH", "切换用户");
     btnXTCSH = makeButton("btnXTCSH", "系统初始化");
     btnTC = makeButton("btnTC", "退出系统");
 
@@ -147,8 +156,11 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnTX })
         buttons->addWidget(b);
     buttons->addStretch(1);
+    buttons->addWidget(btnYH);
+    buttons->addWidget(btnRZ);
     buttons->addWidget(btnBF);
     buttons->addWidget(btnXTCSH);
+    buttons->addWidget(btnQHYH);
     buttons->addWidget(btnTC);
 
     auto* top = new QHBoxLayout;
@@ -157,7 +169,11 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
     root->addWidget(lblTX);
+    lblUser = new QLabel(this);
+    lblUser->setObjectName(QStringLiteral("lblUser"));
+    lblUser->setStyleSheet(QStringLiteral("QLabel { border-top: 1px solid #c8c8c8; padding: 3px 2px 0 2px; }"));
     root->addWidget(cxLabel1);
+    root->addWidget(lblUser);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnGS, &QPushButton::clicked, this, &TfrmMain::btnGSClick);
@@ -172,6 +188,9 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnTX, &QPushButton::clicked, this, &TfrmMain::btnTXClick);
     connect(lblTX, &QLabel::linkActivated, this, &TfrmMain::btnTXClick);
     connect(btnXTCSH, &QPushButton::clicked, this, &TfrmMain::btnXTCSHClick);
+    connect(btnYH, &QPushButton::clicked, this, &TfrmMain::btnYHClick);
+    connect(btnRZ, &QPushButton::clicked, this, &TfrmMain::btnRZClick);
+    connect(btnQHYH, &QPushButton::clicked, this, &TfrmMain::btnQHYHClick);
 
     // A vehicle's history opens its orders in the order editor, which only this window knows.
     SetHistoryOrderOpener([this](QWidget* parent, const QString& zdbh) {
@@ -196,6 +215,49 @@ TfrmMain::~TfrmMain()
 void TfrmMain::FormCreate()
 {
     setWindowTitle(QStringLiteral("Varnel汽车维修管理系统 V1.1"));
+    applySession();
+}
+
+void TfrmMain::applySession()
+{
+    const Rights::Role role = Rights::currentRole();
+    lblUser->setText(role == Rights::Role::Unrestricted
+            ? QStringLiteral("未设置用户：无需登录（在“用户权限”中添加老板用户后，启动时需要登录）")
+            : QStringLiteral("当前用户：%1（%2）").arg(Rights::currentUser(), Rights::roleName(role)));
+    btnQHYH->setVisible(role != Rights::Role::Unrestricted);
+    applyRight(btnXTCSH, Rights::Action::SystemInit);
+    applyRight(btnYH, Rights::Action::ManageUsers);
+    applyRight(btnRZ, Rights::Action::ViewAuditLog);
+    applyRight(btnXSCX, Rights::Action::SeeMoney);
+}
+
+void TfrmMain::btnYHClick()
+{
+    if (!Rights::check(Rights::Action::ManageUsers))
+        return;
+    TfrmYH screen(this);
+    screen.exec();
+    applySession(); // the first user signs in; removing the last one ends signing in
+}
+
+void TfrmMain::btnRZClick()
+{
+    if (!Rights::check(Rights::Action::ViewAuditLog))
+        return;
+    TfrmRZ screen(this);
+    screen.exec();
+}
+
+void TfrmMain::btnQHYHClick()
+{
+    Users::signOut();
+    applySession();
+    TfrmLogin login(this);
+    if (login.exec() != QDialog::Accepted) {
+        close(); // nobody is signed in: the program ends as at start-up
+        return;
+    }
+    applySession();
 }
 
 // Each opener below creates its screen, shows it modally and destroys it on close.

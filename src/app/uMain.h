@@ -25,9 +25,13 @@ public:
     QPushButton* btnXSCX;
     QPushButton* btnBF;
     QPushButton* btnTX;
+    QPushButton* btnYH; // 用户权限
+    QPushButton* btnRZ; // 操作日志
+    QPushButton* btnQHYH; // 切换用户
     QPushButton* btnXTCSH;
     QPushButton* btnTC;
     QLabel* cxLabel1;
+    QLabel* lblUser; // who is signed in
     QLabel* lblTX; // vehicles due and not called yet, refreshed whenever the menu comes back
 
     void btnGSClick();
@@ -42,6 +46,11 @@ public:
     void btnTXClick();
     void showDueNotice();
     void btnXTCSHClick();
+    void btnYHClick();
+    void btnRZClick();
+    void btnQHYHClick();
+    // Shows who is signed in and enables what their role may use.
+    void applySession();
 
 private:
     void FormCreate();

@@ -5,6 +5,7 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "store/Database.h"
 
 #include <QHash>
 #include <sodium.h>
@@ -95,10 +96,10 @@ QString ownerProblem(const QString& yhbh, Rights::Role role, bool enabled, bool 
 {
     bool ok = false;
     const qlonglong others
-        = QueryValue(QStringLiteral("SELECT COUNT(*) FROM YH WHERE YHBH<>?"), { yhbh }, &ok).toLongLong();
+        = QueryValue(QStringLiteral("SELECT COUNT(*) FROM YH WHERE YHBH<>COALESCE(?, '')"), { yhbh }, &ok).toLongLong();
     if (!ok)
         return QStringLiteral("无法读取用户资料");
-    const qlonglong otherOwners = QueryValue(QStringLiteral("SELECT COUNT(*) FROM YH WHERE YHBH<>? AND JS=? AND ZT=?"),
+    const qlonglong otherOwners = QueryValue(QStringLiteral("SELECT COUNT(*) FROM YH WHERE YHBH<>COALESCE(?, '') AND JS=? AND ZT=?"),
         { yhbh, Rights::roleName(Rights::Role::Owner), QStringLiteral("启用") }, &ok)
                                       .toLongLong();
     if (!ok)
@@ -118,6 +119,108 @@ bool storePassword(const QString& yhbh, const QString& password)
         return false;
     }
     return ExecSql(QStringLiteral("UPDATE YH SET MM=?, CWCS=0, SDSJ=NULL WHERE YHBH=?"), { hash, yhbh });
+}
+
+namespace
+{
+QString describe(const QString& role, bool enabled)
+{
+    return role + (enabled ? QStringLiteral("，启用") : QStringLiteral("，停用"));
+}
+} // namespace
+
+bool saveUser(const QString& yhbh, const QString& name, Rights::Role role, bool enabled, const QString& password,
+    QString* newCode)
+{
+    if (!Rights::check(Rights::Action::ManageUsers))
+        return false;
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        Messages::show(QStringLiteral("用户名不能为空值"));
+        return false;
+    }
+    const bool adding = yhbh.isEmpty();
+    if (adding && password.isEmpty()) {
+        Messages::show(QStringLiteral("密码不能为空值"));
+        return false;
+    }
+    if (!adding && yhbh == QueryValue(QStringLiteral("SELECT YHBH FROM YH WHERE YHMC=?"), { Rights::currentUser() }).toString()
+        && (role != Rights::currentRole() || !enabled)) {
+        Messages::show(QStringLiteral("不能停用当前登录的用户或改变其角色"));
+        return false;
+    }
+    const QString problem = ownerProblem(yhbh, role, enabled);
+    if (!problem.isEmpty()) {
+        Messages::show(problem);
+        return false;
+    }
+    const bool first = !anyUsers();
+    Store::Transaction tx;
+    DataSet before;
+    bool ok = tx.isActive()
+        && OpenQuery(before, QStringLiteral("SELECT YHMC, JS, ZT FROM YH WHERE YHBH=?"), { yhbh });
+    QString code = yhbh;
+    QString was;
+    if (ok && adding) {
+        code = CreateCode(QStringLiteral("YH"), QStringLiteral("YHBH"));
+        ok = !code.isEmpty()
+            && ExecSql(QStringLiteral("INSERT INTO YH (YHBH, YHMC, JS, ZT, CWCS) VALUES (?, ?, ?, ?, 0)"),
+                { code, trimmed, Rights::roleName(role), enabled ? QStringLiteral("启用") : QStringLiteral("停用") });
+    } else if (ok) {
+        if (before.isEmpty()) {
+            Messages::show(QStringLiteral("该用户已不存在"));
+            return false;
+        }
+        was = before.text(QStringLiteral("YHMC")) + QStringLiteral("：")
+            + describe(before.text(QStringLiteral("JS")), before.text(QStringLiteral("ZT")) == QStringLiteral("启用"));
+        ok = ExecSql(QStringLiteral("UPDATE YH SET YHMC=?, JS=?, ZT=? WHERE YHBH=?"),
+            { trimmed, Rights::roleName(role), enabled ? QStringLiteral("启用") : QStringLiteral("停用"), yhbh });
+    }
+    QString now = trimmed + QStringLiteral("：") + describe(Rights::roleName(role), enabled);
+    if (!password.isEmpty())
+        now += QStringLiteral("，设置了新密码");
+    ok = ok && (password.isEmpty() || storePassword(code, password))
+        && Audit::record(QString::fromUtf8(Audit::UserChange), code, Audit::change(was, now)) && tx.commit();
+    if (!ok) {
+        const QString why = tx.lastError();
+        tx.rollback();
+        Messages::show(QStringLiteral("用户资料未保存（用户名可能重复）") + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
+        return false;
+    }
+    if (first)
+        Rights::setSession(trimmed, role); // from now on the program knows who is there
+    if (newCode)
+        *newCode = code;
+    return true;
+}
+
+bool removeUser(const QString& yhbh)
+{
+    if (!Rights::check(Rights::Action::ManageUsers))
+        return false;
+    bool ok = false;
+    const QString name = QueryValue(QStringLiteral("SELECT YHMC FROM YH WHERE YHBH=?"), { yhbh }, &ok).toString();
+    if (!ok)
+        return false;
+    const qlonglong users = QueryValue(QStringLiteral("SELECT COUNT(*) FROM YH"), {}, &ok).toLongLong();
+    if (name == Rights::currentUser() && users > 1) {
+        Messages::show(QStringLiteral("不能删除当前登录的用户"));
+        return false;
+    }
+    const QString problem = ownerProblem(yhbh, Rights::Role::Owner, true, true);
+    if (!problem.isEmpty()) {
+        Messages::show(problem);
+        return false;
+    }
+    Store::Transaction tx;
+    ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM YH WHERE YHBH=?"), { yhbh })
+        && Audit::record(QString::fromUtf8(Audit::UserChange), yhbh, Audit::change(name, QStringLiteral("已删除")))
+        && tx.commit();
+    if (!ok)
+        return false;
+    if (users == 1)
+        Rights::clearSession(); // no users left: no sign-in, as before users existed
+    return true;
 }
 
 SignInResult signIn(const QString& name, const QString& password)

@@ -30,6 +30,14 @@ QString ownerProblem(const QString& yhbh, Rights::Role role, bool enabled, bool 
 // transaction if any. False after a shown failure.
 bool storePassword(const QString& yhbh, const QString& password);
 
+// Adds (empty `yhbh`) or changes a user; a non-empty `password` replaces the stored hash. Owner only,
+// keeps an enabled owner, recorded in the audit log without the password, in one transaction. The
+// first user signs in at once. False after a shown refusal or failure. `newCode` receives the code.
+bool saveUser(const QString& yhbh, const QString& name, Rights::Role role, bool enabled, const QString& password,
+    QString* newCode = nullptr);
+// Removes a user (not the one signed in unless it is the last user). Same rules as saveUser.
+bool removeUser(const QString& yhbh);
+
 struct SignInResult {
     bool ok = false;
     QString message; // what to tell the person at the desk when refused

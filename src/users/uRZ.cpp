@@ -1,0 +1,78 @@
+#include "users/uRZ.h"
+
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "ui/GridSupport.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TfrmRZ::TfrmRZ(QWidget* parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+            | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TfrmRZ"));
+    setWindowTitle(QStringLiteral("操作日志"));
+    qryRZ = new DataSet(this);
+    qryRZ->setObjectName(QStringLiteral("qryRZ"));
+
+    dtBegin = new QDateEdit(Clock::today().addDays(-30), this);
+    dtBegin->setObjectName(QStringLiteral("dtBegin"));
+    dtEnd = new QDateEdit(Clock::today(), this);
+    dtEnd->setObjectName(QStringLiteral("dtEnd"));
+    for (QDateEdit* d : { dtBegin, dtEnd }) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    btnSS = new QPushButton(QStringLiteral("搜索"), this);
+    btnSS->setObjectName(QStringLiteral("btnSS"));
+    btnTC = new QPushButton(QStringLiteral("退出"), this);
+    btnTC->setObjectName(QStringLiteral("btnTC"));
+    for (QPushButton* b : { btnSS, btnTC })
+        b->setAutoDefault(false);
+
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    setUpReadOnlyGrid(cxGrid1, qryRZ->model());
+    const std::pair<const char*, const char*> captions[] = { { "RZSJ", "时间" }, { "YHMC", "用户" }, { "CZ", "操作" },
+        { "DX", "对象" }, { "NR", "内容" } };
+    for (const auto& [field, caption] : captions)
+        qryRZ->model()->setCaption(QString::fromLatin1(field), QString::fromUtf8(caption));
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("日期"), this));
+    filters->addWidget(dtBegin);
+    filters->addWidget(new QLabel(QStringLiteral("-"), this));
+    filters->addWidget(dtEnd);
+    filters->addWidget(btnSS);
+    filters->addStretch(1);
+    filters->addWidget(btnTC);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(filters);
+    root->addWidget(cxGrid1, 1);
+
+    connect(btnSS, &QPushButton::clicked, this, &TfrmRZ::btnSSClick);
+    connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
+    resize(1000, 560);
+    btnSSClick();
+}
+
+void TfrmRZ::btnSSClick()
+{
+    // Times are stored as "yyyy-MM-dd HH:mm:ss": the end day runs up to its last second.
+    if (!OpenQuery(*qryRZ,
+            QStringLiteral("SELECT ID, RZSJ, YHMC, CZ, DX, NR FROM RZ WHERE RZSJ>=? AND RZSJ<=? ORDER BY ID DESC"),
+            { DateText(dtBegin->date()), DateText(dtEnd->date()) + QStringLiteral(" 23:59:59") }))
+        return;
+    cxGrid1->setColumnHidden(qryRZ->fieldIndex(QStringLiteral("ID")), true);
+    cxGrid1->setColumnWidth(qryRZ->fieldIndex(QStringLiteral("RZSJ")), 150);
+    cxGrid1->setColumnWidth(qryRZ->fieldIndex(QStringLiteral("DX")), 150);
+    cxGrid1->horizontalHeader()->setStretchLastSection(true);
+}

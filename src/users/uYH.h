@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+class DataSet;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// Users and their roles (owner only). Passwords are typed twice and kept only as hashes; an empty
+// password box on a change keeps the old password.
+class TfrmYH : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmYH(QWidget* parent = nullptr);
+
+    QTableView* cxGrid1;
+    QLineEdit* edtYHMC;
+    QComboBox* cbbJS;
+    QCheckBox* chkQY;
+    QLineEdit* edtMM;
+    QLineEdit* edtMM2;
+    QPushButton* btnAdd;
+    QPushButton* btnSave;
+    QPushButton* btnDelete;
+    QPushButton* btnTC;
+    DataSet* qryYH;
+
+    void btnAddClick();
+    void btnSaveClick();
+    void btnDeleteClick();
+
+private:
+    void refresh(const QString& select = QString());
+    void showCurrent();
+    QString m_yhbh; // the user being edited; empty for a new one
+};
