@@ -13,10 +13,10 @@
 namespace
 {
 
-void fail(const QString& message)
+void fail(const QString& message, const std::source_location& where = std::source_location::current())
 {
     if (QTest::currentTestFunction())
-        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
     else // between tests: nothing to fail, but say it
         qWarning("%s", qPrintable(message));
 }
@@ -47,8 +47,9 @@ void refuseMessages()
 
 Q_COREAPP_STARTUP_FUNCTION(refuseMessages)
 
-MessageRecorder::MessageRecorder()
+MessageRecorder::MessageRecorder(std::source_location where)
     : m_before(Messages::sink())
+    , m_where(where)
 {
     Messages::setSink(this);
 }
@@ -61,9 +62,9 @@ MessageRecorder::~MessageRecorder()
     if (QTest::currentTestFailed())
         return;
     if (!m_texts.isEmpty())
-        fail(QStringLiteral("messages the test did not take: ") + m_texts.join(QStringLiteral(" | ")));
+        fail(QStringLiteral("messages the test did not take: ") + m_texts.join(QStringLiteral(" | ")), m_where);
     else if (!m_answers.empty())
-        fail(QStringLiteral("%1 queued answer(s) but no question asked").arg(m_answers.size()));
+        fail(QStringLiteral("%1 queued answer(s) but no question asked").arg(m_answers.size()), m_where);
 }
 
 void MessageRecorder::show(const QString& title, const QString& text)
@@ -77,7 +78,7 @@ bool MessageRecorder::confirm(const QString& title, const QString& text)
     m_titles << title;
     m_texts << text;
     if (m_answers.empty()) {
-        fail(QStringLiteral("unexpected question [%1] %2").arg(title, text));
+        fail(QStringLiteral("unexpected question [%1] %2").arg(title, text), m_where);
         return false;
     }
     const bool ok = m_answers.front();
@@ -91,11 +92,12 @@ QStringList MessageRecorder::take()
     return std::exchange(m_texts, {});
 }
 
-QString MessageRecorder::takeOne()
+QString MessageRecorder::takeOne(std::source_location where)
 {
     const QStringList shown = take();
     if (shown.size() != 1)
-        fail(QStringLiteral("one message expected, %1 shown: %2").arg(shown.size()).arg(shown.join(QStringLiteral(" | "))));
+        fail(QStringLiteral("one message expected, %1 shown: %2").arg(shown.size()).arg(shown.join(QStringLiteral(" | "))),
+            where);
     return shown.value(0);
 }
 
@@ -146,14 +148,14 @@ QStringList olderVersionStatements(int version)
     return out;
 }
 
-void sqlExec(const QString& sql, const QVariantList& params)
+void sqlExec(const QString& sql, const QVariantList& params, std::source_location where)
 {
     QSqlQuery q(Store::connection());
     q.prepare(sql);
     for (const QVariant& p : params)
         q.addBindValue(p);
     if (!q.exec())
-        fail(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text()));
+        fail(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text()), where);
 }
 
 QVariant sqlValue(const QString& sql, const QVariantList& params)
@@ -167,11 +169,11 @@ QVariant sqlValue(const QString& sql, const QVariantList& params)
     return q.value(0);
 }
 
-Money M(const char* text)
+Money M(const char* text, std::source_location where)
 {
     Money m;
     if (!Money::parse(QString::fromUtf8(text), &m))
-        fail(QStringLiteral("not an amount: %1").arg(QString::fromUtf8(text)));
+        fail(QStringLiteral("not an amount: %1").arg(QString::fromUtf8(text)), where);
     return m;
 }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
+#include <source_location>
 
 class DataSet;
 
@@ -20,7 +21,8 @@ class DataSet;
 class MessageRecorder final : public Messages::Sink
 {
 public:
-    MessageRecorder();
+    // Failures are reported at the line that made the recorder.
+    explicit MessageRecorder(std::source_location where = std::source_location::current());
     ~MessageRecorder() override;
 
     void show(const QString& title, const QString& text) override;
@@ -28,7 +30,8 @@ public:
 
     void answer(bool ok) { m_answers.push_back(ok); } // the answer to the next question
     QStringList take(); // the texts shown since the last take, in order; they now count as expected
-    QString takeOne(); // the one text shown since the last take; none or more fails the test
+    // The one text shown since the last take; none or more fails the test.
+    QString takeOne(std::source_location where = std::source_location::current());
     QStringList titles() const { return m_titles; } // the titles of what take() would return
     int count() const { return int(m_texts.size()); } // for waiting on a message: QTRY_COMPARE(rec.count(), 1)
 
@@ -37,6 +40,7 @@ private:
     QStringList m_titles;
     std::deque<bool> m_answers;
     Messages::Sink* m_before = nullptr;
+    std::source_location m_where;
 };
 
 // A fresh database in a temporary folder, opened as the program's shared connection.
@@ -60,12 +64,13 @@ private:
 QStringList olderVersionStatements(int version);
 
 // Runs a statement on the shared connection and fails the test when it does not succeed.
-void sqlExec(const QString& sql, const QVariantList& params = {});
+void sqlExec(const QString& sql, const QVariantList& params = {},
+    std::source_location where = std::source_location::current());
 QVariant sqlValue(const QString& sql, const QVariantList& params = {});
 
 // An exact amount from its text ("1234.56"); text that is no amount fails the test. Stored amounts and
 // report rows take M("...").raw().
-Money M(const char* text);
+Money M(const char* text, std::source_location where = std::source_location::current());
 
 // The first row of `set` whose `field` holds `value`; -1 when none does.
 int rowOf(const DataSet* set, const QString& value, const QString& field = QStringLiteral("ZDBH"));
