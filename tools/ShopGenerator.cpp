@@ -1,5 +1,6 @@
 #include "tools/ShopGenerator.h"
 
+#include "core/Codes.h"
 #include "core/Money.h"
 #include "core/uSys.h"
 #include "store/Database.h"
@@ -732,7 +733,7 @@ bool Generator::flushReceipts(int day, QString* error)
         const QString memo = r.repayment ? name + QLatin1Char(':') + r.sk.toPlain() + u8(";坏账:") + r.hz.toPlain()
                                          : name + QLatin1Char(':') + r.sk.toPlain() + u8(";欠款:") + r.qk.toPlain();
         if (!m_insSK->run({ number, dateText, r.zdbh, money(r.sk), money(r.qk), r.repayment ? money(r.hz) : QVariant(),
-                              m_methods.at(r.method), r.repayment ? QStringLiteral("2") : QStringLiteral("1"),
+                              m_methods.at(r.method), r.repayment ? ReceiptKind::Repayment : ReceiptKind::Collection,
                               dateText + QLatin1Char(' ') + clock(r.second), QString(), memo },
                 error))
             return false;
@@ -772,7 +773,7 @@ bool Generator::orders(QSqlDatabase db, QString* error)
     const qint64 rates[] = { 950'000'000'000'000LL, 900'000'000'000'000LL, 880'000'000'000'000LL, 850'000'000'000'000LL,
         800'000'000'000'000LL };
     const int vehicles = int(m_vehicleOwner.size());
-    const QString status[] = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") };
+    const QString status[] = { OrderStatus::Uncollected, OrderStatus::Owing, OrderStatus::Paid };
 
     for (int day = 0; day < days; ++day) {
         const QDate date = m_first.addDays(day);

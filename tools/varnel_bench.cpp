@@ -2,6 +2,7 @@
 // statement the measured step reads straight through the SQLite C API for comparison.
 #include "app/uMain.h"
 #include "core/Clock.h"
+#include "core/Codes.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
@@ -576,7 +577,7 @@ void orderSave(benchmark::State& st)
             { QStringLiteral(
                   "INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, BZ, HJJE, SKZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 { rawNo, QStringLiteral("2099-12-31 10:00:00"), QStringLiteral("2099-12-31"), QStringLiteral("00001"),
-                    QStringLiteral("00001"), QVariant(), total.toVariant(), QStringLiteral("1") } }
+                    QStringLiteral("00001"), QVariant(), total.toVariant(), OrderStatus::Uncollected } }
         };
         for (int i = 0; i < 5; ++i)
             writes.push_back(
@@ -670,12 +671,12 @@ void collection(benchmark::State& st)
                    { QStringLiteral("2099-12-31"), QStringLiteral("SK_20991231") })
             + rawWrite({ { QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=? WHERE ZDBH=?"),
                              { total.toVariant(), qlonglong(0), paid.toVariant(), (total - paid).toVariant(),
-                                 QStringLiteral("2"), other } },
+                                 OrderStatus::Owing, other } },
                 { QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, FKBH, SKLB, SKSJ, SKRBH, BZ) VALUES (?, "
                                  "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     { QStringLiteral("SK_20991231%1").arg(used, 4, 10, QLatin1Char('0')), QStringLiteral("2099-12-31"),
                         other, paid.toVariant(), (total - paid).toVariant(), QStringLiteral("00001"),
-                        QStringLiteral("1"), QStringLiteral("2099-12-31 10:00:00"), QString(),
+                        ReceiptKind::Collection, QStringLiteral("2099-12-31 10:00:00"), QString(),
                         QStringLiteral("现金:1;欠款:1") } } });
     }
     if (!noMessages(st))
@@ -720,7 +721,7 @@ void repayment(benchmark::State& st)
                                    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                       { QStringLiteral("HK_20991231%1").arg(used, 4, 10, QLatin1Char('0')),
                           QStringLiteral("2099-12-31"), other, now.toVariant(), (debt - now).toVariant(), qlonglong(0),
-                          QStringLiteral("00001"), QStringLiteral("2099-12-31 10:00:00"), QStringLiteral("2"),
+                          QStringLiteral("00001"), QStringLiteral("2099-12-31 10:00:00"), ReceiptKind::Repayment,
                           QString(), QStringLiteral("现金:1;坏账:0") } },
                     { QStringLiteral("UPDATE WX SET HZJE=COALESCE(HZJE,0)+?, SSJE=COALESCE(SSJE,0)+?, "
                                      "QKJE=COALESCE(QKJE,0)-?-? WHERE ZDBH=?"),

@@ -206,9 +206,9 @@ bool TfrmBF::saveWhenChanged()
     const QString target = prefs.folder.isEmpty() ? Store::defaultBackupFolder() : prefs.folder;
     // A stick or a network drive may be away right now: say so, and let the shop keep its choice.
     if (!folderWritable(target)
-        && !Messages::confirm(QStringLiteral("备份文件夹 %1 现在无法写入（不存在、没有插入或没有权限）。\n仍要保存这个设置吗？")
-                                  .arg(QDir::toNativeSeparators(target)),
-            kTitle))
+        && !Messages::confirmTitled(kTitle,
+            QStringLiteral("备份文件夹 %1 现在无法写入（不存在、没有插入或没有权限）。\n仍要保存这个设置吗？")
+                .arg(QDir::toNativeSeparators(target))))
         return false;
     if (prefs.keep < stored.keep && Store::listBackups(Store::backupFolder()).size() > prefs.keep)
         Messages::showTitled(kTitle, QStringLiteral("超出 %1 份的旧备份会在下一次备份后删除。").arg(prefs.keep));
@@ -277,10 +277,10 @@ bool TfrmBF::restoreFrom(const QString& path)
         Messages::showTitled(kTitle, QStringLiteral("这份备份不能恢复，当前数据没有改变。\n%1").arg(error));
         return false;
     }
-    if (!Messages::confirm(QStringLiteral("恢复将用这份备份替换当前的全部数据：\n%1\n\n"
-                                          "恢复前会先把当前数据备份一份。确定要恢复吗？")
-                               .arg(QDir::toNativeSeparators(path)),
-            kTitle))
+    if (!Messages::confirmTitled(kTitle,
+            QStringLiteral("恢复将用这份备份替换当前的全部数据：\n%1\n\n"
+                           "恢复前会先把当前数据备份一份。确定要恢复吗？")
+                .arg(QDir::toNativeSeparators(path))))
         return false;
     Store::BackupFile safety;
     bool ok;

@@ -1,5 +1,6 @@
 #include "core/DataSet.h"
 
+#include "core/TypedNumber.h"
 #include "store/Database.h"
 
 #include <QDate>
@@ -1081,7 +1082,7 @@ QString DataSetModel::displayText(const QVariant& v, Kind kind)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    if (v.metaType().id() == QMetaType::QString) // text, or a number kept as typed
+    if (TypedNumber::isKeptAsTyped(v)) // text, or a number kept as typed
         return v.toString();
     switch (kind) {
     case Kind::Money:
@@ -1099,10 +1100,10 @@ QString DataSetModel::displayText(const QVariant& v, Kind kind)
 
 QString DataSetModel::displayPlain(const QVariant& v, Kind kind)
 {
-    if (kind == Kind::Money && !v.isNull() && v.isValid() && v.metaType().id() != QMetaType::QString)
+    if (kind == Kind::Money && !v.isNull() && v.isValid() && !TypedNumber::isKeptAsTyped(v))
         return Money::fromVariant(v).toString();
     // A value kept as typed (not a number) is shown as typed.
-    if (v.metaType().id() == QMetaType::QString)
+    if (TypedNumber::isKeptAsTyped(v))
         return v.toString();
     return displayText(v, kind);
 }

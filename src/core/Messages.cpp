@@ -50,7 +50,7 @@ void Messages::showTitled(const QString& title, const QString& text)
     sink()->show(title, text);
 }
 
-bool Messages::confirm(const QString& text, const QString& title)
+bool Messages::confirmTitled(const QString& title, const QString& text)
 {
     return sink()->confirm(title, text);
 }

@@ -20,8 +20,9 @@ void setSink(Sink* sink); // not owned; nullptr restores the default (stderr, an
 Sink* sink();
 
 QString appTitle();
+// Title first, then the text, as the sink takes them.
 void show(const QString& text); // titled with the application title
 void showTitled(const QString& title, const QString& text);
-bool confirm(const QString& text, const QString& title);
+bool confirmTitled(const QString& title, const QString& text); // OK/Cancel; true for OK
 
 } // namespace Messages

@@ -19,9 +19,9 @@ bool SystemInitialize()
         Messages::show(QStringLiteral("数据库未连接，无法进行系统初始化"));
         return false;
     }
-    if (!Messages::confirm(QStringLiteral("系统初始化将删除全部维修单、维修明细和收款记录，基础资料保留。\n"
-                                          "删除前会在 Data 文件夹中保存一份数据库备份。\n确定要继续吗？"),
-            QStringLiteral("系统初始化")))
+    if (!Messages::confirmTitled(QStringLiteral("系统初始化"),
+            QStringLiteral("系统初始化将删除全部维修单、维修明细和收款记录，基础资料保留。\n"
+                           "删除前会在 Data 文件夹中保存一份数据库备份。\n确定要继续吗？")))
         return false;
 
     const QFileInfo db(Store::databasePath());

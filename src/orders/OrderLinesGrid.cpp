@@ -1,6 +1,7 @@
 #include "orders/OrderLinesGrid.h"
 
 #include "core/DataSet.h"
+#include "core/TypedNumber.h"
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
 #include "ui/GridFooter.h"
@@ -33,8 +34,8 @@ bool sameValue(const QVariant& a, const QVariant& b)
     const bool bEmpty = !b.isValid() || b.isNull();
     if (aEmpty || bEmpty)
         return aEmpty == bEmpty;
-    const bool aText = a.metaType().id() == QMetaType::QString;
-    const bool bText = b.metaType().id() == QMetaType::QString;
+    const bool aText = TypedNumber::isKeptAsTyped(a);
+    const bool bText = TypedNumber::isKeptAsTyped(b);
     return aText == bText && a == b;
 }
 
@@ -235,7 +236,7 @@ private:
     {
         if (!v.isValid() || v.isNull())
             return {};
-        if (v.metaType().id() == QMetaType::QString)
+        if (TypedNumber::isKeptAsTyped(v))
             return v.toString();
         auto* model = qobject_cast<const DataSetModel*>(index.model());
         switch (model->dataSet()->fieldKind(field)) {

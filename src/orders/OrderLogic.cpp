@@ -2,6 +2,7 @@
 
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "core/TypedNumber.h"
 #include "core/uSys.h"
 #include "reminders/Reminders.h"
 #include "store/Database.h"
@@ -19,11 +20,6 @@ constexpr __int128 kMaxRaw = INT64_MAX;
 bool isEmpty(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
-}
-
-bool isTyped(const QVariant& v)
-{
-    return v.metaType().id() == QMetaType::QString;
 }
 
 // An acceptable number of the field (CheckLineValue passes and it is not empty).
@@ -82,7 +78,7 @@ std::optional<Money> CalcOrderTotal(const DataSet& lines)
     __int128 sum = 0;
     for (int r = 0; r < lines.rowCount(); ++r) {
         const QVariant v = lines.value(r, je);
-        if (isEmpty(v) || isTyped(v))
+        if (isEmpty(v) || TypedNumber::isKeptAsTyped(v))
             continue;
         sum += Money::fromVariant(v).raw();
     }
@@ -99,26 +95,16 @@ bool IsLineNumberField(const QString& field)
 
 QVariant ParseLineValue(const QString& field, const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QVariant();
-    bool ok = false;
-    if (field == QLatin1String("SL")) {
-        const qlonglong n = t.toLongLong(&ok);
-        if (ok && n >= INT_MIN && n <= INT_MAX)
-            return int(n);
-    } else if (field == QLatin1String("DJ") || field == QLatin1String("JE")) {
-        Money m;
-        if (Money::parse(t, &m))
-            return m.toVariant();
-    } else if (field == QLatin1String("ZKL")) {
-        Rate r;
-        if (Rate::parse(t, &r))
-            return r.toVariant();
-    } else {
-        return text;
-    }
-    return text; // kept as typed
+    Store::Kind kind = Store::Kind::Text;
+    if (field == QLatin1String("SL"))
+        kind = Store::Kind::Integer;
+    else if (field == QLatin1String("DJ") || field == QLatin1String("JE"))
+        kind = Store::Kind::Money;
+    else if (field == QLatin1String("ZKL"))
+        kind = Store::Kind::Rate;
+    else if (text.trimmed().isEmpty())
+        return QVariant(); // a blank item code or remark is empty
+    return TypedNumber::parse(kind, text);
 }
 
 QString CheckLineValue(const QString& field, const QVariant& v)
@@ -126,17 +112,17 @@ QString CheckLineValue(const QString& field, const QVariant& v)
     if (isEmpty(v))
         return {};
     if (field == QLatin1String("SL")) {
-        if (isTyped(v) || v.toLongLong() < 0 || v.toLongLong() > INT_MAX)
+        if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0 || v.toLongLong() > INT_MAX)
             return QStringLiteral("数量必须是不小于0的整数");
     } else if (field == QLatin1String("DJ")) {
-        if (isTyped(v) || v.toLongLong() < 0)
+        if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0)
             return QStringLiteral("单价必须是不小于0的数字");
     } else if (field == QLatin1String("JE")) {
-        if (isTyped(v) || v.toLongLong() < 0)
+        if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0)
             return QStringLiteral("金额必须是不小于0的数字");
     } else if (field == QLatin1String("ZKL")) {
         // A factor above 1 is most likely "9" typed for a 10% discount; it would multiply the price.
-        if (isTyped(v) || v.toLongLong() < 0 || v.toLongLong() > Rate::Scale)
+        if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0 || v.toLongLong() > Rate::Scale)
             return QStringLiteral("折扣率必须是0到1之间的数字");
     }
     return {};

@@ -5,6 +5,7 @@
 #include "orders/uWXCZ.h"
 
 #include "core/Clock.h"
+#include "core/Codes.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
@@ -355,13 +356,13 @@ void TfrmWX::afterAppend()
         qryWX->setValue(QStringLiteral("ZDBH"), number);
     qryWX->setValue(QStringLiteral("ZDRQ"), DateText(Clock::today()));
     qryWX->setValue(QStringLiteral("ZDSJ"), DateTimeText(Clock::now()));
-    qryWX->setValue(QStringLiteral("SKZT"), QStringLiteral("1"));
+    qryWX->setValue(QStringLiteral("SKZT"), OrderStatus::Uncollected);
 }
 
 void TfrmWX::btnEditClick()
 {
     // Once collection has begun the order is no longer changed here.
-    if (qryWX->text(QStringLiteral("SKZT")) != QLatin1String("1"))
+    if (qryWX->text(QStringLiteral("SKZT")) != OrderStatus::Uncollected)
         return;
     RecordEditor::btnEditClick();
 }
@@ -413,7 +414,7 @@ void TfrmWX::btnDeleteClick()
         Messages::show(refused);
         return;
     }
-    if (!Messages::confirm(QStringLiteral("确实删除该数据？"), QStringLiteral("删除")))
+    if (!Messages::confirmTitled(QStringLiteral("删除"), QStringLiteral("确实删除该数据？")))
         return;
     Orders::DeleteOrder(*qryWX);
 }
@@ -425,7 +426,7 @@ void TfrmWX::deleteLine()
     const int row = lines->currentIndex().row();
     if (row < 0 || row >= qryWXL->rowCount())
         return; // the new-line row
-    if (!Messages::confirm(QStringLiteral("确实删除该明细？"), QStringLiteral("删除")))
+    if (!Messages::confirmTitled(QStringLiteral("删除"), QStringLiteral("确实删除该明细？")))
         return;
     if (qryWXL->state() == DataSet::State::Insert) {
         qryWXL->cancel();
@@ -465,7 +466,7 @@ void TfrmWX::dsDataChange()
     btnCZ->setEnabled(!qryWX->isEditing());
     showStatus();
     const bool browse = qryWX->isActive() && !qryWX->isEditing() && !qryWX->isEmpty();
-    BtnEdit->setEnabled(browse && qryWX->text(QStringLiteral("SKZT")) == QLatin1String("1"));
+    BtnEdit->setEnabled(browse && qryWX->text(QStringLiteral("SKZT")) == OrderStatus::Uncollected);
     BtnPrint->setEnabled(browse);
     dbtxtHJJE->setText(qryWX->currentRow() >= 0 ? qryWX->money(QStringLiteral("HJJE")).toGrouped() : QString());
 }

@@ -334,7 +334,7 @@ void TfrmWXDDesign::replaceText(const QString& text, const QString& question)
 {
     if (templateText() == text)
         return;
-    if (!Messages::confirm(question, kTitle))
+    if (!Messages::confirmTitled(kTitle, question))
         return;
     // Through the cursor, so that the change can be undone.
     QTextCursor c(memTemplate->document());
@@ -373,7 +373,8 @@ void TfrmWXDDesign::updateTitle()
 
 void TfrmWXDDesign::reject()
 {
-    if (isModified() && !Messages::confirm(QStringLiteral("模板已修改但还没有保存，确定不保存就关闭吗？"), kTitle))
+    if (isModified()
+        && !Messages::confirmTitled(kTitle, QStringLiteral("模板已修改但还没有保存，确定不保存就关闭吗？")))
         return;
     QDialog::reject();
 }

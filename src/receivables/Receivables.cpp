@@ -2,6 +2,7 @@
 
 #include "core/Audit.h"
 #include "core/Clock.h"
+#include "core/Codes.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/Rights.h"
@@ -14,41 +15,72 @@
 namespace Receivables
 {
 
+namespace
+{
+
+using Names = QList<QPair<QString, QString>>;
+
+// Each code with the name people know it by, and the name of a code that is none of them.
+const Names& statusNames()
+{
+    static const Names names = { { OrderStatus::Uncollected, QStringLiteral("未收") },
+        { OrderStatus::Owing, QStringLiteral("欠款") }, { OrderStatus::Paid, QStringLiteral("已收") } };
+    return names;
+}
+const Names& kindNames()
+{
+    static const Names names
+        = { { ReceiptKind::Collection, QStringLiteral("收款") }, { ReceiptKind::Repayment, QStringLiteral("还款") },
+              { ReceiptKind::Reversal, QStringLiteral("红冲") } };
+    return names;
+}
+const QString kUnknownStatus = QStringLiteral("收款状态异常");
+const QString kUnknownKind = QStringLiteral("收款类别异常");
+
+QString nameOf(const Names& names, const QString& code, const QString& unknown)
+{
+    for (const auto& [c, name] : names)
+        if (c == code)
+            return name;
+    return unknown;
+}
+
+// The same naming in SQL, over `column`; the codes and names are the program's own, not typed input.
+QString caseSql(const QString& column, const Names& names, const QString& unknown)
+{
+    QString sql = QStringLiteral("CASE ") + column;
+    for (const auto& [code, name] : names)
+        sql += QStringLiteral(" WHEN '%1' THEN '%2'").arg(code, name);
+    return sql + QStringLiteral(" ELSE '%1' END").arg(unknown);
+}
+
+} // namespace
+
 QString statusText(const QString& skzt)
 {
-    if (skzt == QLatin1String("1"))
-        return QStringLiteral("未收");
-    if (skzt == QLatin1String("2"))
-        return QStringLiteral("欠款");
-    if (skzt == QLatin1String("3"))
-        return QStringLiteral("已收");
-    return QStringLiteral("收款状态异常");
+    return nameOf(statusNames(), skzt, kUnknownStatus);
 }
 
 QString categoryText(const QString& sklb)
 {
-    if (sklb == QLatin1String("1"))
-        return QStringLiteral("收款");
-    if (sklb == QLatin1String("2"))
-        return QStringLiteral("还款");
-    if (sklb == QLatin1String("3"))
-        return QStringLiteral("红冲");
-    return QStringLiteral("收款类别异常");
+    return nameOf(kindNames(), sklb, kUnknownKind);
 }
 
 namespace
 {
 
-const char* const kStatusCase = "CASE W.SKZT WHEN '1' THEN '未收' WHEN '2' THEN '欠款' WHEN '3' THEN '已收' "
-                                "ELSE '收款状态异常' END";
+QString statusCase()
+{
+    return caseSql(QStringLiteral("W.SKZT"), statusNames(), kUnknownStatus);
+}
 
 // The conditions shared by the list and its totals.
 QString whereClause(const Filter& f, QVariantList* params)
 {
     QString where = QStringLiteral(" WHERE 1=1");
-    if (f.status >= 1 && f.status <= 3) {
+    if (f.status >= 1 && f.status <= int(statusNames().size())) {
         where += QStringLiteral(" AND W.SKZT=?");
-        *params << QString::number(f.status);
+        *params << statusNames().at(f.status - 1).first;
     }
     if (f.byDate) {
         // ZDRQ is a date without time, so both ends are whole days.
@@ -87,7 +119,7 @@ Statement listStatement(const Filter& filter)
                             "COALESCE(W.SSJE,0) AS SSJE, COALESCE(W.QKJE,0) AS QKJE, COALESCE(W.HZJE,0) AS HZJE, "
                             "W.ZDSJ AS ZDSJ "
                             "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH")
-                 .arg(QString::fromUtf8(kStatusCase));
+                 .arg(statusCase());
     st.sql += whereClause(filter, &st.params);
     st.sql += QStringLiteral(" ORDER BY W.ID DESC");
     return st;
@@ -121,7 +153,7 @@ Statement orderSummaryStatement(const QString& zdbh)
                  "W.HJJE AS HJJE, W.YSJE AS YSJE, W.YHJE AS YHJE, W.SSJE AS SSJE, "
                  "W.QKJE AS QKJE, W.HZJE AS HZJE "
                  "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH WHERE W.ZDBH=?")
-                 .arg(QString::fromUtf8(kStatusCase)),
+                 .arg(statusCase()),
         { zdbh } };
 }
 
@@ -130,8 +162,8 @@ Statement receiptsStatement(const QString& zdbh)
     // In the order the receipts were recorded.
     return { QStringLiteral("SELECT S.SKBH AS SKBH, S.SK AS SK, S.QK AS QK, S.HZ AS HZ, "
                             "(SELECT FKMC FROM FKFS WHERE FKFS.FKBH=S.FKBH) AS FKMC, S.BZ AS BZ, S.SKSJ AS SKSJ, "
-                            "CASE S.SKLB WHEN '1' THEN '收款' WHEN '2' THEN '还款' WHEN '3' THEN '红冲' ELSE '收款类别异常' END AS SKLB "
-                            "FROM SK AS S WHERE S.YDBH=? ORDER BY S.ID"),
+                            "%1 AS SKLB FROM SK AS S WHERE S.YDBH=? ORDER BY S.ID")
+                 .arg(caseSql(QStringLiteral("S.SKLB"), kindNames(), kUnknownKind)),
         { zdbh } };
 }
 
@@ -184,7 +216,7 @@ Money debtAfter(const Collection& c)
 
 QString statusAfter(const Collection& c)
 {
-    return c.ssje == c.ysje ? QStringLiteral("3") : QStringLiteral("2");
+    return c.ssje == c.ysje ? OrderStatus::Paid : OrderStatus::Owing;
 }
 
 std::optional<Problem> checkRepayment(const Repayment& r)
@@ -226,7 +258,7 @@ bool collect(const Collection& c, QString* receiptNo)
         Messages::show(QStringLiteral("维修单 %1 已不存在，收款未完成").arg(c.zdbh));
         return false;
     }
-    if (status.toString() != QLatin1String("1")) {
+    if (status.toString() != OrderStatus::Uncollected) {
         Messages::show(QStringLiteral("维修单 %1 的收款状态已改变，不能再次收款，请重新搜索").arg(c.zdbh));
         return false;
     }
@@ -240,7 +272,7 @@ bool collect(const Collection& c, QString* receiptNo)
         ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"))
         : QString();
     if (number.isEmpty()
-        || !insertReceipt(number, c.zdbh, c.ssje, qkje, QVariant(), c.fkbh, QStringLiteral("1"),
+        || !insertReceipt(number, c.zdbh, c.ssje, qkje, QVariant(), c.fkbh, ReceiptKind::Collection,
             collectionMemo(name, c.ssje, qkje))
         || !tx.commit()) {
         const QString why = tx.lastError();
@@ -292,7 +324,7 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
         ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("HK"))
         : QString();
     done = !number.isEmpty()
-        && insertReceipt(number, r.zdbh, r.hkje, left, r.hzje.toVariant(), r.fkbh, QStringLiteral("2"),
+        && insertReceipt(number, r.zdbh, r.hkje, left, r.hzje.toVariant(), r.fkbh, ReceiptKind::Repayment,
             repaymentMemo(name, r.hkje, r.hzje))
         && (r.hzje == Money()
             || Audit::record(QString::fromUtf8(Audit::WriteOff), r.zdbh,
@@ -309,7 +341,7 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
             && isSettled(order.money(QStringLiteral("YSJE")), order.money(QStringLiteral("SSJE")),
                 order.money(QStringLiteral("HZJE")));
         if (isDone)
-            done = ExecSql(QStringLiteral("UPDATE WX SET SKZT='3' WHERE ZDBH=?"), { r.zdbh });
+            done = ExecSql(QStringLiteral("UPDATE WX SET SKZT=? WHERE ZDBH=?"), { OrderStatus::Paid, r.zdbh });
     }
     if (!done || !tx.commit()) {
         const QString why = tx.lastError();
@@ -351,11 +383,11 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
     }
     const QString sklb = receipt.text(QStringLiteral("SKLB"));
     const QString zdbh = receipt.text(QStringLiteral("YDBH"));
-    if (sklb == QLatin1String("3")) {
+    if (sklb == ReceiptKind::Reversal) {
         Messages::show(QStringLiteral("%1 是红冲记录，不能再红冲").arg(skbh));
         return false;
     }
-    if (sklb != QLatin1String("1") && sklb != QLatin1String("2")) {
+    if (sklb != ReceiptKind::Collection && sklb != ReceiptKind::Repayment) {
         Messages::show(QStringLiteral("%1 的收款类别异常，不能红冲").arg(skbh));
         return false;
     }
@@ -393,7 +425,7 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
     const QString was = before.isEmpty() ? QString() : figures(before);
 
     bool done;
-    if (sklb == QLatin1String("1")) {
+    if (sklb == ReceiptKind::Collection) {
         // Before its collection the order had no collection figures at all.
         done = ExecSql(QStringLiteral("UPDATE WX SET YSJE=NULL, YHJE=NULL, SSJE=NULL, QKJE=NULL, HZJE=NULL, SKZT='1' "
                                       "WHERE ZDBH=?"),

@@ -3,16 +3,17 @@
 #include "orders/uWX.h"
 
 #include "core/Clock.h"
+#include "core/Codes.h"
 #include "core/DataSet.h"
-#include "ui/GridFooter.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "orders/uWXDPrint.h"
-#include "ui/GridSupport.h"
 #include "receivables/Receivables.h"
 #include "receivables/uHK.h"
 #include "receivables/uSF.h"
 #include "receivables/uSKXQ.h"
+#include "ui/GridFooter.h"
+#include "ui/GridSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -336,11 +337,11 @@ void TfrmSKGL::dsWXDataChange()
     }
     btnSKXQ->setEnabled(true);
     const QString status = qryWX->text(QStringLiteral("SKZT"));
-    if (status == QLatin1String("1") || status == QLatin1String("2")) {
+    if (status == OrderStatus::Uncollected || status == OrderStatus::Owing) {
         btnSK->setEnabled(true);
         btnSK->setVisible(true);
-        btnSK->setText(status == QLatin1String("1") ? QStringLiteral("收款") : QStringLiteral("还款"));
-    } else if (status == QLatin1String("3")) {
+        btnSK->setText(status == OrderStatus::Uncollected ? QStringLiteral("收款") : QStringLiteral("还款"));
+    } else if (status == OrderStatus::Paid) {
         btnSK->setEnabled(false);
         btnSK->setVisible(false);
         btnSK->setText(QStringLiteral("收款"));
@@ -370,7 +371,7 @@ void TfrmSKGL::btnSKClick()
         return;
     const QString zdbh = currentZDBH();
     gZDBH = zdbh;
-    if (qryWX->text(QStringLiteral("SKZT")) == QLatin1String("1")) {
+    if (qryWX->text(QStringLiteral("SKZT")) == OrderStatus::Uncollected) {
         gHJJE = qryWX->money(QStringLiteral("HJJE"));
         {
             TfrmSF dialog(this);

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "core/TypedNumber.h"
 #include "core/uSys.h"
 
 #include <QAbstractItemView>
@@ -15,8 +16,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
-#include <climits>
-#include <cmath>
 
 namespace
 {
@@ -99,49 +98,11 @@ public:
     }
 
 private:
-    bool isValid(const QString& t) const { return toValue(t).metaType().id() != QMetaType::QString || !isNumeric(); }
-    bool isNumeric() const
+    bool isValid(const QString& t) const
     {
-        const Store::Kind k = m_set->fieldKind(m_field);
-        return k == Store::Kind::Integer || k == Store::Kind::Real || k == Store::Kind::Money || k == Store::Kind::Rate;
+        return !TypedNumber::isNumericKind(m_set->fieldKind(m_field)) || !TypedNumber::isKeptAsTyped(toValue(t));
     }
-    QVariant toValue(const QString& t) const
-    {
-        if (!isNumeric())
-            return t;
-        if (trimmedForCheck(t).isEmpty())
-            return QVariant();
-        bool ok = false;
-        switch (m_set->fieldKind(m_field)) {
-        case Store::Kind::Integer: {
-            const qlonglong n = t.trimmed().toLongLong(&ok);
-            if (ok && n >= INT_MIN && n <= INT_MAX)
-                return int(n);
-            break;
-        }
-        case Store::Kind::Real: {
-            const double d = t.trimmed().toDouble(&ok);
-            if (ok && std::isfinite(d))
-                return d;
-            break;
-        }
-        case Store::Kind::Money: {
-            Money m;
-            if (Money::parse(t, &m))
-                return m.toVariant();
-            break;
-        }
-        case Store::Kind::Rate: {
-            Rate r;
-            if (Rate::parse(t, &r))
-                return r.toVariant();
-            break;
-        }
-        default:
-            break;
-        }
-        return t; // kept as typed: the store refuses it on save
-    }
+    QVariant toValue(const QString& t) const { return TypedNumber::parse(m_set->fieldKind(m_field), t); }
 
     QLineEdit* m_edit;
     QString m_invalidMessage;

@@ -433,7 +433,7 @@ void RecordEditor::btnDeleteClick()
         Messages::show(message);
         return;
     }
-    if (!Messages::confirm(QStringLiteral("确实删除该数据？"), QStringLiteral("删除")))
+    if (!Messages::confirmTitled(QStringLiteral("删除"), QStringLiteral("确实删除该数据？")))
         return;
     if (!m_list->remove())
         Messages::show(m_list->lastError());
