@@ -1,5 +1,6 @@
 #include "orders/OrderSearch.h"
 
+#include "core/Codes.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "store/Database.h"
@@ -69,11 +70,11 @@ QString numberPrefix(const QString& t)
 
 QString StatusText(const QString& skzt, Money writtenOff)
 {
-    if (skzt == QLatin1String("1"))
+    if (skzt == OrderStatus::Uncollected)
         return QStringLiteral("未收");
-    if (skzt == QLatin1String("2"))
+    if (skzt == OrderStatus::Owing)
         return QStringLiteral("欠款");
-    if (skzt == QLatin1String("3"))
+    if (skzt == OrderStatus::Paid)
         return writtenOff.raw() > 0 ? QStringLiteral("坏账") : QStringLiteral("已收");
     return QStringLiteral("收款状态异常");
 }
@@ -124,13 +125,14 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
     if (terms.isEmpty())
         terms << QStringLiteral("1=0");
 
+    const QString status = QStringLiteral("CASE W.SKZT WHEN '%1' THEN '未收' WHEN '%2' THEN '欠款' WHEN '%3' THEN CASE "
+                                          "WHEN COALESCE(W.HZJE,0)>0 THEN '坏账' ELSE '已收' END ELSE '收款状态异常' END")
+                               .arg(OrderStatus::Uncollected, OrderStatus::Owing, OrderStatus::Paid);
     query->sql = QStringLiteral(
         "SELECT W.ID AS ID, W.ZDBH AS ZDBH, W.ZDSJ AS ZDSJ, K.KHMC AS KHMC, C.CPHM AS CPHM, W.HJJE AS HJJE, "
-        "CASE W.SKZT WHEN '1' THEN '未收' WHEN '2' THEN '欠款' WHEN '3' THEN CASE WHEN COALESCE(W.HZJE,0)>0 "
-        "THEN '坏账' ELSE '已收' END ELSE '收款状态异常' END AS SKZT FROM WX W LEFT JOIN KH K ON K.KHBH=W.KHBH LEFT "
-        "JOIN CL C ON C.CLBH=W.CLBH "
-        "WHERE %1 ORDER BY W.ID DESC LIMIT %2")
-                     .arg(terms.join(QStringLiteral(" OR ")))
+        "%1 AS SKZT FROM WX W LEFT JOIN KH K ON K.KHBH=W.KHBH LEFT JOIN CL C ON C.CLBH=W.CLBH "
+        "WHERE %2 ORDER BY W.ID DESC LIMIT %3")
+                     .arg(status, terms.join(QStringLiteral(" OR ")))
                      .arg(FinderLimit);
     query->params = params;
     return true;
