@@ -162,18 +162,9 @@ std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items
     return std::nullopt;
 }
 
-QString OrderCollectedMessage()
+SaveResult SaveOrder(DataSet& header, DataSet& lines)
 {
-    return QStringLiteral("此维修单已做过账款处理，不能修改！");
-}
-
-bool SaveOrder(DataSet& header, DataSet& lines, QString* error)
-{
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    auto fail = [](const QString& why) { return SaveResult { SaveResult::Error::Failed, why }; };
     Store::Transaction tx;
     if (!tx.isActive())
         return fail(tx.lastError());
@@ -186,7 +177,7 @@ bool SaveOrder(DataSet& header, DataSet& lines, QString* error)
         if (!ok)
             return fail(QStringLiteral("读取维修单收款状态失败"));
         if (status.isValid() && status.toString() != header.text(QStringLiteral("SKZT")))
-            return fail(OrderCollectedMessage());
+            return { SaveResult::Error::Collected, QStringLiteral("此维修单已做过账款处理，不能修改！") };
     }
     // The header first: the lines refer to it.
     if (header.isEditing()) {
@@ -205,7 +196,7 @@ bool SaveOrder(DataSet& header, DataSet& lines, QString* error)
         return fail(tx.lastError());
     header.finishPost();
     lines.commitUpdates();
-    return true;
+    return {};
 }
 
 int OrderReceiptCount(const QString& zdbh)

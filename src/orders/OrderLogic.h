@@ -50,11 +50,21 @@ struct LineProblem {
 // unacceptable number, an amount or total beyond range.
 std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items);
 
+// How saving an order ended; true when it was written.
+struct SaveResult {
+    enum class Error {
+        None,
+        Collected, // an existing order whose collection has begun meanwhile: `message` tells the user
+        Failed, // the database refused or failed: `message` is its own words
+    };
+    Error error = Error::None;
+    QString message;
+    explicit operator bool() const { return error == Error::None; }
+};
+
 // Writes the header being edited, then every cached line change, in one transaction. On failure
-// nothing is written, the header stays in edit and the cache keeps every change; `error` says why.
-// An existing order whose collection has begun meanwhile is refused with OrderCollectedMessage().
-bool SaveOrder(DataSet& header, DataSet& lines, QString* error = nullptr);
-QString OrderCollectedMessage();
+// nothing is written, the header stays in edit and the cache keeps every change.
+SaveResult SaveOrder(DataSet& header, DataSet& lines);
 // Receipts booked on an order; -1 when the count failed (already shown).
 int OrderReceiptCount(const QString& zdbh);
 // Why the order cannot be deleted (it has receipts, or that could not be told); empty when it can.

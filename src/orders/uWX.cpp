@@ -388,9 +388,9 @@ bool TfrmWX::saveRecord()
         }
         return false;
     }
-    QString error;
-    if (!Orders::SaveOrder(*qryWX, *qryWXL, &error)) {
-        Messages::show(error == Orders::OrderCollectedMessage() ? error : invalidMessage());
+    const Orders::SaveResult saved = Orders::SaveOrder(*qryWX, *qryWXL);
+    if (!saved) {
+        Messages::show(saved.error == Orders::SaveResult::Error::Collected ? saved.message : invalidMessage());
         return false;
     }
     return true;

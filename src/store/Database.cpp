@@ -126,12 +126,12 @@ bool openDatabase(const QString& path, QString* error)
     return true;
 }
 
-Transaction::Transaction()
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(db)
 {
-    QSqlDatabase db = connection();
-    m_active = db.transaction();
+    m_active = m_db.transaction();
     if (!m_active)
-        m_error = db.lastError().text();
+        m_error = m_db.lastError().text();
 }
 
 Transaction::~Transaction()
@@ -143,9 +143,8 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
-    QSqlDatabase db = connection();
-    if (!db.commit()) {
-        m_error = db.lastError().text();
+    if (!m_db.commit()) {
+        m_error = m_db.lastError().text();
         rollback();
         return false;
     }
@@ -156,7 +155,7 @@ bool Transaction::commit()
 void Transaction::rollback()
 {
     if (m_active) {
-        connection().rollback();
+        m_db.rollback();
         m_active = false;
     }
 }

@@ -23,7 +23,8 @@ void setBusyTimeoutMs(int ms);
 class Transaction
 {
 public:
-    Transaction();
+    // On the program's connection unless another is named (the schema work on a file being opened).
+    explicit Transaction(QSqlDatabase db = connection());
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -34,6 +35,7 @@ public:
     QString lastError() const { return m_error; }
 
 private:
+    QSqlDatabase m_db;
     bool m_active = false;
     QString m_error;
 };

@@ -1,6 +1,7 @@
 #include "store/Schema.h"
 
 #include "core/Pinyin.h"
+#include "store/Database.h"
 
 #include <QList>
 #include <QSqlError>
@@ -385,8 +386,9 @@ int schemaVersion(QSqlDatabase db)
 
 bool createSchema(QSqlDatabase db, QString* error)
 {
-    if (!db.transaction()) {
-        *error = db.lastError().text();
+    Transaction tx(db);
+    if (!tx.isActive()) {
+        *error = tx.lastError();
         return false;
     }
     bool ok = true;
@@ -420,13 +422,10 @@ bool createSchema(QSqlDatabase db, QString* error)
                 { QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0')), QString::fromUtf8(m) }, error);
     ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion), {}, error);
 
-    if (!ok) {
-        db.rollback();
-        return false;
-    }
-    if (!db.commit()) {
-        *error = db.lastError().text();
-        db.rollback();
+    if (!ok)
+        return false; // rolled back by the guard
+    if (!tx.commit()) {
+        *error = tx.lastError();
         return false;
     }
     return true;
@@ -448,17 +447,15 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
 {
     // Each step brings the file one version up, in its own transaction with its version number.
     auto step = [&](int to, const std::function<bool()>& work) {
-        if (!db.transaction()) {
-            *error = db.lastError().text();
+        Transaction tx(db);
+        if (!tx.isActive()) {
+            *error = tx.lastError();
             return false;
         }
-        if (!work() || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(to), {}, error)) {
-            db.rollback();
-            return false;
-        }
-        if (!db.commit()) {
-            *error = db.lastError().text();
-            db.rollback();
+        if (!work() || !run(db, QStringLiteral("PRAGMA user_version = %1").arg(to), {}, error))
+            return false; // rolled back by the guard
+        if (!tx.commit()) {
+            *error = tx.lastError();
             return false;
         }
         return true;

@@ -233,9 +233,10 @@ private slots:
 
         // Another copy of the program saved an order with this number meanwhile.
         sqlExec("INSERT INTO WX (ZDBH, KHBH) VALUES ('WX_202101290001', '00009')");
-        QString error;
-        QVERIFY(!SaveOrder(o.header, o.lines, &error));
-        QVERIFY(error.contains("UNIQUE", Qt::CaseInsensitive));
+        SaveResult saved = SaveOrder(o.header, o.lines);
+        QVERIFY(!saved);
+        QCOMPARE(saved.error, SaveResult::Error::Failed);
+        QVERIFY(saved.message.contains("UNIQUE", Qt::CaseInsensitive));
         QCOMPARE(o.header.state(), State::Insert);
         QCOMPARE(o.header.text("BZ"), QString("客户's 备注"));
         QVERIFY(o.lines.hasPendingUpdates());
@@ -246,14 +247,16 @@ private slots:
         sqlExec("DELETE FROM WX");
         sqlExec(
             "CREATE TRIGGER refuse_b BEFORE INSERT ON WXL WHEN NEW.XMBH='B' BEGIN SELECT RAISE(ABORT, 'no B'); END");
-        QVERIFY(!SaveOrder(o.header, o.lines, &error));
-        QVERIFY(error.contains("no B"));
+        saved = SaveOrder(o.header, o.lines);
+        QVERIFY(!saved);
+        QCOMPARE(saved.error, SaveResult::Error::Failed);
+        QVERIFY(saved.message.contains("no B"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
         QCOMPARE(o.header.state(), State::Insert);
 
         sqlExec("DROP TRIGGER refuse_b");
-        QVERIFY(SaveOrder(o.header, o.lines, &error));
+        QVERIFY(SaveOrder(o.header, o.lines));
         QCOMPARE(o.header.state(), State::Browse);
         QVERIFY(!o.lines.hasPendingUpdates());
         QCOMPARE(sqlValue("SELECT HJJE FROM WX WHERE ZDBH='WX_202101290001'").toLongLong(), 1800000);
