@@ -412,10 +412,10 @@ void TfrmTX::btnPrintClick()
         return;
     // Every row is laid out before the preview shows: a list of thousands is asked about first.
     if (qryTX->rowCount() > 2000
-        && !Messages::confirm(QStringLiteral("共 %1 辆车，打印需要较长时间，也会用很多纸。"
-                                             "可以先用提醒类型、天数或“只看待联系”缩小范围。仍要打印吗？")
-                                  .arg(qryTX->rowCount()),
-            QStringLiteral("打印")))
+        && !Messages::confirmTitled(QStringLiteral("打印"),
+            QStringLiteral("共 %1 辆车，打印需要较长时间，也会用很多纸。"
+                           "可以先用提醒类型、天数或“只看待联系”缩小范围。仍要打印吗？")
+                .arg(qryTX->rowCount())))
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
