@@ -209,8 +209,8 @@ void TfrmSKXQ::btnHCClick()
         edtHCYY->setFocus();
         return;
     }
-    if (!Messages::confirm(QStringLiteral("确定红冲收款 %1 吗？\n将写入一笔负数收款，维修单回到这笔收款之前的金额和状态。").arg(skbh),
-            QStringLiteral("红冲")))
+    if (!Messages::confirmTitled(QStringLiteral("红冲"),
+            QStringLiteral("确定红冲收款 %1 吗？\n将写入一笔负数收款，维修单回到这笔收款之前的金额和状态。").arg(skbh)))
         return;
     QString number;
     if (!Receivables::reverse(skbh, edtHCYY->text(), &number))
