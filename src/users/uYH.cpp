@@ -164,7 +164,7 @@ void TfrmYH::btnDeleteClick()
 {
     if (m_yhbh.isEmpty())
         return;
-    if (!Messages::confirm(QStringLiteral("确实删除用户 %1？").arg(edtYHMC->text()), QStringLiteral("删除")))
+    if (!Messages::confirmTitled(QStringLiteral("删除"), QStringLiteral("确实删除用户 %1？").arg(edtYHMC->text())))
         return;
     if (Users::removeUser(m_yhbh))
         refresh();
