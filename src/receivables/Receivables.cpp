@@ -398,9 +398,9 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
     // Receipts undo in the reverse order they were made: a later one still in force comes first.
     bool ok = false;
     const qlonglong later = QueryValue(QStringLiteral("SELECT COUNT(*) FROM SK AS S WHERE S.YDBH=? AND S.ID>? "
-                                                      "AND COALESCE(S.SKLB,'')<>'3' AND NOT EXISTS "
+                                                      "AND COALESCE(S.SKLB,'')<>? AND NOT EXISTS "
                                                       "(SELECT 1 FROM SK AS R WHERE R.YSKBH=S.SKBH)"),
-        { zdbh, receipt.value(QStringLiteral("ID")) }, &ok)
+        { zdbh, receipt.value(QStringLiteral("ID")), ReceiptKind::Reversal }, &ok)
                                 .toLongLong();
     if (!ok)
         return false;
@@ -427,27 +427,28 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
     bool done;
     if (sklb == ReceiptKind::Collection) {
         // Before its collection the order had no collection figures at all.
-        done = ExecSql(QStringLiteral("UPDATE WX SET YSJE=NULL, YHJE=NULL, SSJE=NULL, QKJE=NULL, HZJE=NULL, SKZT='1' "
+        done = ExecSql(QStringLiteral("UPDATE WX SET YSJE=NULL, YHJE=NULL, SSJE=NULL, QKJE=NULL, HZJE=NULL, SKZT=? "
                                       "WHERE ZDBH=?"),
-            { zdbh });
+            { OrderStatus::Uncollected, zdbh });
     } else {
         // A repayment is only taken on an order that owes; an empty write-off total stays empty.
         done = ExecSql(QStringLiteral("UPDATE WX SET SSJE=COALESCE(SSJE,0)-?, QKJE=COALESCE(QKJE,0)+?+?, "
                                       "HZJE=CASE WHEN COALESCE(HZJE,0)-?=0 AND NOT EXISTS (SELECT 1 FROM SK AS S "
-                                      "WHERE S.YDBH=WX.ZDBH AND S.SKLB='2' AND S.SKBH<>? AND NOT EXISTS "
+                                      "WHERE S.YDBH=WX.ZDBH AND S.SKLB=? AND S.SKBH<>? AND NOT EXISTS "
                                       "(SELECT 1 FROM SK AS R WHERE R.YSKBH=S.SKBH)) THEN NULL "
-                                      "ELSE COALESCE(HZJE,0)-? END, SKZT='2' WHERE ZDBH=?"),
-            { sk.toVariant(), sk.toVariant(), hz.toVariant(), hz.toVariant(), skbh, hz.toVariant(), zdbh });
+                                      "ELSE COALESCE(HZJE,0)-? END, SKZT=? WHERE ZDBH=?"),
+            { sk.toVariant(), sk.toVariant(), hz.toVariant(), hz.toVariant(), ReceiptKind::Repayment, skbh,
+                hz.toVariant(), OrderStatus::Owing, zdbh });
     }
     const QString number = done
         ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("HC"))
         : QString();
     done = !number.isEmpty()
         && ExecSql(QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ, YSKBH) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, '3', ?, '', ?, ?)"),
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)"),
             { number, DateText(Clock::today()), zdbh, (-sk).toVariant(), (-qk).toVariant(),
                 hzStored.isNull() ? QVariant() : (-hz).toVariant(), receipt.value(QStringLiteral("FKBH")),
-                DateTimeText(Clock::now()), why, skbh });
+                ReceiptKind::Reversal, DateTimeText(Clock::now()), why, skbh });
     DataSet after;
     done = done && OpenQuery(after, QStringLiteral("SELECT SKZT, YSJE, SSJE, QKJE, HZJE FROM WX WHERE ZDBH=?"), { zdbh })
         && Audit::record(QString::fromUtf8(Audit::Reversal), skbh,
