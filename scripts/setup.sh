@@ -6,6 +6,7 @@ VARNEL_PACKAGES=(
     cmake g++ ninja-build ccache
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
     fonts-wqy-microhei xvfb xauth poppler-utils libbenchmark-dev libsqlite3-dev libicu-dev libsodium-dev
+    libqt6sql6-psql postgresql
 )
 
 varnel_missing_packages() {

@@ -182,6 +182,9 @@ void TfrmBF::refresh()
         grdBackups->selectRow(0);
 
     const bool local = Store::isOpen() && !Store::databasePath().isEmpty();
+    if (Store::isOpen() && Store::isPostgres())
+        lblLast->setText(QStringLiteral("数据在 PostgreSQL 服务器上（%1），由服务器备份（pg_dump），这里不做备份和恢复。")
+                             .arg(Store::databaseDescription()));
     btnBackup->setEnabled(local);
     btnRestore->setEnabled(local && !files.isEmpty());
     btnRestoreFile->setEnabled(local);

@@ -183,8 +183,24 @@ bool bindRaw(sqlite3_stmt* stmt, int index, const QVariant& v)
 bool readKeys(const QString& sql, const QVariantList& params, QVector<qint64>* keys)
 {
     sqlite3* db = sqliteHandle();
-    if (!db)
-        return false;
+    if (!db) {
+        // The server sends the keys in one go.
+        QSqlQuery q(Store::connection());
+        if (!q.prepare(sql))
+            return false;
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        if (!q.exec())
+            return false;
+        while (q.next()) {
+            bool isNumber = false;
+            const qint64 key = q.value(0).toLongLong(&isNumber);
+            if (!isNumber)
+                return false;
+            keys->push_back(key);
+        }
+        return true;
+    }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
@@ -469,11 +485,16 @@ bool DataSet::open(const QString& sql, const QVariantList& params)
     // A join's rows cost more than its keys (sorting them costs them all before the first comes):
     // it is read by key whatever its length.
     const bool join = keyed && plan.locateSql.isEmpty();
-    if (keyed && (m_fetchMode == FetchMode::Lazy || join) && tryLazy(true))
+    // The server returns unordered rows in whatever order it stores them (a changed row moves to the end);
+    // by key they come in ID order, as SQLite gives them.
+    const bool unordered = !sql.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive);
+    if (keyed && (m_fetchMode == FetchMode::Lazy || join || (Store::isPostgres() && unordered)) && tryLazy(true))
         return true;
 
     QSqlQuery q(Store::connection());
-    q.setForwardOnly(true);
+    // The server's driver reads a forward-only result row by row from the connection, which the key
+    // count below would then cut off: there the result comes whole with the statement.
+    q.setForwardOnly(!Store::isPostgres());
     if (!q.prepare(sql)) {
         m_error = q.lastError().text();
         return false;
@@ -627,7 +648,6 @@ int DataSet::locate(const QString& field, const QVariant& value) const
         // One table: the database finds the keys of the matching rows, the first of them held here
         // is the row. Rows not written yet are looked at themselves.
         QSqlQuery q(Store::connection());
-        q.setForwardOnly(true);
         QSet<qint64> keys;
         if (q.prepare(m_locateSql.arg(m_fields.at(col)))) {
             for (const QVariant& p : m_locateParams)
@@ -830,7 +850,7 @@ bool DataSet::writeRecord()
         return false;
     if (insert) {
         QSqlQuery q(Store::connection());
-        q.exec(QStringLiteral("SELECT last_insert_rowid()"));
+        q.exec(Store::lastInsertIdSql());
         if (q.next())
             m_writtenId = q.value(0);
     }
@@ -953,7 +973,7 @@ bool DataSet::applyUpdates()
             return false;
         if (r.status == RowStatus::Inserted) {
             QSqlQuery q(Store::connection());
-            q.exec(QStringLiteral("SELECT last_insert_rowid()"));
+            q.exec(Store::lastInsertIdSql());
             if (q.next())
                 m_pendingIds.append({ i, q.value(0).toLongLong() });
         }

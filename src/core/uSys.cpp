@@ -101,7 +101,7 @@ int QueryCount(const QString& sql, const QVariantList& params)
     QSqlQuery q(Store::connection());
     q.setForwardOnly(true);
     // Counting inside the database keeps a large result out of memory.
-    if (!prepareAndRun(q, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql), params)) {
+    if (!prepareAndRun(q, QStringLiteral("SELECT COUNT(*) FROM (%1) AS COUNTED").arg(sql), params)) {
         Messages::show(failureText(sql, q.lastError().text()));
         return -1;
     }
@@ -280,6 +280,13 @@ QString CreateOrderNum(const QString& column, const QString& table, const QStrin
     const QString d = today.toString(QStringLiteral("yyyyMMdd"));
     const QString head = prefix + QLatin1Char('_') + d;
     bool ok = false;
+    // Inside a transaction on the server, numbers of one kind and day are issued one at a time: the next
+    // writer waits here until this one commits, then sees its number. The unique index stays the guard.
+    QString lockError;
+    if (!Store::lockKey(QStringLiteral("%1.%2.%3").arg(table, column, head), &lockError)) {
+        Messages::show(QStringLiteral("无法生成新单号：%1").arg(lockError));
+        return {};
+    }
     // The most recently inserted number of today with this prefix.
     const QVariant last = QueryValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3=? AND substr(%1,1,11)=? AND "
                                                     "length(%1)=15 ORDER BY ID DESC LIMIT 1")

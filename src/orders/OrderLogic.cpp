@@ -173,7 +173,8 @@ SaveResult SaveOrder(DataSet& header, DataSet& lines)
     if (header.state() == DataSet::State::Edit) {
         bool ok = false;
         const QVariant status
-            = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ID=?"), { header.value(QStringLiteral("ID")) }, &ok);
+            = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ID=?") + Store::lockRowsClause(),
+                { header.value(QStringLiteral("ID")) }, &ok);
         if (!ok)
             return fail(QStringLiteral("读取维修单收款状态失败"));
         if (status.isValid() && status.toString() != header.text(QStringLiteral("SKZT")))

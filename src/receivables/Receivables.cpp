@@ -92,7 +92,8 @@ QString whereClause(const Filter& f, QVariantList* params)
     const QString customer = f.byDate ? QStringLiteral("W.KHBH || ''") : QStringLiteral("W.KHBH");
     const QString name = f.name.trimmed();
     if (!name.isEmpty()) {
-        where += QStringLiteral(" AND %1 IN (SELECT KH.KHBH FROM KH WHERE KH.KHMC LIKE ? ESCAPE '\\')").arg(customer);
+        where += QStringLiteral(" AND %1 IN (SELECT KH.KHBH FROM KH WHERE KH.KHMC %2 ? ESCAPE '\\')")
+                     .arg(customer, Store::likeOperator());
         *params << LikeContains(name);
     }
     const QString plate = f.plate.trimmed();
@@ -100,8 +101,8 @@ QString whereClause(const Filter& f, QVariantList* params)
         // Any vehicle of the order's customer, not only the order's own; the customer row must exist.
         // The plates are scanned once, each match's customer looked up: not every customer's vehicles.
         where += QStringLiteral(" AND %1 IN (SELECT CL.KHBH FROM CL JOIN KH ON KH.KHBH=CL.KHBH "
-                                "WHERE CL.CPHM LIKE ? ESCAPE '\\')")
-                     .arg(customer);
+                                "WHERE CL.CPHM %2 ? ESCAPE '\\')")
+                     .arg(customer, Store::likeOperator());
         *params << LikeContains(plate);
     }
     return where;
@@ -251,7 +252,7 @@ bool collect(const Collection& c, QString* receiptNo)
     }
     // A second copy of the program, or a stale list, must not collect the same order twice.
     bool ok = false;
-    const QVariant status = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ZDBH=?"), { c.zdbh }, &ok);
+    const QVariant status = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ZDBH=?") + Store::lockRowsClause(), { c.zdbh }, &ok);
     if (!ok)
         return false;
     if (!status.isValid()) {
@@ -302,7 +303,7 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
     // The balance the user worked from must still be the order's; otherwise money would be taken twice.
     bool ok = false;
     const QVariant balance
-        = QueryValue(QStringLiteral("SELECT COALESCE(QKJE,0) FROM WX WHERE ZDBH=?"), { r.zdbh }, &ok);
+        = QueryValue(QStringLiteral("SELECT COALESCE(QKJE,0) FROM WX WHERE ZDBH=?") + Store::lockRowsClause(), { r.zdbh }, &ok);
     if (!ok)
         return false;
     if (!balance.isValid()) {

@@ -1,9 +1,12 @@
 #include "store/Database.h"
 
 #include "store/Schema.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -15,6 +18,24 @@ namespace
 const QString kConnection = QStringLiteral("varnel");
 int g_busyTimeoutMs = 5000;
 QString g_path;
+Engine g_engine = Engine::SQLite;
+QString g_server;
+
+const QString kSqliteDriver = QStringLiteral("QSQLITE");
+const QString kServerDriver = QStringLiteral("QPSQL");
+
+// The shared connection, on the driver of `engine`: a connection of the other kind is replaced.
+QSqlDatabase connectionFor(Engine engine)
+{
+    const QString driver = engine == Engine::PostgreSQL ? kServerDriver : kSqliteDriver;
+    if (QSqlDatabase::contains(kConnection)) {
+        if (QSqlDatabase::database(kConnection, false).driverName() == driver)
+            return QSqlDatabase::database(kConnection, false);
+        QSqlDatabase::removeDatabase(kConnection);
+    }
+    g_engine = engine;
+    return QSqlDatabase::addDatabase(driver, kConnection);
+}
 
 bool pragma(QSqlDatabase db, const QString& sql, QString* error)
 {
@@ -30,8 +51,18 @@ bool pragma(QSqlDatabase db, const QString& sql, QString* error)
 QSqlDatabase connection()
 {
     if (!QSqlDatabase::contains(kConnection))
-        return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        return connectionFor(g_engine);
     return QSqlDatabase::database(kConnection, false);
+}
+
+Engine engine()
+{
+    return g_engine;
+}
+
+QString databaseDescription()
+{
+    return g_engine == Engine::PostgreSQL ? g_server : QDir::toNativeSeparators(g_path);
 }
 
 bool isOpen()
@@ -54,6 +85,7 @@ void closeDatabase()
     if (QSqlDatabase::contains(kConnection))
         connection().close();
     g_path.clear();
+    g_server.clear();
 }
 
 bool openDatabase(const QString& path, QString* error)
@@ -79,7 +111,7 @@ bool openDatabase(const QString& path, QString* error)
     if (!QFileInfo(info.absolutePath()).isWritable())
         return fail(QStringLiteral("所在文件夹没有写入权限"));
 
-    QSqlDatabase db = connection();
+    QSqlDatabase db = connectionFor(Engine::SQLite);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs));
     if (!db.open())
@@ -124,6 +156,170 @@ bool openDatabase(const QString& path, QString* error)
     }
     g_path = path;
     return true;
+}
+
+namespace
+{
+
+// The server's refusal, in words for the front desk, with the server's own text after it.
+QString serverFailure(const ServerSettings& server, const QSqlError& e)
+{
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    const QString where = QStringLiteral("%1:%2").arg(server.host).arg(server.port);
+    QString why;
+    if (text.contains(QLatin1String("password authentication failed"))
+        || text.contains(QLatin1String("no password supplied"))
+        || text.contains(QLatin1String("authentication failed")))
+        why = QStringLiteral("用户 %1 的密码不对，或没有提供密码（密码放在 PGPASSWORD 或 .pgpass 中）").arg(server.user);
+    else if (text.contains(QLatin1String("does not exist")) && text.contains(QLatin1String("database")))
+        why = QStringLiteral("服务器 %1 上没有数据库 %2").arg(where, server.name);
+    else if (text.contains(QLatin1String("role")) && text.contains(QLatin1String("does not exist")))
+        why = QStringLiteral("服务器 %1 上没有用户 %2").arg(where, server.user);
+    else if (text.contains(QLatin1String("Connection refused")) || text.contains(QLatin1String("could not connect"))
+        || text.contains(QLatin1String("timeout")) || text.contains(QLatin1String("could not translate host"))
+        || text.contains(QLatin1String("No route")))
+        why = QStringLiteral("连接不上数据库服务器 %1，请检查服务器是否开着、网络是否通").arg(where);
+    else
+        why = QStringLiteral("数据库服务器 %1 拒绝了连接").arg(where);
+    return QStringLiteral("%1\n（%2）").arg(why, text.trimmed());
+}
+
+} // namespace
+
+bool openServer(const ServerSettings& server, QString* error)
+{
+    closeDatabase();
+    const QString shown = QStringLiteral("%1@%2:%3/%4").arg(server.user, server.host).arg(server.port).arg(server.name);
+    auto fail = [&](const QString& why) {
+        *error = QStringLiteral("无法打开数据库 %1：%2").arg(shown, why);
+        connection().close();
+        g_server.clear();
+        return false;
+    };
+    QSqlDatabase db = connectionFor(Engine::PostgreSQL);
+    if (!db.isValid())
+        return fail(QStringLiteral("没有安装 PostgreSQL 的数据库驱动（QPSQL）"));
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setDatabaseName(server.name);
+    db.setUserName(server.user);
+    // No password here: libpq takes it from PGPASSWORD or the password file, as every PostgreSQL tool does.
+    db.setPassword(QString());
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=varnel"));
+    // Sums of whole ten-thousandths come back exact, not as doubles.
+    db.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        *error = QStringLiteral("无法打开数据库 %1：%2").arg(shown, serverFailure(server, e));
+        db.close();
+        return false;
+    }
+
+    QString why;
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SET client_min_messages = warning")) || !probe.exec(QStringLiteral(
+            "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
+        || !probe.next())
+        return fail(probe.lastError().text());
+    const int tableCount = probe.value(0).toInt();
+    probe.finish();
+
+    // A database of another program, or of a newer version, is refused before anything is written to it.
+    const int version = tableCount == 0 ? 0 : schemaVersion(db);
+    if (tableCount > 0) {
+        if (version > SchemaVersion)
+            return fail(QStringLiteral("数据库由更新版本的程序创建（版本 %1）").arg(version));
+        if (version < 1 || !db.tables().contains(QStringLiteral("wx"), Qt::CaseInsensitive))
+            return fail(QStringLiteral("这不是本程序的数据库"));
+    }
+    g_server = shown;
+    if (tableCount == 0) {
+        if (!createSchema(db, &why))
+            return fail(why);
+    } else if (version < SchemaVersion && !upgradeSchema(db, version, &why)) {
+        return fail(why);
+    }
+    return true;
+}
+
+bool configuredServer(ServerSettings* server, bool* usesServer, QString* error)
+{
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    const QString name = s.value(QStringLiteral("DB/Engine")).toString().trimmed();
+    *usesServer = false;
+    if (name.isEmpty() || name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (name.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0
+        && name.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) != 0) {
+        *error = QStringLiteral("设置文件 %1 中 [DB] Engine=%2 无法识别（可用 SQLite 或 PostgreSQL）")
+                     .arg(QDir::toNativeSeparators(settingsPath()), name);
+        return false;
+    }
+    *usesServer = true;
+    ServerSettings out;
+    out.host = s.value(QStringLiteral("DB/Host"), out.host).toString().trimmed();
+    bool isNumber = false;
+    const int port = s.value(QStringLiteral("DB/Port")).toString().trimmed().toInt(&isNumber);
+    if (isNumber && port > 0 && port < 65536)
+        out.port = port;
+    out.name = s.value(QStringLiteral("DB/Name"), out.name).toString().trimmed();
+    out.user = s.value(QStringLiteral("DB/User")).toString().trimmed();
+    if (s.contains(QStringLiteral("DB/Password"))) {
+        *error = QStringLiteral("设置文件 %1 中不能写数据库密码：请删去 [DB] Password，把密码放在 .pgpass 文件或 "
+                                "PGPASSWORD 环境变量中")
+                     .arg(QDir::toNativeSeparators(settingsPath()));
+        return false;
+    }
+    if (out.user.isEmpty())
+        out.user = qEnvironmentVariable("PGUSER", qEnvironmentVariable("USER"));
+    *server = out;
+    return true;
+}
+
+bool openConfigured(const QString& sqlitePath, QString* error)
+{
+    ServerSettings server;
+    bool usesServer = false;
+    if (!configuredServer(&server, &usesServer, error))
+        return false;
+    return usesServer ? openServer(server, error) : openDatabase(sqlitePath, error);
+}
+
+QString lastInsertIdSql()
+{
+    return g_engine == Engine::PostgreSQL ? QStringLiteral("SELECT lastval()")
+                                          : QStringLiteral("SELECT last_insert_rowid()");
+}
+
+QString lockRowsClause()
+{
+    return g_engine == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+bool lockKey(const QString& key, QString* error)
+{
+    if (g_engine != Engine::PostgreSQL)
+        return true;
+    QSqlQuery q(connection());
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
+    q.addBindValue(key);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString likeOperator()
+{
+    return g_engine == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+}
+
+bool isUniqueViolation(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("2067") || code == QLatin1String("1555") || code == QLatin1String("23505");
 }
 
 Transaction::Transaction(QSqlDatabase db)

@@ -6,15 +6,61 @@
 namespace Store
 {
 
+// The database engine of the open connection: SQLite (a file beside the program, the default) or a
+// PostgreSQL server that several front-desk PCs share.
+enum class Engine { SQLite, PostgreSQL };
+
+// Where the shared database is: KVSet.ini [DB] Engine=PostgreSQL, Host, Port, Name, User. The password
+// is never kept there: the server's own means supply it (the PGPASSWORD environment or the libpq
+// password file, ~/.pgpass or PGPASSFILE).
+struct ServerSettings {
+    QString host = QStringLiteral("localhost");
+    int port = 5432;
+    QString name = QStringLiteral("varnel");
+    QString user;
+};
+
 // The one shared connection of the program.
 QSqlDatabase connection();
 bool isOpen();
+Engine engine();
+inline bool isPostgres()
+{
+    return engine() == Engine::PostgreSQL;
+}
 
 // Opens (creating it with the full schema when missing) the database file at `path`.
 // On failure the connection is left closed and `error` names the file and the cause in Chinese.
 bool openDatabase(const QString& path, QString* error);
+// Connects to the PostgreSQL database of `server`, creating the schema on an empty one. An unreachable
+// server, a refused login, a database of another program or of a newer version: the connection is left
+// closed, nothing is written and `error` says which in Chinese.
+bool openServer(const ServerSettings& server, QString* error);
+// The engine chosen in KVSet.ini [DB] Engine: true (with `server` filled in) for PostgreSQL. An engine
+// name it does not know is an error, never a silent fall-back to another database.
+bool configuredServer(ServerSettings* server, bool* usesServer, QString* error);
+// Opens what KVSet.ini chooses: the server, or the SQLite file at `sqlitePath`.
+bool openConfigured(const QString& sqlitePath, QString* error);
+
 void closeDatabase();
+// The SQLite file, empty for a server (and when closed).
 QString databasePath();
+// Where the data is, as a person reads it: the file, or user@host:port/name.
+QString databaseDescription();
+
+// ---- The few places where the engines' SQL differs; everything else is written for both.
+// The ID the last INSERT of this connection gave.
+QString lastInsertIdSql();
+// " FOR UPDATE" on a server, so a row checked before a write cannot change under it; SQLite locks the
+// whole file for a writer and needs nothing.
+QString lockRowsClause();
+// Waits inside the current transaction until no other connection holds the same key (a server only):
+// numbering of one kind is then taken one at a time. True on SQLite, which has one writer anyway.
+bool lockKey(const QString& key, QString* error);
+// Case-insensitive for ASCII, as SQLite's LIKE: "LIKE" there, "ILIKE" on the server.
+QString likeOperator();
+// True when the error is a UNIQUE violation.
+bool isUniqueViolation(const QSqlError& error);
 
 // How long a statement waits for a lock held by another copy of the program.
 void setBusyTimeoutMs(int ms);

@@ -1,5 +1,6 @@
 #include "ui/RecordEditor.h"
 
+#include "store/Database.h"
 #include "core/DataSet.h"
 #include "ui/DbBind.h"
 #include "ui/GridFooter.h"
@@ -359,7 +360,7 @@ bool RecordEditor::searchList(const QString& table, const QList<QPair<QString, c
         // An empty box asks for nothing; typed wildcards and quotes are matched as themselves.
         if (box->text().isEmpty())
             continue;
-        where << QStringLiteral("(%1 LIKE ? ESCAPE '\\')").arg(column);
+        where << QStringLiteral("(%1 %2 ? ESCAPE '\\')").arg(column, Store::likeOperator());
         params << LikeContains(box->text());
     }
     QString sql = QStringLiteral("SELECT * FROM ") + table;

@@ -129,7 +129,8 @@ bool TfrmDataM::loadSkin(const QString& appPath)
 bool TfrmDataM::connectDatabase(const QString& appPath)
 {
     QString error;
-    if (!Store::openDatabase(appPath + QStringLiteral("Data/DB.db"), &error)) {
+    // SQLite's file beside the program unless KVSet.ini chooses a PostgreSQL server.
+    if (!Store::openConfigured(appPath + QStringLiteral("Data/DB.db"), &error)) {
         Messages::show(error);
         return false;
     }

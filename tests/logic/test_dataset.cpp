@@ -148,7 +148,7 @@ private slots:
             lines.commitUpdates();
         }
         QVERIFY(!lines.hasPendingUpdates());
-        QCOMPARE(sqlValue("SELECT group_concat(XMBH || COALESCE(SL, ''), ',') FROM (SELECT * FROM WXL ORDER BY ID)")
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("XMBH || COALESCE(CAST(SL AS TEXT), '')") + " FROM (SELECT * FROM WXL ORDER BY ID) AS L")
                      .toString(),
             QString("B5,C"));
         QVERIFY(lines.value(1, "ID").toLongLong() > 0);

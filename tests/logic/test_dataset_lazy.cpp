@@ -21,11 +21,11 @@ class TestDataSetLazy : public QObject
     {
         Store::Transaction tx;
         sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                "INSERT INTO WX (ZDBH, ZDRQ, KHBH, HJJE, SKZT) SELECT printf('WX_20240101%04d', i), '2024-01-01', "
-                "printf('%05d', i % 7), i * 10000, CASE WHEN i % 3 = 0 THEN '3' ELSE '1' END FROM n",
+                "INSERT INTO WX (ZDBH, ZDRQ, KHBH, HJJE, SKZT) SELECT 'WX_20240101' || " + sqlPadded("i", 4) + ", '2024-01-01', "
+                + sqlPadded("i % 7", 5) + ", i * 10000, CASE WHEN i % 3 = 0 THEN '3' ELSE '1' END FROM n",
             { n });
         sqlExec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5) "
-                "INSERT INTO KH (KHBH, KHMC) SELECT printf('%05d', i), '客户' || i FROM n");
+                "INSERT INTO KH (KHBH, KHMC) SELECT " + sqlPadded("i", 5) + ", '客户' || i FROM n");
         QVERIFY(tx.commit());
     }
 
@@ -151,7 +151,9 @@ private slots:
         QCOMPARE(forced.isLazy(), lazy);
         DataSet automatic;
         QVERIFY(OpenQuery(automatic, sql, params));
-        QCOMPARE(automatic.isLazy(), autoLazy);
+        // Unordered, the server's rows are read by key, so that they come in ID order.
+        if (!TempDatabase::onServer() || sql.contains("ORDER BY"))
+            QCOMPARE(automatic.isLazy(), autoLazy);
         DataSet whole;
         whole.setFetchMode(Fetch::All);
         QVERIFY(OpenQuery(whole, sql, params));
@@ -220,7 +222,7 @@ private slots:
 
         DataSet whole;
         whole.setFetchMode(Fetch::All);
-        QVERIFY(OpenQuery(whole, "SELECT * FROM WX"));
+        QVERIFY(OpenQuery(whole, "SELECT * FROM WX ORDER BY ID"));
         sameRows(ds, whole);
 
         // A failed write keeps the record being edited.

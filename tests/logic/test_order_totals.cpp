@@ -35,7 +35,7 @@ private slots:
         MessageRecorder rec;
         TempDatabase db;
         QVERIFY2(db.isOpen(), qPrintable(db.error()));
-        QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
+        QCOMPARE(Store::schemaVersion(Store::connection()), Store::SchemaVersion);
         const char* steps[] = {
             // New orders, one without date, status or amounts.
             "INSERT INTO WX (ZDBH, ZDRQ, KHBH, HJJE, SKZT) VALUES ('WX_202101290001', '2021-01-29', '00001', 1000000, "
@@ -79,6 +79,7 @@ private slots:
 
     void firstVersionFileIsUpgradedOnOpening()
     {
+        SKIP_ON_SERVER("a server database starts at the version that brought the server");
         MessageRecorder rec;
         QString path;
         {

@@ -245,8 +245,7 @@ private slots:
 
         // The line batch fails after the header was written: the header goes too.
         sqlExec("DELETE FROM WX");
-        sqlExec(
-            "CREATE TRIGGER refuse_b BEFORE INSERT ON WXL WHEN NEW.XMBH='B' BEGIN SELECT RAISE(ABORT, 'no B'); END");
+        sqlRefuse("refuse_b", "WXL", "INSERT", "no B", "NEW.XMBH='B'");
         saved = SaveOrder(o.header, o.lines);
         QVERIFY(!saved);
         QCOMPARE(saved.error, SaveResult::Error::Failed);
@@ -255,14 +254,14 @@ private slots:
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
         QCOMPARE(o.header.state(), State::Insert);
 
-        sqlExec("DROP TRIGGER refuse_b");
+        sqlDropRefusal("refuse_b", "WXL");
         QVERIFY(SaveOrder(o.header, o.lines));
         QCOMPARE(o.header.state(), State::Browse);
         QVERIFY(!o.lines.hasPendingUpdates());
         QCOMPARE(sqlValue("SELECT HJJE FROM WX WHERE ZDBH='WX_202101290001'").toLongLong(), 1800000);
         QCOMPARE(sqlValue("SELECT BZ FROM WX").toString(), QString("客户's 备注"));
         QCOMPARE(sqlValue("SELECT ID FROM WX").toLongLong(), o.header.value("ID").toLongLong());
-        QCOMPARE(sqlValue("SELECT group_concat(XMBH || SL || '=' || JE, ',') FROM (SELECT * FROM WXL ORDER BY ID)")
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("XMBH || SL || '=' || JE") + " FROM (SELECT * FROM WXL ORDER BY ID) AS L")
                      .toString(),
             QString("A2=1000000,B1=800000"));
 
@@ -283,7 +282,7 @@ private slots:
         MessageRecorder rec;
         TempDatabase db;
         sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
-                "INSERT INTO WX (ZDBH, KHBH, SKZT) SELECT printf('WX_20210128%04d', i), '00001', '1' FROM n");
+                "INSERT INTO WX (ZDBH, KHBH, SKZT) SELECT 'WX_20210128' || " + sqlPadded("i", 4) + ", '00001', '1' FROM n");
         Order o;
         o.header.setFetchMode(DataSet::FetchMode::Lazy);
         QVERIFY(OpenQuery(o.header, "SELECT * FROM WX"));
@@ -322,12 +321,12 @@ private slots:
         header.setTable("WX");
         QVERIFY(OpenQuery(header, "SELECT * FROM WX ORDER BY ID"));
         // The header delete fails (a rule of the store): the lines stay as well.
-        sqlExec("CREATE TRIGGER keep_wx BEFORE DELETE ON WX BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        sqlRefuse("keep_wx", "WX", "DELETE", "kept");
         QVERIFY(!DeleteOrder(header));
         QVERIFY(rec.takeOne().contains("kept"));
         QCOMPARE(QueryCount("SELECT * FROM WXL WHERE ZDBH='WX_1'"), 2);
         QCOMPARE(header.rowCount(), 2);
-        sqlExec("DROP TRIGGER keep_wx");
+        sqlDropRefusal("keep_wx", "WX");
         QVERIFY(DeleteOrder(header));
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 1);
         QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
@@ -370,7 +369,7 @@ private slots:
         QVERIFY(clbh.isEmpty());
         QCOMPARE(QueryCount("SELECT * FROM CL WHERE CPHM='沪C1'"), 0);
         // And a failing vehicle insert takes the customer back.
-        sqlExec("CREATE TRIGGER no_cl BEFORE INSERT ON CL BEGIN SELECT RAISE(ABORT, 'no'); END");
+        sqlRefuse("no_cl", "CL", "INSERT", "no");
         gKHBH = "00005";
         QVERIFY(!InsertQuickCustomer(&clbh));
         QVERIFY(rec.takeOne().startsWith("出错INSERT INTO CL"));

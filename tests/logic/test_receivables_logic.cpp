@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(no, QString("SK_202101290001"));
         QCOMPARE(
             sqlValue("SELECT YSJE || ',' || YHJE || ',' || SSJE || ',' || QKJE || ',' || SKZT || ',' || HJJE || ','"
-                     " || COALESCE(HZJE, 'null') FROM WX WHERE ZDBH='WX_202101220001'")
+                     " || COALESCE(CAST(HZJE AS TEXT), 'null') FROM WX WHERE ZDBH='WX_202101220001'")
                 .toString(),
             QString("3300000,200000,3000000,300000,2,3500000,null"));
         QCOMPARE(receipt(no),
@@ -375,21 +375,21 @@ private slots:
         TempDatabase db;
         seed();
         const QString before
-            = sqlValue("SELECT COALESCE(YSJE,'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString();
-        sqlExec("CREATE TRIGGER no_receipts BEFORE INSERT ON SK BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+            = sqlValue("SELECT COALESCE(CAST(YSJE AS TEXT),'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString();
+        sqlRefuse("no_receipts", "SK", "INSERT", "disk full");
         QVERIFY(!collect({ "WX_202101220001", M("350"), M("0"), M("350"), "00001" }));
-        QCOMPARE(sqlValue("SELECT COALESCE(YSJE,'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString(), before);
+        QCOMPARE(sqlValue("SELECT COALESCE(CAST(YSJE AS TEXT),'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString(), before);
         const QStringList shown = rec.take();
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown[0].startsWith("出错"));
         QVERIFY(shown[0].contains("disk full"));
         QCOMPARE(shown[1], QString("收款未完成，数据未做任何修改"));
-        sqlExec("DROP TRIGGER no_receipts");
+        sqlDropRefusal("no_receipts", "SK");
 
         // A receipt number already taken (dated another day) makes the repayment's insert fail.
         sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH) VALUES ('HK_202101290001', '2021-01-28', 'WX_X')");
         QVERIFY(!repay({ "WX_202101260001", M("50"), M("50"), M("0"), "00001" }));
-        QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || COALESCE(HZJE, 'null') FROM WX "
+        QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || COALESCE(CAST(HZJE AS TEXT), 'null') FROM WX "
                           "WHERE ZDBH='WX_202101260001'")
                      .toString(),
             QString("2,1500000,500000,null"));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,23 +37,31 @@ private slots:
         TempDatabase db;
         QVERIFY2(db.isOpen(), qPrintable(db.error()));
         for (const Store::Table& t : Store::tables()) {
-            QSqlQuery q(Store::connection());
-            QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name))));
+            // The server folds unquoted names to lower case.
+            const QString name = QLatin1String(t.name);
+            const QSqlRecord rec = Store::connection().record(TempDatabase::onServer() ? name.toLower() : name);
             QStringList cols;
-            while (q.next())
-                cols << q.value(1).toString();
+            for (int i = 0; i < rec.count(); ++i)
+                cols << rec.fieldName(i).toUpper();
             QCOMPARE(cols, Store::columnNames(QLatin1String(t.name)));
         }
-        QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
-        QCOMPARE(sqlValue("PRAGMA journal_mode").toString(), QString("wal"));
+        QCOMPARE(Store::schemaVersion(Store::connection()), Store::SchemaVersion);
+        if (!TempDatabase::onServer())
+            QCOMPARE(sqlValue("PRAGMA journal_mode").toString(), QString("wal"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM GS WHERE GSBH='00001'").toInt(), 1);
         QVERIFY(sqlValue("SELECT COUNT(*) FROM DW").toInt() >= 5);
-        QCOMPARE(sqlValue("SELECT group_concat(FKMC, ',') FROM (SELECT FKMC FROM FKFS ORDER BY ID)").toString(),
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("FKMC") + " FROM (SELECT FKMC FROM FKFS ORDER BY ID) AS F").toString(),
             QString("现金,微信,支付宝,银行卡"));
         for (const char* ix : { "UX_WX_ZDBH", "UX_SK_SKBH", "UX_XM_XMBH", "UX_KH_KHBH", "UX_CL_CLBH", "IX_WX_ZDRQ",
                  "IX_WXL_ZDBH", "IX_SK_YDBH", "IX_CL_KHBH", "IX_XM_DWBH" })
             QVERIFY2(
-                sqlValue("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?", { ix }).toInt() == 1, ix);
+                sqlValue(TempDatabase::onServer()
+                        ? "SELECT COUNT(*) FROM pg_indexes WHERE indexname=lower(?) AND schemaname=current_schema()"
+                        : "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?",
+                    { ix })
+                        .toInt()
+                    == 1,
+                ix);
     }
 
     void storeRefusesDuplicatesAndBadValues()
@@ -78,7 +87,7 @@ private slots:
         QVERIFY(!ds.isActive());
         const QString noTable = rec.takeOne();
         QVERIFY(noTable.startsWith("SELECT * FROM NOSUCH"));
-        QVERIFY(noTable.contains("no such table"));
+        QVERIFY(noTable.contains(TempDatabase::onServer() ? "does not exist" : "no such table"));
         QCOMPARE(QueryCount("SELECT * FROM NOSUCH2"), -1);
         QVERIFY(rec.takeOne().startsWith("SELECT * FROM NOSUCH2"));
         QCOMPARE(QueryCount("SELECT * FROM DW WHERE DWMC=?", { "个" }), 1);
@@ -93,6 +102,7 @@ private slots:
 
     void openFailuresNameTheFile()
     {
+        SKIP_ON_SERVER("the SQLite file's own checks");
         QTemporaryDir dir;
         Store::setBusyTimeoutMs(100);
         QString error;
@@ -118,6 +128,7 @@ private slots:
 
     void foreignOrNewerFilesAreRefusedUntouched()
     {
+        SKIP_ON_SERVER("the SQLite file's own checks");
         QTemporaryDir dir;
         QString error;
         const QString foreign = dir.path() + "/other.db";
@@ -190,6 +201,7 @@ private slots:
 
     void lockedFileIsReported()
     {
+        SKIP_ON_SERVER("the SQLite file's own checks");
         QTemporaryDir dir;
         Store::setBusyTimeoutMs(100);
         const QString path = dir.path() + "/DB.db";

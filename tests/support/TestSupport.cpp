@@ -5,6 +5,8 @@
 #include "store/Settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHash>
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
@@ -101,16 +103,101 @@ QString MessageRecorder::takeOne(std::source_location where)
     return shown.value(0);
 }
 
+namespace
+{
+
+QHash<QString, QString> clusterEnv()
+{
+    static const QHash<QString, QString> env = [] {
+        QHash<QString, QString> out;
+        QFile f(qEnvironmentVariable("VARNEL_PG_CLUSTER") + QStringLiteral("/env"));
+        if (f.open(QIODevice::ReadOnly | QIODevice::Text))
+            for (const QByteArray& line : f.readAll().split('\n')) {
+                const int eq = line.indexOf('=');
+                if (eq > 0)
+                    out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+            }
+        // The tests log in as a shop's PC does: the password comes from the libpq password file.
+        if (out.contains(QStringLiteral("PGPASSFILE")))
+            qputenv("PGPASSFILE", out.value(QStringLiteral("PGPASSFILE")).toUtf8());
+        return out;
+    }();
+    return env;
+}
+
+// A connection to the cluster's maintenance database, for creating and dropping test databases.
+QSqlDatabase maintenance()
+{
+    const QString name = QStringLiteral("varnel-test-maintenance");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    const Store::ServerSettings s = TempDatabase::server(QStringLiteral("postgres"));
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setUserName(s.user);
+    db.setDatabaseName(s.name);
+    db.open();
+    return db;
+}
+
+} // namespace
+
+bool TempDatabase::onServer()
+{
+    return qEnvironmentVariable("VARNEL_TEST_ENGINE").compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0;
+}
+
+Store::ServerSettings TempDatabase::server(const QString& name)
+{
+    const QHash<QString, QString> env = clusterEnv();
+    Store::ServerSettings s;
+    s.host = env.value(QStringLiteral("VARNEL_PG_HOST"), QStringLiteral("127.0.0.1"));
+    s.port = env.value(QStringLiteral("VARNEL_PG_PORT"), QStringLiteral("5432")).toInt();
+    s.user = env.value(QStringLiteral("VARNEL_PG_USER"), QStringLiteral("varnel"));
+    s.name = name;
+    return s;
+}
+
+QString TempDatabase::createServerDatabase(QString* error)
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("vt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    QSqlDatabase db = maintenance();
+    QSqlQuery q(db);
+    if (!db.isOpen() || !q.exec(QStringLiteral("CREATE DATABASE %1").arg(name))) {
+        *error = QStringLiteral("cannot create a test database on the server: %1 %2")
+                     .arg(db.lastError().text(), q.lastError().text());
+        return QString();
+    }
+    return name;
+}
+
+void TempDatabase::dropServerDatabase(const QString& name)
+{
+    QSqlQuery q(maintenance());
+    q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
 TempDatabase::TempDatabase()
 {
     Store::setBusyTimeoutMs(200);
     Store::setSettingsPath(appPath() + QStringLiteral("KVSet.ini"));
-    m_ok = m_dir.isValid() && Store::openDatabase(path(), &m_error);
+    if (!m_dir.isValid())
+        return;
+    if (onServer()) {
+        m_serverName = createServerDatabase(&m_error);
+        m_ok = !m_serverName.isEmpty() && Store::openServer(server(m_serverName), &m_error);
+        return;
+    }
+    m_ok = Store::openDatabase(path(), &m_error);
 }
 
 TempDatabase::~TempDatabase()
 {
     Store::closeDatabase();
+    if (!m_serverName.isEmpty())
+        dropServerDatabase(m_serverName);
 }
 
 QString TempDatabase::path() const
@@ -151,10 +238,17 @@ QStringList olderVersionStatements(int version)
 void sqlExec(const QString& sql, const QVariantList& params, std::source_location where)
 {
     QSqlQuery q(Store::connection());
-    q.prepare(sql);
-    for (const QVariant& p : params)
-        q.addBindValue(p);
-    if (!q.exec())
+    bool ok;
+    // The server prepares only queries and row changes: a statement without values runs as it is.
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        q.prepare(sql);
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        ok = q.exec();
+    }
+    if (!ok)
         fail(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text()), where);
 }
 
@@ -192,4 +286,46 @@ QString pdfText(const QString& path)
     if (!p.waitForFinished(30000))
         fail(QStringLiteral("pdftotext did not finish on %1").arg(path));
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString sqlPadded(const QString& expr, int width)
+{
+    // lpad cuts a longer text: only a shorter one is padded, as printf does.
+    return Store::isPostgres() ? QStringLiteral("CASE WHEN length(CAST(%1 AS TEXT)) < %2 THEN lpad(CAST(%1 AS TEXT), "
+                                                "%2, '0') ELSE CAST(%1 AS TEXT) END")
+                                     .arg(expr)
+                                     .arg(width)
+                               : QStringLiteral("printf('%0") + QString::number(width) + QStringLiteral("d', ")
+            + expr + QLatin1Char(')');
+}
+
+QString sqlGroupConcat(const QString& expr)
+{
+    return Store::isPostgres() ? QStringLiteral("string_agg(%1, ',')").arg(expr)
+                               : QStringLiteral("group_concat(%1, ',')").arg(expr);
+}
+
+void sqlRefuse(const QString& name, const QString& table, const QString& event, const QString& message,
+    const QString& when)
+{
+    if (Store::isPostgres()) {
+        sqlExec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                               "'%2'; END $$")
+                    .arg(name, message));
+        sqlExec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW %4 EXECUTE FUNCTION %1()")
+                    .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
+        return;
+    }
+    sqlExec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, '%5'); END")
+                .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(when), message));
+}
+
+void sqlDropRefusal(const QString& name, const QString& table)
+{
+    if (Store::isPostgres()) {
+        sqlExec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+        sqlExec(QStringLiteral("DROP FUNCTION %1()").arg(name));
+        return;
+    }
+    sqlExec(QStringLiteral("DROP TRIGGER %1").arg(name));
 }

@@ -5,6 +5,7 @@
 
 #include "core/Messages.h"
 #include "core/Money.h"
+#include "store/Database.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -43,30 +44,58 @@ private:
     std::source_location m_where;
 };
 
-// A fresh database in a temporary folder, opened as the program's shared connection.
+// A fresh database in a temporary folder, opened as the program's shared connection. With
+// VARNEL_TEST_ENGINE=PostgreSQL (and VARNEL_PG_CLUSTER naming the folder of scripts/pgcluster.sh) it is
+// a new database on that server instead, dropped afterwards.
 class TempDatabase
 {
 public:
-    TempDatabase(); // creates Data/DB.db under a new temporary folder
+    TempDatabase(); // creates Data/DB.db under a new temporary folder, or a server database
     ~TempDatabase();
     bool isOpen() const { return m_ok; }
-    QString path() const; // the database file
+    QString path() const; // the database file (SQLite)
     QString appPath() const; // the temporary folder, with a trailing separator
     QString error() const { return m_error; }
+
+    // True when this run's databases are on the server; tests of what only SQLite has skip then.
+    static bool onServer();
+    // The server of this run's cluster (with the database name given), for a second connection.
+    static Store::ServerSettings server(const QString& name = QString());
+    QString serverName() const { return m_serverName; }
+    // A new empty database on the run's server; its name. Dropped by dropServerDatabase.
+    static QString createServerDatabase(QString* error);
+    static void dropServerDatabase(const QString& name);
 
 private:
     QTemporaryDir m_dir;
     bool m_ok = false;
     QString m_error;
+    QString m_serverName;
 };
 
 // Statements that turn a new file into one as an older schema version left it, its rows kept.
 QStringList olderVersionStatements(int version);
 
+#define SKIP_ON_SERVER_ONLY()                                                                                          \
+    if (!TempDatabase::onServer())                                                                                     \
+    QSKIP("needs the PostgreSQL run (VARNEL_TEST_ENGINE=PostgreSQL)")
+
+#define SKIP_ON_SERVER(why)                                                                                            \
+    if (TempDatabase::onServer())                                                                                      \
+    QSKIP(why)
+
 // Runs a statement on the shared connection and fails the test when it does not succeed.
 void sqlExec(const QString& sql, const QVariantList& params = {},
     std::source_location where = std::source_location::current());
 QVariant sqlValue(const QString& sql, const QVariantList& params = {});
+// SQL for test fixtures on either engine: a number zero-padded to `width` digits; a comma-joined list.
+QString sqlPadded(const QString& expr, int width);
+QString sqlGroupConcat(const QString& expr);
+// A rule of the store that refuses `event` (INSERT, DELETE, ...) on `table` with `message`, when `when`
+// holds (NEW.X=...), as a full disk or a broken file would; and its removal.
+void sqlRefuse(const QString& name, const QString& table, const QString& event, const QString& message,
+    const QString& when = QString());
+void sqlDropRefusal(const QString& name, const QString& table);
 
 // An exact amount from its text ("1234.56"); text that is no amount fails the test. Stored amounts and
 // report rows take M("...").raw().
