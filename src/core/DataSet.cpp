@@ -454,8 +454,9 @@ int DataSet::fieldIndex(const QString& field) const
     return -1;
 }
 
-bool DataSet::open(const QString& sql, const QVariantList& params)
+bool DataSet::open(const QString& statement, const QVariantList& params)
 {
+    const QString sql = Store::dialect(statement);
     close();
     m_sql = sql;
     m_params = params;

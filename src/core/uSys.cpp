@@ -59,7 +59,7 @@ namespace
 
 bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params)
 {
-    if (!q.prepare(sql))
+    if (!q.prepare(Store::dialect(sql)))
         return false;
     for (const QVariant& p : params)
         q.addBindValue(p);

@@ -20,7 +20,7 @@ const QChar kLineBreak = QLatin1Char('\n');
 bool run(QSqlQuery& q, const QString& sql, const QVariantList& params)
 {
     q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
+    bool ok = q.prepare(Store::dialect(sql));
     if (ok) {
         for (const QVariant& p : params)
             q.addBindValue(p);

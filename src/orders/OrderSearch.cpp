@@ -24,7 +24,7 @@ bool readCodes(const QString& sql, const QVariantList& params, QVariantList* fir
 {
     QSqlQuery q(Store::connection());
     q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
+    bool ok = q.prepare(Store::dialect(sql));
     if (ok) {
         for (const QVariant& p : params)
             q.addBindValue(p);

@@ -316,6 +316,16 @@ QString likeOperator()
     return g_engine == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
+QString dialect(const QString& sql)
+{
+    if (g_engine != Engine::PostgreSQL)
+        return sql;
+    QString out = sql;
+    out.replace(QLatin1String(" LIKE "), QLatin1String(" ILIKE "));
+    out.replace(QLatin1String("+W."), QLatin1String("W."));
+    return out;
+}
+
 bool isUniqueViolation(const QSqlError& error)
 {
     const QString code = error.nativeErrorCode();

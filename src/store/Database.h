@@ -59,6 +59,10 @@ QString lockRowsClause();
 bool lockKey(const QString& key, QString* error);
 // Case-insensitive for ASCII, as SQLite's LIKE: "LIKE" there, "ILIKE" on the server.
 QString likeOperator();
+// A statement written for SQLite, as the server takes it: LIKE ignoring the case of Latin letters becomes
+// ILIKE, and "+W." (SQLite's way to keep an index out of a plan) plain "W.". Unchanged on SQLite. The
+// executors of statements (uSys, the DataSet, the searches) pass every statement through it.
+QString dialect(const QString& sql);
 // True when the error is a UNIQUE violation.
 bool isUniqueViolation(const QSqlError& error);
 

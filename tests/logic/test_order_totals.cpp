@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT HJJE || '/' || SKZT FROM WXTJ WHERE N > 0").toString(), QString("10/1"));
         QVERIFY(!ExecSql("INSERT INTO WX (ZDBH, ZDRQ, HJJE, SKZT) VALUES ('WX_A', '2021-02-01', 10, '1')"));
         QCOMPARE(mismatches(), 0);
-        QVERIFY(rec.takeOne().contains("UNIQUE")); // the duplicate number
+        QVERIFY(rec.takeOne().contains(TempDatabase::onServer() ? "duplicate key" : "UNIQUE")); // the duplicate number
     }
 
     void firstVersionFileIsUpgradedOnOpening()

@@ -335,7 +335,7 @@ private slots:
         // A receipts test that cannot run counts as failed, not as "no receipts".
         sqlExec("ALTER TABLE SK RENAME TO SK_OLD");
         QCOMPARE(OrderReceiptCount("WX_2"), -1);
-        QVERIFY(rec.takeOne().contains("no such table: SK"));
+        QVERIFY(rec.takeOne().contains(TempDatabase::onServer() ? "\"sk\" does not exist" : "no such table: SK"));
     }
 
     void quickCustomerInOneTransaction()

@@ -325,6 +325,7 @@ private slots:
 
     void upgradeFromVersion3EndsLikeANewFile()
     {
+        SKIP_ON_SERVER("a server database starts at the version that brought the server");
         MessageRecorder rec;
         TempDatabase db;
         const QString path = db.path();
