@@ -1,6 +1,8 @@
 #include "backup/uBF.h"
 
+#include "core/Audit.h"
 #include "core/Clock.h"
+#include "core/Rights.h"
 #include "core/Messages.h"
 #include "store/Backup.h"
 #include "store/Database.h"
@@ -27,12 +29,6 @@ namespace
 
 const QString kTitle = QStringLiteral("数据备份");
 
-// Restoring replaces every record of the shop: once the program has users, only the owner may do it.
-// The one place that asks.
-bool RestoreRightGranted()
-{
-    return true;
-}
 
 QString sizeText(qint64 bytes)
 {
@@ -186,8 +182,11 @@ void TfrmBF::refresh()
         lblLast->setText(QStringLiteral("数据在 PostgreSQL 服务器上（%1），由服务器备份（pg_dump），这里不做备份和恢复。")
                              .arg(Store::databaseDescription()));
     btnBackup->setEnabled(local);
-    btnRestore->setEnabled(local && !files.isEmpty());
-    btnRestoreFile->setEnabled(local);
+    const bool mayRestore = Rights::can(Rights::Action::RestoreBackup);
+    btnRestore->setEnabled(local && mayRestore && !files.isEmpty());
+    btnRestoreFile->setEnabled(local && mayRestore);
+    for (QPushButton* b : { btnRestore, btnRestoreFile })
+        b->setToolTip(mayRestore ? QString() : Rights::deniedText(Rights::Action::RestoreBackup));
 }
 
 void TfrmBF::btnFolderClick()
@@ -266,10 +265,9 @@ void TfrmBF::btnRestoreFileClick()
 
 bool TfrmBF::restoreFrom(const QString& path)
 {
-    if (!RestoreRightGranted()) {
-        Messages::showTitled(kTitle, QStringLiteral("只有店主可以恢复数据"));
+    // Restoring replaces every record of the shop: once the program has users, only the owner may.
+    if (!Rights::check(Rights::Action::RestoreBackup))
         return false;
-    }
     QString error;
     bool sound;
     {
@@ -296,6 +294,9 @@ bool TfrmBF::restoreFrom(const QString& path)
         Messages::showTitled(kTitle, error);
         return false;
     }
+    // Recorded in the restored data, which is what the shop works on from now.
+    Audit::record(QString::fromUtf8(Audit::BackupRestore), QDir::toNativeSeparators(path),
+        Audit::change(QDir::toNativeSeparators(safety.path), QDir::toNativeSeparators(path)));
     Messages::showTitled(kTitle, QStringLiteral("恢复完毕。恢复前的数据已备份为：\n%1").arg(QDir::toNativeSeparators(safety.path)));
     return true;
 }

@@ -7,6 +7,7 @@
 #include "core/uSys.h"
 #include "store/Backup.h"
 #include "store/Database.h"
+#include "store/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +25,11 @@ bool SystemInitialize()
                            "删除前会在 Data 文件夹中保存一份数据库备份。\n确定要继续吗？")))
         return false;
 
-    const QFileInfo db(Store::databasePath());
-    const QString backup = db.absolutePath()
+    // Beside the file; for a server database in Data/ beside the program, as a SQLite copy.
+    const QString folder = Store::databasePath().isEmpty()
+        ? QFileInfo(Store::settingsPath()).absolutePath() + QStringLiteral("/Data")
+        : QFileInfo(Store::databasePath()).absolutePath();
+    const QString backup = folder
         + QStringLiteral("/DB_backup_%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     QString error;
     if (!Store::writeBackupCopy(backup, &error)) {

@@ -1,6 +1,7 @@
 #include "store/Backup.h"
 
 #include "store/Database.h"
+#include "store/Migrate.h"
 #include "store/Schema.h"
 #include "store/Settings.h"
 
@@ -244,6 +245,23 @@ bool writeBackupCopy(const QString& path, QString* error)
             *error = text;
         return false;
     };
+    // A server database is copied into a new SQLite file, checked as the migrate tool checks it. Called
+    // on the program's own thread only (system initialisation): it reads the connection's settings.
+    if (databasePath().isEmpty() && isOpen() && isPostgres()) {
+        if (QFileInfo::exists(path))
+            return fail(QStringLiteral("文件已存在：%1").arg(shown(path)));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QSqlDatabase db = connection();
+        Endpoint from;
+        from.server = true;
+        from.serverSettings.host = db.hostName();
+        from.serverSettings.port = db.port();
+        from.serverSettings.name = db.databaseName();
+        from.serverSettings.user = db.userName();
+        Endpoint to;
+        to.file = path;
+        return migrate(from, to, nullptr, error);
+    }
     // Only the file's path is taken from the open database: this may run beside the window, on a thread
     // that must not touch the program's connection.
     if (databasePath().isEmpty())

@@ -130,6 +130,7 @@ private slots:
     // A file of the version before users: upgraded on opening, it ends as a new file does.
     void previousVersionUpgradesToTheNewSchema()
     {
+        SKIP_ON_SERVER("a server database starts at the version that brought the server");
         MessageRecorder rec;
         QString path;
         QStringList fresh;

@@ -2,6 +2,7 @@
 #include "app/uMain.h"
 #include "backup/uBF.h"
 #include "core/Clock.h"
+#include "core/Rights.h"
 #include "core/uSys.h"
 #include "store/Backup.h"
 #include "store/Database.h"
@@ -74,6 +75,29 @@ private slots:
         QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
         QCOMPARE(grdBackups->rowCount(), 2);
         QCOMPARE(grdBackups->item(0, 1)->text(), QString("恢复前"));
+        // The restored data records who put it back.
+        QCOMPARE(QueryCount("SELECT * FROM RZ"), 1);
+    }
+
+    // Once users exist, restoring is the owner's: the front desk may back up but not restore.
+    void restoreIsTheOwnersOnly()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY(Store::makeBackup(Store::BackupKind::Manual, QDateTime(QDate(2024, 6, 30), QTime(9, 0)), nullptr, nullptr));
+        Rights::setSession("小王", Rights::Role::FrontDesk);
+        TfrmBF page;
+        FIND(QPushButton, btnRestore, &page, "btnRestore");
+        FIND(QPushButton, btnRestoreFile, &page, "btnRestoreFile");
+        FIND(QPushButton, btnBackup, &page, "btnBackup");
+        QVERIFY(btnBackup->isEnabled());
+        QVERIFY(!btnRestore->isEnabled());
+        QVERIFY(!btnRestoreFile->isEnabled());
+        QCOMPARE(btnRestore->toolTip(), Rights::deniedText(Rights::Action::RestoreBackup));
+        Rights::setSession("老李", Rights::Role::Owner);
+        TfrmBF owners;
+        QVERIFY(owners.btnRestore->isEnabled());
+        Rights::clearSession();
     }
 
     void aFileThatIsNoBackupIsRefusedWithoutAQuestion()
