@@ -17,8 +17,8 @@ namespace
 QString order(const QString& zdbh)
 {
     const QVariant v = sqlValue(
-        "SELECT SKZT || ' ' || COALESCE(YSJE,'-') || ' ' || COALESCE(SSJE,'-') || ' ' || COALESCE(QKJE,'-') || ' ' || "
-        "COALESCE(HZJE,'-') FROM WX WHERE ZDBH=?",
+        "SELECT SKZT || ' ' || COALESCE(CAST(YSJE AS TEXT),'-') || ' ' || COALESCE(CAST(SSJE AS TEXT),'-') || ' ' || COALESCE(CAST(QKJE AS TEXT),'-') || ' ' || "
+        "COALESCE(CAST(HZJE AS TEXT),'-') FROM WX WHERE ZDBH=?",
         { zdbh });
     return v.toString();
 }
