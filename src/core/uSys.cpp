@@ -87,12 +87,22 @@ bool OpenQuery(DataSet& query, const QString& sql, const QVariantList& params)
     return false;
 }
 
-bool ExecSql(const QString& sql, const QVariantList& params)
+bool RunSql(const QString& sql, const QVariantList& params, QString* error)
 {
     QSqlQuery q(Store::connection());
     if (prepareAndRun(q, sql, params))
         return true;
-    Messages::show(QStringLiteral("出错") + failureText(sql, q.lastError().text()));
+    if (error)
+        *error = failureText(sql, q.lastError().text());
+    return false;
+}
+
+bool ExecSql(const QString& sql, const QVariantList& params)
+{
+    QString error;
+    if (RunSql(sql, params, &error))
+        return true;
+    Messages::show(QStringLiteral("出错") + error);
     return false;
 }
 

@@ -34,6 +34,8 @@ QString ReplaceStr(const QString& text, const QString& pattern, const QString& r
 // database's error text and returns false, leaving the query closed.
 bool OpenQuery(DataSet& query, const QString& sql, const QVariantList& params = {});
 // Runs an insert, update or delete; on failure shows "出错" + the statement. Returns success.
+// RunSql shows nothing: on failure `error` holds the statement and the database's error text.
+bool RunSql(const QString& sql, const QVariantList& params, QString* error);
 bool ExecSql(const QString& sql, const QVariantList& params = {});
 // Rows the statement returns, or -1 after showing the failed statement.
 int QueryCount(const QString& sql, const QVariantList& params = {});

@@ -485,18 +485,7 @@ bool applyOrderToVehicle(const QString& khbh, const QString& clbh, const QVarian
     const QString sql
         = QStringLiteral("UPDATE CL SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE KHBH=? AND CLBH=?");
     params << khbh << clbh;
-    QSqlQuery q(Store::connection());
-    if (!q.prepare(sql)) {
-        *error = sql + QLatin1Char('\n') + q.lastError().text();
-        return false;
-    }
-    for (const QVariant& p : params)
-        q.addBindValue(p);
-    if (!q.exec()) {
-        *error = sql + QLatin1Char('\n') + q.lastError().text();
-        return false;
-    }
-    return true;
+    return RunSql(sql, params, error);
 }
 
 // ---------------------------------------------------------------------------------------------
