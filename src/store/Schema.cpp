@@ -633,21 +633,27 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
             return false;
         version = 3;
     }
+    // Adds what a file does not have yet of a version's new columns, so a step may meet a file half-way.
+    const auto addMissingColumns = [&](const auto& added) {
+        for (const AddedColumn& a : added) {
+            const Table* t = table(QLatin1String(a.table));
+            if (db.record(QLatin1String(a.table)).contains(QLatin1String(a.column)))
+                continue;
+            for (const Column& c : t->columns)
+                if (qstrcmp(c.name, a.column) == 0
+                    && !run(db,
+                        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                            .arg(QLatin1String(a.table), columnDefinition(*t, c)),
+                        {}, error))
+                    return false;
+        }
+        return true;
+    };
     if (version == 3) {
         const bool ok = step(4, [&] {
             // Whatever of it a file already has is kept, so that the step may meet a file half-way there.
-            for (const AddedColumn& a : kAddedIn4) {
-                const Table* t = table(QLatin1String(a.table));
-                if (db.record(QLatin1String(a.table)).contains(QLatin1String(a.column)))
-                    continue;
-                for (const Column& c : t->columns)
-                    if (qstrcmp(c.name, a.column) == 0
-                        && !run(db,
-                            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-                                .arg(QLatin1String(a.table), columnDefinition(*t, c)),
-                            {}, error))
-                        return false;
-            }
+            if (!addMissingColumns(kAddedIn4))
+                return false;
             if (!db.tables().contains(QStringLiteral("TXJL"), Qt::CaseInsensitive)
                 && !run(db, createTableSql(*table(QStringLiteral("TXJL"))), {}, error))
                 return false;
@@ -666,18 +672,8 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
     if (version == 4) {
         const bool ok = step(5, [&] {
             // As the step before: what a file already has of it is kept.
-            for (const AddedColumn& a : kAddedIn5) {
-                const Table* t = table(QLatin1String(a.table));
-                if (db.record(QLatin1String(a.table)).contains(QLatin1String(a.column)))
-                    continue;
-                for (const Column& c : t->columns)
-                    if (qstrcmp(c.name, a.column) == 0
-                        && !run(db,
-                            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-                                .arg(QLatin1String(a.table), columnDefinition(*t, c)),
-                            {}, error))
-                        return false;
-            }
+            if (!addMissingColumns(kAddedIn5))
+                return false;
             for (const Table& t : kTables)
                 if (tableSince(t.name, 5) && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
                     && !run(db, createTableSql(t), {}, error))
