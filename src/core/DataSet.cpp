@@ -761,7 +761,7 @@ QStringList DataSet::tableColumnsInFields() const
     const int base = m_fields.size() - int(m_lookups.size());
     for (int i = 0; i < base; ++i) {
         const QString& f = m_fields.at(i);
-        if (f != QLatin1String("ID") && Store::hasColumn(m_table, f))
+        if (f != QLatin1String("ID") && Store::hasColumn(m_table, f) && !m_unwritten.contains(f, Qt::CaseInsensitive))
             cols << f;
     }
     return cols;

@@ -34,6 +34,9 @@ public:
     void setFieldKind(const QString& field, Store::Kind kind);
     Store::Kind fieldKind(const QString& field) const;
     Store::Kind fieldKind(int column) const;
+    // Columns shown but never written by Post or ApplyUpdates, because other logic keeps them (the stock
+    // on hand of an item, the cost of an order line): a stale copy must not overwrite them.
+    void setUnwrittenFields(const QStringList& fields) { m_unwritten = fields; }
 
     // How rows are read. A keyed statement, "SELECT * FROM T [WHERE ...] [ORDER BY ID [ASC|DESC]]" or
     // "SELECT X.ID AS ID, ... FROM ... [WHERE ...] ORDER BY X.ID [ASC|DESC]" with positional parameters,
@@ -174,6 +177,7 @@ private:
     QString m_error;
     QStringList m_fields;
     QHash<QString, Store::Kind> m_kinds;
+    QStringList m_unwritten;
     mutable QVector<Row> m_rows; // lazy: a row not fetched yet has no values
     QVector<Row> m_snapshot; // cached mode: rows as last read or committed
     QVector<QVariant> m_deletedIds; // cached mode: IDs deleted in memory

@@ -40,8 +40,9 @@ void TfrmFKFS::afterAppend()
 
 bool TfrmFKFS::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
-    *sql = QStringLiteral("SELECT * FROM SK WHERE FKBH=?");
-    *params = { qryFKFS->value(QStringLiteral("FKBH")) };
+    // Receipts and payments to suppliers both name the method.
+    *sql = QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM SK WHERE FKBH=?) OR EXISTS (SELECT 1 FROM GYFK WHERE FKBH=?)");
+    *params = { qryFKFS->value(QStringLiteral("FKBH")), qryFKFS->value(QStringLiteral("FKBH")) };
     *message = QStringLiteral("此付款方式已使用，不能删除！");
     return true;
 }

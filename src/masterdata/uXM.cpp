@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "ui/DbBind.h"
 #include "ui/uDataM.h"
+#include "core/Messages.h"
 #include "core/uSys.h"
 
 #include <QComboBox>
@@ -23,6 +24,8 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     m_units->setTable(QStringLiteral("DW"));
     qryXM->addLookupField(
         QStringLiteral("DWMC"), QStringLiteral("DWBH"), m_units, QStringLiteral("DWBH"), QStringLiteral("DWMC"));
+    // Stock on hand and the average cost move with the stock ledger only.
+    qryXM->setUnwrittenFields({ QStringLiteral("KCSL"), QStringLiteral("CBJ") });
     setList(qryXM);
 
     auto line = [this](QLineEdit*& e, const char* name, const char* field, const QString& invalid = {}) {
@@ -43,6 +46,19 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     cbbXMLX = new QComboBox(this);
     cbbXMLX->setObjectName(QStringLiteral("cbbXMLX"));
     bindField(cbbXMLX, qryXM, QStringLiteral("XMLX"), { QStringLiteral("配件"), QStringLiteral("服务") });
+    line(dbtxtCBJ, "dbtxtCBJ", "CBJ");
+    line(dbtxtKCSL, "dbtxtKCSL", "KCSL");
+    for (QLineEdit* shown : { dbtxtCBJ, dbtxtKCSL }) {
+        shown->setReadOnly(true);
+        shown->setFocusPolicy(Qt::NoFocus);
+    }
+    line(dbdtAQKC, "dbdtAQKC", "AQKC", QStringLiteral("安全库存必须是整数，请重新输入"));
+    line(dbedtPP, "dbedtPP", "PP");
+    cbbZLLB = new QComboBox(this);
+    cbbZLLB->setObjectName(QStringLiteral("cbbZLLB"));
+    bindField(cbbZLLB, qryXM, QStringLiteral("ZLLB"),
+        { QStringLiteral("原厂"), QStringLiteral("副厂"), QStringLiteral("品牌"), QStringLiteral("修复") });
+    line(dbedtHW, "dbedtHW", "HW");
 
     setEditorColumns(4);
     addEditor(QStringLiteral("*项目编号"), dbdtXMBH);
@@ -54,6 +70,12 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     addEditor(QStringLiteral("售价"), dbdtSJ);
     addEditor(QStringLiteral("备注"), dbedtBZ, true);
     addEditor(QStringLiteral("项目类型"), cbbXMLX);
+    addEditor(QStringLiteral("品牌"), dbedtPP);
+    addEditor(QStringLiteral("质量类别"), cbbZLLB);
+    addEditor(QStringLiteral("货位"), dbedtHW);
+    addEditor(QStringLiteral("安全库存"), dbdtAQKC);
+    addDisplay(QStringLiteral("库存数量"), dbtxtKCSL);
+    addDisplay(QStringLiteral("成本价"), dbtxtCBJ);
     addRequired(dbdtXMBH, QStringLiteral("项目编号不能为空值"));
     addRequired(dbdtXMMC, QStringLiteral("项目名称不能为空值"));
     addRequired(cbbSHBH, QStringLiteral("单位不能为空值"));
@@ -78,7 +100,10 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
             { QStringLiteral("XMMC"), QStringLiteral("项目名称") }, { QStringLiteral("JC"), QStringLiteral("简称") },
             { QStringLiteral("PYJM"), QStringLiteral("拼音简码") }, { QStringLiteral("GG"), QStringLiteral("规格") },
             { QStringLiteral("DWMC"), QStringLiteral("单位") }, { QStringLiteral("SJ"), QStringLiteral("售价") },
-            { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("XMLX"), QStringLiteral("项目类型") } },
+            { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("XMLX"), QStringLiteral("项目类型") },
+            { QStringLiteral("PP"), QStringLiteral("品牌") }, { QStringLiteral("ZLLB"), QStringLiteral("质量类别") },
+            { QStringLiteral("HW"), QStringLiteral("货位") }, { QStringLiteral("KCSL"), QStringLiteral("库存数量") },
+            { QStringLiteral("AQKC"), QStringLiteral("安全库存") }, { QStringLiteral("CBJ"), QStringLiteral("成本价") } },
         { QStringLiteral("ID"), QStringLiteral("DWBH") }, true, { QStringLiteral("XMMC") });
     setCountColumn(QStringLiteral("XMBH"));
     setWindowState(Qt::WindowMaximized);
@@ -108,11 +133,40 @@ void TfrmXM::afterAppend()
     qryXM->setValue(QStringLiteral("XMLX"), QStringLiteral("配件"));
 }
 
+namespace
+{
+// An item is in use once a repair line, a purchase or a stock movement names it.
+const char* const kItemUsed = "SELECT 1 WHERE EXISTS (SELECT 1 FROM WXL WHERE XMBH=?) OR EXISTS "
+                              "(SELECT 1 FROM CGL WHERE XMBH=?) OR EXISTS (SELECT 1 FROM KCLS WHERE XMBH=?)";
+} // namespace
+
 bool TfrmXM::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
-    *sql = QStringLiteral("SELECT * FROM WXL WHERE XMBH=?");
-    *params = { qryXM->value(QStringLiteral("XMBH")) };
+    const QVariant code = qryXM->value(QStringLiteral("XMBH"));
+    *sql = QString::fromLatin1(kItemUsed);
+    *params = { code, code, code };
     *message = QStringLiteral("此项目已使用，不能删除！");
+    return true;
+}
+
+bool TfrmXM::checkRequired()
+{
+    if (!RecordEditor::checkRequired())
+        return false;
+    const QVariant safety = qryXM->value(QStringLiteral("AQKC"));
+    if (!safety.isNull() && safety.metaType().id() != QMetaType::QString && safety.toLongLong() < 0) {
+        Messages::show(QStringLiteral("安全库存不能小于0"));
+        dbdtAQKC->setFocus();
+        return false;
+    }
+    // Stock already booked stays with a part: a service has none.
+    const QString xmbh = qryXM->text(QStringLiteral("XMBH"));
+    if (qryXM->text(QStringLiteral("XMLX")) != QLatin1String("配件")
+        && QueryCount(QStringLiteral("SELECT XMBH FROM KCLS WHERE XMBH=?"), { xmbh }) > 0) {
+        Messages::show(QStringLiteral("此项目已有库存记录，只能是配件"));
+        cbbXMLX->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -141,7 +195,7 @@ void TfrmXM::updateCodeLock()
     const QString xmbh = qryXM->text(QStringLiteral("XMBH"));
     if (!m_checked || xmbh != m_checkedCode) {
         const bool typed = m_checked && dbdtXMBH->hasFocus();
-        m_codeUsed = !xmbh.isEmpty() && QueryCount(QStringLiteral("SELECT * FROM WXL WHERE XMBH=?"), { xmbh }) > 0;
+        m_codeUsed = !xmbh.isEmpty() && QueryCount(QString::fromLatin1(kItemUsed), { xmbh, xmbh, xmbh }) > 0;
         m_checkedCode = xmbh;
         m_checked = true;
         // A used code typed on the way to another ("X1" of "X12") locks only once the editor is left.

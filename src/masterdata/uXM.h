@@ -24,6 +24,13 @@ public:
     QLineEdit* dbdtSJ = nullptr;
     QLineEdit* dbedtBZ = nullptr;
     QComboBox* cbbXMLX = nullptr;
+    // Parts stock: cost and stock on hand are shown only; the stock ledger keeps them.
+    QLineEdit* dbtxtCBJ = nullptr;
+    QLineEdit* dbtxtKCSL = nullptr;
+    QLineEdit* dbdtAQKC = nullptr;
+    QLineEdit* dbedtPP = nullptr;
+    QComboBox* cbbZLLB = nullptr;
+    QLineEdit* dbedtHW = nullptr;
     QLineEdit* dtXMBH = nullptr;
     QLineEdit* dtXMMC = nullptr;
     QLineEdit* edtPYJM = nullptr;
@@ -36,6 +43,7 @@ public:
 protected:
     void afterAppend() override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
+    bool checkRequired() override;
     void dsDataChange() override;
     void dsStateChange() override;
 

@@ -5,6 +5,7 @@
 #include "core/TypedNumber.h"
 #include "core/uSys.h"
 #include "reminders/Reminders.h"
+#include "stock/StockLogic.h"
 #include "store/Database.h"
 
 #include <climits>
@@ -165,6 +166,11 @@ std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items
 SaveResult SaveOrder(DataSet& header, DataSet& lines)
 {
     auto fail = [](const QString& why) { return SaveResult { SaveResult::Error::Failed, why }; };
+    // Parts the save would take below zero are asked about before anything is locked.
+    const QString zdbh = header.text(QStringLiteral("ZDBH"));
+    bool belowZero = false;
+    if (!Stock::confirmShortages(Stock::orderShortages(zdbh, lines), &belowZero))
+        return { SaveResult::Error::Told, QString() };
     Store::Transaction tx;
     if (!tx.isActive())
         return fail(tx.lastError());
@@ -191,8 +197,12 @@ SaveResult SaveOrder(DataSet& header, DataSet& lines)
                 header.value(QStringLiteral("XCBYLC")), &why))
             return fail(why);
     }
+    // The cost at issue is the stock logic's to keep; a stale copy in the cache must not overwrite it.
+    lines.setUnwrittenFields({ QStringLiteral("CBJ") });
     if (!lines.applyUpdates())
         return fail(lines.lastError());
+    if (!Stock::issueOrder(zdbh, belowZero))
+        return { SaveResult::Error::Told, QString() };
     if (!tx.commit())
         return fail(tx.lastError());
     header.finishPost();
@@ -229,6 +239,9 @@ bool DeleteOrder(DataSet& header)
         Messages::show(refused);
         return false;
     }
+    // Its parts go back into stock with it.
+    if (!Stock::returnOrder(zdbh))
+        return false;
     if (!ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), { zdbh }))
         return false;
     if (!header.remove()) {

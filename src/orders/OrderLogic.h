@@ -56,20 +56,23 @@ struct SaveResult {
         None,
         Collected, // an existing order whose collection has begun meanwhile: `message` tells the user
         Failed, // the database refused or failed: `message` is its own words
+        Told, // the user was told already, or declined taking parts below zero: nothing more to show
     };
     Error error = Error::None;
     QString message;
     explicit operator bool() const { return error == Error::None; }
 };
 
-// Writes the header being edited, then every cached line change, in one transaction. On failure
-// nothing is written, the header stays in edit and the cache keeps every change.
+// Writes the header being edited, then every cached line change, and issues the parts that the lines
+// add (returns those they drop) in one transaction. Parts that would go below zero are asked about
+// first. On failure nothing is written, the header stays in edit and the cache keeps every change.
 SaveResult SaveOrder(DataSet& header, DataSet& lines);
 // Receipts booked on an order; -1 when the count failed (already shown).
 int OrderReceiptCount(const QString& zdbh);
 // Why the order cannot be deleted (it has receipts, or that could not be told); empty when it can.
 QString CheckOrderDeletable(const QString& zdbh);
-// Deletes the current order and its lines in one transaction; false (failure shown) leaves both.
+// Deletes the current order and its lines, returning its parts to stock, in one transaction; false
+// (failure shown) leaves everything.
 bool DeleteOrder(DataSet& header);
 
 // Writes the customer and the vehicle of the quick entry (the hand-over variables gKHBH ... gCXDQ) in

@@ -274,6 +274,10 @@ void TfrmWX::setUpGrid()
             if (first && widths.at(i) > 0)
                 h->resizeSection(logical, widths.at(i));
         }
+        // The cost at issue is kept for margins, not shown at the counter.
+        const int cost = qryWXL->fieldIndex(QStringLiteral("CBJ"));
+        if (cost >= 0)
+            lines->setColumnHidden(cost, true);
         m_gridArranged = true;
         updateFooter();
     };
@@ -390,7 +394,8 @@ bool TfrmWX::saveRecord()
     }
     const Orders::SaveResult saved = Orders::SaveOrder(*qryWX, *qryWXL);
     if (!saved) {
-        Messages::show(saved.error == Orders::SaveResult::Error::Collected ? saved.message : invalidMessage());
+        if (saved.error != Orders::SaveResult::Error::Told)
+            Messages::show(saved.error == Orders::SaveResult::Error::Collected ? saved.message : invalidMessage());
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "core/Pinyin.h"
 #include "store/Database.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -34,7 +35,10 @@ const std::vector<Table> kTables = {
         { { "ID", K::Id, "ID" }, { "XMBH", K::Text, "项目编号" }, { "XMMC", K::Text, "项目名称" },
             { "JC", K::Text, "简称" }, { "PYJM", K::Text, "拼音简码" }, { "GG", K::Text, "规格" },
             { "DWBH", K::Code, "单位" }, { "SJ", K::Integer, "售价" }, { "BZ", K::Text, "备注" },
-            { "XMLX", K::Text, "项目类型" } } },
+            { "XMLX", K::Text, "项目类型" },
+            // Parts stock: KCSL and CBJ are kept by the stock ledger only.
+            { "CBJ", K::Money, "成本价" }, { "KCSL", K::Integer, "库存数量" }, { "AQKC", K::Integer, "安全库存" },
+            { "PP", K::Text, "品牌" }, { "ZLLB", K::Text, "质量类别" }, { "HW", K::Text, "货位" } } },
     { "KH", "客户资料",
         { { "ID", K::Id, "ID" }, { "KHBH", K::Code, "客户编号" }, { "KHMC", K::Text, "客户名称" },
             { "JC", K::Text, "客户简称" }, { "DH", K::Text, "客户电话" }, { "LXR", K::Text, "联系人" },
@@ -55,7 +59,8 @@ const std::vector<Table> kTables = {
     { "WXL", "维修单明细",
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "制单编号" }, { "XMBH", K::Text, "项目编号" },
             { "SL", K::Integer, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
-            { "ZKL", K::Rate, "折扣率" }, { "FWRY", K::Code, "服务人员" }, { "BZ", K::Text, "备注" } } },
+            { "ZKL", K::Rate, "折扣率" }, { "FWRY", K::Code, "服务人员" }, { "BZ", K::Text, "备注" },
+            { "CBJ", K::Money, "成本价" } } },
     { "SK", "收款",
         { { "ID", K::Id, "ID" }, { "SKBH", K::DocNo, "收款编号" }, { "SKRQ", K::Date, "收款日期" },
             { "YDBH", K::DocNo, "维修编号" }, { "SK", K::Money, "收款金额" }, { "QK", K::Money, "欠款金额" },
@@ -74,6 +79,36 @@ const std::vector<Table> kTables = {
     { "RZ", "操作日志",
         { { "ID", K::Id, "ID" }, { "RZSJ", K::DateTime, "时间" }, { "YHMC", K::Text, "用户" },
             { "CZ", K::Text, "操作" }, { "DX", K::Text, "对象" }, { "NR", K::Text, "内容" } } },
+    { "GYS", "供应商",
+        { { "ID", K::Id, "ID" }, { "GYSBH", K::Code, "供应商编号" }, { "GYSMC", K::Text, "供应商名称" },
+            { "LXR", K::Text, "联系人" }, { "DH", K::Text, "电话" }, { "DZ", K::Text, "地址" },
+            { "BZ", K::Text, "备注" } } },
+    // Purchases and purchase returns (CGLX "1" 采购, "2" 退货); a document is never changed once saved.
+    { "CG", "采购单",
+        { { "ID", K::Id, "ID" }, { "CGBH", K::DocNo, "采购单号" }, { "CGRQ", K::Date, "采购日期" },
+            { "CGSJ", K::DateTime, "采购时间" }, { "GYSBH", K::Code, "供应商" }, { "CGLX", K::Text, "单据类型" },
+            { "HJJE", K::Money, "合计金额" }, { "BZ", K::Text, "备注" } } },
+    { "CGL", "采购明细",
+        { { "ID", K::Id, "ID" }, { "CGBH", K::DocNo, "采购单号" }, { "XMBH", K::Text, "项目编号" },
+            { "SL", K::Integer, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
+            { "BZ", K::Text, "备注" } } },
+    // Payments to suppliers; what is owed is purchases less returns less payments.
+    { "GYFK", "供应商付款",
+        { { "ID", K::Id, "ID" }, { "FKDH", K::DocNo, "付款单号" }, { "FKRQ", K::Date, "付款日期" },
+            { "FKSJ", K::DateTime, "付款时间" }, { "GYSBH", K::Code, "供应商" }, { "FKJE", K::Money, "付款金额" },
+            { "FKBH", K::Code, "付款方式" }, { "BZ", K::Text, "备注" } } },
+    // Stocktakes: the header; each difference booked is a ledger row of the stocktake's number.
+    { "PD", "盘点单",
+        { { "ID", K::Id, "ID" }, { "PDBH", K::DocNo, "盘点单号" }, { "PDRQ", K::Date, "盘点日期" },
+            { "PDSJ", K::DateTime, "盘点时间" }, { "BZ", K::Text, "备注" } } },
+    // The stock ledger: one row per movement, SL signed, with the quantity before and after it.
+    // LX: "1" 采购入库, "2" 采购退货, "3" 维修领用, "4" 维修退回, "5" 盘点调整. DJID is the row ID of the
+    // document (WX, CG, PD), which unlike a daily number is never issued twice.
+    { "KCLS", "库存流水",
+        { { "ID", K::Id, "ID" }, { "XMBH", K::Text, "项目编号" }, { "LSRQ", K::Date, "发生日期" },
+            { "LSSJ", K::DateTime, "发生时间" }, { "LX", K::Text, "类型" }, { "DJBH", K::DocNo, "单据编号" },
+            { "DJID", K::Integer, "单据ID" }, { "SL", K::Integer, "数量" }, { "QCSL", K::Integer, "变动前数量" },
+            { "QMSL", K::Integer, "变动后数量" }, { "DJ", K::Money, "成本单价" } } },
 };
 
 // Columns that version 4 added to existing tables (reminders and mileage), in table order.
@@ -84,6 +119,9 @@ struct AddedColumn {
 const AddedColumn kAddedIn4[] = { { "CL", "XCBYLC" }, { "WX", "JCLC" }, { "WX", "XCBY" }, { "WX", "XCBYLC" } };
 // Version 5: users, the audit log, and the receipt a reversal undoes.
 const AddedColumn kAddedIn5[] = { { "SK", "YSKBH" } };
+// Version 6: parts stock on the charge items, and the cost of an order line at issue.
+const AddedColumn kAddedIn6[] = { { "XM", "CBJ" }, { "XM", "KCSL" }, { "XM", "AQKC" }, { "XM", "PP" },
+    { "XM", "ZLLB" }, { "XM", "HW" }, { "WXL", "CBJ" } };
 
 // Tables that came with a later version, created by its upgrade step.
 bool tableSince(const char* table, int version)
@@ -92,6 +130,10 @@ bool tableSince(const char* table, int version)
         return qstrcmp(table, "TXJL") == 0;
     if (version == 5)
         return qstrcmp(table, "YH") == 0 || qstrcmp(table, "RZ") == 0;
+    if (version == 6)
+        for (const char* stock : { "GYS", "CG", "CGL", "GYFK", "PD", "KCLS" })
+            if (qstrcmp(table, stock) == 0)
+                return true;
     return false;
 }
 
@@ -99,7 +141,8 @@ bool tableSince(const char* table, int version)
 bool limitsText(const QString& table)
 {
     return table == QLatin1String("XM") || table == QLatin1String("KH") || table == QLatin1String("WX")
-        || table == QLatin1String("WXL");
+        || table == QLatin1String("WXL") || table == QLatin1String("GYS") || table == QLatin1String("CG")
+        || table == QLatin1String("CGL");
 }
 
 bool onServer(const QSqlDatabase& db)
@@ -212,6 +255,37 @@ bool indexSince(const Index& ix, int version)
 const char* const kAuditAppendOnly[] = {
     "CREATE TRIGGER TR_RZ_NO_UPDATE BEFORE UPDATE ON RZ BEGIN SELECT RAISE(ABORT, 'RZ is append-only'); END",
     "CREATE TRIGGER TR_RZ_NO_DELETE BEFORE DELETE ON RZ BEGIN SELECT RAISE(ABORT, 'RZ is append-only'); END",
+};
+
+// Added with the parts stock (version 6).
+const Index kStockIndexes[] = {
+    { "UX_GYS_GYSBH", "GYS", "GYSBH", true },
+    { "UX_CG_CGBH", "CG", "CGBH", true },
+    { "UX_GYFK_FKDH", "GYFK", "FKDH", true },
+    { "UX_PD_PDBH", "PD", "PDBH", true },
+    { "IX_CG_GYSBH", "CG", "GYSBH", false },
+    { "IX_CG_CGRQ", "CG", "CGRQ", false },
+    { "IX_CGL_CGBH", "CGL", "CGBH", false },
+    { "IX_CGL_XMBH", "CGL", "XMBH", false },
+    { "IX_GYFK_GYSBH", "GYFK", "GYSBH", false },
+    { "IX_GYFK_FKRQ", "GYFK", "FKRQ", false },
+    { "IX_PD_PDRQ", "PD", "PDRQ", false },
+    { "IX_KCLS_XMBH", "KCLS", "XMBH, LSRQ", false },
+    { "IX_KCLS_DJBH", "KCLS", "DJBH", false },
+    { "IX_KCLS_LSRQ", "KCLS", "LSRQ", false },
+    { "IX_XM_XMLX", "XM", "XMLX", false },
+};
+
+
+// A line that changes its item no longer holds the cost of the old one; the stock logic fills it again.
+const char* const kStockTriggers[] = {
+    "CREATE TRIGGER TR_WXL_CBJ AFTER UPDATE OF XMBH ON WXL WHEN OLD.XMBH IS NOT NEW.XMBH "
+    "BEGIN UPDATE WXL SET CBJ=NULL WHERE ID=NEW.ID; END",
+};
+const char* const kServerStockTriggers[] = {
+    "CREATE FUNCTION WXL_CBJ() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW.CBJ := NULL; RETURN NEW; END $$",
+    "CREATE TRIGGER TR_WXL_CBJ BEFORE UPDATE OF XMBH ON WXL FOR EACH ROW "
+    "WHEN (OLD.XMBH IS DISTINCT FROM NEW.XMBH) EXECUTE FUNCTION WXL_CBJ()",
 };
 
 // The count and amounts of the orders of each day and status, so that totals over any range of days
@@ -348,6 +422,12 @@ QStringList customerSearchSql(const QSqlDatabase& db)
         int(std::size(kServerCustomerSearch)));
 }
 
+QStringList stockSql(const QSqlDatabase& db)
+{
+    return statements(db, kStockTriggers, int(std::size(kStockTriggers)), kServerStockTriggers,
+        int(std::size(kServerStockTriggers)));
+}
+
 const char* const kServerAuditAppendOnly[] = {
     "CREATE FUNCTION RZ_APPEND_ONLY() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
     "RAISE EXCEPTION 'RZ is append-only'; END $$",
@@ -481,6 +561,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedIn4), std::end(kAddedIn4));
     if (version < 5)
         drop(std::begin(kAddedIn5), std::end(kAddedIn5));
+    if (version < 6)
+        drop(std::begin(kAddedIn6), std::end(kAddedIn6));
     return out;
 }
 
@@ -530,8 +612,12 @@ bool createSchema(QSqlDatabase db, QString* error)
         ok = ok && run(db, createTableSql(t, onServer(db)), {}, error);
     for (const Index& ix : kIndexes)
         ok = ok && run(db, indexSql(ix), {}, error);
+    for (const Index& ix : kStockIndexes)
+        ok = ok && run(db, indexSql(ix), {}, error);
 
     for (const QString& sql : orderTotalsSql(db))
+        ok = ok && run(db, sql, {}, error);
+    for (const QString& sql : stockSql(db))
         ok = ok && run(db, sql, {}, error);
     for (const QString& sql : customerSearchSql(db))
         ok = ok && run(db, sql, {}, error);
@@ -643,7 +729,7 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
                 if (qstrcmp(c.name, a.column) == 0
                     && !run(db,
                         QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-                            .arg(QLatin1String(a.table), columnDefinition(*t, c)),
+                            .arg(QLatin1String(a.table), columnDefinition(*t, c, onServer(db))),
                         {}, error))
                     return false;
         }
@@ -695,6 +781,35 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 5;
+    }
+    if (version == 5) {
+        const bool ok = step(6, [&] {
+            // As the steps before: what a file already has of it is kept.
+            if (!addMissingColumns(kAddedIn6))
+                return false;
+            for (const Table& t : kTables)
+                if (tableSince(t.name, 6) && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kStockIndexes)
+                if (!run(db, indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            if (!run(db,
+                    onServer(db) ? QStringLiteral("DROP TRIGGER IF EXISTS TR_WXL_CBJ ON WXL")
+                                 : QStringLiteral("DROP TRIGGER IF EXISTS TR_WXL_CBJ"),
+                    {}, error))
+                return false;
+            if (onServer(db) && !run(db, QStringLiteral("DROP FUNCTION IF EXISTS WXL_CBJ()"), {}, error))
+                return false;
+            for (const QString& sql : stockSql(db))
+                if (!run(db, sql, {}, error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = 6;
     }
     if (version == SchemaVersion)
         return true;

@@ -29,7 +29,9 @@ struct Table {
 // 4: next-service mileage (CL.XCBYLC), intake mileage and next service on the order (WX.JCLC, XCBY,
 //    XCBYLC), the contact log of reminders (TXJL), date indexes of the due list.
 // 5: users (YH), the append-only audit log (RZ), the receipt a reversal undoes (SK.YSKBH).
-constexpr int SchemaVersion = 5;
+// 6: parts stock: suppliers, purchases, supplier payments, stocktakes, the stock ledger; stock, cost and
+//    shelf columns of the charge items; the cost of an order line at issue.
+constexpr int SchemaVersion = 6;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

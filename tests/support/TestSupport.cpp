@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/DataSet.h"
+#include "stock/StockLogic.h"
 #include "store/Database.h"
 #include "store/Settings.h"
 
@@ -213,6 +214,14 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < 6)
+        out << QStringLiteral("DROP TRIGGER TR_WXL_CBJ") << QStringLiteral("DROP TABLE GYS") << QStringLiteral("DROP TABLE CG")
+            << QStringLiteral("DROP TABLE CGL") << QStringLiteral("DROP TABLE GYFK") << QStringLiteral("DROP TABLE PD")
+            << QStringLiteral("DROP TABLE KCLS") << QStringLiteral("DROP INDEX IX_XM_XMLX")
+            << QStringLiteral("ALTER TABLE XM DROP COLUMN CBJ") << QStringLiteral("ALTER TABLE XM DROP COLUMN KCSL")
+            << QStringLiteral("ALTER TABLE XM DROP COLUMN AQKC") << QStringLiteral("ALTER TABLE XM DROP COLUMN PP")
+            << QStringLiteral("ALTER TABLE XM DROP COLUMN ZLLB") << QStringLiteral("ALTER TABLE XM DROP COLUMN HW")
+            << QStringLiteral("ALTER TABLE WXL DROP COLUMN CBJ");
     if (version < 5)
         out << QStringLiteral("DROP TRIGGER TR_RZ_NO_UPDATE") << QStringLiteral("DROP TRIGGER TR_RZ_NO_DELETE")
             << QStringLiteral("DROP TABLE RZ") << QStringLiteral("DROP TABLE YH") << QStringLiteral("DROP INDEX UX_SK_YSKBH")
@@ -250,6 +259,18 @@ void sqlExec(const QString& sql, const QVariantList& params, std::source_locatio
     }
     if (!ok)
         fail(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text()), where);
+}
+
+void stockUp(const QString& xmbh, qint64 quantity)
+{
+    Stock::Movement m;
+    m.xmbh = xmbh;
+    m.move = Stock::Move::Stocktake;
+    m.change = quantity;
+    m.docNo = QStringLiteral("PD_test");
+    QString error;
+    if (!Stock::book(m, false, &error))
+        QTest::qFail(qPrintable(QStringLiteral("stock of %1 not booked: %2").arg(xmbh, error)), __FILE__, __LINE__);
 }
 
 QVariant sqlValue(const QString& sql, const QVariantList& params)

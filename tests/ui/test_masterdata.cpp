@@ -331,7 +331,8 @@ private slots:
         QCOMPARE(w.cbbSHBH->itemText(10), QString("工时"));
         QCOMPARE(w.cbbSHBH->currentText(), QString("个"));
         QCOMPARE(shownColumns(w.cxGrid1),
-            QStringList({ "项目编号", "项目名称", "简称", "拼音简码", "规格", "单位", "售价", "备注", "项目类型" }));
+            QStringList({ "项目编号", "项目名称", "简称", "拼音简码", "规格", "单位", "售价", "备注", "项目类型", "品牌",
+                "质量类别", "货位", "库存数量", "安全库存", "成本价" }));
         const int unitCol = w.qryXM->fieldIndex("DWMC");
         QCOMPARE(w.qryXM->model()->index(1, unitCol).data().toString(), QString("套"));
         QCOMPARE(w.footer->text(w.qryXM->fieldIndex("XMBH")), QString("3"));
@@ -437,8 +438,8 @@ private slots:
         QVERIFY(showActive(w));
         // Tab order: the editors, then the search boxes; the button is no tab stop.
         // In browse the fixed list is disabled and skipped.
-        w.dbedtBZ->setFocus();
-        QTest::keyClick(w.dbedtBZ, Qt::Key_Return);
+        w.dbdtAQKC->setFocus();
+        QTest::keyClick(w.dbdtAQKC, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.dtXMBH);
         QTest::keyClick(w.dtXMBH, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.dtXMMC);
@@ -448,10 +449,10 @@ private slots:
 
         QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
         QVERIFY(!w.searchRow()->isEnabled());
-        w.dbedtBZ->setFocus();
-        QTest::keyClick(w.dbedtBZ, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), w.cbbXMLX);
-        QTest::keyClick(w.cbbXMLX, Qt::Key_Return);
+        w.dbedtHW->setFocus();
+        QTest::keyClick(w.dbedtHW, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.dbdtAQKC);
+        QTest::keyClick(w.dbdtAQKC, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.dbdtXMBH); // the search row is out of reach
         QVERIFY(!w.Button1->isEnabled());
         QTest::mouseClick(w.BtnCancel, Qt::LeftButton);

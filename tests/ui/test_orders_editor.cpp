@@ -33,6 +33,8 @@ void seed()
             "('B002', '汽车清洗', '清洗', 'QCQX', NULL, '00005', 30, '服务'),"
             "('C003', 'qc专用刷', '刷', 'qczys', NULL, '00001', 10, '配件'),"
             "('D_04', '轮胎50%', '轮胎', 'LT', NULL, '00001', 400, '配件')");
+    for (const char* part : { "A001", "C003", "D_04" })
+        stockUp(QString::fromLatin1(part), 100);
     sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '张师傅'), ('00002', '李师傅')");
     sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '王先生'), ('00002', '李女士')");
     sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A11111'), ('00001', '00002', '京A22222'),"

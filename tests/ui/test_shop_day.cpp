@@ -118,6 +118,7 @@ private slots:
                      .toString(),
             QString("JY01:全合成机油:配件,FW01:工时费:服务"));
         QCOMPARE(sqlValue("SELECT DWBH FROM XM WHERE XMBH='JY01'").toString(), unit);
+        stockUp("JY01", 10); // the oil is on the shelf
         {
             TfrmKH w;
             QVERIFY(showActive(w));
@@ -191,6 +192,7 @@ private slots:
                      { zdbh })
                      .toString(),
             QString("JY01:4:3186000,FW01:1:1200000"));
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='JY01'").toInt(), 6); // issued with the order
 
         // Receivables: found under 未收, collected with a discount, then repaid and written off.
         TfrmSKGL w(dm);

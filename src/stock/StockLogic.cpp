@@ -1,0 +1,605 @@
+#include "stock/StockLogic.h"
+
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+#include "store/Settings.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace Stock
+{
+
+namespace
+{
+
+const char* const kNegativeKey = "KV/FKC";
+
+// A statement inside a stock write: failures go to `error` with the statement, for the caller to show.
+bool exec(QSqlQuery& q, const QString& sql, const QVariantList& params, QString* error)
+{
+    q.setForwardOnly(true);
+    if (q.prepare(sql)) {
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        if (q.exec())
+            return true;
+    }
+    if (error)
+        *error = QStringLiteral("出错") + sql + QLatin1Char('\n') + q.lastError().text();
+    return false;
+}
+
+bool exec(const QString& sql, const QVariantList& params, QString* error)
+{
+    QSqlQuery q(Store::connection());
+    return exec(q, sql, params, error);
+}
+
+struct Item {
+    bool found = false;
+    QString name;
+    QString type;
+    qint64 onHand = 0;
+    Money average;
+};
+
+bool readItem(const QString& xmbh, Item* item, QString* error)
+{
+    QSqlQuery q(Store::connection());
+    if (!exec(q, QStringLiteral("SELECT XMMC, XMLX, COALESCE(KCSL,0), COALESCE(CBJ,0) FROM XM WHERE XMBH=?"), { xmbh },
+            error))
+        return false;
+    *item = Item();
+    if (q.next()) {
+        item->found = true;
+        item->name = q.value(0).toString();
+        item->type = q.value(1).toString();
+        item->onHand = q.value(2).toLongLong();
+        item->average = Money::fromVariant(q.value(3));
+    }
+    return true;
+}
+
+QString itemLabel(const QString& xmbh, const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("“%1”").arg(xmbh) : QStringLiteral("“%1 %2”").arg(xmbh, name);
+}
+
+// Shows a failure of a stock write and hands back false.
+bool failed(const QString& what, const QString& why)
+{
+    Messages::show(why.isEmpty() ? what : what + QLatin1Char('\n') + why);
+    return false;
+}
+
+// What an order has been issued so far, by item (positive: taken out of stock).
+bool issuedForOrder(const QString& zdbh, qint64 docId, QMap<QString, qint64>* out, QString* error)
+{
+    QSqlQuery q(Store::connection());
+    if (!exec(q,
+            QStringLiteral("SELECT XMBH, -SUM(SL) FROM KCLS WHERE DJBH=? AND DJID=? AND LX IN ('3','4') GROUP BY XMBH"),
+            { zdbh, docId }, error))
+        return false;
+    while (q.next())
+        out->insert(q.value(0).toString(), q.value(1).toLongLong());
+    return true;
+}
+
+// Brings the stock taken by an order to `wanted` (by item; missing items want none), in the caller's
+// transaction.
+bool settleOrder(const QString& zdbh, qint64 docId, const QMap<QString, qint64>& wanted, bool negativeApproved,
+    QString* error)
+{
+    QMap<QString, qint64> issued;
+    if (!issuedForOrder(zdbh, docId, &issued, error))
+        return false;
+    QMap<QString, qint64> delta;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        delta[it.key()] += it.value();
+    for (auto it = issued.cbegin(); it != issued.cend(); ++it)
+        delta[it.key()] -= it.value();
+    for (auto it = delta.cbegin(); it != delta.cend(); ++it) {
+        if (it.value() == 0)
+            continue;
+        Movement m;
+        m.xmbh = it.key();
+        m.move = it.value() > 0 ? Move::OrderIssue : Move::OrderReturn;
+        m.change = -it.value();
+        m.docNo = zdbh;
+        m.docId = docId;
+        if (!book(m, negativeApproved, error))
+            return false;
+    }
+    return true;
+}
+
+bool orderId(const QString& zdbh, qint64* id, QString* error)
+{
+    QSqlQuery q(Store::connection());
+    if (!exec(q, QStringLiteral("SELECT ID FROM WX WHERE ZDBH=?"), { zdbh }, error))
+        return false;
+    *id = q.next() ? q.value(0).toLongLong() : 0;
+    return true;
+}
+
+} // namespace
+
+QString partType()
+{
+    return QStringLiteral("配件");
+}
+
+QStringList qualityClasses()
+{
+    return { QStringLiteral("原厂"), QStringLiteral("副厂"), QStringLiteral("品牌"), QStringLiteral("修复") };
+}
+
+QString moveCode(Move move)
+{
+    return QString::number(int(move));
+}
+
+QString moveText(const QString& lx)
+{
+    static const char* const texts[] = { "采购入库", "采购退货", "维修领用", "维修退回", "盘点调整" };
+    bool ok = false;
+    const int n = lx.toInt(&ok);
+    if (!ok || n < 1 || n > 5 || lx != QString::number(n))
+        return QStringLiteral("类型异常");
+    return QString::fromUtf8(texts[n - 1]);
+}
+
+bool parseQuantity(const QString& text, qint64* out, QString* why)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok) {
+        *why = QStringLiteral("数量必须是整数");
+        return false;
+    }
+    if (n <= 0) {
+        *why = QStringLiteral("数量必须大于0");
+        return false;
+    }
+    if (n > MaxQuantity) {
+        *why = QStringLiteral("数量超出范围");
+        return false;
+    }
+    *out = n;
+    return true;
+}
+
+bool parseCost(const QString& text, Money* out, QString* why)
+{
+    Money m;
+    if (!Money::parse(text, &m)) {
+        *why = QStringLiteral("单价必须是数字");
+        return false;
+    }
+    if (m.raw() < 0) {
+        *why = QStringLiteral("单价不能小于0");
+        return false;
+    }
+    // Quantity x cost must stay an exact amount.
+    if (m.raw() > INT64_MAX / MaxQuantity) {
+        *why = QStringLiteral("单价超出范围");
+        return false;
+    }
+    *out = m;
+    return true;
+}
+
+bool negativeStockAllowed()
+{
+    QSettings settings(Store::settingsPath(), QSettings::IniFormat);
+    const QVariant v = settings.value(QLatin1String(kNegativeKey));
+    if (!v.isValid())
+        return true;
+    bool isNumber = false;
+    const qlonglong n = v.toString().trimmed().toLongLong(&isNumber);
+    // Only a stored "0" forbids it; anything unreadable keeps the default.
+    return !isNumber || n != 0;
+}
+
+void setNegativeStockAllowed(bool allowed)
+{
+    QSettings settings(Store::settingsPath(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return;
+    settings.setValue(QLatin1String(kNegativeKey), allowed ? QStringLiteral("-1") : QStringLiteral("0"));
+    settings.sync();
+}
+
+QString shortageText(const QVector<Shortage>& shortages)
+{
+    QStringList lines;
+    for (const Shortage& s : shortages)
+        lines << QStringLiteral("%1 现有 %2，需要 %3").arg(itemLabel(s.xmbh, s.xmmc)).arg(s.onHand).arg(s.out);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool confirmShortages(const QVector<Shortage>& shortages, bool* approved)
+{
+    *approved = false;
+    if (shortages.isEmpty())
+        return true;
+    if (!negativeStockAllowed()) {
+        Messages::show(QStringLiteral("库存不足，不能保存：\n") + shortageText(shortages));
+        return false;
+    }
+    if (!Messages::confirm(
+            QStringLiteral("库存不足：\n") + shortageText(shortages) + QStringLiteral("\n保存后库存将小于0，确定继续吗？"),
+            QStringLiteral("库存不足")))
+        return false;
+    *approved = true;
+    return true;
+}
+
+Money movingAverage(qint64 onHand, Money average, qint64 quantity, Money unitCost)
+{
+    if (onHand <= 0 || quantity <= 0)
+        return quantity > 0 ? unitCost : average;
+    const __int128 value = (__int128)onHand * average.raw() + (__int128)quantity * unitCost.raw();
+    const __int128 count = (__int128)onHand + quantity;
+    const __int128 q = (value + count / 2) / count; // both are positive here
+    return Money::fromRaw(qint64(q));
+}
+
+bool book(const Movement& m, bool negativeApproved, QString* error)
+{
+    Item item;
+    if (!readItem(m.xmbh, &item, error))
+        return false;
+    if (!item.found) {
+        *error = QStringLiteral("项目编号“%1”不存在").arg(m.xmbh);
+        return false;
+    }
+    if (item.type != partType()) {
+        *error = QStringLiteral("%1是服务项目，没有库存").arg(itemLabel(m.xmbh, item.name));
+        return false;
+    }
+    if (m.change == 0 || m.change > MaxQuantity || m.change < -MaxQuantity) {
+        *error = QStringLiteral("%1的数量无效").arg(itemLabel(m.xmbh, item.name));
+        return false;
+    }
+    const qint64 after = item.onHand + m.change;
+    if (after > MaxQuantity || after < -MaxQuantity) {
+        *error = QStringLiteral("%1的库存超出范围").arg(itemLabel(m.xmbh, item.name));
+        return false;
+    }
+    if (m.change < 0 && after < 0 && !negativeApproved) {
+        *error = QStringLiteral("库存不足：") + shortageText({ { m.xmbh, item.name, item.onHand, -m.change } });
+        return false;
+    }
+    const Money unitCost = m.unitCost.isValid() ? Money::fromVariant(m.unitCost) : item.average;
+    const Money average
+        = m.move == Move::Purchase ? movingAverage(item.onHand, item.average, m.change, unitCost) : item.average;
+    const QDateTime now = Clock::now();
+    // The before-quantity is checked again by the update itself.
+    QSqlQuery q(Store::connection());
+    if (!exec(q, QStringLiteral("UPDATE XM SET KCSL=?, CBJ=? WHERE XMBH=? AND COALESCE(KCSL,0)=?"),
+            { after, average.toVariant(), m.xmbh, item.onHand }, error))
+        return false;
+    if (q.numRowsAffected() != 1) {
+        *error = QStringLiteral("%1的库存已被修改，请重试").arg(itemLabel(m.xmbh, item.name));
+        return false;
+    }
+    return exec(QStringLiteral("INSERT INTO KCLS (XMBH, LSRQ, LSSJ, LX, DJBH, DJID, SL, QCSL, QMSL, DJ) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        { m.xmbh, DateText(now.date()), DateTimeText(now), moveCode(m.move), m.docNo, m.docId, m.change, item.onHand,
+            after, unitCost.toVariant() },
+        error);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString checkPurchase(const Purchase& p)
+{
+    if (p.gysbh.trimmed().isEmpty())
+        return QStringLiteral("供应商不能为空值");
+    bool ok = false;
+    if (QueryCount(QStringLiteral("SELECT ID FROM GYS WHERE GYSBH=?"), { p.gysbh }) <= 0)
+        return QStringLiteral("供应商“%1”不存在").arg(p.gysbh);
+    if (p.lines.isEmpty())
+        return QStringLiteral("请至少录入一行明细");
+    __int128 total = 0;
+    for (int i = 0; i < p.lines.size(); ++i) {
+        const DocLine& l = p.lines.at(i);
+        const QString at = QStringLiteral("第%1行：").arg(i + 1);
+        const QVariant type = QueryValue(QStringLiteral("SELECT XMLX FROM XM WHERE XMBH=?"), { l.xmbh }, &ok);
+        if (!ok)
+            return at + QStringLiteral("无法读取收费项目");
+        if (!type.isValid())
+            return at + QStringLiteral("项目编号“%1”不存在").arg(l.xmbh);
+        if (type.toString() != partType())
+            return at + QStringLiteral("“%1”是服务项目，不能采购").arg(l.xmbh);
+        if (l.quantity <= 0 || l.quantity > MaxQuantity)
+            return at + QStringLiteral("数量必须大于0");
+        if (l.unitCost.raw() < 0 || l.unitCost.raw() > INT64_MAX / MaxQuantity)
+            return at + QStringLiteral("单价不能小于0");
+        total += (__int128)l.quantity * l.unitCost.raw();
+        if (total > INT64_MAX)
+            return at + QStringLiteral("合计金额超出范围");
+    }
+    return {};
+}
+
+QVector<Shortage> returnShortages(const Purchase& p)
+{
+    QVector<Shortage> out;
+    if (!p.isReturn)
+        return out;
+    QMap<QString, qint64> wanted;
+    for (const DocLine& l : p.lines)
+        wanted[l.xmbh] += l.quantity;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        Item item;
+        QString error;
+        if (readItem(it.key(), &item, &error) && item.found && item.onHand - it.value() < 0)
+            out << Shortage { it.key(), item.name, item.onHand, it.value() };
+    }
+    return out;
+}
+
+bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
+{
+    const QString what = p.isReturn ? QStringLiteral("退货单未保存，数据未做任何修改")
+                                    : QStringLiteral("采购单未保存，数据未做任何修改");
+    const QString problem = checkPurchase(p);
+    if (!problem.isEmpty())
+        return failed(problem, {});
+    Store::Transaction tx;
+    if (!tx.isActive())
+        return failed(what, tx.lastError());
+    // Numbered inside the transaction, so two copies of the program cannot take the same number.
+    const QString no = CreateOrderNum(QStringLiteral("CGBH"), QStringLiteral("CG"), QStringLiteral("CGRQ"),
+        p.isReturn ? QStringLiteral("CT") : QStringLiteral("CG"));
+    if (no.isEmpty())
+        return false;
+    Money total;
+    for (const DocLine& l : p.lines)
+        total += l.unitCost.times(l.quantity);
+    const QDateTime now = Clock::now();
+    QString error;
+    QSqlQuery q(Store::connection());
+    if (!exec(q,
+            QStringLiteral("INSERT INTO CG (CGBH, CGRQ, CGSJ, GYSBH, CGLX, HJJE, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            { no, DateText(now.date()), DateTimeText(now), p.gysbh, p.isReturn ? QStringLiteral("2") : QStringLiteral("1"),
+                total.toVariant(), p.remark },
+            &error))
+        return failed(what, error);
+    const qint64 docId = q.lastInsertId().toLongLong();
+    for (const DocLine& l : p.lines) {
+        if (!exec(QStringLiteral("INSERT INTO CGL (CGBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, ?)"),
+                { no, l.xmbh, l.quantity, l.unitCost.toVariant(), l.unitCost.times(l.quantity).toVariant(), l.remark },
+                &error))
+            return failed(what, error);
+        Movement m;
+        m.xmbh = l.xmbh;
+        m.move = p.isReturn ? Move::PurchaseReturn : Move::Purchase;
+        m.change = p.isReturn ? -l.quantity : l.quantity;
+        m.unitCost = l.unitCost.toVariant();
+        m.docNo = no;
+        m.docId = docId;
+        if (!book(m, negativeApproved, &error))
+            return failed(what, error);
+    }
+    if (!tx.commit())
+        return failed(what, tx.lastError());
+    if (number)
+        *number = no;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QVector<Shortage> orderShortages(const QString& zdbh, const DataSet& lines)
+{
+    QVector<Shortage> out;
+    QMap<QString, qint64> wanted;
+    const int xmbh = lines.fieldIndex(QStringLiteral("XMBH"));
+    const int sl = lines.fieldIndex(QStringLiteral("SL"));
+    if (xmbh < 0 || sl < 0)
+        return out;
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QVariant q = lines.value(r, sl);
+        if (q.metaType().id() == QMetaType::QString) // a typed text: the save refuses it anyway
+            continue;
+        wanted[lines.value(r, xmbh).toString()] += q.toLongLong();
+    }
+    qint64 id = 0;
+    QString error;
+    QMap<QString, qint64> issued;
+    if (!orderId(zdbh, &id, &error) || (id > 0 && !issuedForOrder(zdbh, id, &issued, &error)))
+        return out; // the save reports the failure
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const qint64 more = it.value() - issued.value(it.key());
+        if (more <= 0)
+            continue;
+        Item item;
+        if (readItem(it.key(), &item, &error) && item.found && item.type == partType() && item.onHand - more < 0)
+            out << Shortage { it.key(), item.name, item.onHand, more };
+    }
+    return out;
+}
+
+bool issueOrder(const QString& zdbh, bool negativeApproved)
+{
+    const QString what = QStringLiteral("维修单的配件出库未完成，维修单未保存");
+    QString error;
+    qint64 id = 0;
+    if (!orderId(zdbh, &id, &error))
+        return failed(what, error);
+    if (id == 0)
+        return failed(what, QStringLiteral("维修单 %1 不存在").arg(zdbh));
+    QSqlQuery q(Store::connection());
+    if (!exec(q,
+            QStringLiteral("SELECT L.XMBH, SUM(COALESCE(L.SL,0)) FROM WXL AS L JOIN XM AS X ON X.XMBH=L.XMBH "
+                           "WHERE L.ZDBH=? AND X.XMLX=? GROUP BY L.XMBH"),
+            { zdbh, partType() }, &error))
+        return failed(what, error);
+    QMap<QString, qint64> wanted;
+    while (q.next())
+        wanted.insert(q.value(0).toString(), q.value(1).toLongLong());
+    q.finish();
+    if (!settleOrder(zdbh, id, wanted, negativeApproved, &error))
+        return failed(what, error);
+    // The cost at issue of each part line that has none yet (new, or given another item).
+    if (!exec(QStringLiteral("UPDATE WXL SET CBJ=(SELECT COALESCE(X.CBJ,0) FROM XM AS X WHERE X.XMBH=WXL.XMBH) "
+                             "WHERE ZDBH=? AND CBJ IS NULL AND XMBH IN (SELECT XMBH FROM XM WHERE XMLX=?)"),
+            { zdbh, partType() }, &error))
+        return failed(what, error);
+    return true;
+}
+
+bool returnOrder(const QString& zdbh)
+{
+    QString error;
+    qint64 id = 0;
+    if (!orderId(zdbh, &id, &error) || !settleOrder(zdbh, id, {}, true, &error))
+        return failed(QStringLiteral("维修单的配件退回库存未完成，维修单未删除"), error);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool bookStocktake(const QVector<Count>& counts, const QString& remark, QString* number, int* booked)
+{
+    const QString what = QStringLiteral("盘点未入账，数据未做任何修改");
+    for (const Count& c : counts)
+        if (c.counted < 0 || c.counted > MaxQuantity)
+            return failed(QStringLiteral("“%1”的实盘数量必须是不小于0的整数").arg(c.xmbh), {});
+    Store::Transaction tx;
+    if (!tx.isActive())
+        return failed(what, tx.lastError());
+    const QString no
+        = CreateOrderNum(QStringLiteral("PDBH"), QStringLiteral("PD"), QStringLiteral("PDRQ"), QStringLiteral("PD"));
+    if (no.isEmpty())
+        return false;
+    const QDateTime now = Clock::now();
+    QString error;
+    QSqlQuery q(Store::connection());
+    if (!exec(q, QStringLiteral("INSERT INTO PD (PDBH, PDRQ, PDSJ, BZ) VALUES (?, ?, ?, ?)"),
+            { no, DateText(now.date()), DateTimeText(now), remark }, &error))
+        return failed(what, error);
+    const qint64 docId = q.lastInsertId().toLongLong();
+    int n = 0;
+    for (const Count& c : counts) {
+        Item item;
+        if (!readItem(c.xmbh, &item, &error))
+            return failed(what, error);
+        if (!item.found)
+            return failed(what, QStringLiteral("项目编号“%1”不存在").arg(c.xmbh));
+        // Counted against the stock at booking time: whatever moved meanwhile is on the shelf too.
+        if (c.counted == item.onHand)
+            continue;
+        Movement m;
+        m.xmbh = c.xmbh;
+        m.move = Move::Stocktake;
+        m.change = c.counted - item.onHand;
+        m.docNo = no;
+        m.docId = docId;
+        if (!book(m, true, &error))
+            return failed(what, error);
+        ++n;
+    }
+    if (!tx.commit())
+        return failed(what, tx.lastError());
+    if (number)
+        *number = no;
+    if (booked)
+        *booked = n;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool supplierBalance(const QString& gysbh, Balance* out)
+{
+    QSqlQuery q(Store::connection());
+    QString error;
+    if (!exec(q,
+            QStringLiteral("SELECT (SELECT COALESCE(SUM(HJJE),0) FROM CG WHERE GYSBH=? AND CGLX='1'), "
+                           "(SELECT COALESCE(SUM(HJJE),0) FROM CG WHERE GYSBH=? AND CGLX='2'), "
+                           "(SELECT COALESCE(SUM(FKJE),0) FROM GYFK WHERE GYSBH=?)"),
+            { gysbh, gysbh, gysbh }, &error)
+        || !q.next())
+        return failed(QStringLiteral("无法读取供应商的应付款"), error);
+    out->purchased = Money::fromVariant(q.value(0));
+    out->returned = Money::fromVariant(q.value(1));
+    out->paid = Money::fromVariant(q.value(2));
+    return true;
+}
+
+bool paySupplier(
+    const QString& gysbh, Money amount, Money shownOwed, const QString& fkbh, const QString& remark, QString* number)
+{
+    const QString what = QStringLiteral("付款未完成，数据未做任何修改");
+    if (amount.raw() <= 0)
+        return failed(QStringLiteral("付款金额必须大于0"), {});
+    Store::Transaction tx;
+    if (!tx.isActive())
+        return failed(what, tx.lastError());
+    Balance b;
+    if (!supplierBalance(gysbh, &b))
+        return false;
+    if (b.owed() != shownOwed)
+        return failed(QStringLiteral("该供应商的应付余额已变化，本次付款未保存，请刷新后再付款"), {});
+    if (amount > b.owed())
+        return failed(QStringLiteral("付款金额不能大于应付余额 %1").arg(b.owed().toGrouped()), {});
+    const QString no
+        = CreateOrderNum(QStringLiteral("FKDH"), QStringLiteral("GYFK"), QStringLiteral("FKRQ"), QStringLiteral("FK"));
+    if (no.isEmpty())
+        return false;
+    const QDateTime now = Clock::now();
+    QString error;
+    if (!exec(QStringLiteral("INSERT INTO GYFK (FKDH, FKRQ, FKSJ, GYSBH, FKJE, FKBH, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            { no, DateText(now.date()), DateTimeText(now), gysbh, amount.toVariant(), fkbh, remark }, &error)
+        || !tx.commit())
+        return failed(what, error.isEmpty() ? tx.lastError() : error);
+    if (number)
+        *number = no;
+    return true;
+}
+
+Statement payablesStatement()
+{
+    return { QStringLiteral(
+                 "SELECT G.ID AS ID, G.GYSBH AS GYSBH, G.GYSMC AS GYSMC, G.LXR AS LXR, G.DH AS DH, "
+                 "(SELECT COALESCE(SUM(C.HJJE),0) FROM CG AS C WHERE C.GYSBH=G.GYSBH AND C.CGLX='1') AS CGJE, "
+                 "(SELECT COALESCE(SUM(C.HJJE),0) FROM CG AS C WHERE C.GYSBH=G.GYSBH AND C.CGLX='2') AS THJE, "
+                 "(SELECT COALESCE(SUM(F.FKJE),0) FROM GYFK AS F WHERE F.GYSBH=G.GYSBH) AS FKJE, "
+                 "(SELECT COALESCE(SUM(CASE WHEN C.CGLX='2' THEN -C.HJJE ELSE C.HJJE END),0) FROM CG AS C "
+                 "WHERE C.GYSBH=G.GYSBH) - (SELECT COALESCE(SUM(F.FKJE),0) FROM GYFK AS F WHERE F.GYSBH=G.GYSBH) "
+                 "AS YFJE FROM GYS AS G ORDER BY G.ID"),
+        {} };
+}
+
+Statement lowStockStatement(const QDate& today)
+{
+    // Use: what orders took out less what they brought back, over the last three months.
+    return { QStringLiteral(
+                 "SELECT ID, XMBH, XMMC, GG, PP, HW, KCSL, AQKC, CBJ, YL3, "
+                 "CASE WHEN YL3>0 THEN (YL3+2)/3 ELSE 0 END AS YJYL, "
+                 "AQKC-KCSL+CASE WHEN YL3>0 THEN (YL3+2)/3 ELSE 0 END AS JYSL FROM ("
+                 "SELECT X.ID AS ID, X.XMBH AS XMBH, X.XMMC AS XMMC, X.GG AS GG, X.PP AS PP, X.HW AS HW, "
+                 "COALESCE(X.KCSL,0) AS KCSL, X.AQKC AS AQKC, X.CBJ AS CBJ, "
+                 "(SELECT COALESCE(-SUM(L.SL),0) FROM KCLS AS L WHERE L.XMBH=X.XMBH AND L.LX IN ('3','4') "
+                 "AND L.LSRQ>=?) AS YL3 FROM XM AS X WHERE X.XMLX=? AND COALESCE(X.KCSL,0)<X.AQKC) AS T ORDER BY ID"),
+        { DateText(today.addMonths(-3)), partType() } };
+}
+
+qint64 suggestedQuantity(qint64 onHand, qint64 safety, qint64 useThreeMonths)
+{
+    const qint64 monthly = useThreeMonths > 0 ? (useThreeMonths + 2) / 3 : 0;
+    return qMax<qint64>(0, safety - onHand + monthly);
+}
+
+} // namespace Stock

@@ -1,0 +1,505 @@
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "orders/OrderLogic.h"
+#include "stock/StockLogic.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Stock;
+
+namespace
+{
+
+// Parts P1..P3, the service S1, two suppliers; a fixed day.
+void seed()
+{
+    Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 0)));
+    sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX, AQKC) VALUES ('P1', '机油滤清器', '00001', '配件', 5), "
+            "('P2', '刹车片', '00002', '配件', 2), ('P3', '火花塞', '00001', '配件', NULL), "
+            "('S1', '更换机油', '00005', '服务', NULL)");
+    sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '恒通配件'), ('00002', '顺达汽配')");
+    sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+}
+
+int onHand(const char* xmbh)
+{
+    return sqlValue("SELECT COALESCE(KCSL,0) FROM XM WHERE XMBH=?", { xmbh }).toInt();
+}
+
+qint64 cost(const char* xmbh)
+{
+    return sqlValue("SELECT COALESCE(CBJ,0) FROM XM WHERE XMBH=?", { xmbh }).toLongLong();
+}
+
+// Stock on hand is the sum of the ledger, and each movement starts where the one before it ended.
+void checkLedger()
+{
+    QCOMPARE(sqlValue("SELECT COUNT(*) FROM XM WHERE COALESCE(KCSL,0) <> "
+                      "(SELECT COALESCE(SUM(SL),0) FROM KCLS WHERE KCLS.XMBH=XM.XMBH)")
+                 .toInt(),
+        0);
+    QCOMPARE(sqlValue("SELECT COUNT(*) FROM KCLS WHERE QMSL <> QCSL + SL OR SL = 0").toInt(), 0);
+    QCOMPARE(sqlValue("SELECT COUNT(*) FROM (SELECT QCSL, LAG(QMSL, 1, 0) OVER (PARTITION BY XMBH ORDER BY ID) "
+                      "AS PREV FROM KCLS) WHERE QCSL <> PREV")
+                 .toInt(),
+        0);
+}
+
+Purchase purchase(const char* supplier, QVector<DocLine> lines, bool isReturn = false)
+{
+    Purchase p;
+    p.gysbh = QString::fromLatin1(supplier);
+    p.isReturn = isReturn;
+    p.lines = std::move(lines);
+    return p;
+}
+
+// A header and its cached lines, as the order editor holds them.
+struct Order {
+    DataSet header;
+    DataSet lines;
+    QString zdbh;
+    explicit Order(const char* number)
+        : zdbh(QString::fromLatin1(number))
+    {
+        header.setTable("WX");
+        lines.setTable("WXL");
+        lines.setCachedUpdates(true);
+        open();
+    }
+    void open()
+    {
+        QVERIFY(OpenQuery(header, "SELECT * FROM WX WHERE ZDBH=?", { zdbh }));
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID", { zdbh }));
+    }
+    void create()
+    {
+        QVERIFY(header.append());
+        header.setValue("ZDBH", zdbh);
+        header.setValue("KHBH", "00001");
+        header.setValue("SKZT", "1");
+    }
+    void addLine(const char* item, int sl)
+    {
+        QVERIFY(lines.append());
+        lines.setValue("ZDBH", zdbh);
+        lines.setValue("XMBH", item);
+        lines.setValue("SL", sl);
+        lines.setValue("DJ", M("100").toVariant());
+        QVERIFY(lines.post());
+    }
+    void setLine(int row, const char* field, const QVariant& v)
+    {
+        QVERIFY(lines.moveTo(row));
+        QVERIFY(lines.edit());
+        lines.setValue(field, v);
+        QVERIFY(lines.post());
+    }
+};
+
+} // namespace
+
+class TestStockLogic : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        Clock::setFixed({});
+    }
+
+    void upgradedFileEqualsNewFile()
+    {
+        MessageRecorder rec;
+        QString fresh;
+        auto schemaText = [] {
+            QStringList out;
+            QSqlQuery q(Store::connection());
+            q.exec("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
+            while (q.next())
+                out << q.value(0).toString() + ' ' + q.value(1).toString() + ' ' + q.value(2).toString();
+            return out;
+        };
+        {
+            TempDatabase db;
+            fresh = schemaText().join('\n');
+        }
+        TempDatabase db;
+        for (const QString& sql : olderVersionStatements(5)) // as version 5 left a file
+            sqlExec(sql);
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '滤清器', '00001', '配件')");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL) VALUES ('WX_202101290001', 'P1', 2)");
+        Store::closeDatabase();
+        QString error;
+        QVERIFY2(Store::openDatabase(db.path(), &error), qPrintable(error));
+        QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
+        QCOMPARE(schemaText().join('\n'), fresh);
+        // Old rows: nothing in stock, no cost yet.
+        QCOMPARE(onHand("P1"), 0);
+        QVERIFY(sqlValue("SELECT CBJ FROM WXL").isNull());
+        checkLedger();
+        QCOMPARE(rec.count(), 0);
+    }
+
+    void typedInput_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("quantityOk");
+        QTest::addColumn<bool>("costOk");
+        QTest::newRow("whole") << "3" << true << true;
+        QTest::newRow("decimal") << "2.5" << false << true;
+        QTest::newRow("zero") << "0" << false << true;
+        QTest::newRow("negative") << "-1" << false << false;
+        QTest::newRow("text") << "abc" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("huge") << "99999999999" << false << false;
+    }
+    void typedInput()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, quantityOk);
+        QFETCH(bool, costOk);
+        qint64 q = 0;
+        Money m;
+        QString why;
+        QCOMPARE(parseQuantity(text, &q, &why), quantityOk);
+        QCOMPARE(why.isEmpty(), quantityOk);
+        why.clear();
+        QCOMPARE(parseCost(text, &m, &why), costOk);
+        QCOMPARE(why.isEmpty(), costOk);
+    }
+
+    void movingAverages()
+    {
+        // 10 at 5.00, then 30 at 7.00: (50 + 210) / 40 = 6.50.
+        QCOMPARE(movingAverage(10, M("5"), 30, M("7")), M("6.5"));
+        // Nothing (or less) on hand: the purchase cost.
+        QCOMPARE(movingAverage(0, M("5"), 3, M("7")), M("7"));
+        QCOMPARE(movingAverage(-2, M("5"), 3, M("7")), M("7"));
+        // 3 at 1.0000 and 1 at 0.0001 -> 0.750025, rounded half up to 0.7500 (exactly: 3.0001/4 = 0.750025).
+        QCOMPARE(movingAverage(3, M("1"), 1, M("0.0001")), M("0.7500"));
+        QCOMPARE(movingAverage(1, M("0.0001"), 1, M("0.0002")), M("0.0002")); // 0.00015 rounds up
+    }
+
+    void purchasesReceiveAndReturn()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QString no;
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 10, M("5"), {} }, { "P2", 4, M("80"), "前轮" } }), false, &no));
+        QCOMPARE(no, QString("CG_202101290001"));
+        QVERIFY(savePurchase(purchase("00002", { { "P1", 30, M("7"), {} } }), false, &no));
+        QCOMPARE(no, QString("CG_202101290002"));
+        checkLedger();
+        QCOMPARE(onHand("P1"), 40);
+        QCOMPARE(cost("P1"), M("6.5").raw());
+        QCOMPARE(sqlValue("SELECT HJJE FROM CG WHERE CGBH='CG_202101290001'").toLongLong(), M("370").raw());
+        QCOMPARE(sqlValue("SELECT group_concat(LX || ':' || SL || ':' || QCSL || '>' || QMSL, ',') FROM "
+                          "(SELECT * FROM KCLS WHERE XMBH='P1' ORDER BY ID)")
+                     .toString(),
+            QString("1:10:0>10,1:30:10>40"));
+
+        // A return takes stock back at its own price and leaves the average as it is.
+        QVERIFY(savePurchase(purchase("00002", { { "P1", 5, M("7"), {} } }, true), false, &no));
+        QCOMPARE(no, QString("CT_202101290001"));
+        QCOMPARE(onHand("P1"), 35);
+        QCOMPARE(cost("P1"), M("6.5").raw());
+        QCOMPARE(sqlValue("SELECT CGLX FROM CG WHERE CGBH=?", { no }).toString(), QString("2"));
+        checkLedger();
+        QCOMPARE(rec.count(), 0);
+
+        // Refused with a message, nothing written.
+        const int documents = sqlValue("SELECT COUNT(*) FROM CG").toInt();
+        const struct {
+            Purchase p;
+            const char* message;
+        } refused[] = {
+            { purchase("00001", { { "S1", 1, M("5"), {} } }), "第1行：“S1”是服务项目，不能采购" },
+            { purchase("", { { "P1", 1, M("5"), {} } }), "供应商不能为空值" },
+            { purchase("00009", { { "P1", 1, M("5"), {} } }), "供应商“00009”不存在" },
+            { purchase("00001", {}), "请至少录入一行明细" },
+            { purchase("00001", { { "P1", 1, M("5"), {} }, { "P2", 0, M("5"), {} } }), "第2行：数量必须大于0" },
+            { purchase("00001", { { "P1", 1, M("-5"), {} } }), "第1行：单价不能小于0" },
+            { purchase("00001", { { "PX", 1, M("5"), {} } }), "第1行：项目编号“PX”不存在" },
+        };
+        for (const auto& r : refused) {
+            QVERIFY(!savePurchase(r.p, false));
+            QCOMPARE(rec.take(), QStringList { QString::fromUtf8(r.message) });
+        }
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CG").toInt(), documents);
+
+        // Returning more than is on hand: refused unless the user agreed to go below zero.
+        const Purchase tooMany = purchase("00001", { { "P2", 6, M("80"), {} } }, true);
+        QCOMPARE(returnShortages(tooMany).size(), 1);
+        QCOMPARE(returnShortages(tooMany).at(0).onHand, 4LL);
+        QVERIFY(!savePurchase(tooMany, false));
+        QVERIFY(rec.takeOne().contains("库存不足"));
+        QCOMPARE(onHand("P2"), 4);
+        QVERIFY(savePurchase(tooMany, true));
+        QCOMPARE(onHand("P2"), -2);
+        checkLedger();
+        // A purchase into negative stock takes its own cost as the average.
+        QVERIFY(savePurchase(purchase("00001", { { "P2", 10, M("90"), {} } }), false));
+        QCOMPARE(onHand("P2"), 8);
+        QCOMPARE(cost("P2"), M("90").raw());
+        checkLedger();
+    }
+
+    void failureHalfWayLeavesNothing()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 10, M("5"), {} }, { "P3", 10, M("2"), {} } }), false));
+        sqlExec("CREATE TRIGGER boom BEFORE INSERT ON KCLS WHEN NEW.XMBH='P3' BEGIN SELECT RAISE(ABORT, 'boom'); END");
+
+        // A purchase whose second movement fails.
+        QVERIFY(!savePurchase(purchase("00001", { { "P1", 5, M("9"), {} }, { "P3", 1, M("2"), {} } }), false));
+        QVERIFY(rec.takeOne().contains("boom"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CG").toInt(), 1);
+        QCOMPARE(onHand("P1"), 10);
+        QCOMPARE(cost("P1"), M("5").raw());
+        checkLedger();
+
+        // An order whose second part fails to issue: header, lines and the first issue all go.
+        Order o("WX_202101290001");
+        o.create();
+        o.addLine("P1", 2);
+        o.addLine("P3", 1);
+        QString error = "x";
+        QVERIFY(!Orders::SaveOrder(o.header, o.lines, &error));
+        QVERIFY(error.isEmpty()); // shown already
+        QVERIFY(rec.takeOne().contains("boom"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXL").toInt(), 0);
+        QCOMPARE(onHand("P1"), 10);
+        checkLedger();
+
+        // A stocktake whose second adjustment fails.
+        QVERIFY(!bookStocktake({ { "P1", 7 }, { "P3", 3 } }, {}));
+        QVERIFY(rec.takeOne().contains("boom"));
+        QCOMPARE(onHand("P1"), 10);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM PD").toInt(), 0);
+        checkLedger();
+
+        sqlExec("DROP TRIGGER boom");
+        QVERIFY(Orders::SaveOrder(o.header, o.lines, &error));
+        QCOMPARE(onHand("P1"), 8);
+        QCOMPARE(onHand("P3"), 9);
+        checkLedger();
+    }
+
+    void ordersIssueTheirParts()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 10, M("5"), {} }, { "P2", 10, M("80"), {} } }), false));
+
+        Order o("WX_202101290001");
+        o.create();
+        o.addLine("P1", 2);
+        o.addLine("S1", 1);
+        o.addLine("P1", 1);
+        o.addLine("P2", 4);
+        QVERIFY(Orders::SaveOrder(o.header, o.lines));
+        QCOMPARE(onHand("P1"), 7);
+        QCOMPARE(onHand("P2"), 6);
+        checkLedger();
+        // Each part line keeps its cost at issue; a service has none.
+        QCOMPARE(sqlValue("SELECT group_concat(XMBH || '=' || COALESCE(CBJ, '-'), ',') FROM "
+                          "(SELECT * FROM WXL ORDER BY ID)")
+                     .toString(),
+            QString("P1=50000,S1=-,P1=50000,P2=800000"));
+        QCOMPARE(sqlValue("SELECT group_concat(LX || ':' || SL || ':' || DJ, ',') FROM KCLS WHERE DJBH=?", { o.zdbh })
+                     .toString(),
+            QString("3:-3:50000,3:-4:800000"));
+
+        // A later purchase changes the average; the lines issued before keep their cost.
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 7, M("7"), {} } }), false));
+        QCOMPARE(cost("P1"), M("6").raw());
+
+        // Saving again issues only the difference: one more P1, two P2 back, the P1 line given to P3.
+        o.open();
+        QVERIFY(o.header.edit());
+        o.setLine(0, "SL", 3); // P1 2 -> 3
+        o.setLine(3, "SL", 2); // P2 4 -> 2
+        QVERIFY(Orders::SaveOrder(o.header, o.lines));
+        QCOMPARE(onHand("P1"), 13);
+        QCOMPARE(onHand("P2"), 8);
+        QCOMPARE(sqlValue("SELECT CBJ FROM WXL WHERE XMBH='P1' ORDER BY ID LIMIT 1").toLongLong(), 50000LL);
+        checkLedger();
+
+        // The second P1 line (1) becomes a P3 line: one P1 back, one P3 out at P3's cost.
+        QVERIFY(savePurchase(purchase("00001", { { "P3", 5, M("2"), {} } }), false));
+        o.open();
+        QVERIFY(o.header.edit());
+        o.setLine(2, "XMBH", "P3");
+        QVERIFY(Orders::SaveOrder(o.header, o.lines));
+        QCOMPARE(onHand("P1"), 14);
+        QCOMPARE(onHand("P3"), 4);
+        QCOMPARE(sqlValue("SELECT group_concat(XMBH || '=' || COALESCE(CBJ, '-'), ',') FROM "
+                          "(SELECT * FROM WXL ORDER BY ID)")
+                     .toString(),
+            QString("P1=50000,S1=-,P3=20000,P2=800000"));
+        checkLedger();
+    }
+
+    void belowZeroIsAskedOrForbidden()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 2, M("5"), {} } }), false));
+
+        Order o("WX_202101290001");
+        o.create();
+        o.addLine("P1", 3);
+        // Declined: nothing written, the order still being entered.
+        rec.answer(false);
+        QString error = "x";
+        QVERIFY(!Orders::SaveOrder(o.header, o.lines, &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(rec.titles(), QStringList { "库存不足" });
+        QVERIFY(rec.takeOne().contains("“P1 机油滤清器” 现有 2，需要 3"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
+        QCOMPARE(o.header.state(), DataSet::State::Insert);
+        QCOMPARE(onHand("P1"), 2);
+
+        // Forbidden by the preference: refused without a question.
+        setNegativeStockAllowed(false);
+        QVERIFY(!negativeStockAllowed());
+        QVERIFY(!Orders::SaveOrder(o.header, o.lines, &error));
+        QVERIFY(rec.takeOne().startsWith("库存不足，不能保存"));
+        QCOMPARE(onHand("P1"), 2);
+
+        // Allowed again and accepted: stock goes below zero.
+        setNegativeStockAllowed(true);
+        rec.answer(true);
+        QVERIFY(Orders::SaveOrder(o.header, o.lines, &error));
+        QVERIFY(rec.takeOne().contains("库存不足"));
+        QCOMPARE(onHand("P1"), -1);
+        checkLedger();
+
+        // Saving again without a change asks nothing.
+        o.open();
+        QVERIFY(o.header.edit());
+        QVERIFY(Orders::SaveOrder(o.header, o.lines, &error));
+        QCOMPARE(rec.count(), 0);
+
+        // Deleting the order returns its parts.
+        QVERIFY(Orders::DeleteOrder(o.header));
+        QCOMPARE(onHand("P1"), 2);
+        QCOMPARE(sqlValue("SELECT group_concat(LX || ':' || SL, ',') FROM KCLS WHERE DJBH=?", { o.zdbh }).toString(),
+            QString("3:-3,4:3"));
+        checkLedger();
+    }
+
+    void stocktakeBooksDifferences()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 10, M("5"), {} }, { "P2", 3, M("80"), {} } }), false));
+        QString no;
+        int booked = -1;
+        QVERIFY(bookStocktake({ { "P1", 8 }, { "P2", 3 }, { "P3", 4 } }, "年底盘点", &no, &booked));
+        QCOMPARE(no, QString("PD_202101290001"));
+        QCOMPARE(booked, 2);
+        QCOMPARE(onHand("P1"), 8);
+        QCOMPARE(onHand("P3"), 4);
+        QCOMPARE(sqlValue("SELECT group_concat(XMBH || ':' || SL || ':' || QCSL || '>' || QMSL, ',') FROM KCLS "
+                          "WHERE LX='5'")
+                     .toString(),
+            QString("P1:-2:10>8,P3:4:0>4"));
+        QCOMPARE(cost("P1"), M("5").raw()); // adjustments leave the average
+        checkLedger();
+        QVERIFY(!bookStocktake({ { "P1", -1 } }, {}));
+        QCOMPARE(rec.takeOne(), QString("“P1”的实盘数量必须是不小于0的整数"));
+        QVERIFY(!bookStocktake({ { "S1", 1 } }, {}));
+        QVERIFY(rec.takeOne().contains("服务项目"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM PD").toInt(), 1);
+        checkLedger();
+    }
+
+    void payablesFollowPurchasesAndPayments()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 10, M("100"), {} } }), false));
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 2, M("100"), {} } }, true), false));
+        Balance b;
+        QVERIFY(supplierBalance("00001", &b));
+        QCOMPARE(b.owed(), M("800"));
+        QString no;
+        QVERIFY(paySupplier("00001", M("300"), M("800"), "00001", "转账", &no));
+        QCOMPARE(no, QString("FK_202101290001"));
+        QVERIFY(supplierBalance("00001", &b));
+        QCOMPARE(b.paid, M("300"));
+        QCOMPARE(b.owed(), M("500"));
+        QVERIFY(!paySupplier("00001", M("600"), M("500"), "00001", {}));
+        QCOMPARE(rec.takeOne(), QString("付款金额不能大于应付余额 500.00"));
+        QVERIFY(!paySupplier("00001", M("100"), M("800"), "00001", {})); // a stale balance
+        QVERIFY(rec.takeOne().startsWith("该供应商的应付余额已变化"));
+        QVERIFY(!paySupplier("00001", M("0"), M("500"), "00001", {}));
+        QCOMPARE(rec.takeOne(), QString("付款金额必须大于0"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM GYFK").toInt(), 1);
+
+        DataSet list;
+        const Statement st = payablesStatement();
+        QVERIFY(OpenQuery(list, st.sql, st.params));
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(list.value(0, "YFJE").toLongLong(), M("500").raw());
+        QCOMPARE(list.value(0, "THJE").toLongLong(), M("200").raw());
+        QCOMPARE(list.value(1, "YFJE").toLongLong(), 0LL);
+    }
+
+    void lowStockSuggestsQuantities()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 20, M("5"), {} }, { "P2", 1, M("80"), {} } }), false));
+        // Three months of use of P1: 16 issued, 2 brought back; one issue older than that.
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT) VALUES ('WX_202101290001', '2021-01-29', '00001', '1')");
+        Movement m;
+        m.xmbh = "P1";
+        m.docNo = "WX_202101290001";
+        m.docId = 1;
+        QString error;
+        for (const auto& [move, change, day] : { std::tuple { Move::OrderIssue, -16, QDate(2020, 12, 1) },
+                 std::tuple { Move::OrderReturn, 2, QDate(2021, 1, 2) },
+                 std::tuple { Move::OrderIssue, -1, QDate(2020, 10, 1) } }) {
+            Clock::setFixed(QDateTime(day, QTime(9, 0)));
+            m.move = move;
+            m.change = change;
+            QVERIFY2(book(m, false, &error), qPrintable(error));
+        }
+        checkLedger();
+        DataSet list;
+        const Statement st = lowStockStatement(QDate(2021, 1, 29));
+        QVERIFY(OpenQuery(list, st.sql, st.params));
+        // P1: 5 on hand, safety 5: not under. P2: 1 under 2.
+        QCOMPARE(list.rowCount(), 1);
+        QCOMPARE(list.value(0, "XMBH").toString(), QString("P2"));
+        sqlExec("UPDATE XM SET AQKC=10 WHERE XMBH='P1'");
+        QVERIFY(list.reopen());
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(list.value(0, "YL3").toLongLong(), 14LL);
+        QCOMPARE(list.value(0, "YJYL").toLongLong(), 5LL); // 14 / 3, rounded up
+        QCOMPARE(list.value(0, "JYSL").toLongLong(), 10LL - 5 + 5);
+        QCOMPARE(suggestedQuantity(3, 10, 14), 12LL);
+        QCOMPARE(suggestedQuantity(1, 2, 0), 1LL);
+        QCOMPARE(suggestedQuantity(9, 2, 0), 0LL);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStockLogic)
+#include "test_stock_logic.moc"
