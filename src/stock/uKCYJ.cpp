@@ -1,0 +1,100 @@
+#include "stock/uKCYJ.h"
+
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/uSys.h"
+#include "stock/StockLogic.h"
+#include "stock/uCG.h"
+#include "ui/GridSupport.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+TfrmKCYJ::TfrmKCYJ(QWidget* parent)
+    : QDialog(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint)
+    , qryKCYJ(new DataSet(this))
+{
+    setObjectName(QStringLiteral("TfrmKCYJ"));
+    setWindowTitle(QStringLiteral("库存预警"));
+    qryKCYJ->setObjectName(QStringLiteral("qryKCYJ"));
+    qryKCYJ->setFieldKind(QStringLiteral("CBJ"), Store::Kind::Money);
+    grdKCYJ = new QTableView(this);
+    grdKCYJ->setObjectName(QStringLiteral("grdKCYJ"));
+    setUpReadOnlyGrid(grdKCYJ, qryKCYJ->model());
+    auto button = [this](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    btnCG = button("btnCG", "生成采购单");
+    btnRefresh = button("btnRefresh", "刷新");
+    btnTC = button("btnTC", "退出");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnCG);
+    buttons->addWidget(btnRefresh);
+    buttons->addStretch(1);
+    buttons->addWidget(btnTC);
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(grdKCYJ, 1);
+    root->addLayout(buttons);
+    connect(btnCG, &QPushButton::clicked, this, &TfrmKCYJ::btnCGClick);
+    connect(btnRefresh, &QPushButton::clicked, this, &TfrmKCYJ::btnRefreshClick);
+    connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
+    btnRefreshClick();
+    resize(1000, 560);
+}
+
+void TfrmKCYJ::btnRefreshClick()
+{
+    const Stock::Statement st = Stock::lowStockStatement(Clock::today());
+    OpenQuery(*qryKCYJ, st.sql, st.params);
+    const QList<QPair<const char*, const char*>> captions = { { "XMBH", "项目编号" }, { "XMMC", "项目名称" },
+        { "GG", "规格" }, { "PP", "品牌" }, { "HW", "货位" }, { "KCSL", "库存数量" }, { "AQKC", "安全库存" },
+        { "CBJ", "成本价" }, { "YL3", "近三月用量" }, { "YJYL", "月均用量" }, { "JYSL", "建议采购" } };
+    for (const auto& [f, c] : captions)
+        qryKCYJ->model()->setCaption(QString::fromLatin1(f), QString::fromUtf8(c));
+    const int id = qryKCYJ->fieldIndex(QStringLiteral("ID"));
+    if (id >= 0)
+        grdKCYJ->setColumnHidden(id, true);
+    grdKCYJ->resizeColumnsToContents();
+    btnCG->setEnabled(qryKCYJ->rowCount() > 0);
+}
+
+TfrmCG* TfrmKCYJ::draftPurchase()
+{
+    auto* screen = new TfrmCG(this);
+    for (int r = 0; r < qryKCYJ->rowCount(); ++r) {
+        const qint64 quantity = qryKCYJ->value(r, QStringLiteral("JYSL")).toLongLong();
+        if (quantity <= 0)
+            continue;
+        const QVariant cost = qryKCYJ->value(r, QStringLiteral("CBJ"));
+        screen->addLine(qryKCYJ->value(r, QStringLiteral("XMBH")).toString(), QString::number(quantity),
+            Money::fromVariant(cost).toPlain());
+    }
+    if (!qryKCYJ->isEmpty()) {
+        bool ok = false;
+        const QVariant supplier = QueryValue(
+            QStringLiteral("SELECT C.GYSBH FROM CGL AS L JOIN CG AS C ON C.CGBH=L.CGBH WHERE L.XMBH=? AND C.CGLX='1' "
+                           "ORDER BY L.ID DESC LIMIT 1"),
+            { qryKCYJ->value(0, QStringLiteral("XMBH")) }, &ok);
+        if (ok && supplier.isValid())
+            screen->setSupplier(supplier.toString());
+    }
+    return screen;
+}
+
+void TfrmKCYJ::btnCGClick()
+{
+    std::unique_ptr<TfrmCG> screen(draftPurchase());
+    screen->exec();
+    btnRefreshClick();
+}

@@ -1,0 +1,301 @@
+#include "TestSupport.h"
+#include "app/uMain.h"
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "stock/uCG.h"
+#include "stock/uGYS.h"
+#include "stock/uKC.h"
+#include "stock/uKCYJ.h"
+#include "stock/uPD.h"
+#include "stock/uYFK.h"
+#include "ui/GridFooter.h"
+#include "ui/MoneyEdit.h"
+#include "ui/uDataM.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+namespace
+{
+
+template <typename W> bool showActive(W& w)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    return QTest::qWaitForWindowExposed(&w);
+}
+
+void seed()
+{
+    Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 0)));
+    sqlExec("INSERT INTO XM (XMBH, XMMC, GG, DWBH, XMLX, AQKC, HW) VALUES ('P1', '机油滤清器', 'W712', '00001', "
+            "'配件', 5, 'A-01'), ('P2', '刹车片', '前', '00002', '配件', 2, 'B-02'), "
+            "('S1', '更换机油', NULL, '00005', '服务', NULL, NULL)");
+    sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '恒通配件')");
+}
+
+// Stock on hand is the sum of the ledger.
+int ledgerMismatches()
+{
+    return sqlValue("SELECT COUNT(*) FROM XM WHERE COALESCE(KCSL,0) <> "
+                    "(SELECT COALESCE(SUM(SL),0) FROM KCLS WHERE KCLS.XMBH=XM.XMBH)")
+        .toInt();
+}
+
+// Types a line into the purchase entry row: item, quantity, cost, Enter.
+void typeLine(TfrmCG& w, const QString& item, const QString& quantity, const QString& cost)
+{
+    w.edtXMBH->setFocus();
+    w.edtXMBH->clear();
+    typeText(w.edtXMBH, item);
+    QTest::keyClick(w.edtXMBH, Qt::Key_Tab);
+    w.edtSL->clear();
+    typeText(w.edtSL, quantity);
+    w.edtDJ->setFocus();
+    w.edtDJ->clear();
+    typeText(w.edtDJ, cost);
+    QTest::keyClick(w.edtDJ, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestStockUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        Clock::setFixed({});
+    }
+
+    void mainWindowOpensStock()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        TfrmMain menu(dm);
+        FIND(QPushButton, kc, &menu, "btnKC");
+        QCOMPARE(kc->text(), QString("库存管理"));
+        seed();
+        TfrmKC w(dm);
+        QCOMPARE(w.objectName(), QString("TfrmKC"));
+        QVERIFY(showActive(w));
+        // Parts only, with their movements below.
+        QCOMPARE(w.qryKC->rowCount(), 2);
+        QCOMPARE(w.grdKCFooter->text(w.qryKC->fieldIndex("XMBH")), QString("列出 2 / 共 2 种"));
+        QCOMPARE(w.grdKCFooter->text(w.qryKC->fieldIndex("AQKC")), QString("低于安全库存 2"));
+        stockUp("P2", 3);
+        w.refresh();
+        QVERIFY(w.qryKC->moveTo(1));
+        QCOMPARE(w.qryKCLS->rowCount(), 1);
+        QCOMPARE(w.qryKCLS->text("LXMC"), QString("盘点调整"));
+        QCOMPARE(w.qryKCLS->value("QMSL").toInt(), 3);
+        QCOMPARE(w.grdKCFooter->text(w.qryKC->fieldIndex("AQKC")), QString("低于安全库存 1"));
+        typeText(w.edtSearch, "B-02");
+        QTest::keyClick(w.edtSearch, Qt::Key_Return);
+        QCOMPARE(w.qryKC->rowCount(), 1);
+        QCOMPARE(w.qryKC->text("XMBH"), QString("P2"));
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void suppliersOnTheFrame()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmGYS w;
+        QVERIFY(showActive(w));
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        QCOMPARE(w.qryGYS->text("GYSBH"), QString("00001"));
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList { "供应商名称不能为空值" });
+        typeText(w.dbdtGYSMC, "恒通配件");
+        typeText(w.dbdtDH, "0755-1234");
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(w.qryGYS->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT GYSMC || '/' || DH FROM GYS WHERE GYSBH='00001'").toString(),
+            QString("恒通配件/0755-1234"));
+        // In use by a purchase: refused without a question.
+        sqlExec("INSERT INTO CG (CGBH, GYSBH, CGLX, HJJE) VALUES ('CG_202101290001', '00001', '1', 0)");
+        rec.clear();
+        QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList { "此供应商已使用，不能删除！" });
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM GYS").toInt(), 1);
+        sqlExec("DELETE FROM CG");
+        rec.answer(true);
+        QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM GYS").toInt(), 0);
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void purchaseByKeyboard()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        TfrmCG w;
+        QVERIFY(showActive(w));
+        // Bad input is refused with a message and nothing is added.
+        const struct {
+            const char* item;
+            const char* quantity;
+            const char* cost;
+            const char* message;
+        } refused[] = {
+            { "P1", "-1", "5", "数量必须大于0" },
+            { "P1", "abc", "5", "数量必须是整数" },
+            { "P1", "2", "-5", "单价不能小于0" },
+            { "P1", "2", "abc", "单价必须是数字" },
+            { "S1", "1", "5", "“S1”是服务项目，不能采购" },
+            { "PX", "1", "5", "项目编号“PX”不存在" },
+        };
+        for (const auto& r : refused) {
+            rec.clear();
+            typeLine(w, r.item, r.quantity, r.cost);
+            QCOMPARE(rec.texts(), QStringList { QString::fromUtf8(r.message) });
+        }
+        QCOMPARE(w.lineCount(), 0);
+
+        rec.clear();
+        typeLine(w, "P1", "10", "5");
+        typeLine(w, "P2", "4", "80.5");
+        QCOMPARE(w.lineCount(), 2);
+        QCOMPARE(w.grdLines->item(1, 5)->text(), QString("322.00"));
+        QCOMPARE(w.lblHJJE->text(), QString("共 2 行    合计金额：372.00"));
+        QCOMPARE(focusName(), QString("edtXMBH")); // ready for the next line
+        QVERIFY(!w.btnSaveClick());
+        QCOMPARE(rec.texts(), QStringList { "供应商不能为空值" });
+        w.setSupplier("00001");
+        rec.clear();
+        QVERIFY(w.btnSaveClick());
+        QCOMPARE(rec.texts(), QStringList { "采购单 CG_202101290001 已保存" });
+        QCOMPARE(w.lineCount(), 0);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 4);
+        QCOMPARE(sqlValue("SELECT CBJ FROM XM WHERE XMBH='P2'").toLongLong(), 805000LL);
+        QCOMPARE(w.qryCG->rowCount(), 1);
+        QCOMPARE(w.qryCGL->rowCount(), 2);
+
+        // A return beyond the stock asks first; declined, nothing is written.
+        w.setReturn(true);
+        QCOMPARE(w.windowTitle(), QString("采购退货"));
+        typeLine(w, "P2", "5", "80.5");
+        rec.clear();
+        rec.answer(false);
+        QVERIFY(!w.btnSaveClick());
+        QCOMPARE(rec.titles(), QStringList { "库存不足" });
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 4);
+        w.btnDelLineClick();
+        typeLine(w, "P2", "1", "80.5");
+        rec.clear();
+        QVERIFY(w.btnSaveClick());
+        QCOMPARE(rec.texts(), QStringList { "退货单 CT_202101290001 已保存" });
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 3);
+        QCOMPARE(ledgerMismatches(), 0);
+
+        // Leaving with lines typed asks first.
+        typeLine(w, "P1", "1", "5");
+        rec.answer(false);
+        w.reject();
+        QVERIFY(w.isVisible());
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void stocktakeBooksCountedParts()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        stockUp("P1", 10);
+        TfrmPD w;
+        QVERIFY(showActive(w));
+        QCOMPARE(w.grdPD->rowCount(), 2);
+        const int row = w.rowOf("P1");
+        QCOMPARE(w.grdPD->item(row, 4)->text(), QString("10"));
+        auto count = [&](int r, const QString& text) {
+            w.grdPD->setCurrentCell(r, TfrmPD::CountedColumn);
+            w.grdPD->setFocus();
+            QTest::keyClick(w.grdPD, Qt::Key_F2);
+            QWidget* editor = QApplication::focusWidget();
+            QVERIFY(editor);
+            typeText(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        count(row, "-3");
+        QCOMPARE(rec.texts(), QStringList { "实盘数量必须是不小于0的整数" });
+        QCOMPARE(w.grdPD->item(row, TfrmPD::CountedColumn)->text(), QString());
+        rec.clear();
+        count(row, "8");
+        QCOMPARE(w.grdPD->item(row, 6)->text(), QString("-2"));
+        QCOMPARE(w.lblSummary->text(), QString("共 2 种，已盘 1 种，盘盈 0 种，盘亏 1 种"));
+        rec.answer(false); // not yet
+        QVERIFY(!w.btnBookClick());
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 10);
+        rec.answer(true);
+        QVERIFY(w.btnBookClick());
+        QCOMPARE(rec.last(), QString("盘点单 PD_202101290001 已入账，调整 1 种配件"));
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 8);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 0); // not counted, not touched
+        QCOMPARE(w.grdPD->item(w.rowOf("P1"), 4)->text(), QString("8"));
+        QCOMPARE(ledgerMismatches(), 0);
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void lowStockDraftsAPurchase()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        stockUp("P1", 1);
+        sqlExec("UPDATE XM SET CBJ=55000 WHERE XMBH='P1'");
+        TfrmKCYJ w;
+        QVERIFY(showActive(w));
+        QCOMPARE(w.qryKCYJ->rowCount(), 2);
+        QCOMPARE(w.qryKCYJ->value(0, "JYSL").toInt(), 4);
+        std::unique_ptr<TfrmCG> draft(w.draftPurchase());
+        QCOMPARE(draft->lineCount(), 2);
+        QCOMPARE(draft->grdLines->item(0, 0)->text(), QString("P1"));
+        QCOMPARE(draft->grdLines->item(0, 3)->text(), QString("4"));
+        QCOMPARE(draft->grdLines->item(0, 4)->text(), QString("5.50"));
+        QCOMPARE(draft->grdLines->item(1, 3)->text(), QString("2"));
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+
+    void payingASupplier()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("INSERT INTO CG (CGBH, CGRQ, GYSBH, CGLX, HJJE) VALUES ('CG_202101290001', '2021-01-29', '00001', "
+                "'1', 5000000)");
+        TfrmYFK w;
+        QVERIFY(showActive(w));
+        QCOMPARE(w.qryYFK->rowCount(), 1);
+        QCOMPARE(w.qryYFK->value("YFJE").toLongLong(), 5000000LL);
+        TfrmFK pay("00001", "恒通配件", Money::fromUnits(500), &w);
+        QVERIFY(showActive(pay));
+        QCOMPARE(pay.edtFKJE->value(), Money::fromUnits(500));
+        pay.edtFKJE->setFocus();
+        pay.edtFKJE->selectAll();
+        typeText(pay.edtFKJE, "600");
+        QVERIFY(!pay.btnOKClick());
+        QCOMPARE(rec.last(), QString("付款金额不能大于应付余额 500.00"));
+        pay.edtFKJE->selectAll();
+        typeText(pay.edtFKJE, "200");
+        QVERIFY(pay.btnOKClick());
+        w.refresh();
+        QCOMPARE(w.qryYFK->value("YFJE").toLongLong(), 3000000LL);
+        QCOMPARE(w.qryFK->rowCount(), 1);
+        QCOMPARE(w.qryFK->text("FKMC"), QString("现金"));
+        QCOMPARE(rec.unexpected(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestStockUi)
+#include "test_stock_ui.moc"
