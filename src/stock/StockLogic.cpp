@@ -234,9 +234,7 @@ bool confirmShortages(const QVector<Shortage>& shortages, bool* approved)
         Messages::show(QStringLiteral("库存不足，不能保存：\n") + shortageText(shortages));
         return false;
     }
-    if (!Messages::confirm(
-            QStringLiteral("库存不足：\n") + shortageText(shortages) + QStringLiteral("\n保存后库存将小于0，确定继续吗？"),
-            QStringLiteral("库存不足")))
+    if (!Messages::confirmTitled(QStringLiteral("库存不足"), QStringLiteral("库存不足：\n") + shortageText(shortages) + QStringLiteral("\n保存后库存将小于0，确定继续吗？")))
         return false;
     *approved = true;
     return true;

@@ -292,7 +292,7 @@ bool TfrmCG::addLine(const QString& xmbh, const QString& quantity, const QString
         line.unitCost.toGrouped(), line.unitCost.times(line.quantity).toGrouped() };
     for (int c = 0; c < cells.size(); ++c) {
         auto* item = new QTableWidgetItem(cells.at(c));
-        item->setTextAlignment(c >= 3 ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter));
+        item->setTextAlignment(c >= 3 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
         grdLines->setItem(row, c, item);
     }
     grdLines->setCurrentCell(row, 0);
@@ -384,7 +384,7 @@ void TfrmCG::clearDocument()
 void TfrmCG::btnNewClick()
 {
     if (!m_lines.isEmpty()
-        && !Messages::confirm(QStringLiteral("当前单据尚未保存，确定放弃吗？"), QStringLiteral("新单")))
+        && !Messages::confirmTitled(QStringLiteral("新单"), QStringLiteral("当前单据尚未保存，确定放弃吗？")))
         return;
     clearDocument();
     edtXMBH->setFocus();
@@ -409,7 +409,7 @@ void TfrmCG::followDocument()
 void TfrmCG::reject()
 {
     if (!m_lines.isEmpty()
-        && !Messages::confirm(QStringLiteral("当前单据尚未保存，确定退出吗？"), QStringLiteral("退出")))
+        && !Messages::confirmTitled(QStringLiteral("退出"), QStringLiteral("当前单据尚未保存，确定退出吗？")))
         return;
     QDialog::reject();
 }

@@ -82,7 +82,7 @@ TfrmPD::TfrmPD(QWidget* parent)
 void TfrmPD::btnLoadClick()
 {
     if (hasCounts()
-        && !Messages::confirm(QStringLiteral("已录入的实盘数量尚未入账，重新载入将清除，确定吗？"), QStringLiteral("载入")))
+        && !Messages::confirmTitled(QStringLiteral("载入"), QStringLiteral("已录入的实盘数量尚未入账，重新载入将清除，确定吗？")))
         return;
     QString sql = QStringLiteral("SELECT XMBH, XMMC, GG, HW, COALESCE(KCSL,0) FROM XM WHERE XMLX=?");
     QVariantList params { Stock::partType() };
@@ -109,15 +109,15 @@ void TfrmPD::btnLoadClick()
                 auto* item = new QTableWidgetItem(q.value(c).toString());
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
                 if (c == kBookColumn)
-                    item->setTextAlignment(int(Qt::AlignRight | Qt::AlignVCenter));
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 grdPD->setItem(row, c, item);
             }
             auto* counted = new QTableWidgetItem();
-            counted->setTextAlignment(int(Qt::AlignRight | Qt::AlignVCenter));
+            counted->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grdPD->setItem(row, CountedColumn, counted);
             auto* diff = new QTableWidgetItem();
             diff->setFlags(diff->flags() & ~Qt::ItemIsEditable);
-            diff->setTextAlignment(int(Qt::AlignRight | Qt::AlignVCenter));
+            diff->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grdPD->setItem(row, kDiffColumn, diff);
         }
     }
@@ -206,10 +206,9 @@ bool TfrmPD::btnBookClick()
         Messages::show(QStringLiteral("请先录入实盘数量"));
         return false;
     }
-    if (!Messages::confirm(QStringLiteral("已盘 %1 种，其中 %2 种与账面不符。\n差异将作为盘点调整记入库存，确定入账吗？")
+    if (!Messages::confirmTitled(QStringLiteral("盘点入账"), QStringLiteral("已盘 %1 种，其中 %2 种与账面不符。\n差异将作为盘点调整记入库存，确定入账吗？")
                                .arg(counts.size())
-                               .arg(differences),
-            QStringLiteral("盘点入账")))
+                               .arg(differences)))
         return false;
     QString number;
     int booked = 0;
@@ -228,7 +227,7 @@ bool TfrmPD::btnBookClick()
 void TfrmPD::reject()
 {
     if (hasCounts()
-        && !Messages::confirm(QStringLiteral("已录入的实盘数量尚未入账，确定退出吗？"), QStringLiteral("退出")))
+        && !Messages::confirmTitled(QStringLiteral("退出"), QStringLiteral("已录入的实盘数量尚未入账，确定退出吗？")))
         return;
     QDialog::reject();
 }

@@ -39,14 +39,17 @@ qint64 cost(const char* xmbh)
 // Stock on hand is the sum of the ledger, and each movement starts where the one before it ended.
 void checkLedger()
 {
-    QCOMPARE(sqlValue("SELECT COUNT(*) FROM XM WHERE COALESCE(KCSL,0) <> "
-                      "(SELECT COALESCE(SUM(SL),0) FROM KCLS WHERE KCLS.XMBH=XM.XMBH)")
-                 .toInt(),
+    // Each count must come back: a statement that fails would read as 0.
+    auto count = [](const char* sql) {
+        const QVariant v = sqlValue(sql);
+        return v.isValid() ? v.toInt() : -1;
+    };
+    QCOMPARE(count("SELECT COUNT(*) FROM XM WHERE COALESCE(KCSL,0) <> "
+                   "(SELECT COALESCE(SUM(SL),0) FROM KCLS WHERE KCLS.XMBH=XM.XMBH)"),
         0);
-    QCOMPARE(sqlValue("SELECT COUNT(*) FROM KCLS WHERE QMSL <> QCSL + SL OR SL = 0").toInt(), 0);
-    QCOMPARE(sqlValue("SELECT COUNT(*) FROM (SELECT QCSL, LAG(QMSL, 1, 0) OVER (PARTITION BY XMBH ORDER BY ID) "
-                      "AS PREV FROM KCLS) WHERE QCSL <> PREV")
-                 .toInt(),
+    QCOMPARE(count("SELECT COUNT(*) FROM KCLS WHERE QMSL <> QCSL + SL OR SL = 0"), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM (SELECT QCSL, LAG(QMSL, 1, 0) OVER (PARTITION BY XMBH ORDER BY ID) "
+                   "AS PREV FROM KCLS) AS T WHERE QCSL <> PREV"),
         0);
 }
 
@@ -115,6 +118,7 @@ private slots:
 
     void upgradedFileEqualsNewFile()
     {
+        SKIP_ON_SERVER("the server's own upgrade is checked below");
         MessageRecorder rec;
         QString fresh;
         auto schemaText = [] {
@@ -144,6 +148,50 @@ private slots:
         QVERIFY(sqlValue("SELECT CBJ FROM WXL").isNull());
         checkLedger();
         QCOMPARE(rec.count(), 0);
+    }
+
+    // A server database of the version before stock (the version that brought the server) is upgraded
+    // when the program connects, and ends as a new one does.
+    void serverDatabaseUpgradesToStock()
+    {
+        SKIP_ON_SERVER_ONLY();
+        MessageRecorder rec;
+        auto schemaText = [] {
+            QStringList out;
+            QSqlQuery q(Store::connection());
+            q.exec("SELECT table_name || '.' || column_name || ' ' || data_type FROM information_schema.columns "
+                   "WHERE table_schema = current_schema() ORDER BY table_name, column_name");
+            while (q.next())
+                out << q.value(0).toString();
+            q.exec("SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() ORDER BY indexname");
+            while (q.next())
+                out << q.value(0).toString();
+            q.exec("SELECT trigger_name || ' ' || event_manipulation || ' ' || action_timing FROM "
+                   "information_schema.triggers ORDER BY 1");
+            while (q.next())
+                out << q.value(0).toString();
+            return out;
+        };
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        const QStringList fresh = schemaText();
+        for (const char* sql : { "DROP TRIGGER TR_WXL_CBJ ON WXL", "DROP FUNCTION WXL_CBJ()", "DROP TABLE GYS",
+                 "DROP TABLE CG", "DROP TABLE CGL", "DROP TABLE GYFK", "DROP TABLE PD", "DROP TABLE KCLS",
+                 "DROP INDEX IX_XM_XMLX", "ALTER TABLE XM DROP COLUMN CBJ", "ALTER TABLE XM DROP COLUMN KCSL",
+                 "ALTER TABLE XM DROP COLUMN AQKC", "ALTER TABLE XM DROP COLUMN PP", "ALTER TABLE XM DROP COLUMN ZLLB",
+                 "ALTER TABLE XM DROP COLUMN HW", "ALTER TABLE WXL DROP COLUMN CBJ",
+                 "UPDATE VARNEL_SCHEMA SET VERSION = 5" })
+            sqlExec(sql);
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '滤清器', '00001', '配件')");
+        Store::closeDatabase();
+        QString error;
+        QVERIFY2(Store::openServer(TempDatabase::server(db.serverName()), &error), qPrintable(error));
+        QCOMPARE(sqlValue("SELECT VERSION FROM VARNEL_SCHEMA").toInt(), Store::SchemaVersion);
+        QCOMPARE(schemaText(), fresh);
+        QCOMPARE(onHand("P1"), 0);
+        stockUp("P1", 3);
+        QCOMPARE(onHand("P1"), 3);
+        checkLedger();
     }
 
     void typedInput_data()
@@ -200,8 +248,8 @@ private slots:
         QCOMPARE(onHand("P1"), 40);
         QCOMPARE(cost("P1"), M("6.5").raw());
         QCOMPARE(sqlValue("SELECT HJJE FROM CG WHERE CGBH='CG_202101290001'").toLongLong(), M("370").raw());
-        QCOMPARE(sqlValue("SELECT group_concat(LX || ':' || SL || ':' || QCSL || '>' || QMSL, ',') FROM "
-                          "(SELECT * FROM KCLS WHERE XMBH='P1' ORDER BY ID)")
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("LX || ':' || SL || ':' || QCSL || '>' || QMSL") + " FROM "
+                          "(SELECT * FROM KCLS WHERE XMBH='P1' ORDER BY ID) AS T")
                      .toString(),
             QString("1:10:0>10,1:30:10>40"));
 
@@ -257,7 +305,7 @@ private slots:
         TempDatabase db;
         seed();
         QVERIFY(savePurchase(purchase("00001", { { "P1", 10, M("5"), {} }, { "P3", 10, M("2"), {} } }), false));
-        sqlExec("CREATE TRIGGER boom BEFORE INSERT ON KCLS WHEN NEW.XMBH='P3' BEGIN SELECT RAISE(ABORT, 'boom'); END");
+        sqlRefuse("boom", "KCLS", "INSERT", "boom", "NEW.XMBH='P3'");
 
         // A purchase whose second movement fails.
         QVERIFY(!savePurchase(purchase("00001", { { "P1", 5, M("9"), {} }, { "P3", 1, M("2"), {} } }), false));
@@ -272,9 +320,7 @@ private slots:
         o.create();
         o.addLine("P1", 2);
         o.addLine("P3", 1);
-        QString error = "x";
-        QVERIFY(!Orders::SaveOrder(o.header, o.lines, &error));
-        QVERIFY(error.isEmpty()); // shown already
+        QCOMPARE(Orders::SaveOrder(o.header, o.lines).error, Orders::SaveResult::Error::Told);
         QVERIFY(rec.takeOne().contains("boom"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXL").toInt(), 0);
@@ -288,8 +334,8 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM PD").toInt(), 0);
         checkLedger();
 
-        sqlExec("DROP TRIGGER boom");
-        QVERIFY(Orders::SaveOrder(o.header, o.lines, &error));
+        sqlDropRefusal("boom", "KCLS");
+        QVERIFY(Orders::SaveOrder(o.header, o.lines));
         QCOMPARE(onHand("P1"), 8);
         QCOMPARE(onHand("P3"), 9);
         checkLedger();
@@ -313,11 +359,11 @@ private slots:
         QCOMPARE(onHand("P2"), 6);
         checkLedger();
         // Each part line keeps its cost at issue; a service has none.
-        QCOMPARE(sqlValue("SELECT group_concat(XMBH || '=' || COALESCE(CBJ, '-'), ',') FROM "
-                          "(SELECT * FROM WXL ORDER BY ID)")
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("XMBH || '=' || COALESCE(CAST(CBJ AS TEXT), '-')") + " FROM "
+                          "(SELECT * FROM WXL ORDER BY ID) AS T")
                      .toString(),
             QString("P1=50000,S1=-,P1=50000,P2=800000"));
-        QCOMPARE(sqlValue("SELECT group_concat(LX || ':' || SL || ':' || DJ, ',') FROM KCLS WHERE DJBH=?", { o.zdbh })
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("LX || ':' || SL || ':' || DJ") + " FROM KCLS WHERE DJBH=?", { o.zdbh })
                      .toString(),
             QString("3:-3:50000,3:-4:800000"));
 
@@ -344,8 +390,8 @@ private slots:
         QVERIFY(Orders::SaveOrder(o.header, o.lines));
         QCOMPARE(onHand("P1"), 14);
         QCOMPARE(onHand("P3"), 4);
-        QCOMPARE(sqlValue("SELECT group_concat(XMBH || '=' || COALESCE(CBJ, '-'), ',') FROM "
-                          "(SELECT * FROM WXL ORDER BY ID)")
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("XMBH || '=' || COALESCE(CAST(CBJ AS TEXT), '-')") + " FROM "
+                          "(SELECT * FROM WXL ORDER BY ID) AS T")
                      .toString(),
             QString("P1=50000,S1=-,P3=20000,P2=800000"));
         checkLedger();
@@ -363,9 +409,7 @@ private slots:
         o.addLine("P1", 3);
         // Declined: nothing written, the order still being entered.
         rec.answer(false);
-        QString error = "x";
-        QVERIFY(!Orders::SaveOrder(o.header, o.lines, &error));
-        QVERIFY(error.isEmpty());
+        QCOMPARE(Orders::SaveOrder(o.header, o.lines).error, Orders::SaveResult::Error::Told);
         QCOMPARE(rec.titles(), QStringList { "库存不足" });
         QVERIFY(rec.takeOne().contains("“P1 机油滤清器” 现有 2，需要 3"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
@@ -375,14 +419,14 @@ private slots:
         // Forbidden by the preference: refused without a question.
         setNegativeStockAllowed(false);
         QVERIFY(!negativeStockAllowed());
-        QVERIFY(!Orders::SaveOrder(o.header, o.lines, &error));
+        QVERIFY(!Orders::SaveOrder(o.header, o.lines));
         QVERIFY(rec.takeOne().startsWith("库存不足，不能保存"));
         QCOMPARE(onHand("P1"), 2);
 
         // Allowed again and accepted: stock goes below zero.
         setNegativeStockAllowed(true);
         rec.answer(true);
-        QVERIFY(Orders::SaveOrder(o.header, o.lines, &error));
+        QVERIFY(Orders::SaveOrder(o.header, o.lines));
         QVERIFY(rec.takeOne().contains("库存不足"));
         QCOMPARE(onHand("P1"), -1);
         checkLedger();
@@ -390,13 +434,13 @@ private slots:
         // Saving again without a change asks nothing.
         o.open();
         QVERIFY(o.header.edit());
-        QVERIFY(Orders::SaveOrder(o.header, o.lines, &error));
+        QVERIFY(Orders::SaveOrder(o.header, o.lines));
         QCOMPARE(rec.count(), 0);
 
         // Deleting the order returns its parts.
         QVERIFY(Orders::DeleteOrder(o.header));
         QCOMPARE(onHand("P1"), 2);
-        QCOMPARE(sqlValue("SELECT group_concat(LX || ':' || SL, ',') FROM KCLS WHERE DJBH=?", { o.zdbh }).toString(),
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("LX || ':' || SL") + " FROM KCLS WHERE DJBH=?", { o.zdbh }).toString(),
             QString("3:-3,4:3"));
         checkLedger();
     }
@@ -414,7 +458,7 @@ private slots:
         QCOMPARE(booked, 2);
         QCOMPARE(onHand("P1"), 8);
         QCOMPARE(onHand("P3"), 4);
-        QCOMPARE(sqlValue("SELECT group_concat(XMBH || ':' || SL || ':' || QCSL || '>' || QMSL, ',') FROM KCLS "
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("XMBH || ':' || SL || ':' || QCSL || '>' || QMSL") + " FROM KCLS "
                           "WHERE LX='5'")
                      .toString(),
             QString("P1:-2:10>8,P3:4:0>4"));
