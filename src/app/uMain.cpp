@@ -22,6 +22,7 @@
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 #include "reminders/uTX.h"
+#include "stock/uKC.h"
 #include "store/Database.h"
 
 #include <QDir>
@@ -135,6 +136,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnXSCX = makeButton("btnXSCX", "财务管理");
     btnBF = makeButton("btnBF", "数据备份");
     btnTX = makeButton("btnTX", "客户提醒");
+    btnKC = makeButton("btnKC", "库存管理");
     btnYH = makeButton("btnYH", "用户权限");
     btnRZ = makeButton("btnRZ", "操作日志");
     btnQHYH = makeButton("btnQHYH", "切换用户");
@@ -153,7 +155,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(6);
-    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnTX })
+    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnKC, btnTX })
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(btnYH);
@@ -186,6 +188,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnXSCX, &QPushButton::clicked, this, &TfrmMain::btnXSCXClick);
     connect(btnBF, &QPushButton::clicked, this, &TfrmMain::btnBFClick);
     connect(btnTX, &QPushButton::clicked, this, &TfrmMain::btnTXClick);
+    connect(btnKC, &QPushButton::clicked, this, &TfrmMain::btnKCClick);
     connect(lblTX, &QLabel::linkActivated, this, &TfrmMain::btnTXClick);
     connect(btnXTCSH, &QPushButton::clicked, this, &TfrmMain::btnXTCSHClick);
     connect(btnYH, &QPushButton::clicked, this, &TfrmMain::btnYHClick);
@@ -229,6 +232,7 @@ void TfrmMain::applySession()
     applyRight(btnYH, Rights::Action::ManageUsers);
     applyRight(btnRZ, Rights::Action::ViewAuditLog);
     applyRight(btnXSCX, Rights::Action::SeeMoney);
+    applyRight(btnKC, Rights::Action::SeeMoney); // costs and what is owed to suppliers
 }
 
 void TfrmMain::btnYHClick()
@@ -302,6 +306,13 @@ void TfrmMain::btnXSCXClick()
 void TfrmMain::btnBFClick()
 {
     openModal<TfrmBF>(this);
+}
+
+void TfrmMain::btnKCClick()
+{
+    if (!Rights::check(Rights::Action::SeeMoney))
+        return;
+    openModal<TfrmKC>(this, *m_dm);
 }
 
 void TfrmMain::btnTXClick()

@@ -25,6 +25,7 @@ public:
     QPushButton* btnXSCX;
     QPushButton* btnBF;
     QPushButton* btnTX;
+    QPushButton* btnKC; // 库存管理
     QPushButton* btnYH; // 用户权限
     QPushButton* btnRZ; // 操作日志
     QPushButton* btnQHYH; // 切换用户
@@ -44,6 +45,7 @@ public:
     void btnXSCXClick();
     void btnBFClick();
     void btnTXClick();
+    void btnKCClick();
     void showDueNotice();
     void btnXTCSHClick();
     void btnYHClick();

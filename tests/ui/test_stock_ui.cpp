@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "UiSupport.h"
 #include "app/uMain.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
@@ -25,13 +25,6 @@
 
 namespace
 {
-
-template <typename W> bool showActive(W& w)
-{
-    w.show();
-    QApplication::setActiveWindow(&w);
-    return QTest::qWaitForWindowExposed(&w);
-}
 
 void seed()
 {
@@ -85,6 +78,10 @@ private slots:
         FIND(QPushButton, kc, &menu, "btnKC");
         QCOMPARE(kc->text(), QString("库存管理"));
         seed();
+        bool opened = false;
+        whenShown<TfrmKC>([](TfrmKC* w) { QCOMPARE(w->qryKC->rowCount(), 2); }, &opened);
+        click(kc);
+        QVERIFY(opened);
         TfrmKC w(dm);
         QCOMPARE(w.objectName(), QString("TfrmKC"));
         QVERIFY(showActive(w));
@@ -103,7 +100,6 @@ private slots:
         QTest::keyClick(w.edtSearch, Qt::Key_Return);
         QCOMPARE(w.qryKC->rowCount(), 1);
         QCOMPARE(w.qryKC->text("XMBH"), QString("P2"));
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void suppliersOnTheFrame()
@@ -115,7 +111,7 @@ private slots:
         QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
         QCOMPARE(w.qryGYS->text("GYSBH"), QString("00001"));
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList { "供应商名称不能为空值" });
+        QCOMPARE(rec.take(), QStringList { "供应商名称不能为空值" });
         typeText(w.dbdtGYSMC, "恒通配件");
         typeText(w.dbdtDH, "0755-1234");
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
@@ -124,15 +120,15 @@ private slots:
             QString("恒通配件/0755-1234"));
         // In use by a purchase: refused without a question.
         sqlExec("INSERT INTO CG (CGBH, GYSBH, CGLX, HJJE) VALUES ('CG_202101290001', '00001', '1', 0)");
-        rec.clear();
+        QCOMPARE(rec.take(), QStringList());
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
-        QCOMPARE(rec.texts(), QStringList { "此供应商已使用，不能删除！" });
+        QCOMPARE(rec.take(), QStringList { "此供应商已使用，不能删除！" });
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM GYS").toInt(), 1);
         sqlExec("DELETE FROM CG");
         rec.answer(true);
         QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList { "确实删除该数据？" });
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM GYS").toInt(), 0);
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void purchaseByKeyboard()
@@ -157,25 +153,25 @@ private slots:
             { "PX", "1", "5", "项目编号“PX”不存在" },
         };
         for (const auto& r : refused) {
-            rec.clear();
+            QCOMPARE(rec.take(), QStringList());
             typeLine(w, r.item, r.quantity, r.cost);
-            QCOMPARE(rec.texts(), QStringList { QString::fromUtf8(r.message) });
+            QCOMPARE(rec.take(), QStringList { QString::fromUtf8(r.message) });
         }
         QCOMPARE(w.lineCount(), 0);
 
-        rec.clear();
+        QCOMPARE(rec.take(), QStringList());
         typeLine(w, "P1", "10", "5");
         typeLine(w, "P2", "4", "80.5");
         QCOMPARE(w.lineCount(), 2);
         QCOMPARE(w.grdLines->item(1, 5)->text(), QString("322.00"));
         QCOMPARE(w.lblHJJE->text(), QString("共 2 行    合计金额：372.00"));
-        QCOMPARE(focusName(), QString("edtXMBH")); // ready for the next line
+        QCOMPARE(w.focusWidget(), w.edtXMBH); // ready for the next line
         QVERIFY(!w.btnSaveClick());
-        QCOMPARE(rec.texts(), QStringList { "供应商不能为空值" });
+        QCOMPARE(rec.take(), QStringList { "供应商不能为空值" });
         w.setSupplier("00001");
-        rec.clear();
+        QCOMPARE(rec.take(), QStringList());
         QVERIFY(w.btnSaveClick());
-        QCOMPARE(rec.texts(), QStringList { "采购单 CG_202101290001 已保存" });
+        QCOMPARE(rec.take(), QStringList { "采购单 CG_202101290001 已保存" });
         QCOMPARE(w.lineCount(), 0);
         QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 4);
         QCOMPARE(sqlValue("SELECT CBJ FROM XM WHERE XMBH='P2'").toLongLong(), 805000LL);
@@ -186,16 +182,17 @@ private slots:
         w.setReturn(true);
         QCOMPARE(w.windowTitle(), QString("采购退货"));
         typeLine(w, "P2", "5", "80.5");
-        rec.clear();
+        QCOMPARE(rec.take(), QStringList());
         rec.answer(false);
         QVERIFY(!w.btnSaveClick());
         QCOMPARE(rec.titles(), QStringList { "库存不足" });
+        QVERIFY(rec.takeOne().contains("“P2 刹车片” 现有 4，需要 5"));
         QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 4);
+        QCOMPARE(w.lineCount(), 1); // kept for the user to change
         w.btnDelLineClick();
         typeLine(w, "P2", "1", "80.5");
-        rec.clear();
         QVERIFY(w.btnSaveClick());
-        QCOMPARE(rec.texts(), QStringList { "退货单 CT_202101290001 已保存" });
+        QCOMPARE(rec.take(), QStringList { "退货单 CT_202101290001 已保存" });
         QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 3);
         QCOMPARE(ledgerMismatches(), 0);
 
@@ -203,8 +200,8 @@ private slots:
         typeLine(w, "P1", "1", "5");
         rec.answer(false);
         w.reject();
+        QCOMPARE(rec.take(), QStringList { "当前单据尚未保存，确定退出吗？" });
         QVERIFY(w.isVisible());
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void stocktakeBooksCountedParts()
@@ -228,23 +225,24 @@ private slots:
             QTest::keyClick(editor, Qt::Key_Return);
         };
         count(row, "-3");
-        QCOMPARE(rec.texts(), QStringList { "实盘数量必须是不小于0的整数" });
+        QCOMPARE(rec.take(), QStringList { "实盘数量必须是不小于0的整数" });
         QCOMPARE(w.grdPD->item(row, TfrmPD::CountedColumn)->text(), QString());
-        rec.clear();
+        QCOMPARE(rec.take(), QStringList());
         count(row, "8");
         QCOMPARE(w.grdPD->item(row, 6)->text(), QString("-2"));
         QCOMPARE(w.lblSummary->text(), QString("共 2 种，已盘 1 种，盘盈 0 种，盘亏 1 种"));
+        const QString question = "已盘 1 种，其中 1 种与账面不符。\n差异将作为盘点调整记入库存，确定入账吗？";
         rec.answer(false); // not yet
         QVERIFY(!w.btnBookClick());
+        QCOMPARE(rec.take(), QStringList { question });
         QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 10);
         rec.answer(true);
         QVERIFY(w.btnBookClick());
-        QCOMPARE(rec.last(), QString("盘点单 PD_202101290001 已入账，调整 1 种配件"));
+        QCOMPARE(rec.take(), QStringList({ question, "盘点单 PD_202101290001 已入账，调整 1 种配件" }));
         QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 8);
         QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 0); // not counted, not touched
         QCOMPARE(w.grdPD->item(w.rowOf("P1"), 4)->text(), QString("8"));
         QCOMPARE(ledgerMismatches(), 0);
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void lowStockDraftsAPurchase()
@@ -264,7 +262,6 @@ private slots:
         QCOMPARE(draft->grdLines->item(0, 3)->text(), QString("4"));
         QCOMPARE(draft->grdLines->item(0, 4)->text(), QString("5.50"));
         QCOMPARE(draft->grdLines->item(1, 3)->text(), QString("2"));
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 
     void payingASupplier()
@@ -285,7 +282,7 @@ private slots:
         pay.edtFKJE->selectAll();
         typeText(pay.edtFKJE, "600");
         QVERIFY(!pay.btnOKClick());
-        QCOMPARE(rec.last(), QString("付款金额不能大于应付余额 500.00"));
+        QCOMPARE(rec.takeOne(), QString("付款金额不能大于应付余额 500.00"));
         pay.edtFKJE->selectAll();
         typeText(pay.edtFKJE, "200");
         QVERIFY(pay.btnOKClick());
@@ -293,7 +290,6 @@ private slots:
         QCOMPARE(w.qryYFK->value("YFJE").toLongLong(), 3000000LL);
         QCOMPARE(w.qryFK->rowCount(), 1);
         QCOMPARE(w.qryFK->text("FKMC"), QString("现金"));
-        QCOMPARE(rec.unexpected(), QStringList());
     }
 };
 
