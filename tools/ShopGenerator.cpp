@@ -5,6 +5,7 @@
 #include "core/uSys.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "stock/StockLogic.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -462,6 +463,16 @@ QString clock(int second)
         .arg(second % 60, 2, 10, QLatin1Char('0'));
 }
 
+const char* const kSupplierNames[] = { "恒通汽配", "顺达汽车配件", "鑫源轮胎", "华胜润滑油", "广联汽配城",
+    "永安刹车系统", "博远电装", "金利达配件", "宏运汽车用品", "诚信原厂件", "大众配件批发", "东风汽配" };
+const char* const kShelfRows = "ABCDEFGH";
+
+// A payment to a supplier that falls due on a later day.
+struct Payment {
+    int supplier;
+    Money amount;
+};
+
 class Generator
 {
 public:
@@ -526,6 +537,19 @@ private:
     bool orders(QSqlDatabase db, QString* error);
     bool flushReceipts(int day, QString* error);
 
+    // Parts stock, in the order things happen: every movement is a ledger row with before and after.
+    bool stockTables(QSqlDatabase db, QString* error);
+    bool book(int part, Stock::Move move, qint64 change, Money unitCost, const QString& docNo, qint64 docId,
+        const QString& when, QString* error);
+    bool purchase(int day, const QString& when, int supplier, const std::vector<std::pair<int, qint64>>& lines,
+        QString* error);
+    // Before an order takes `quantity`: an urgent purchase when the shelf has too little.
+    bool issue(int part, qint64 quantity, const QString& zdbh, qint64 orderId, const QString& when, Money* cost,
+        QString* error);
+    bool endOfDay(int day, QString* error);
+    bool finishStock(QSqlDatabase db, QString* error);
+    QString docNumber(const char* prefix, int day);
+
     const Options& m_o;
     Stats* m_stats;
     Progress m_progress;
@@ -543,6 +567,20 @@ private:
     std::map<int, std::vector<Receipt>> m_pending; // receipts by day index
     int m_scheduled = 0;
     std::optional<Inserter> m_insSK;
+
+    int m_suppliers = 0;
+    std::vector<qint64> m_onHand; // by part index
+    std::vector<Money> m_average;
+    std::vector<qint64> m_safety;
+    std::vector<int> m_supplierOf;
+    std::vector<Money> m_baseCost;
+    std::vector<char> m_low; // listed in m_restock
+    std::vector<int> m_restock; // parts under their safety stock, bought at the end of the day
+    std::map<int, std::vector<Payment>> m_payments; // by day index
+    std::map<QString, int> m_sequence; // last document number of the day, by prefix and day
+    qint64 m_cgId = 0;
+    qint64 m_pdId = 0;
+    std::optional<Inserter> m_insCG, m_insCGL, m_insKCLS, m_insGYFK, m_insPD;
 };
 
 bool Generator::masterData(QSqlDatabase db, QString* error)
@@ -614,24 +652,46 @@ bool Generator::masterData(QSqlDatabase db, QString* error)
 
     // Charge items: one in five a service.
     Inserter insXM(db,
-        QStringLiteral("INSERT INTO XM (XMBH, XMMC, JC, PYJM, GG, DWBH, SJ, BZ, XMLX) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QStringLiteral("INSERT INTO XM (XMBH, XMMC, JC, PYJM, GG, DWBH, SJ, BZ, XMLX, PP, ZLLB, HW) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QStringList quality = Stock::qualityClasses();
+    // Suppliers; each part is bought from one of them.
+    m_suppliers = int(std::size(kSupplierNames));
+    {
+        Inserter insGYS(db, QStringLiteral("INSERT INTO GYS (GYSBH, GYSMC, LXR, DH, DZ, BZ) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < m_suppliers; ++i)
+            if (!insGYS.run({ code5(i + 1), u8(kSupplierNames[i]), personName(), phone(), address(kCities[0]), QVariant() },
+                    error))
+                return false;
+        m_stats->suppliers = m_suppliers;
+    }
     const int services = m_o.items / 5;
     const int parts = m_o.items - services;
     const QString partType = u8("配件");
     const QString serviceType = u8("服务");
     for (int i = 1; i <= parts; ++i) {
         const PartBase& b = pick(m_rng, kParts);
-        const QString name = u8(pick(m_rng, kBrands)) + u8(b.name);
+        const QString brand = u8(pick(m_rng, kBrands));
+        const QString name = brand + u8(b.name);
         const QString fitment = u8(pick(m_rng, kFitments)) + QLatin1Char(' ') + alnum(m_rng.range(4, 8), true);
         const int price = m_rng.range(b.low, b.high);
         const QString code = QStringLiteral("PJ%1").arg(i, 5, 10, QLatin1Char('0'));
         const bool litres = QByteArray(b.unit) == "升";
         m_parts.push_back({ code, price, litres });
+        const QString shelf = QStringLiteral("%1-%2-%3")
+                                  .arg(QLatin1Char(kShelfRows[m_rng.below(8)]))
+                                  .arg(m_rng.range(1, 20), 2, 10, QLatin1Char('0'))
+                                  .arg(m_rng.range(1, 6), 2, 10, QLatin1Char('0'));
+        const QString qualityClass
+            = quality.at(m_rng.weighted(std::array<double, 4> { 0.30, 0.20, 0.45, 0.05 }));
         if (!insXM.run({ code, name, shortName(name), pyjm(name), fitment, unit(u8(b.unit)), price,
-                           m_rng.chance(0.05) ? QVariant(u8("需预订")) : QVariant(), partType },
+                           m_rng.chance(0.05) ? QVariant(u8("需预订")) : QVariant(), partType, brand, qualityClass,
+                           shelf },
                 error))
             return false;
+        // Bought at 50 to 70 percent of the sale price, to a tenth of a yuan.
+        m_baseCost.push_back(Money::fromRaw(qint64(price * (0.5 + 0.2 * m_rng.unit()) * 10) * Money::Scale / 10));
+        m_supplierOf.push_back(m_rng.below(m_suppliers));
     }
     for (int i = 1; i <= services; ++i) {
         const ServiceBase& b = pick(m_rng, kServices);
@@ -640,7 +700,7 @@ bool Generator::masterData(QSqlDatabase db, QString* error)
         const QString code = QStringLiteral("FW%1").arg(i, 5, 10, QLatin1Char('0'));
         m_services.push_back({ code, std::max(price, 10), false });
         if (!insXM.run({ code, name, shortName(name), pyjm(name), QString(), unit(u8("次")), std::max(price, 10),
-                           QVariant(), serviceType },
+                           QVariant(), serviceType, QVariant(), QVariant(), QVariant() },
                 error))
             return false;
     }
@@ -761,8 +821,11 @@ bool Generator::orders(QSqlDatabase db, QString* error)
     Inserter insWX(db,
         QStringLiteral("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, BZ, HJJE, YSJE, YHJE, SSJE, QKJE, "
                        "HZJE, SKZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    Inserter insWXL(
-        db, QStringLiteral("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    Inserter insWXL(db,
+        QStringLiteral(
+            "INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ, CBJ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!stockTables(db, error))
+        return false;
     m_insSK.emplace(db,
         QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -908,27 +971,215 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                                money(total), ysje, yhje, ssje, qkje, hzje, status[skzt] },
                     error))
                 return false;
+            const qint64 orderId = m_stats->orders + 1; // the rows of a new file are numbered from 1
+            const QString when = dateText + QLatin1Char(' ') + clock(seconds[size_t(k)]);
             for (int l = 0; l < lineCount; ++l) {
                 const Line& line = lines[size_t(l)];
+                // A part leaves the shelf with the order and keeps its cost at that moment.
+                QVariant cost;
+                const bool isPart = !m_parts.empty() && line.item >= m_parts.data()
+                    && line.item < m_parts.data() + m_parts.size();
+                if (isPart) {
+                    Money at;
+                    if (!issue(int(line.item - m_parts.data()), line.sl, zdbh, orderId, when, &at, error))
+                        return false;
+                    cost = money(at);
+                }
                 if (!insWXL.run({ zdbh, line.item->code, line.sl, money(line.dj), money(line.je), line.zkl,
                                     m_technicians.at(m_rng.below(int(m_technicians.size()))),
-                                    m_rng.chance(0.02) ? QVariant(u8(pick(m_rng, kLineNotes))) : QVariant() },
+                                    m_rng.chance(0.02) ? QVariant(u8(pick(m_rng, kLineNotes))) : QVariant(), cost },
                         error))
                     return false;
             }
             ++m_stats->orders;
             m_stats->lines += lineCount;
         }
-        if (!flushReceipts(day, error))
+        if (!flushReceipts(day, error) || !endOfDay(day, error))
             return false;
         if (day % 365 == 364)
             say(QStringLiteral("%1 orders up to %2").arg(m_stats->orders).arg(dateText));
     }
     m_pending.clear(); // anything later than the last day has not happened yet
-    say(QStringLiteral("%1 orders, %2 lines, %3 receipts")
+    m_payments.clear();
+    say(QStringLiteral("%1 orders, %2 lines, %3 receipts, %4 purchases, %5 stock movements")
             .arg(m_stats->orders)
             .arg(m_stats->lines)
-            .arg(m_stats->receipts));
+            .arg(m_stats->receipts)
+            .arg(m_stats->purchases)
+            .arg(m_stats->movements));
+    return finishStock(db, error);
+}
+
+bool Generator::stockTables(QSqlDatabase db, QString* error)
+{
+    const size_t n = m_parts.size();
+    m_onHand.assign(n, 0);
+    m_average.assign(n, Money());
+    m_safety.assign(n, 0);
+    m_low.assign(n, 0);
+    // The most used parts are kept in larger numbers; every part starts on the shelf.
+    for (size_t i = 0; i < n; ++i) {
+        m_safety[i] = i < n / 50 ? 20 : i < n / 10 ? 6 : 2;
+        m_restock.push_back(int(i));
+        m_low[i] = 1;
+    }
+    m_insCG.emplace(db,
+        QStringLiteral("INSERT INTO CG (CGBH, CGRQ, CGSJ, GYSBH, CGLX, HJJE, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    m_insCGL.emplace(db, QStringLiteral("INSERT INTO CGL (CGBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, ?)"));
+    m_insKCLS.emplace(db,
+        QStringLiteral("INSERT INTO KCLS (XMBH, LSRQ, LSSJ, LX, DJBH, DJID, SL, QCSL, QMSL, DJ) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    m_insGYFK.emplace(db,
+        QStringLiteral("INSERT INTO GYFK (FKDH, FKRQ, FKSJ, GYSBH, FKJE, FKBH, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    m_insPD.emplace(db, QStringLiteral("INSERT INTO PD (PDBH, PDRQ, PDSJ, BZ) VALUES (?, ?, ?, ?)"));
+    // The shop opens with its first purchase before the first order.
+    return endOfDay(-1, error);
+}
+
+QString Generator::docNumber(const char* prefix, int day)
+{
+    const QString head = QString::fromLatin1(prefix) + QLatin1Char('_')
+        + m_first.addDays(day).toString(QStringLiteral("yyyyMMdd"));
+    const int n = ++m_sequence[head];
+    return head + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+bool Generator::book(int part, Stock::Move move, qint64 change, Money unitCost, const QString& docNo, qint64 docId,
+    const QString& when, QString* error)
+{
+    const size_t p = size_t(part);
+    const qint64 before = m_onHand[p];
+    if (move == Stock::Move::Purchase)
+        m_average[p] = Stock::movingAverage(before, m_average[p], change, unitCost);
+    m_onHand[p] = before + change;
+    ++m_stats->movements;
+    if (m_onHand[p] < m_safety[p] && !m_low[p]) {
+        m_low[p] = 1;
+        m_restock.push_back(part);
+    }
+    return m_insKCLS->run({ m_parts[p].code, when.left(10), when, Stock::moveCode(move), docNo, docId, change, before,
+                              m_onHand[p], money(unitCost) },
+        error);
+}
+
+bool Generator::purchase(
+    int day, const QString& when, int supplier, const std::vector<std::pair<int, qint64>>& lines, QString* error)
+{
+    const QString no = docNumber("CG", day);
+    std::vector<Money> costs;
+    Money total;
+    for (const auto& [part, quantity] : lines) {
+        // Prices move a little from one delivery to the next.
+        const Money base = m_baseCost[size_t(part)];
+        const Money cost = Money::fromRaw(qint64(base.raw() * (0.95 + 0.1 * m_rng.unit())) / 1000 * 1000);
+        costs.push_back(cost);
+        total += cost.times(quantity);
+    }
+    if (!m_insCG->run({ no, when.left(10), when, code5(supplier + 1), QStringLiteral("1"), money(total), QVariant() },
+            error))
+        return false;
+    const qint64 id = ++m_cgId;
+    ++m_stats->purchases;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& [part, quantity] = lines[i];
+        if (!m_insCGL->run({ no, m_parts[size_t(part)].code, quantity, money(costs[i]), money(costs[i].times(quantity)),
+                               QVariant() },
+                error)
+            || !book(part, Stock::Move::Purchase, quantity, costs[i], no, id, when, error))
+            return false;
+    }
+    // Now and then a part is sent back: one of the delivery, at its price.
+    Money owed = total;
+    if (m_rng.chance(0.01)) {
+        const int part = lines.front().first;
+        const Money cost = costs.front();
+        const QString back = docNumber("CT", day);
+        if (!m_insCG->run({ back, when.left(10), when, code5(supplier + 1), QStringLiteral("2"), money(cost),
+                              u8("质量问题退回") },
+                error)
+            || !m_insCGL->run({ back, m_parts[size_t(part)].code, 1, money(cost), money(cost), QVariant() }, error)
+            || !book(part, Stock::Move::PurchaseReturn, -1, cost, back, ++m_cgId, when, error))
+            return false;
+        ++m_stats->purchases;
+        owed -= cost;
+    }
+    // Paid some weeks later, if that day has come.
+    m_payments[day + m_rng.range(10, 45)].push_back({ supplier, owed });
+    return true;
+}
+
+bool Generator::issue(
+    int part, qint64 quantity, const QString& zdbh, qint64 orderId, const QString& when, Money* cost, QString* error)
+{
+    const size_t p = size_t(part);
+    if (m_onHand[p] < quantity) {
+        // Not enough on the shelf: bought on the spot, and more is kept from now on.
+        m_safety[p] = std::min<qint64>(m_safety[p] * 2, 400);
+        const int day = int(m_first.daysTo(QDate::fromString(when.left(10), Qt::ISODate)));
+        if (!purchase(day, when, m_supplierOf[p], { { part, m_safety[p] * 2 + quantity - m_onHand[p] } }, error))
+            return false;
+    }
+    *cost = m_average[p];
+    return book(part, Stock::Move::OrderIssue, -quantity, m_average[p], zdbh, orderId, when, error);
+}
+
+bool Generator::endOfDay(int day, QString* error)
+{
+    const int d = std::max(day, 0);
+    const QString date = DateText(m_first.addDays(d));
+    // What fell under its safety stock today, one delivery a supplier.
+    std::map<int, std::vector<std::pair<int, qint64>>> orders;
+    for (int part : m_restock) {
+        const size_t p = size_t(part);
+        m_low[p] = 0;
+        if (m_onHand[p] < m_safety[p])
+            orders[m_supplierOf[p]].push_back({ part, m_safety[p] * 2 - m_onHand[p] });
+    }
+    m_restock.clear();
+    const QString evening = date + (day < 0 ? QStringLiteral(" 07:30:00") : QStringLiteral(" 19:30:00"));
+    for (const auto& [supplier, lines] : orders)
+        if (!purchase(d, evening, supplier, lines, error))
+            return false;
+    if (day < 0)
+        return true;
+    // Payments due today.
+    if (auto it = m_payments.find(day); it != m_payments.end()) {
+        for (const Payment& pay : it->second) {
+            if (pay.amount <= Money())
+                continue;
+            if (!m_insGYFK->run({ docNumber("FK", day), date, date + QStringLiteral(" 17:00:00"), code5(pay.supplier + 1),
+                                    money(pay.amount), m_methods.value(3, m_methods.value(0)), QVariant() },
+                    error))
+                return false;
+            ++m_stats->payments;
+        }
+        m_payments.erase(it);
+    }
+    // The yearly stocktake finds a few parts off by one.
+    if (day % 365 == 364) {
+        const QString no = docNumber("PD", day);
+        const QString when = date + QStringLiteral(" 20:00:00");
+        if (!m_insPD->run({ no, date, when, u8("年度盘点") }, error))
+            return false;
+        const qint64 id = ++m_pdId;
+        for (size_t p = 0; p < m_parts.size(); ++p) {
+            if (!m_rng.chance(0.01))
+                continue;
+            const qint64 change = m_onHand[p] > 0 && m_rng.chance(0.7) ? -1 : 1;
+            if (!book(int(p), Stock::Move::Stocktake, change, m_average[p], no, id, when, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool Generator::finishStock(QSqlDatabase db, QString* error)
+{
+    // Parts were written first, so a part's row is its index + 1.
+    Inserter update(db, QStringLiteral("UPDATE XM SET KCSL=?, CBJ=?, AQKC=? WHERE ID=?"));
+    for (size_t p = 0; p < m_parts.size(); ++p)
+        if (!update.run({ m_onHand[p], money(m_average[p]), m_safety[p], qint64(p + 1) }, error))
+            return false;
     return true;
 }
 

@@ -5,7 +5,8 @@
 #include <functional>
 
 // Writes a synthetic shop into a new database file: master data, years of repair orders with
-// their lines, collections, repayments and write-offs. The same options give the same file.
+// their lines, collections, repayments and write-offs, and the parts stock that follows them
+// (suppliers, purchases and returns, their payments, yearly stocktakes, the stock ledger). The same options give the same file.
 namespace ShopGen
 {
 
@@ -30,6 +31,10 @@ struct Stats {
     qint64 orders = 0;
     qint64 lines = 0;
     qint64 receipts = 0;
+    qint64 suppliers = 0;
+    qint64 purchases = 0; // purchase and return documents
+    qint64 movements = 0; // stock ledger rows
+    qint64 payments = 0; // payments to suppliers
     QDate firstDay;
     QDate lastDay;
 };

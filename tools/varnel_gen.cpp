@@ -101,6 +101,8 @@ int main(int argc, char** argv)
     err << "Done in " << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s: " << stats.orders << " orders ("
         << stats.firstDay.toString(Qt::ISODate) << " to " << stats.lastDay.toString(Qt::ISODate) << "), " << stats.lines
         << " lines, " << stats.receipts << " receipts, " << stats.customers << " customers, " << stats.vehicles
-        << " vehicles, " << stats.items << " items, " << stats.employees << " employees\n";
+        << " vehicles, " << stats.items << " items, " << stats.employees << " employees, " << stats.suppliers
+        << " suppliers, " << stats.purchases << " purchases, " << stats.payments << " supplier payments, "
+        << stats.movements << " stock movements\n";
     return 0;
 }

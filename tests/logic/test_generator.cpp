@@ -199,6 +199,48 @@ private slots:
         QCOMPARE(walked, count("SELECT COUNT(*) FROM SK"));
     }
 
+    // The stock follows the orders: every part line left the shelf at its cost, every movement is in the
+    // ledger, and what each supplier is owed comes from its purchases, returns and payments.
+    void stockFollowsTheOrders()
+    {
+        QVERIFY(count("SELECT COUNT(*) FROM GYS") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM CG WHERE CGLX='1'") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM GYFK") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM PD") == 0 || count("SELECT COUNT(*) FROM KCLS WHERE LX='5'") > 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM XM WHERE COALESCE(KCSL,0) <> "
+                       "(SELECT COALESCE(SUM(SL),0) FROM KCLS WHERE KCLS.XMBH=XM.XMBH)"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM KCLS WHERE QMSL <> QCSL + SL OR SL = 0 OR QMSL < 0"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM (SELECT QCSL, LAG(QMSL, 1, 0) OVER (PARTITION BY XMBH ORDER BY ID) AS "
+                       "PREV FROM KCLS) WHERE QCSL <> PREV"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM KCLS A JOIN KCLS B ON B.ID=A.ID+1 WHERE B.LSSJ < A.LSSJ"), 0);
+        // Each order took exactly its part lines, under its own row ID, and each part line kept a cost.
+        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE (SELECT COALESCE(SUM(L.SL),0) FROM WXL L JOIN XM X ON "
+                       "X.XMBH=L.XMBH WHERE L.ZDBH=W.ZDBH AND X.XMLX='配件') <> (SELECT COALESCE(-SUM(K.SL),0) FROM "
+                       "KCLS K WHERE K.DJBH=W.ZDBH AND K.DJID=W.ID AND K.LX='3')"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM WXL L JOIN XM X ON X.XMBH=L.XMBH WHERE (X.XMLX='配件') = (L.CBJ IS NULL)"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM CG C WHERE HJJE <> (SELECT SUM(JE) FROM CGL WHERE CGBH=C.CGBH)"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM CG WHERE CGBH NOT GLOB (CASE CGLX WHEN '1' THEN 'CG' ELSE 'CT' END || "
+                       "'_[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]') OR "
+                       "substr(CGBH, 4, 8) <> replace(CGRQ, '-', '')"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM GYS G WHERE (SELECT COALESCE(SUM(CASE WHEN CGLX='2' THEN -HJJE ELSE HJJE "
+                       "END),0) FROM CG WHERE GYSBH=G.GYSBH) < (SELECT COALESCE(SUM(FKJE),0) FROM GYFK WHERE "
+                       "GYSBH=G.GYSBH)"),
+            0);
+        for (const char* sql : { "SELECT CGRQ || substr(CGBH, 1, 2), CGBH FROM CG ORDER BY ID",
+                 "SELECT FKRQ, FKDH FROM GYFK ORDER BY ID" }) {
+            QSqlQuery q(Store::connection());
+            QVERIFY(q.exec(sql));
+            QHash<QString, int> next;
+            while (q.next())
+                QCOMPARE(q.value(1).toString().right(4).toInt(), ++next[q.value(0).toString()]);
+        }
+    }
+
     void numbersAreUniqueAndWellFormed()
     {
         QCOMPARE(count("SELECT COUNT(DISTINCT ZDBH) FROM WX"), 3000);
