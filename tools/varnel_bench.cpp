@@ -17,6 +17,9 @@
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 #include "reminders/uTX.h"
+#include "stock/uKC.h"
+#include "stock/uKCYJ.h"
+#include "stock/uYFK.h"
 #include "store/Database.h"
 #include "tools/ShopGenerator.h"
 #include "ui/uDataM.h"
@@ -536,8 +539,17 @@ void orderPrior(benchmark::State& st)
 void orderSave(benchmark::State& st)
 {
     TfrmWX* w = orderEditor();
-    const QStringList items = rawColumn(QStringLiteral("SELECT XMBH FROM XM ORDER BY ID LIMIT 5"));
+    // Five parts: each line takes stock out.
+    const QStringList items = rawColumn(QStringLiteral("SELECT XMBH FROM XM WHERE XMLX='配件' ORDER BY ID LIMIT 5"));
     const QStringList people = rawColumn(QStringLiteral("SELECT YGBH FROM YG ORDER BY ID LIMIT 1"));
+    // Enough on the shelf for every iteration, booked as a stocktake would, so no save stops to ask.
+    for (const QString& item : items) {
+        const qint64 onHand = rawValue(QStringLiteral("SELECT COALESCE(KCSL,0) FROM XM WHERE XMBH=?"), { item }).toLongLong();
+        rawWrite({ { QStringLiteral("UPDATE XM SET KCSL=? WHERE XMBH=?"), { onHand + 100000, item } },
+            { QStringLiteral("INSERT INTO KCLS (XMBH, LSRQ, LSSJ, LX, DJBH, DJID, SL, QCSL, QMSL, DJ) VALUES (?, ?, ?, "
+                             "'5', 'PD_bench', 0, 100000, ?, ?, NULL)"),
+                { item, DateText(g_today), DateText(g_today) + QStringLiteral(" 07:00:00"), onHand, onHand + 100000 } } });
+    }
     double program = 0, raw = 0;
     int n = 0;
     for (auto _ : st) {
@@ -571,24 +583,36 @@ void orderSave(benchmark::State& st)
         st.SetIterationTime(ms / 1000);
         program += ms;
 
-        // The same writes straight to SQLite, on a day of its own so the numbering is not disturbed.
+        // The same writes straight to SQLite, on a day of its own so the numbering is not disturbed: the
+        // header, and for each part line its stock read, taken out, booked in the ledger, and the line
+        // written with its cost.
         const QString rawNo = QStringLiteral("WX_20991231%1").arg(n, 4, 10, QLatin1Char('0'));
+        const QString when = QStringLiteral("2099-12-31 10:00:00");
         std::vector<std::pair<QString, QVariantList>> writes {
             { QStringLiteral(
                   "INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, BZ, HJJE, SKZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                { rawNo, QStringLiteral("2099-12-31 10:00:00"), QStringLiteral("2099-12-31"), QStringLiteral("00001"),
-                    QStringLiteral("00001"), QVariant(), total.toVariant(), OrderStatus::Uncollected } }
+                { rawNo, when, QStringLiteral("2099-12-31"), QStringLiteral("00001"), QStringLiteral("00001"),
+                    QVariant(), total.toVariant(), OrderStatus::Uncollected } }
         };
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
+            const QString item = items.value(i);
+            const qint64 onHand = rawValue(QStringLiteral("SELECT KCSL FROM XM WHERE XMBH=?"), { item }).toLongLong();
+            const QVariant cost = rawValue(QStringLiteral("SELECT CBJ FROM XM WHERE XMBH=?"), { item });
+            writes.push_back({ QStringLiteral("SELECT KCSL, CBJ, XMLX FROM XM WHERE XMBH=?"), { item } });
+            writes.push_back({ QStringLiteral("UPDATE XM SET KCSL=? WHERE XMBH=?"), { onHand - (1 + i), item } });
+            writes.push_back({ QStringLiteral("INSERT INTO KCLS (XMBH, LSRQ, LSSJ, LX, DJBH, DJID, SL, QCSL, QMSL, DJ) "
+                                              "VALUES (?, ?, ?, '3', ?, 0, ?, ?, ?, ?)"),
+                { item, when.left(10), when, rawNo, -(1 + i), onHand, onHand - (1 + i), cost } });
             writes.push_back(
-                { QStringLiteral("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ) VALUES (?, ?, ?, ?, "
-                                 "?, ?, ?, ?)"),
-                    { rawNo, items.value(i), 1 + i, Money::fromUnits(50).toVariant(),
-                        Money::fromUnits(50 * (1 + i)).toVariant(), QVariant(), people.value(0), QVariant() } });
+                { QStringLiteral("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ, CBJ) VALUES (?, ?, ?, ?, "
+                                 "?, ?, ?, ?, ?)"),
+                    { rawNo, item, 1 + i, Money::fromUnits(50).toVariant(), Money::fromUnits(50 * (1 + i)).toVariant(),
+                        QVariant(), people.value(0), QVariant(), cost } });
+        }
         raw += rawWrite(writes);
     }
     if (noMessages(st))
-        report(st, QStringLiteral("Order editor: save an order with five lines"), program, raw,
+        report(st, QStringLiteral("Order editor: save an order with five part lines"), program, raw,
             QStringLiteral("< 20 ms"), 20, 0);
 }
 
@@ -1152,6 +1176,27 @@ void registerAll()
         [](benchmark::State& st) {
             screenOpen<TfrmXM>(
                 st, QStringLiteral("Charge items screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300, 1.5);
+        },
+        5);
+    reg(
+        "stock/open",
+        [](benchmark::State& st) {
+            screenOpen<TfrmKC>(st, QStringLiteral("Stock screen (库存管理): open, every part and the first one's movements"),
+                QStringLiteral("< 300 ms"), 300, 0);
+        },
+        5);
+    reg(
+        "stock/open_low_stock",
+        [](benchmark::State& st) {
+            screenOpen<TfrmKCYJ>(st, QStringLiteral("Low stock: open, with three months' use"), QStringLiteral("< 300 ms"),
+                300, 0);
+        },
+        5);
+    reg(
+        "stock/open_payables",
+        [](benchmark::State& st) {
+            screenOpen<TfrmYFK>(
+                st, QStringLiteral("Supplier payables: open"), QStringLiteral("< 300 ms"), 300, 0);
         },
         5);
     reg(
