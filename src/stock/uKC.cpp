@@ -13,6 +13,7 @@
 #include "ui/GridSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -101,6 +102,10 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
     btnKCYJ = button("btnKCYJ", "库存预警");
     btnYFK = button("btnYFK", "应付账款");
     btnTC = button("btnTC", "退出");
+    // Cleared, a save that would take a part below zero is refused instead of asked about.
+    chkFKC = named(new QCheckBox(QStringLiteral("允许负库存"), this), "chkFKC");
+    chkFKC->setFocusPolicy(Qt::NoFocus);
+    chkFKC->setChecked(Stock::negativeStockAllowed());
     edtSearch = named(new QLineEdit(this), "edtSearch");
     edtSearch->setPlaceholderText(QStringLiteral("编号、名称、拼音简码或货位"));
     btnSearch = named(new QPushButton(QStringLiteral("搜索&F"), this), "btnSearch");
@@ -127,6 +132,7 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
     auto* tools = new QHBoxLayout;
     for (QPushButton* b : { btnGYS, btnCG, btnCT, btnPD, btnKCYJ, btnYFK })
         tools->addWidget(b);
+    tools->addWidget(chkFKC);
     tools->addStretch(1);
     tools->addWidget(edtSearch, 2);
     tools->addWidget(btnSearch);
@@ -146,6 +152,7 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
     connect(btnYFK, &QPushButton::clicked, this, &TfrmKC::btnYFKClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnSearch, &QPushButton::clicked, this, &TfrmKC::btnSearchClick);
+    connect(chkFKC, &QCheckBox::toggled, this, [](bool on) { Stock::setNegativeStockAllowed(on); });
     connect(edtSearch, &QLineEdit::returnPressed, this, &TfrmKC::btnSearchClick);
     connect(qryKC, &DataSet::currentChanged, this, &TfrmKC::followPart);
     connect(grdKC->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

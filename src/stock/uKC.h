@@ -5,6 +5,7 @@
 
 class DataSet;
 class GridFooter;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,7 @@ public:
     QPushButton* btnKCYJ = nullptr;
     QPushButton* btnYFK = nullptr;
     QPushButton* btnTC = nullptr;
+    QCheckBox* chkFKC = nullptr; // 允许负库存
     QLineEdit* edtSearch = nullptr;
     QPushButton* btnSearch = nullptr;
     QTableView* grdKC = nullptr;

@@ -2,6 +2,9 @@
 #include "app/uMain.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
+#include "core/uSys.h"
+#include "orders/uWX.h"
+#include "stock/StockLogic.h"
 #include "stock/uCG.h"
 #include "stock/uGYS.h"
 #include "stock/uKC.h"
@@ -13,6 +16,7 @@
 #include "ui/uDataM.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +104,50 @@ private slots:
         QTest::keyClick(w.edtSearch, Qt::Key_Return);
         QCOMPARE(w.qryKC->rowCount(), 1);
         QCOMPARE(w.qryKC->text("XMBH"), QString("P2"));
+        // The preference for stock below zero, kept in KVSet.ini.
+        QVERIFY(w.chkFKC->isChecked());
+        QTest::mouseClick(w.chkFKC, Qt::LeftButton);
+        QVERIFY(!Stock::negativeStockAllowed());
+    }
+
+    // The order editor asks before a part goes below zero, and a declined save leaves the order as typed.
+    void orderBelowZeroIsAsked()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '王先生')");
+        stockUp("P1", 2);
+        sqlExec("UPDATE XM SET CBJ=55000 WHERE XMBH='P1'");
+        TfrmDataM dm;
+        gZDBH.clear();
+        TfrmWX w(dm);
+        QVERIFY(showActive(w));
+        click(w.BtnAdd);
+        QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
+        w.dbedtBZ->setFocus();
+        enter();
+        QCOMPARE(focusName(), QString("cxGrid1"));
+        keys("P1");
+        enter();
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+        keys("3");
+        enter();
+        keys("80");
+        enter();
+        rec.answer(false);
+        click(w.BtnSave);
+        QCOMPARE(rec.titles(), QStringList { "库存不足" });
+        QVERIFY(rec.takeOne().contains("“P1 机油滤清器” 现有 2，需要 3"));
+        QCOMPARE(w.qryWX->state(), DataSet::State::Insert);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
+        rec.answer(true);
+        click(w.BtnSave);
+        QCOMPARE(rec.take().size(), 1);
+        QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), -1);
+        QCOMPARE(sqlValue("SELECT CBJ FROM WXL WHERE XMBH='P1'").toLongLong(), 55000LL);
+        QCOMPARE(ledgerMismatches(), 0);
     }
 
     void suppliersOnTheFrame()
