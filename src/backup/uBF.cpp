@@ -7,6 +7,7 @@
 #include "store/Backup.h"
 #include "store/Database.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,6 +134,10 @@ TfrmBF::TfrmBF(QWidget* parent)
     connect(btnRestore, &QPushButton::clicked, this, &TfrmBF::btnRestoreClick);
     connect(btnRestoreFile, &QPushButton::clicked, this, &TfrmBF::btnRestoreFileClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
+    // Anyone may make a backup; where they go and how many are kept is a setting of the shop.
+    for (QWidget* w : { static_cast<QWidget*>(edtFolder), static_cast<QWidget*>(btnFolder),
+             static_cast<QWidget*>(spnKeep), static_cast<QWidget*>(btnSave) })
+        applyRight(w, Rights::Action::ChangeData);
     KeyFilter::install(this);
     resize(760, 460);
     FormCreate();
@@ -182,11 +187,8 @@ void TfrmBF::refresh()
         lblLast->setText(QStringLiteral("数据在 PostgreSQL 服务器上（%1），由服务器备份（pg_dump），这里不做备份和恢复。")
                              .arg(Store::databaseDescription()));
     btnBackup->setEnabled(local);
-    const bool mayRestore = Rights::can(Rights::Action::RestoreBackup);
-    btnRestore->setEnabled(local && mayRestore && !files.isEmpty());
-    btnRestoreFile->setEnabled(local && mayRestore);
-    for (QPushButton* b : { btnRestore, btnRestoreFile })
-        b->setToolTip(mayRestore ? QString() : Rights::deniedText(Rights::Action::RestoreBackup));
+    applyRight(btnRestore, Rights::Action::RestoreBackup, local && !files.isEmpty());
+    applyRight(btnRestoreFile, Rights::Action::RestoreBackup, local);
 }
 
 void TfrmBF::btnFolderClick()

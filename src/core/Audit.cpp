@@ -1,8 +1,16 @@
 #include "core/Audit.h"
 
 #include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/TypedNumber.h"
 #include "core/Rights.h"
 #include "core/uSys.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QHash>
+#include <QStringList>
 
 namespace Audit
 {
@@ -25,6 +33,72 @@ bool recordAs(const QString& user, const QString& operation, const QString& obje
 {
     return ExecSql(QStringLiteral("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES (?, ?, ?, ?, ?)"),
         { DateTimeText(Clock::now()), user, operation, object, detail });
+}
+
+QString describeRecord(const DataSet& set)
+{
+    const Store::Table* table = Store::table(set.table());
+    if (!table || set.currentRow() < 0)
+        return {};
+    QStringList parts;
+    for (const Store::Column& c : table->columns) {
+        if (c.kind == Store::Kind::Id)
+            continue;
+        const QString field = QString::fromLatin1(c.name);
+        if (set.fieldIndex(field) < 0)
+            continue;
+        const QVariant v = set.value(field);
+        // Amounts exactly as stored, not rounded for a grid.
+        const QString shown = (c.kind == Store::Kind::Money && !v.isNull() && v.isValid()
+                                  && !TypedNumber::isKeptAsTyped(v))
+            ? Money::fromVariant(v).toPlain()
+            : DataSetModel::displayPlain(v, c.kind).trimmed();
+        if (!shown.isEmpty())
+            parts << QString::fromUtf8(c.caption) + QStringLiteral("：") + shown;
+    }
+    return parts.join(QStringLiteral("，"));
+}
+
+QString recordObject(const DataSet& set)
+{
+    // The column that names a record of each table; the others share no rule (FKFS keeps FKBH).
+    static const QHash<QString, QString> codes = {
+        { QStringLiteral("DW"), QStringLiteral("DWBH") },
+        { QStringLiteral("FKFS"), QStringLiteral("FKBH") },
+        { QStringLiteral("YG"), QStringLiteral("YGBH") },
+        { QStringLiteral("XM"), QStringLiteral("XMBH") },
+        { QStringLiteral("KH"), QStringLiteral("KHBH") },
+        { QStringLiteral("CL"), QStringLiteral("CLBH") },
+        { QStringLiteral("WX"), QStringLiteral("ZDBH") },
+        { QStringLiteral("YH"), QStringLiteral("YHBH") },
+    };
+    const Store::Table* table = Store::table(set.table());
+    const QString caption = table ? QString::fromUtf8(table->caption) : set.table();
+    const QString code = codes.value(set.table().toUpper());
+    return code.isEmpty() || set.fieldIndex(code) < 0 ? caption
+                                                       : caption + QLatin1Char(' ') + set.text(code);
+}
+
+bool removeRecord(DataSet& set)
+{
+    const QString failed = QStringLiteral("删除失败：");
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        Messages::show(failed + tx.lastError());
+        return false;
+    }
+    if (!record(QString::fromUtf8(Deletion), recordObject(set), change(describeRecord(set), QStringLiteral("已删除"))))
+        return false;
+    if (!set.remove()) {
+        Messages::show(failed + set.lastError());
+        return false;
+    }
+    if (!tx.commit()) {
+        Messages::show(failed + tx.lastError());
+        set.reopen(); // the row is still stored: show it again
+        return false;
+    }
+    return true;
 }
 
 } // namespace Audit

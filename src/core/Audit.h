@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class DataSet;
+
 // The audit log (table RZ): who did what, when, and what it was before and after. Rows are only
 // ever added; the store refuses to change or delete them. Written on the shared connection, so an
 // entry made inside a transaction stands or falls with the change it records.
@@ -28,5 +30,15 @@ QString change(const QString& before, const QString& after);
 bool record(const QString& operation, const QString& object, const QString& detail);
 // The same for a named user: a sign-in is recorded before anyone is signed in.
 bool recordAs(const QString& user, const QString& operation, const QString& object, const QString& detail);
+
+// The stored columns of the current record with the names people know them by, empty ones left out:
+// "单位编号：00003，单位名称：箱". Amounts as plain figures.
+QString describeRecord(const DataSet& set);
+// The current record as the log names it: what it is and its code ("单位 00003").
+QString recordObject(const DataSet& set);
+
+// Deletes the current record of `set` (not in cached mode) and records what it was, in one
+// transaction: neither happens without the other. False after the failure was shown.
+bool removeRecord(DataSet& set);
 
 } // namespace Audit

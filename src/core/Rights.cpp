@@ -91,11 +91,16 @@ bool can(Action action)
     return allowed(g_role, action);
 }
 
+QString refusalText(Action action)
+{
+    return QStringLiteral("当前用户（%1）无此权限：%2").arg(roleName(g_role), deniedText(action));
+}
+
 bool check(Action action)
 {
     if (can(action))
         return true;
-    Messages::show(QStringLiteral("当前用户（%1）无此权限：%2").arg(roleName(g_role), deniedText(action)));
+    Messages::show(refusalText(action));
     return false;
 }
 

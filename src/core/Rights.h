@@ -45,7 +45,9 @@ QString currentUser();
 Role currentRole();
 
 bool can(Action action);
-// As can(), showing deniedText when refused: for the logic's own entry points.
+// What a refusal tells the signed-in user: "当前用户（前台）无此权限：仅限老板使用".
+QString refusalText(Action action);
+// As can(), showing refusalText when refused: for the logic's own entry points.
 bool check(Action action);
 
 } // namespace Rights

@@ -120,7 +120,7 @@ void TfrmCL::dsDataChange()
 {
     RecordEditor::dsDataChange();
     if (btnLS) // set up after the list, whose first change comes before it
-        btnLS->setEnabled(BtnEdit->isEnabled());
+        btnLS->setEnabled(onRecord());
 }
 
 void TfrmCL::btnLSClick()

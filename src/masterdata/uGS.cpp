@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "ui/DbBind.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 
@@ -70,6 +71,12 @@ TfrmGS::TfrmGS(QWidget* parent)
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmGS::btnOKClick);
     connect(btnTC, &QPushButton::clicked, this, &TfrmGS::btnTCClick);
+    // Shown to everyone, changed only by those who may change data.
+    applyRight(btnOK, Rights::Action::ChangeData);
+    const bool readOnly = !Rights::can(Rights::Action::ChangeData);
+    for (QLineEdit* e : { dtGSMC, dtDH, dtLXR, dtDZ })
+        e->setReadOnly(readOnly);
+    cxmBZ->setReadOnly(readOnly);
     KeyFilter::install(this);
     resize(460, 320);
     FormCreate();
@@ -90,6 +97,8 @@ void TfrmGS::FormCreate()
 
 void TfrmGS::btnOKClick()
 {
+    if (!Rights::check(Rights::Action::ChangeData))
+        return;
     const QString name = trimmedForCheck(dtGSMC->text());
     if (name.isEmpty()) {
         Messages::show(QStringLiteral("公司名称不能为空值"));

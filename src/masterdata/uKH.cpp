@@ -133,7 +133,7 @@ void TfrmKH::dsDataChange()
     countVehicles();
     RecordEditor::dsDataChange();
     if (BtnCL)
-        BtnCL->setEnabled(BtnEdit->isEnabled());
+        BtnCL->setEnabled(onRecord());
 }
 
 void TfrmKH::countVehicles()

@@ -1,12 +1,16 @@
 #include "masterdata/uXM.h"
 
 #include "core/DataSet.h"
-#include "ui/DbBind.h"
-#include "ui/uDataM.h"
 #include "core/Messages.h"
+#include "masterdata/ItemSave.h"
+#include "ui/DbBind.h"
+#include "ui/RightsUi.h"
+#include "ui/uDataM.h"
 #include "core/uSys.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -67,7 +71,7 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     addEditor(QStringLiteral("拼音简码"), dbedtPYJM);
     addEditor(QStringLiteral("规格"), dbedtGG);
     addEditor(QStringLiteral("*单位"), cbbSHBH);
-    addEditor(QStringLiteral("售价"), dbdtSJ);
+    QLabel* priceCaption = addEditor(QStringLiteral("售价"), dbdtSJ);
     addEditor(QStringLiteral("备注"), dbedtBZ, true);
     addEditor(QStringLiteral("项目类型"), cbbXMLX);
     addEditor(QStringLiteral("品牌"), dbedtPP);
@@ -75,7 +79,7 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     addEditor(QStringLiteral("货位"), dbedtHW);
     addEditor(QStringLiteral("安全库存"), dbdtAQKC);
     addDisplay(QStringLiteral("库存数量"), dbtxtKCSL);
-    addDisplay(QStringLiteral("成本价"), dbtxtCBJ);
+    QLabel* costCaption = addDisplay(QStringLiteral("成本价"), dbtxtCBJ);
     addRequired(dbdtXMBH, QStringLiteral("项目编号不能为空值"));
     addRequired(dbdtXMMC, QStringLiteral("项目名称不能为空值"));
     addRequired(cbbSHBH, QStringLiteral("单位不能为空值"));
@@ -106,6 +110,14 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
             { QStringLiteral("AQKC"), QStringLiteral("安全库存") }, { QStringLiteral("CBJ"), QStringLiteral("成本价") } },
         { QStringLiteral("ID"), QStringLiteral("DWBH") }, true, { QStringLiteral("XMMC") });
     setCountColumn(QStringLiteral("XMBH"));
+    // A role that sees no money sees no prices either.
+    if (!showsMoney()) {
+        for (QWidget* w : { static_cast<QWidget*>(priceCaption), static_cast<QWidget*>(dbdtSJ),
+                 static_cast<QWidget*>(costCaption), static_cast<QWidget*>(dbtxtCBJ) })
+            w->hide();
+        cxGrid1->setColumnHidden(qryXM->fieldIndex(QStringLiteral("SJ")), true);
+        hideMoneyColumns(cxGrid1, qryXM);
+    }
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -168,6 +180,16 @@ bool TfrmXM::checkRequired()
         return false;
     }
     return true;
+}
+
+bool TfrmXM::saveRecord()
+{
+    bool shown = false;
+    if (MasterData::saveItem(*qryXM, &shown))
+        return true;
+    if (!shown)
+        Messages::show(invalidMessage());
+    return false;
 }
 
 void TfrmXM::dsDataChange()

@@ -44,6 +44,7 @@ protected:
     void afterAppend() override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
     bool checkRequired() override;
+    bool saveRecord() override;
     void dsDataChange() override;
     void dsStateChange() override;
 

@@ -1,7 +1,9 @@
 #include "orders/OrderLogic.h"
 
+#include "core/Audit.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "core/Rights.h"
 #include "core/TypedNumber.h"
 #include "core/uSys.h"
 #include "reminders/Reminders.h"
@@ -166,6 +168,8 @@ std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items
 SaveResult SaveOrder(DataSet& header, DataSet& lines)
 {
     auto fail = [](const QString& why) { return SaveResult { SaveResult::Error::Failed, why }; };
+    if (!Rights::can(Rights::Action::ChangeData))
+        return { SaveResult::Error::Refused, Rights::refusalText(Rights::Action::ChangeData) };
     // Parts the save would take below zero are asked about before anything is locked.
     const QString zdbh = header.text(QStringLiteral("ZDBH"));
     bool belowZero = false;
@@ -227,6 +231,8 @@ QString CheckOrderDeletable(const QString& zdbh)
 
 bool DeleteOrder(DataSet& header)
 {
+    if (!Rights::check(Rights::Action::ChangeData))
+        return false;
     const QString zdbh = header.text(QStringLiteral("ZDBH"));
     Store::Transaction tx;
     if (!tx.isActive()) {
@@ -241,6 +247,13 @@ bool DeleteOrder(DataSet& header)
     }
     // Its parts go back into stock with it.
     if (!Stock::returnOrder(zdbh))
+        return false;
+    const int lines = QueryCount(QStringLiteral("SELECT ID FROM WXL WHERE ZDBH=?"), { zdbh });
+    if (lines < 0)
+        return false;
+    if (!Audit::record(QString::fromUtf8(Audit::Deletion), Audit::recordObject(header),
+            Audit::change(Audit::describeRecord(header) + QStringLiteral("，明细 %1 行").arg(lines),
+                QStringLiteral("已删除"))))
         return false;
     if (!ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), { zdbh }))
         return false;

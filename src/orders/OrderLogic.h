@@ -57,6 +57,7 @@ struct SaveResult {
         Collected, // an existing order whose collection has begun meanwhile: `message` tells the user
         Failed, // the database refused or failed: `message` is its own words
         Told, // the user was told already, or declined taking parts below zero: nothing more to show
+        Refused, // the signed-in user may not change orders: `message` tells the user
     };
     Error error = Error::None;
     QString message;

@@ -15,6 +15,7 @@
 #include "ui/DbBind.h"
 #include "ui/GridFooter.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 #include "ui/uDataM.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     , qryXM(new DataSet(this))
     , m_dm(&dm)
     , m_zdbh(gZDBH)
+    , m_money(showsMoney())
 {
     setObjectName(QStringLiteral("TfrmWX"));
     setWindowTitle(QStringLiteral("维修开单"));
@@ -192,12 +194,15 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     dbtxtHJJE->setFont(bold);
-    auto* totalCaption = new QLabel(QStringLiteral("合计金额："), this);
-    totalCaption->setFont(bold);
+    lblHJJE = new QLabel(QStringLiteral("合计金额："), this);
+    lblHJJE->setObjectName(QStringLiteral("lblHJJE"));
+    lblHJJE->setFont(bold);
+    lblHJJE->setVisible(m_money);
+    dbtxtHJJE->setVisible(m_money);
     auto* total = new QHBoxLayout;
     total->setContentsMargins(8, 4, 16, 6);
     total->addStretch(1);
-    total->addWidget(totalCaption);
+    total->addWidget(lblHJJE);
     total->addWidget(dbtxtHJJE);
     m_root->addWidget(lines, 1);
     m_root->addWidget(footer);
@@ -278,6 +283,7 @@ void TfrmWX::setUpGrid()
         const int cost = qryWXL->fieldIndex(QStringLiteral("CBJ"));
         if (cost >= 0)
             lines->setColumnHidden(cost, true);
+        hideMoneyColumns(lines, qryWXL);
         m_gridArranged = true;
         updateFooter();
     };
@@ -395,7 +401,7 @@ bool TfrmWX::saveRecord()
     const Orders::SaveResult saved = Orders::SaveOrder(*qryWX, *qryWXL);
     if (!saved) {
         if (saved.error != Orders::SaveResult::Error::Told)
-            Messages::show(saved.error == Orders::SaveResult::Error::Collected ? saved.message : invalidMessage());
+            Messages::show(saved.error == Orders::SaveResult::Error::Failed ? invalidMessage() : saved.message);
         return false;
     }
     return true;
@@ -412,7 +418,7 @@ void TfrmWX::btnCancelClick()
 
 void TfrmWX::btnDeleteClick()
 {
-    if (!qryWX->isActive() || qryWX->isEmpty() || qryWX->isEditing())
+    if (!qryWX->isActive() || qryWX->isEmpty() || qryWX->isEditing() || !Rights::check(deleteAction()))
         return;
     const QString refused = Orders::CheckOrderDeletable(qryWX->text(QStringLiteral("ZDBH")));
     if (!refused.isEmpty()) {
@@ -471,9 +477,11 @@ void TfrmWX::dsDataChange()
     btnCZ->setEnabled(!qryWX->isEditing());
     showStatus();
     const bool browse = qryWX->isActive() && !qryWX->isEditing() && !qryWX->isEmpty();
-    BtnEdit->setEnabled(browse && qryWX->text(QStringLiteral("SKZT")) == OrderStatus::Uncollected);
-    BtnPrint->setEnabled(browse);
-    dbtxtHJJE->setText(qryWX->currentRow() >= 0 ? qryWX->money(QStringLiteral("HJJE")).toGrouped() : QString());
+    applyRight(BtnEdit, Rights::Action::ChangeData,
+        browse && qryWX->text(QStringLiteral("SKZT")) == OrderStatus::Uncollected);
+    applyRight(BtnPrint, Rights::Action::SeeMoney, browse);
+    dbtxtHJJE->setText(m_money && qryWX->currentRow() >= 0 ? qryWX->money(QStringLiteral("HJJE")).toGrouped()
+                                                           : QString());
 }
 
 void TfrmWX::lineStateChanged()
@@ -538,6 +546,8 @@ void TfrmWX::updateFooter()
     if (!footer || !qryWXL->isActive())
         return;
     footer->setText(qryWXL->fieldIndex(QStringLiteral("XMBH")), QString::number(qryWXL->rowCount()));
+    if (!m_money)
+        return;
     const auto total = Orders::CalcOrderTotal(*qryWXL);
     footer->setText(qryWXL->fieldIndex(QStringLiteral("JE")), total ? total->toGrouped() : QString());
 }

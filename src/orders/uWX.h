@@ -36,6 +36,7 @@ public:
     QLabel* lblSKZT = nullptr; // collection status of the order
     QToolButton* btnCZ = nullptr; // 查找 (Ctrl+F): the order finder
     QLabel* dbtxtHJJE = nullptr;
+    QLabel* lblHJJE = nullptr; // its caption
     QLineEdit* dbedtJCLC = nullptr; // mileage at intake
     QDateEdit* dbdtXCBY = nullptr; // next service, proposed by a service line
     QLineEdit* dbedtXCBYLC = nullptr;
@@ -67,6 +68,8 @@ protected:
     QWidget* firstEditor() const override;
     void afterAppend() override;
     bool saveRecord() override;
+    // Orders are the front desk's work: deleting one is not the owner's alone.
+    Rights::Action deleteAction() const override { return Rights::Action::ChangeData; }
     void dsDataChange() override;
     void dsStateChange() override;
 
@@ -93,6 +96,7 @@ private:
 
     TfrmDataM* m_dm; // the program's data module, handed in
     QString m_zdbh; // gZDBH as it was at opening
+    const bool m_money; // prices and totals are shown to the signed-in role
     bool m_opening = true;
     bool m_loadingLines = false;
     bool m_gridArranged = false;

@@ -5,6 +5,7 @@
 #include "core/uSys.h"
 #include "orders/OrderSearch.h"
 #include "ui/GridSupport.h"
+#include "ui/RightsUi.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -70,6 +71,7 @@ TfrmWXCZ::TfrmWXCZ(QWidget* parent)
             if (c >= 0)
                 cxGridCZ->setColumnWidth(c, w);
         }
+        hideMoneyColumns(cxGridCZ, qryCZ);
     };
     connect(m, &QAbstractItemModel::modelReset, this, arrange);
     connect(cxGridCZ, &QTableView::doubleClicked, this, [this] { openCurrent(); });

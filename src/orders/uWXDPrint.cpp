@@ -1,5 +1,7 @@
 #include "orders/uWXDPrint.h"
 
+#include "core/Rights.h"
+
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
@@ -39,6 +41,9 @@ std::optional<PrintMode> printModeOf(const QString& code)
 
 void PrintOrder(const QString& strZDBH, PrintMode mode, QWidget* parent)
 {
+    // The printed order carries every price and total.
+    if (!Rights::check(Rights::Action::SeeMoney))
+        return;
     if (g_handler) {
         g_handler(strZDBH, mode);
         return;

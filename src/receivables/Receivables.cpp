@@ -239,6 +239,8 @@ Money debtAfter(const Repayment& r)
 
 bool collect(const Collection& c, QString* receiptNo)
 {
+    if (!Rights::check(Rights::Action::ChangeData))
+        return false;
     if (const auto problem = checkCollection(c)) {
         Messages::show(problem->message);
         return false;
@@ -288,6 +290,8 @@ bool collect(const Collection& c, QString* receiptNo)
 
 bool repay(const Repayment& r, QString* receiptNo, bool* settled)
 {
+    if (!Rights::check(Rights::Action::ChangeData))
+        return false;
     if (const auto problem = checkRepayment(r)) {
         Messages::show(problem->message);
         return false;

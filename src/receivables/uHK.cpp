@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "ui/MoneyEdit.h"
+#include "ui/RightsUi.h"
 #include "receivables/Receivables.h"
 
 #include <QComboBox>
@@ -36,6 +37,7 @@ TfrmHK::TfrmHK(QWidget* parent)
     dtBCHK = makeMoneyEdit("dtBCHK", this);
     lblHZ = makeCaption("坏账金额：", "lblHZ", this);
     dtHZ = makeMoneyEdit("dtHZ", this);
+    applyRight(dtHZ, Rights::Action::WriteOffBadDebt); // writing debt off is the owner's
     lblSYJE = makeCaption("收银金额：", "lblSYJE", this);
     dtSYJE = makeMoneyEdit("dtSYJE", this);
     lblQKCaption = makeCaption("欠款：", "lblQKCaption", this);

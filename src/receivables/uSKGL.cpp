@@ -14,6 +14,7 @@
 #include "receivables/uSKXQ.h"
 #include "ui/GridFooter.h"
 #include "ui/GridSupport.h"
+#include "ui/RightsUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,6 +180,7 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     btnPrint->setMenu(pmPrint);
     for (QWidget* b : { static_cast<QWidget*>(btnSK), static_cast<QWidget*>(btnSKXQ), static_cast<QWidget*>(btnPrint) })
         b->setMinimumSize(110, 34);
+    applyRight(btnPrint, Rights::Action::SeeMoney);
 
     // Enter in a filter box searches; no other button reacts to Enter.
     btnSS->setDefault(true);
@@ -297,6 +299,7 @@ void TfrmSKGL::btnSSClick()
         if (c.caption)
             cxGrid1->setColumnWidth(col, c.width);
     }
+    hideMoneyColumns(cxGrid1, qryWX);
     const Receivables::Statement totals = Receivables::totalsStatement(filter);
     if (!OpenQuery(*qrySum, totals.sql, totals.params))
         qrySum->close();
@@ -310,6 +313,8 @@ void TfrmSKGL::showTotals()
         return;
     cxGrid1Footer->setText(
         column(QStringLiteral("ZDBH")), QStringLiteral("共%1单").arg(qrySum->value(QStringLiteral("N")).toLongLong()));
+    if (!showsMoney())
+        return;
     for (const char* f : kSums) {
         const QString field = QString::fromLatin1(f);
         cxGrid1Footer->setText(column(field), qrySum->money(field).toGrouped(2));
@@ -330,23 +335,23 @@ void TfrmSKGL::syncGridToDataSet(int row)
 void TfrmSKGL::dsWXDataChange()
 {
     if (!qryWX->isActive() || qryWX->currentRow() < 0) {
-        btnSK->setEnabled(false);
+        applyRight(btnSK, Rights::Action::ChangeData, false);
         btnSK->setText(QStringLiteral("收款"));
-        btnSKXQ->setEnabled(false);
+        applyRight(btnSKXQ, Rights::Action::SeeMoney, false);
         return;
     }
-    btnSKXQ->setEnabled(true);
+    applyRight(btnSKXQ, Rights::Action::SeeMoney);
     const QString status = qryWX->text(QStringLiteral("SKZT"));
     if (status == OrderStatus::Uncollected || status == OrderStatus::Owing) {
-        btnSK->setEnabled(true);
+        applyRight(btnSK, Rights::Action::ChangeData);
         btnSK->setVisible(true);
         btnSK->setText(status == OrderStatus::Uncollected ? QStringLiteral("收款") : QStringLiteral("还款"));
     } else if (status == OrderStatus::Paid) {
-        btnSK->setEnabled(false);
+        applyRight(btnSK, Rights::Action::ChangeData, false);
         btnSK->setVisible(false);
         btnSK->setText(QStringLiteral("收款"));
     } else {
-        btnSK->setEnabled(true);
+        applyRight(btnSK, Rights::Action::ChangeData);
     }
 }
 
@@ -367,7 +372,7 @@ void TfrmSKGL::selectOrder(const QString& zdbh)
 
 void TfrmSKGL::btnSKClick()
 {
-    if (!qryWX->isActive() || qryWX->currentRow() < 0)
+    if (!qryWX->isActive() || qryWX->currentRow() < 0 || !Rights::check(Rights::Action::ChangeData))
         return;
     const QString zdbh = currentZDBH();
     gZDBH = zdbh;
@@ -402,7 +407,7 @@ void TfrmSKGL::btnSKClick()
 
 void TfrmSKGL::btnSKXQClick()
 {
-    if (!qryWX->isActive() || qryWX->currentRow() < 0)
+    if (!qryWX->isActive() || qryWX->currentRow() < 0 || !Rights::check(Rights::Action::SeeMoney))
         return;
     gZDBH = currentZDBH();
     TfrmSKXQ details(this);

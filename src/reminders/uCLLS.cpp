@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "ui/GridFooter.h"
 #include "ui/GridSupport.h"
+#include "ui/RightsUi.h"
 #include "ui/KeyFilter.h"
 
 #include <QHBoxLayout>
@@ -69,6 +70,7 @@ template <size_t N> void showColumns(QTableView* view, DataSet* set, const Col (
         view->setColumnHidden(c, false);
         view->setColumnWidth(c, col.width);
     }
+    hideMoneyColumns(view, set);
 }
 
 } // namespace
@@ -230,7 +232,8 @@ void TfrmCLLS::showTotals()
         total = total + Money::fromVariant(qryLS->value(r, QStringLiteral("HJJE")));
     cxGridLSFooter->setText(
         qryLS->fieldIndex(QStringLiteral("ZDBH")), QStringLiteral("共%1单").arg(qryLS->rowCount()));
-    cxGridLSFooter->setText(qryLS->fieldIndex(QStringLiteral("HJJE")), total.toGrouped(2));
+    if (showsMoney())
+        cxGridLSFooter->setText(qryLS->fieldIndex(QStringLiteral("HJJE")), total.toGrouped(2));
 }
 
 void TfrmCLLS::dsLSDataChange()

@@ -9,6 +9,7 @@
 #include "ui/GridFooter.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,6 +150,7 @@ TfrmTX::TfrmTX(QWidget* parent)
     btnYLX->setToolTip(QStringLiteral("记下这次联系的结果和备注"));
     btnDX->setToolTip(QStringLiteral("按模板生成提醒文字，可复制到微信或短信"));
     btnDC->setToolTip(QStringLiteral("导出为 CSV 文件，可用 Excel 或 WPS 打开"));
+    applyRight(btnSZ, Rights::Action::ChangeData);
 
     // Enter in the search box searches; no other button takes Enter.
     btnSS->setDefault(true);
@@ -274,7 +276,7 @@ void TfrmTX::dsTXDataChange()
 {
     const bool any = qryTX->isActive() && qryTX->rowCount() > 0;
     const bool current = any && qryTX->currentRow() >= 0;
-    btnYLX->setEnabled(current);
+    applyRight(btnYLX, Rights::Action::ChangeData, current);
     btnDX->setEnabled(current);
     btnLS->setEnabled(current);
     btnPrint->setEnabled(any);
@@ -295,7 +297,7 @@ QList<Reminders::DueItem> currentItems(const DataSet* set, int days)
 
 void TfrmTX::btnYLXClick()
 {
-    if (!qryTX->isActive() || qryTX->currentRow() < 0)
+    if (!qryTX->isActive() || qryTX->currentRow() < 0 || !Rights::check(Rights::Action::ChangeData))
         return;
     const QList<Reminders::DueItem> items = currentItems(qryTX, m_days);
     Reminders::Contact c;
@@ -448,6 +450,8 @@ void TfrmTX::btnDCClick()
 
 void TfrmTX::btnSZClick()
 {
+    if (!Rights::check(Rights::Action::ChangeData))
+        return;
     TfrmTXSZ settings(this);
     if (settings.exec() != QDialog::Accepted)
         return;

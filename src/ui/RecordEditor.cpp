@@ -1,10 +1,12 @@
 #include "ui/RecordEditor.h"
 
 #include "store/Database.h"
+#include "core/Audit.h"
 #include "core/DataSet.h"
 #include "ui/DbBind.h"
 #include "ui/GridFooter.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 
@@ -410,6 +412,8 @@ void RecordEditor::btnLastClick()
 
 void RecordEditor::btnAddClick()
 {
+    if (!Rights::check(Rights::Action::ChangeData))
+        return;
     if (QWidget* e = firstEditor())
         e->setFocus();
     if (!m_list->append())
@@ -421,12 +425,14 @@ void RecordEditor::btnAddClick()
 
 void RecordEditor::btnEditClick()
 {
+    if (!Rights::check(Rights::Action::ChangeData))
+        return;
     m_list->edit();
 }
 
 void RecordEditor::btnDeleteClick()
 {
-    if (!m_list->isActive() || m_list->isEmpty())
+    if (!m_list->isActive() || m_list->isEmpty() || !Rights::check(deleteAction()))
         return;
     QString sql, message;
     QVariantList params;
@@ -436,8 +442,7 @@ void RecordEditor::btnDeleteClick()
     }
     if (!Messages::confirmTitled(QStringLiteral("删除"), QStringLiteral("确实删除该数据？")))
         return;
-    if (!m_list->remove())
-        Messages::show(m_list->lastError());
+    Audit::removeRecord(*m_list); // with its row in the audit log, in one transaction
 }
 
 bool RecordEditor::checkRequired()
@@ -461,6 +466,8 @@ QString RecordEditor::invalidMessage()
 
 bool RecordEditor::saveRecord()
 {
+    if (!Rights::check(Rights::Action::ChangeData))
+        return false;
     if (!m_list->post()) {
         Messages::show(invalidMessage());
         return false;
@@ -495,6 +502,11 @@ void RecordEditor::btnCloseClick()
     close();
 }
 
+bool RecordEditor::onRecord() const
+{
+    return m_list && m_list->isActive() && !m_list->isEditing() && !m_list->isEmpty();
+}
+
 void RecordEditor::updateToolBar(bool editing)
 {
     const bool active = m_list && m_list->isActive();
@@ -504,9 +516,9 @@ void RecordEditor::updateToolBar(bool editing)
     BtnPrior->setEnabled(browse && !empty && !m_list->isFirst());
     BtnNext->setEnabled(browse && !empty && !m_list->isLast());
     BtnLast->setEnabled(browse && !empty && !m_list->isLast());
-    BtnAdd->setEnabled(!editing);
-    BtnEdit->setEnabled(browse && !empty);
-    BtnDelete->setEnabled(browse && !empty);
+    applyRight(BtnAdd, Rights::Action::ChangeData, !editing);
+    applyRight(BtnEdit, Rights::Action::ChangeData, browse && !empty);
+    applyRight(BtnDelete, deleteAction(), browse && !empty);
     BtnSave->setEnabled(editing);
     BtnCancel->setEnabled(editing);
     BtnClose->setEnabled(!editing);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Rights.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -104,6 +106,8 @@ protected:
     virtual void afterAppend() { }
     // The in-use test before deleting: statement, its parameters and the message when in use.
     virtual bool inUseTest(QString* sql, QVariantList* params, QString* message) const;
+    // Who may delete here: master data is the owner's; a screen of documents says otherwise.
+    virtual Rights::Action deleteAction() const { return Rights::Action::DeleteMasterData; }
     // Required fields, then the write; false leaves the record in edit with the user's input.
     virtual bool checkRequired();
     virtual bool saveRecord();
@@ -112,6 +116,8 @@ protected:
     virtual void dsDataChange();
     virtual void dsStateChange();
     void updateToolBar(bool editing);
+    // A record is shown and not being changed: the state in which it may be edited, deleted or opened.
+    bool onRecord() const;
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

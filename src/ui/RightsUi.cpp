@@ -1,5 +1,8 @@
 #include "ui/RightsUi.h"
 
+#include "core/DataSet.h"
+
+#include <QTableView>
 #include <QVariant>
 #include <QWidget>
 
@@ -23,4 +26,18 @@ void applyRight(QWidget* widget, Rights::Action action, bool enabledOtherwise)
         widget->setProperty(kOwnTip, QVariant());
     }
     widget->setEnabled(enabledOtherwise && may);
+}
+
+bool showsMoney()
+{
+    return Rights::can(Rights::Action::SeeMoney);
+}
+
+void hideMoneyColumns(QTableView* view, const DataSet* set)
+{
+    if (!view || !set || showsMoney())
+        return;
+    for (int c = 0; c < set->fieldCount(); ++c)
+        if (set->fieldKind(c) == Store::Kind::Money)
+            view->setColumnHidden(c, true);
 }

@@ -3,9 +3,13 @@
 
 #include "core/Audit.h"
 #include "core/Clock.h"
+#include "core/DataSet.h"
 #include "core/Rights.h"
 #include "core/SystemInit.h"
 #include "core/uSys.h"
+#include "masterdata/ItemSave.h"
+#include "orders/OrderLogic.h"
+#include "receivables/Receivables.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -125,6 +129,145 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
         QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || NR FROM RZ").toString(),
             QStringLiteral("老张|系统初始化|维修单 1 张，收款 0 笔 → 清空"));
+    }
+
+    // A deleted master record leaves what it was in the log; the two stand or fall together.
+    void masterDataDeletionIsRecordedWithTheDeletion()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
+        Rights::setSession(QStringLiteral("老张"), Role::Owner);
+        sqlExec("INSERT INTO DW (DWBH, DWMC) VALUES ('00090', '桶'), ('00091', '箱')");
+        DataSet units;
+        units.setTable(QStringLiteral("DW"));
+        QVERIFY(units.open(QStringLiteral("SELECT * FROM DW WHERE DWBH IN ('00090', '00091') ORDER BY ID")));
+
+        // The store refuses the deletion: no log row either.
+        sqlRefuse(QStringLiteral("TR_TEST_DW"), QStringLiteral("DW"), QStringLiteral("DELETE"), QStringLiteral("磁盘已满"));
+        QVERIFY(!Audit::removeRecord(units));
+        QVERIFY(rec.takeOne().startsWith(QStringLiteral("删除失败：")));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 0);
+        sqlDropRefusal(QStringLiteral("TR_TEST_DW"), QStringLiteral("DW"));
+        // The log refuses its row: the unit stays.
+        sqlRefuse(QStringLiteral("TR_TEST_RZ"), QStringLiteral("RZ"), QStringLiteral("INSERT"), QStringLiteral("磁盘已满"));
+        QVERIFY(!Audit::removeRecord(units));
+        QVERIFY(rec.takeOne().startsWith(QStringLiteral("出错")));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM DW WHERE DWBH='00090'").toInt(), 1);
+        QCOMPARE(units.rowCount(), 2);
+        sqlDropRefusal(QStringLiteral("TR_TEST_RZ"), QStringLiteral("RZ"));
+
+        QVERIFY(Audit::removeRecord(units));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM DW WHERE DWBH='00090'").toInt(), 0);
+        QCOMPARE(units.rowCount(), 1);
+        QCOMPARE(sqlValue("SELECT RZSJ || '|' || YHMC || '|' || CZ || '|' || DX || '|' || NR FROM RZ").toString(),
+            QStringLiteral("2026-03-01 09:30:00|老张|删除|单位 00090|单位编号：00090，单位名称：桶 → 已删除"));
+    }
+
+    void orderDeletionIsRecordedWithTheDeletion()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        Rights::setSession(QStringLiteral("小王"), Role::FrontDesk);
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE) VALUES ('WX_202603010001', '2026-03-01', "
+                "'2026-03-01 09:00:00', '00001', '00001', '1', 1205000)");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202603010001', 'X1', 1, 800000, 800000), "
+                "('WX_202603010001', 'X2', 1, 405000, 405000)");
+        DataSet orders;
+        orders.setTable(QStringLiteral("WX"));
+        QVERIFY(orders.open(QStringLiteral("SELECT * FROM WX")));
+
+        // A technician changes nothing, the logic refuses as the screen does.
+        Rights::setSession(QStringLiteral("小李"), Role::Technician);
+        QVERIFY(!Orders::DeleteOrder(orders));
+        QCOMPARE(rec.takeOne(), QStringLiteral("当前用户（技师）无此权限：仅限老板、前台使用"));
+        // The lines cannot go: neither the order nor a log row goes.
+        Rights::setSession(QStringLiteral("小王"), Role::FrontDesk);
+        sqlRefuse(QStringLiteral("TR_TEST_WXL"), QStringLiteral("WXL"), QStringLiteral("DELETE"), QStringLiteral("磁盘已满"));
+        QVERIFY(!Orders::DeleteOrder(orders));
+        rec.take();
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXL").toInt(), 2);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 0);
+        sqlDropRefusal(QStringLiteral("TR_TEST_WXL"), QStringLiteral("WXL"));
+
+        QVERIFY(Orders::DeleteOrder(orders));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || DX FROM RZ").toString(),
+            QStringLiteral("小王|删除|维修单 WX_202603010001"));
+        const QString detail = sqlValue("SELECT NR FROM RZ").toString();
+        for (const char* part : { "维修编号：WX_202603010001", "合计金额：120.5", "收款状态：1", "明细 2 行 → 已删除" })
+            QVERIFY2(detail.contains(QString::fromUtf8(part)), qPrintable(detail));
+    }
+
+    // Only a changed sale price of an existing item is a price change; it is written with the item.
+    void priceChangeIsRecordedWithTheItem()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        Rights::setSession(QStringLiteral("小王"), Role::FrontDesk);
+        DataSet items;
+        items.setTable(QStringLiteral("XM"));
+        QVERIFY(items.open(QStringLiteral("SELECT * FROM XM ORDER BY ID")));
+        bool shown = false;
+        // A new item with its price is no change of price.
+        QVERIFY(items.append());
+        items.setValue(QStringLiteral("XMBH"), QStringLiteral("X1"));
+        items.setValue(QStringLiteral("XMMC"), QStringLiteral("机油"));
+        items.setValue(QStringLiteral("DWBH"), QStringLiteral("00001"));
+        items.setValue(QStringLiteral("SJ"), 80);
+        QVERIFY(MasterData::saveItem(items, &shown));
+        // Another field changed, the price kept: nothing to record.
+        QVERIFY(items.edit());
+        items.setValue(QStringLiteral("GG"), QStringLiteral("4L"));
+        QVERIFY(MasterData::saveItem(items, &shown));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 0);
+
+        // The log refuses: the new price is not stored, the record stays in edit.
+        QVERIFY(items.edit());
+        items.setValue(QStringLiteral("SJ"), 95);
+        sqlRefuse(QStringLiteral("TR_TEST_RZ"), QStringLiteral("RZ"), QStringLiteral("INSERT"), QStringLiteral("磁盘已满"));
+        QVERIFY(!MasterData::saveItem(items, &shown));
+        QVERIFY(shown);
+        rec.takeOne();
+        QVERIFY(items.isEditing());
+        QCOMPARE(sqlValue("SELECT SJ FROM XM").toInt(), 80);
+        sqlDropRefusal(QStringLiteral("TR_TEST_RZ"), QStringLiteral("RZ"));
+
+        QVERIFY(MasterData::saveItem(items, &shown));
+        QCOMPARE(sqlValue("SELECT SJ FROM XM").toInt(), 95);
+        QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || DX || '|' || NR FROM RZ").toString(),
+            QStringLiteral("小王|改价|收费项目 X1 机油|售价：80 → 95"));
+
+        // A technician changes no item.
+        Rights::setSession(QStringLiteral("小李"), Role::Technician);
+        QVERIFY(items.edit());
+        items.setValue(QStringLiteral("SJ"), 1);
+        QVERIFY(!MasterData::saveItem(items, &shown));
+        QVERIFY(shown);
+        QCOMPARE(rec.takeOne(), QStringLiteral("当前用户（技师）无此权限：仅限老板、前台使用"));
+        QCOMPARE(sqlValue("SELECT SJ FROM XM").toInt(), 95);
+    }
+
+    // Collecting and repaying are the desk's and the owner's; a technician's attempt writes nothing.
+    void technicianCollectsNothing()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE) VALUES ('WX_202603010001', '2026-03-01', '00001', '1', "
+                "1000000)");
+        Rights::setSession(QStringLiteral("小李"), Role::Technician);
+        QVERIFY(!Receivables::collect({ "WX_202603010001", M("100"), M("0"), M("100"), "00001" }));
+        QCOMPARE(rec.takeOne(), QStringLiteral("当前用户（技师）无此权限：仅限老板、前台使用"));
+        QVERIFY(!Receivables::repay({ "WX_202603010001", M("100"), M("100"), M("0"), "00001" }));
+        QCOMPARE(rec.takeOne(), QStringLiteral("当前用户（技师）无此权限：仅限老板、前台使用"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX").toString(), QStringLiteral("1"));
+        Rights::setSession(QStringLiteral("小王"), Role::FrontDesk);
+        QVERIFY(Receivables::collect({ "WX_202603010001", M("100"), M("0"), M("100"), "00001" }));
     }
 
     // A file of the version before users: upgraded on opening, it ends as a new file does.

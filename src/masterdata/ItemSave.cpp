@@ -1,0 +1,56 @@
+#include "masterdata/ItemSave.h"
+
+#include "core/Audit.h"
+#include "core/DataSet.h"
+#include "core/Messages.h"
+#include "core/Rights.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+namespace MasterData
+{
+
+bool saveItem(DataSet& items, bool* shown)
+{
+    *shown = false;
+    if (!items.isEditing())
+        return true;
+    if (!Rights::check(Rights::Action::ChangeData)) {
+        *shown = true;
+        return false;
+    }
+    Store::Transaction tx;
+    if (!tx.isActive())
+        return false;
+    QString before;
+    const bool changing = items.state() == DataSet::State::Edit;
+    if (changing) {
+        // The price as stored now, not as read when the list opened: another desk may have changed it.
+        bool ok = false;
+        const QVariant stored = QueryValue(
+            QStringLiteral("SELECT SJ FROM XM WHERE ID=?") + Store::lockRowsClause(), { items.value(QStringLiteral("ID")) }, &ok);
+        if (!ok) {
+            *shown = true;
+            return false;
+        }
+        before = DataSetModel::displayPlain(stored, Store::Kind::Integer);
+    }
+    if (!items.writeRecord())
+        return false;
+    const QString after = DataSetModel::displayPlain(items.value(QStringLiteral("SJ")), Store::Kind::Integer);
+    if (changing && before != after) {
+        auto shownPrice = [](const QString& p) { return p.isEmpty() ? QStringLiteral("（空）") : p; };
+        if (!Audit::record(QString::fromUtf8(Audit::PriceChange),
+                Audit::recordObject(items) + QLatin1Char(' ') + items.text(QStringLiteral("XMMC")),
+                QStringLiteral("售价：%1 → %2").arg(shownPrice(before), shownPrice(after)))) {
+            *shown = true;
+            return false;
+        }
+    }
+    if (!tx.commit())
+        return false;
+    items.finishPost();
+    return true;
+}
+
+} // namespace MasterData

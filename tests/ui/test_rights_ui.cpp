@@ -1,0 +1,316 @@
+// What each role may use on the real screens, and what a technician is not shown.
+#include "UiSupport.h"
+
+#include "app/uMain.h"
+#include "backup/uBF.h"
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Rights.h"
+#include "core/uSys.h"
+#include "masterdata/uCL.h"
+#include "masterdata/uDW.h"
+#include "masterdata/uGS.h"
+#include "masterdata/uKH.h"
+#include "masterdata/uXM.h"
+#include "orders/uWX.h"
+#include "orders/uWXCZ.h"
+#include "reminders/uCLLS.h"
+#include "reminders/uTX.h"
+#include "receivables/uHK.h"
+#include "receivables/uSKGL.h"
+#include "receivables/uSKXQ.h"
+#include "ui/GridFooter.h"
+#include "ui/uDataM.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+using Rights::Role;
+
+namespace
+{
+
+const QString Paid = QStringLiteral("WX_202101270001");
+const QString Owing = QStringLiteral("WX_202101280001");
+const QString Open = QStringLiteral("WX_202101290001"); // the newest: where the editor and the list stand
+
+void seed()
+{
+    sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+    sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A12345')");
+    sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('X1', '机油', '00001', 80, '配件')");
+    sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE) VALUES "
+            "('WX_202101270001', '2021-01-27', '2021-01-27 09:00:00', '00001', '00001', '3', 800000, 800000, 0, "
+            "800000, 0, 0), "
+            "('WX_202101280001', '2021-01-28', '2021-01-28 09:00:00', '00001', '00001', '2', 800000, 800000, 0, "
+            "300000, 500000, 0), "
+            "('WX_202101290001', '2021-01-29', '2021-01-29 09:00:00', '00001', '00001', '1', 1205000, NULL, NULL, "
+            "NULL, NULL, NULL)");
+    sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202101270001', 'X1', 1, 800000, 800000), "
+            "('WX_202101280001', 'X1', 1, 800000, 800000), ('WX_202101290001', 'X1', 1, 1205000, 1205000)");
+    sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, FKBH, SKLB, SKSJ, BZ) VALUES "
+            "('SK_202101270001', '2021-01-27', 'WX_202101270001', 800000, 0, '00001', '1', '2021-01-27 10:00:00', ''), "
+            "('SK_202101280001', '2021-01-28', 'WX_202101280001', 300000, 500000, '00001', '1', "
+            "'2021-01-28 10:00:00', '')");
+}
+
+// A screen as its opener makes it, with the hand-over values it reads.
+std::unique_ptr<QWidget> makeScreen(const QString& name, TfrmDataM& dm)
+{
+    gZDBH.clear();
+    if (name == "TfrmMain")
+        return std::make_unique<TfrmMain>(dm);
+    if (name == "TfrmDW")
+        return std::make_unique<TfrmDW>();
+    if (name == "TfrmXM")
+        return std::make_unique<TfrmXM>(dm);
+    if (name == "TfrmKH")
+        return std::make_unique<TfrmKH>();
+    if (name == "TfrmCL") {
+        gKHBH = "00001";
+        return std::make_unique<TfrmCL>();
+    }
+    if (name == "TfrmGS")
+        return std::make_unique<TfrmGS>();
+    if (name == "TfrmWX")
+        return std::make_unique<TfrmWX>(dm);
+    if (name == "TfrmSKGL")
+        return std::make_unique<TfrmSKGL>(dm);
+    if (name == "TfrmHK") {
+        gZDBH = Owing;
+        return std::make_unique<TfrmHK>();
+    }
+    if (name == "TfrmSKXQ") {
+        gZDBH = Paid;
+        return std::make_unique<TfrmSKXQ>();
+    }
+    if (name == "TfrmBF")
+        return std::make_unique<TfrmBF>();
+    if (name == "TfrmTX")
+        return std::make_unique<TfrmTX>();
+    if (name == "TfrmCLLS")
+        return std::make_unique<TfrmCLLS>("00001", "00001");
+    if (name == "TfrmWXCZ") {
+        auto finder = std::make_unique<TfrmWXCZ>();
+        finder->edtCZ->setText("WX_2021");
+        return finder;
+    }
+    return nullptr;
+}
+
+// Whether the grid shows the column of this caption; fails the test when there is none.
+bool shows(QTableView* grid, const QString& caption)
+{
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == caption)
+            return !grid->isColumnHidden(c);
+    qWarning("no column %s in %s", qPrintable(caption), qPrintable(grid->objectName()));
+    return false;
+}
+
+} // namespace
+
+class TestRightsUi : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> m_db;
+    std::unique_ptr<TfrmDataM> m_dm;
+
+private slots:
+    void init()
+    {
+        Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 30)));
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY(m_db->isOpen());
+        m_dm = std::make_unique<TfrmDataM>();
+        seed();
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_db.reset();
+        Rights::clearSession();
+        Clock::setFixed({});
+        gZDBH.clear();
+    }
+
+    // Every role on every screen: a control the role may not use is disabled and names who may.
+    // Without users everything stays as it was.
+    void controlsByRole_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<bool>("frontDesk");
+        QTest::addColumn<bool>("technician");
+        auto row = [](const char* screen, const char* control, bool owner, bool frontDesk, bool technician) {
+            QTest::addRow("%s.%s", screen, control) << QString(screen) << QString(control) << owner << frontDesk
+                                                    << technician;
+        };
+        row("TfrmMain", "btnXTCSH", true, false, false);
+        row("TfrmMain", "btnYH", true, false, false);
+        row("TfrmMain", "btnRZ", true, false, false);
+        row("TfrmMain", "btnXSCX", true, true, false);
+        row("TfrmMain", "btnWXKD", true, true, true);
+        row("TfrmDW", "BtnAdd", true, true, false);
+        row("TfrmDW", "BtnEdit", true, true, false);
+        row("TfrmDW", "BtnDelete", true, false, false);
+        row("TfrmXM", "BtnEdit", true, true, false);
+        row("TfrmXM", "BtnDelete", true, false, false);
+        row("TfrmKH", "BtnDelete", true, false, false);
+        row("TfrmKH", "BtnCL", true, true, true);
+        row("TfrmCL", "BtnAdd", true, true, false);
+        row("TfrmCL", "BtnDelete", true, false, false);
+        row("TfrmCL", "btnLS", true, true, true);
+        row("TfrmGS", "btnOK", true, true, false);
+        row("TfrmWX", "BtnAdd", true, true, false);
+        row("TfrmWX", "BtnEdit", true, true, false);
+        row("TfrmWX", "BtnDelete", true, true, false);
+        row("TfrmWX", "BtnPrint", true, true, false);
+        row("TfrmWX", "btnCZ", true, true, true);
+        row("TfrmWX", "btnLS", true, true, true);
+        row("TfrmSKGL", "btnSK", true, true, false);
+        row("TfrmSKGL", "btnSKXQ", true, true, false);
+        row("TfrmSKGL", "btnPrint", true, true, false);
+        row("TfrmHK", "dtBCHK", true, true, true);
+        row("TfrmHK", "dtHZ", true, false, false);
+        row("TfrmSKXQ", "btnHC", true, false, false);
+        row("TfrmSKXQ", "edtHCYY", true, false, false);
+        row("TfrmBF", "btnBackup", true, true, true);
+        row("TfrmBF", "btnRestoreFile", true, false, false);
+        row("TfrmBF", "btnSave", true, true, false);
+        row("TfrmBF", "edtFolder", true, true, false);
+        row("TfrmTX", "btnSZ", true, true, false);
+    }
+
+    void controlsByRole()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, control);
+        QFETCH(bool, owner);
+        QFETCH(bool, frontDesk);
+        QFETCH(bool, technician);
+        MessageRecorder rec;
+        const QList<std::pair<Role, bool>> roles
+            = { { Role::Unrestricted, true }, { Role::Owner, owner }, { Role::FrontDesk, frontDesk },
+                  { Role::Technician, technician } };
+        for (const auto& [role, enabled] : roles) {
+            if (role == Role::Unrestricted)
+                Rights::clearSession();
+            else
+                Rights::setSession("某人", role);
+            const std::unique_ptr<QWidget> w = makeScreen(screen, *m_dm);
+            QVERIFY(w);
+            QWidget* c = findWidget<QWidget>(w.get(), control);
+            QVERIFY2(c, qPrintable("missing widget " + control));
+            const QString who = Rights::roleName(role);
+            QVERIFY2(c->isEnabled() == enabled, qPrintable(who + (enabled ? " 应可用" : " 应不可用")));
+            if (!enabled)
+                QCOMPARE(c->toolTip(), QString(frontDesk ? "仅限老板、前台使用" : "仅限老板使用"));
+            else
+                QVERIFY2(!c->toolTip().startsWith("仅限"), qPrintable(c->toolTip()));
+        }
+    }
+
+    // Prices, amounts and totals are shown to the desk and the owner, to nobody else.
+    void moneyByRole_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("order lines price") << "TfrmWX" << "cxGrid1" << "单价";
+        QTest::newRow("order lines amount") << "TfrmWX" << "cxGrid1" << "金额";
+        QTest::newRow("item price") << "TfrmXM" << "cxGrid1" << "售价";
+        QTest::newRow("receivables total") << "TfrmSKGL" << "cxGrid1" << "合计金额";
+        QTest::newRow("receivables received") << "TfrmSKGL" << "cxGrid1" << "实收金额";
+        QTest::newRow("history total") << "TfrmCLLS" << "cxGridLS" << "合计金额";
+        QTest::newRow("history owing") << "TfrmCLLS" << "cxGridLS" << "欠款金额";
+        QTest::newRow("history line price") << "TfrmCLLS" << "cxGridMX" << "单价";
+        QTest::newRow("finder total") << "TfrmWXCZ" << "cxGridCZ" << "合计金额";
+    }
+
+    void moneyByRole()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, grid);
+        QFETCH(QString, caption);
+        MessageRecorder rec;
+        for (Role role : { Role::Unrestricted, Role::Owner, Role::FrontDesk, Role::Technician }) {
+            Rights::setSession(role == Role::Unrestricted ? QString() : QString("某人"), role);
+            const std::unique_ptr<QWidget> w = makeScreen(screen, *m_dm);
+            QTableView* view = findWidget<QTableView>(w.get(), grid);
+            QVERIFY2(view, qPrintable("missing grid " + grid));
+            QVERIFY(view->model()->rowCount() > 0);
+            QCOMPARE(shows(view, caption), role != Role::Technician);
+        }
+    }
+
+    // The order editor of a technician: the order and its lines, no total, no sums, no price anywhere.
+    void technicianSeesTheOrderWithoutMoney()
+    {
+        MessageRecorder rec;
+        for (Role role : { Role::FrontDesk, Role::Technician }) {
+            Rights::setSession("某人", role);
+            TfrmWX w(*m_dm);
+            QVERIFY(showActive(w));
+            QCOMPARE(w.qryWX->text("ZDBH"), Open);
+            QCOMPARE(w.qryWXL->rowCount(), 1);
+            const bool money = role == Role::FrontDesk;
+            QCOMPARE(w.dbtxtHJJE->isVisible(), money);
+            QCOMPARE(w.lblHJJE->isVisible(), money);
+            QCOMPARE(w.dbtxtHJJE->text(), money ? QString("120.50") : QString());
+            QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("JE")), money ? QString("120.50") : QString());
+            QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("XMBH")), QString("1"));
+            QVERIFY(shows(w.lines, "项目名称"));
+            QVERIFY(shows(w.lines, "数量"));
+        }
+        // The item list keeps its names and loses its prices.
+        TfrmXM items(*m_dm);
+        QVERIFY(!items.dbdtSJ->isVisibleTo(&items));
+        QVERIFY(items.dbdtXMMC->isVisibleTo(&items));
+    }
+
+    // A refused control is not the only guard: its command refuses too, and nothing changes.
+    void technicianCommandsAreRefused()
+    {
+        MessageRecorder rec;
+        Rights::setSession("小李", Role::Technician);
+        TfrmDW w;
+        const int units = w.qryDW->rowCount();
+        QVERIFY(units > 0);
+        w.btnAddClick();
+        QCOMPARE(rec.takeOne(), QString("当前用户（技师）无此权限：仅限老板、前台使用"));
+        QVERIFY(!w.qryDW->isEditing());
+        Rights::setSession("小王", Role::FrontDesk);
+        w.btnDeleteClick();
+        QCOMPARE(rec.takeOne(), QString("当前用户（前台）无此权限：仅限老板使用"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM DW").toInt(), units);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 0);
+    }
+
+    // The owner deletes a unit from the screen: the row goes and the log says what it was.
+    void ownerDeletesAndTheLogKeepsIt()
+    {
+        MessageRecorder rec;
+        Rights::setSession("老张", Role::Owner);
+        sqlExec("INSERT INTO DW (DWBH, DWMC) VALUES ('00090', '桶')");
+        TfrmDW w;
+        QVERIFY(showActive(w));
+        w.qryDW->last();
+        QCOMPARE(w.qryDW->text("DWMC"), QString("桶"));
+        rec.answer(true);
+        click(w.BtnDelete);
+        QCOMPARE(rec.takeOne(), QString("确实删除该数据？"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM DW WHERE DWBH='00090'").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || DX || '|' || NR FROM RZ").toString(),
+            QString("老张|删除|单位 00090|单位编号：00090，单位名称：桶 → 已删除"));
+    }
+};
+
+QTEST_MAIN(TestRightsUi)
+#include "test_rights_ui.moc"
