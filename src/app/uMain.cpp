@@ -123,7 +123,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumSize(150, 34);
+        b->setMinimumSize(150, 31); // every button fits a 768-pixel screen with its task bar
         return b;
     };
     btnGS = makeButton("btnGS", "公司设置");
@@ -154,7 +154,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     lblTX->hide();
 
     auto* buttons = new QVBoxLayout;
-    buttons->setSpacing(6);
+    buttons->setSpacing(4);
     for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnKC, btnTX })
         buttons->addWidget(b);
     buttons->addStretch(1);

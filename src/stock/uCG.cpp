@@ -406,6 +406,8 @@ void TfrmCG::followDocument()
     const int id = qryCGL->fieldIndex(QStringLiteral("ID"));
     if (id >= 0)
         grdCGL->setColumnHidden(id, true);
+    if (const int name = qryCGL->fieldIndex(QStringLiteral("XMMC")); name >= 0)
+        grdCGL->setColumnWidth(name, 220);
 }
 
 void TfrmCG::reject()

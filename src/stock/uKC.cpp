@@ -188,6 +188,7 @@ void TfrmKC::btnSearchClick()
     applyColumns(grdKC, qryKC, kParts, int(std::size(kParts)));
     grdKC->horizontalHeader()->setStretchLastSection(true);
     grdKC->setColumnWidth(qryKC->fieldIndex(QStringLiteral("XMMC")), 220);
+    grdKC->setColumnWidth(qryKC->fieldIndex(QStringLiteral("GG")), 170);
     updateFooter();
     followPart();
 }
@@ -220,6 +221,9 @@ void TfrmKC::followPart()
                        "FROM KCLS AS L WHERE L.XMBH=? ORDER BY L.ID DESC"),
         { xmbh });
     applyColumns(grdKCLS, qryKCLS, kMoves, int(std::size(kMoves)));
+    // Fixed widths: measuring the contents would read every movement of a busy part.
+    grdKCLS->setColumnWidth(qryKCLS->fieldIndex(QStringLiteral("LSSJ")), 170);
+    grdKCLS->setColumnWidth(qryKCLS->fieldIndex(QStringLiteral("DJBH")), 160);
     lblKCLS->setText(xmbh.isEmpty() ? QStringLiteral("库存流水")
                                     : QStringLiteral("库存流水：%1 %2").arg(xmbh, qryKC->text(QStringLiteral("XMMC"))));
 }

@@ -45,6 +45,7 @@ TfrmPD::TfrmPD(QWidget* parent)
     grdPD->horizontalHeader()->setDefaultSectionSize(110);
     grdPD->horizontalHeader()->setStretchLastSection(true);
     grdPD->setColumnWidth(1, 220);
+    grdPD->setColumnWidth(2, 170);
     lblSummary = named(new QLabel(this), "lblSummary");
     edtBZ = named(new QLineEdit(this), "edtBZ");
     btnBook = named(new QPushButton(QStringLiteral("盘点入账"), this), "btnBook");

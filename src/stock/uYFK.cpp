@@ -112,6 +112,8 @@ void TfrmYFK::followSupplier()
     const int id = qryFK->fieldIndex(QStringLiteral("ID"));
     if (id >= 0)
         grdFK->setColumnHidden(id, true);
+    grdFK->setColumnWidth(qryFK->fieldIndex(QStringLiteral("FKDH")), 160);
+    grdFK->setColumnWidth(qryFK->fieldIndex(QStringLiteral("FKSJ")), 170);
     btnFK->setEnabled(!gysbh.isEmpty());
 }
 
