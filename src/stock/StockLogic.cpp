@@ -524,9 +524,9 @@ bool supplierBalance(const QString& gysbh, Balance* out)
     QSqlQuery q(Store::connection());
     QString error;
     if (!exec(q,
-            QStringLiteral("SELECT (SELECT COALESCE(SUM(HJJE),0) FROM CG WHERE GYSBH=? AND CGLX='1'), "
-                           "(SELECT COALESCE(SUM(HJJE),0) FROM CG WHERE GYSBH=? AND CGLX='2'), "
-                           "(SELECT COALESCE(SUM(FKJE),0) FROM GYFK WHERE GYSBH=?)"),
+            QStringLiteral("SELECT (SELECT CAST(COALESCE(SUM(HJJE),0) AS BIGINT) FROM CG WHERE GYSBH=? AND CGLX='1'), "
+                           "(SELECT CAST(COALESCE(SUM(HJJE),0) AS BIGINT) FROM CG WHERE GYSBH=? AND CGLX='2'), "
+                           "(SELECT CAST(COALESCE(SUM(FKJE),0) AS BIGINT) FROM GYFK WHERE GYSBH=?)"),
             { gysbh, gysbh, gysbh }, &error)
         || !q.next())
         return failed(QStringLiteral("无法读取供应商的应付款"), error);
@@ -569,14 +569,17 @@ bool paySupplier(
 
 Statement payablesStatement()
 {
+    // One pass over the purchases and one over the payments, grouped by supplier: cheaper than summing
+    // each supplier's documents apart, and a shop has few suppliers.
     return { QStringLiteral(
                  "SELECT G.ID AS ID, G.GYSBH AS GYSBH, G.GYSMC AS GYSMC, G.LXR AS LXR, G.DH AS DH, "
-                 "(SELECT COALESCE(SUM(C.HJJE),0) FROM CG AS C WHERE C.GYSBH=G.GYSBH AND C.CGLX='1') AS CGJE, "
-                 "(SELECT COALESCE(SUM(C.HJJE),0) FROM CG AS C WHERE C.GYSBH=G.GYSBH AND C.CGLX='2') AS THJE, "
-                 "(SELECT COALESCE(SUM(F.FKJE),0) FROM GYFK AS F WHERE F.GYSBH=G.GYSBH) AS FKJE, "
-                 "(SELECT COALESCE(SUM(CASE WHEN C.CGLX='2' THEN -C.HJJE ELSE C.HJJE END),0) FROM CG AS C "
-                 "WHERE C.GYSBH=G.GYSBH) - (SELECT COALESCE(SUM(F.FKJE),0) FROM GYFK AS F WHERE F.GYSBH=G.GYSBH) "
-                 "AS YFJE FROM GYS AS G ORDER BY G.ID"),
+                 "COALESCE(C.CGJE,0) AS CGJE, COALESCE(C.THJE,0) AS THJE, COALESCE(F.FKJE,0) AS FKJE, "
+                 "COALESCE(C.CGJE,0) - COALESCE(C.THJE,0) - COALESCE(F.FKJE,0) AS YFJE FROM GYS AS G "
+                 "LEFT JOIN (SELECT GYSBH, CAST(SUM(CASE WHEN CGLX='1' THEN HJJE ELSE 0 END) AS BIGINT) AS CGJE, "
+                 "CAST(SUM(CASE WHEN CGLX='2' THEN HJJE ELSE 0 END) AS BIGINT) AS THJE FROM CG GROUP BY GYSBH) AS C "
+                 "ON C.GYSBH=G.GYSBH "
+                 "LEFT JOIN (SELECT GYSBH, CAST(SUM(FKJE) AS BIGINT) AS FKJE FROM GYFK GROUP BY GYSBH) AS F "
+                 "ON F.GYSBH=G.GYSBH ORDER BY G.ID"),
         {} };
 }
 
@@ -589,8 +592,8 @@ Statement lowStockStatement(const QDate& today)
                  "AQKC-KCSL+CASE WHEN YL3>0 THEN (YL3+2)/3 ELSE 0 END AS JYSL FROM ("
                  "SELECT X.ID AS ID, X.XMBH AS XMBH, X.XMMC AS XMMC, X.GG AS GG, X.PP AS PP, X.HW AS HW, "
                  "COALESCE(X.KCSL,0) AS KCSL, X.AQKC AS AQKC, X.CBJ AS CBJ, "
-                 "(SELECT COALESCE(-SUM(L.SL),0) FROM KCLS AS L WHERE L.XMBH=X.XMBH AND L.LX IN ('3','4') "
-                 "AND L.LSRQ>=?) AS YL3 FROM XM AS X WHERE X.XMLX=? AND COALESCE(X.KCSL,0)<X.AQKC) AS T ORDER BY ID"),
+                 "(SELECT CAST(COALESCE(-SUM(L.SL),0) AS BIGINT) FROM KCLS AS L WHERE L.XMBH=X.XMBH AND "
+                 "L.LX IN ('3','4') AND L.LSRQ>=?) AS YL3 FROM XM AS X WHERE X.XMLX=? AND COALESCE(X.KCSL,0)<X.AQKC) AS T ORDER BY ID"),
         { DateText(today.addMonths(-3)), partType() } };
 }
 

@@ -35,6 +35,7 @@ TfrmYFK::TfrmYFK(QWidget* parent)
     setObjectName(QStringLiteral("TfrmYFK"));
     setWindowTitle(QStringLiteral("应付账款"));
     qryYFK->setObjectName(QStringLiteral("qryYFK"));
+    qryYFK->setFetchMode(DataSet::FetchMode::All); // a few suppliers with their grouped totals
     qryFK->setObjectName(QStringLiteral("qryFK"));
     for (const char* f : kMoney)
         qryYFK->setFieldKind(QString::fromLatin1(f), Store::Kind::Money);
