@@ -61,20 +61,15 @@ QString describeRecord(const DataSet& set)
 
 QString recordObject(const DataSet& set)
 {
-    // The column that names a record of each table; the others share no rule (FKFS keeps FKBH).
-    static const QHash<QString, QString> codes = {
-        { QStringLiteral("DW"), QStringLiteral("DWBH") },
+    // A record is named by its table's code column, "<table>BH" (DWBH, KHBH, GYSBH ...), save these.
+    static const QHash<QString, QString> exceptions = {
         { QStringLiteral("FKFS"), QStringLiteral("FKBH") },
-        { QStringLiteral("YG"), QStringLiteral("YGBH") },
-        { QStringLiteral("XM"), QStringLiteral("XMBH") },
-        { QStringLiteral("KH"), QStringLiteral("KHBH") },
-        { QStringLiteral("CL"), QStringLiteral("CLBH") },
         { QStringLiteral("WX"), QStringLiteral("ZDBH") },
-        { QStringLiteral("YH"), QStringLiteral("YHBH") },
     };
     const Store::Table* table = Store::table(set.table());
     const QString caption = table ? QString::fromUtf8(table->caption) : set.table();
-    const QString code = codes.value(set.table().toUpper());
+    const QString name = set.table().toUpper();
+    const QString code = exceptions.value(name, name + QStringLiteral("BH"));
     return code.isEmpty() || set.fieldIndex(code) < 0 ? caption
                                                        : caption + QLatin1Char(' ') + set.text(code);
 }
