@@ -16,6 +16,7 @@
 #include "orders/uWXCZ.h"
 #include "reminders/uCLLS.h"
 #include "reminders/uTX.h"
+#include "stock/uGYS.h"
 #include "receivables/uHK.h"
 #include "receivables/uSKGL.h"
 #include "receivables/uSKXQ.h"
@@ -42,6 +43,7 @@ void seed()
 {
     sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
     sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A12345')");
+    sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '汽配城')");
     sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('X1', '机油', '00001', 80, '配件')");
     sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE) VALUES "
             "('WX_202101270001', '2021-01-27', '2021-01-27 09:00:00', '00001', '00001', '3', 800000, 800000, 0, "
@@ -74,6 +76,8 @@ std::unique_ptr<QWidget> makeScreen(const QString& name, TfrmDataM& dm)
         gKHBH = "00001";
         return std::make_unique<TfrmCL>();
     }
+    if (name == "TfrmGYS")
+        return std::make_unique<TfrmGYS>();
     if (name == "TfrmGS")
         return std::make_unique<TfrmGS>();
     if (name == "TfrmWX")
@@ -168,6 +172,8 @@ private slots:
         row("TfrmCL", "BtnDelete", true, false, false);
         row("TfrmCL", "btnLS", true, true, true);
         row("TfrmGS", "btnOK", true, true, false);
+        row("TfrmGYS", "BtnEdit", true, true, false);
+        row("TfrmGYS", "BtnDelete", true, false, false);
         row("TfrmWX", "BtnAdd", true, true, false);
         row("TfrmWX", "BtnEdit", true, true, false);
         row("TfrmWX", "BtnDelete", true, true, false);
