@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "core/Rights.h"
 #include "core/uSys.h"
 #include "store/Database.h"
 #include "store/Settings.h"
@@ -350,6 +351,8 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
 {
     const QString what = p.isReturn ? QStringLiteral("退货单未保存，数据未做任何修改")
                                     : QStringLiteral("采购单未保存，数据未做任何修改");
+    if (!Rights::check(Rights::Action::ChangeData))
+        return false;
     const QString problem = checkPurchase(p);
     if (!problem.isEmpty())
         return failed(problem, {});
@@ -471,6 +474,8 @@ bool returnOrder(const QString& zdbh)
 bool bookStocktake(const QVector<Count>& counts, const QString& remark, QString* number, int* booked)
 {
     const QString what = QStringLiteral("盘点未入账，数据未做任何修改");
+    if (!Rights::check(Rights::Action::ChangeData))
+        return false;
     for (const Count& c : counts)
         if (c.counted < 0 || c.counted > MaxQuantity)
             return failed(QStringLiteral("“%1”的实盘数量必须是不小于0的整数").arg(c.xmbh), {});
@@ -540,6 +545,8 @@ bool paySupplier(
     const QString& gysbh, Money amount, Money shownOwed, const QString& fkbh, const QString& remark, QString* number)
 {
     const QString what = QStringLiteral("付款未完成，数据未做任何修改");
+    if (!Rights::check(Rights::Action::ChangeData))
+        return false;
     if (amount.raw() <= 0)
         return failed(QStringLiteral("付款金额必须大于0"), {});
     Store::Transaction tx;

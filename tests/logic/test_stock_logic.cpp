@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
+#include "core/Rights.h"
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
 #include "stock/StockLogic.h"
@@ -114,6 +115,7 @@ private slots:
     void cleanup()
     {
         Clock::setFixed({});
+        Rights::clearSession();
     }
 
     void upgradedFileEqualsNewFile()
@@ -470,6 +472,25 @@ private slots:
         QVERIFY(rec.takeOne().contains("服务项目"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM PD").toInt(), 1);
         checkLedger();
+    }
+
+    // A technician changes nothing, whichever screen asks: every stock write refuses again.
+    void technicianWritesNoStock()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        Rights::setSession("小李", Rights::Role::Technician);
+        const QString denied = Rights::deniedText(Rights::Action::ChangeData);
+        QVERIFY(!savePurchase(purchase("00001", { { "P1", 10, M("5"), {} } }), false));
+        QVERIFY(rec.takeOne().endsWith(denied));
+        QVERIFY(!bookStocktake({ { "P1", 3 } }, {}));
+        QVERIFY(rec.takeOne().endsWith(denied));
+        QVERIFY(!paySupplier("00001", M("1"), M("0"), "00001", {}));
+        QVERIFY(rec.takeOne().endsWith(denied));
+        Rights::clearSession();
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KCLS").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM GYFK").toInt(), 0);
     }
 
     void payablesFollowPurchasesAndPayments()
