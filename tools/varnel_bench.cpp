@@ -17,7 +17,9 @@
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 #include "reminders/uTX.h"
+#include "stock/uCG.h"
 #include "stock/uKC.h"
+#include "stock/uPD.h"
 #include "stock/uKCYJ.h"
 #include "stock/uYFK.h"
 #include "store/Database.h"
@@ -1183,6 +1185,20 @@ void registerAll()
         [](benchmark::State& st) {
             screenOpen<TfrmKC>(st, QStringLiteral("Stock screen (库存管理): open, every part and the first one's movements"),
                 QStringLiteral("< 300 ms"), 300, 0);
+        },
+        5);
+    reg(
+        "stock/open_purchase",
+        [](benchmark::State& st) {
+            screenOpen<TfrmCG>(st, QStringLiteral("Purchase screen: open (parts to type, documents so far)"),
+                QStringLiteral("< 300 ms"), 300, 0);
+        },
+        5);
+    reg(
+        "stock/open_stocktake",
+        [](benchmark::State& st) {
+            screenOpen<TfrmPD>(st, QStringLiteral("Stocktake: open with every part by shelf"), QStringLiteral("< 300 ms"),
+                300, 0);
         },
         5);
     reg(

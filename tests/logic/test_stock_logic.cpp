@@ -341,6 +341,24 @@ private slots:
         QCOMPARE(onHand("P1"), 8);
         QCOMPARE(onHand("P3"), 9);
         checkLedger();
+
+        // Deleting the order, refused at its header after its parts went back: they stay issued.
+        o.open();
+        sqlRefuse("boom2", "WX", "DELETE", "boom2");
+        QVERIFY(!Orders::DeleteOrder(o.header));
+        QVERIFY(rec.takeOne().contains("boom2"));
+        QCOMPARE(onHand("P1"), 8);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXL").toInt(), 2);
+        checkLedger();
+        sqlDropRefusal("boom2", "WX");
+
+        // A purchase return whose second line fails.
+        sqlRefuse("boom", "KCLS", "INSERT", "boom", "NEW.XMBH='P3'");
+        QVERIFY(!savePurchase(purchase("00001", { { "P1", 1, M("5"), {} }, { "P3", 1, M("2"), {} } }, true), false));
+        QVERIFY(rec.takeOne().contains("boom"));
+        QCOMPARE(onHand("P1"), 8);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CG").toInt(), 1);
+        checkLedger();
     }
 
     void ordersIssueTheirParts()
