@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -99,10 +100,14 @@ void TfrmPD::btnLoadClick()
     grdPD->setRowCount(0);
     QSqlQuery q(Store::connection());
     q.setForwardOnly(true);
-    q.prepare(sql);
+    const QString text = Store::dialect(sql); // LIKE ignores case on either engine
+    bool ok = q.prepare(text);
     for (const QVariant& p : params)
         q.addBindValue(p);
-    if (q.exec()) {
+    ok = ok && q.exec();
+    if (!ok)
+        Messages::show(text + QLatin1Char('\n') + q.lastError().text());
+    if (ok) {
         while (q.next()) {
             const int row = grdPD->rowCount();
             grdPD->insertRow(row);
