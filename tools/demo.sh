@@ -2,7 +2,7 @@
 # Builds the program and starts it on a generated demo shop, in build/demo/ beside its own copy of the
 # program: the shop's real Data/DB.db is never touched. A second run reuses the demo shop.
 #   tools/demo.sh          a small shop: 20,000 orders over about three months
-#   tools/demo.sh --full   the full size: 1,000,000 orders, 99,000 customers (about a minute to generate)
+#   tools/demo.sh --full   the full size: 1,000,000 orders, 99,000 customers (a few minutes to generate)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"

@@ -1299,7 +1299,7 @@ int main(int argc, char** argv)
         if (qstrcmp(argv[i], "--db") == 0)
             g_source = QString::fromLocal8Bit(argv[i + 1]);
     if (!QFileInfo::exists(g_source)) {
-        err << "Generating the full-size shop in " << g_source << " (about a minute)...\n";
+        err << "Generating the full-size shop in " << g_source << " (a few minutes)...\n";
         err.flush();
         QDir().mkpath(QFileInfo(g_source).absolutePath());
         ShopGen::Options o;
