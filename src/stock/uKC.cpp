@@ -197,8 +197,10 @@ void TfrmKC::updateFooter()
 {
     // Totals over every part, not only the rows read: one statement, no list held.
     OpenQuery(*qrySum,
-        QStringLiteral("SELECT COUNT(*) AS N, COALESCE(SUM(COALESCE(KCSL,0)*COALESCE(CBJ,0)),0) AS JE, "
-                       "COALESCE(SUM(CASE WHEN COALESCE(KCSL,0)<AQKC THEN 1 ELSE 0 END),0) AS YJ FROM XM WHERE XMLX=?"),
+        // Sums come back as whole numbers on either engine (the server's SUM would be a decimal).
+        QStringLiteral("SELECT COUNT(*) AS N, CAST(COALESCE(SUM(COALESCE(KCSL,0)*COALESCE(CBJ,0)),0) AS BIGINT) AS JE, "
+                       "CAST(COALESCE(SUM(CASE WHEN COALESCE(KCSL,0)<AQKC THEN 1 ELSE 0 END),0) AS BIGINT) AS YJ "
+                       "FROM XM WHERE XMLX=?"),
         { Stock::partType() });
     if (qrySum->isEmpty())
         return;

@@ -94,7 +94,9 @@ private slots:
         QCOMPARE(w.grdKCFooter->text(w.qryKC->fieldIndex("XMBH")), QString("列出 2 / 共 2 种"));
         QCOMPARE(w.grdKCFooter->text(w.qryKC->fieldIndex("AQKC")), QString("低于安全库存 2"));
         stockUp("P2", 3);
+        sqlExec("UPDATE XM SET CBJ=25000 WHERE XMBH='P2'");
         w.refresh();
+        QCOMPARE(w.grdKCFooter->text(w.qryKC->fieldIndex("KCJE")), QString("7.50")); // 3 at 2.50
         QVERIFY(w.qryKC->moveTo(1));
         QCOMPARE(w.qryKCLS->rowCount(), 1);
         QCOMPARE(w.qryKCLS->text("LXMC"), QString("盘点调整"));
