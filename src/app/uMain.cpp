@@ -23,6 +23,8 @@
 #include "reminders/uCLLS.h"
 #include "reminders/uTX.h"
 #include "stock/uKC.h"
+#include "reports/uYYBB.h"
+#include "reports/uZLBB.h"
 #include "store/Database.h"
 
 #include <QDir>
@@ -30,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -137,6 +140,14 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnBF = makeButton("btnBF", "数据备份");
     btnTX = makeButton("btnTX", "客户提醒");
     btnKC = makeButton("btnKC", "库存管理");
+    btnBB = makeButton("btnBB", "统计报表");
+    pmBB = new QMenu(btnBB);
+    pmBB->setObjectName(QStringLiteral("pmBB"));
+    actYYBB = pmBB->addAction(QStringLiteral("营业报表"));
+    actYYBB->setObjectName(QStringLiteral("actYYBB"));
+    actZLBB = pmBB->addAction(QStringLiteral("应收账龄"));
+    actZLBB->setObjectName(QStringLiteral("actZLBB"));
+    btnBB->setMenu(pmBB);
     btnYH = makeButton("btnYH", "用户权限");
     btnRZ = makeButton("btnRZ", "操作日志");
     btnQHYH = makeButton("btnQHYH", "切换用户");
@@ -155,7 +166,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(4);
-    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnKC, btnTX })
+    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnKC, btnBB, btnTX })
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(btnYH);
@@ -189,6 +200,8 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnBF, &QPushButton::clicked, this, &TfrmMain::btnBFClick);
     connect(btnTX, &QPushButton::clicked, this, &TfrmMain::btnTXClick);
     connect(btnKC, &QPushButton::clicked, this, &TfrmMain::btnKCClick);
+    connect(actYYBB, &QAction::triggered, this, &TfrmMain::actYYBBClick);
+    connect(actZLBB, &QAction::triggered, this, &TfrmMain::actZLBBClick);
     connect(lblTX, &QLabel::linkActivated, this, &TfrmMain::btnTXClick);
     connect(btnXTCSH, &QPushButton::clicked, this, &TfrmMain::btnXTCSHClick);
     connect(btnYH, &QPushButton::clicked, this, &TfrmMain::btnYHClick);
@@ -233,6 +246,7 @@ void TfrmMain::applySession()
     applyRight(btnRZ, Rights::Action::ViewAuditLog);
     applyRight(btnXSCX, Rights::Action::SeeMoney);
     applyRight(btnKC, Rights::Action::SeeMoney); // costs and what is owed to suppliers
+    applyRight(btnBB, Rights::Action::SeeMoney);
 }
 
 void TfrmMain::btnYHClick()
@@ -319,6 +333,18 @@ void TfrmMain::btnTXClick()
 {
     openModal<TfrmTX>(this);
     showDueNotice();
+}
+
+void TfrmMain::actYYBBClick()
+{
+    if (Rights::check(Rights::Action::SeeMoney))
+        openModal<TfrmYYBB>(this);
+}
+
+void TfrmMain::actZLBBClick()
+{
+    if (Rights::check(Rights::Action::SeeMoney))
+        openModal<TfrmZLBB>(this);
 }
 
 // Shown in the window, not in a box: the desk can start working at once and call later.

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class TfrmDataM;
 
@@ -26,6 +28,10 @@ public:
     QPushButton* btnBF;
     QPushButton* btnTX;
     QPushButton* btnKC; // 库存管理
+    QPushButton* btnBB; // 统计报表: the reports and the import, from its menu
+    QMenu* pmBB;
+    QAction* actYYBB; // 营业报表
+    QAction* actZLBB; // 应收账龄
     QPushButton* btnYH; // 用户权限
     QPushButton* btnRZ; // 操作日志
     QPushButton* btnQHYH; // 切换用户
@@ -46,6 +52,8 @@ public:
     void btnBFClick();
     void btnTXClick();
     void btnKCClick();
+    void actYYBBClick();
+    void actZLBBClick();
     void showDueNotice();
     void btnXTCSHClick();
     void btnYHClick();

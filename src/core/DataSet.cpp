@@ -1038,13 +1038,19 @@ QVariant DataSet::lookupValue(const Lookup& l, int row) const
 {
     if (!l.set || !l.set->isActive())
         return {};
+    return lookupByKey(l, value(row, fieldIndex(l.keyField)));
+}
+
+QVariant DataSet::lookupByKey(const Lookup& l, const QVariant& key) const
+{
+    if (!l.set || !l.set->isActive())
+        return {};
     if (l.set->isLazy()) {
         // A long list is not read whole for its index: each key is located once.
         if (l.dirty) {
             l.index.clear();
             l.dirty = false;
         }
-        const QVariant key = value(row, fieldIndex(l.keyField));
         if (key.isNull())
             return {};
         auto it = l.index.constFind(key.toString());
@@ -1059,13 +1065,91 @@ QVariant DataSet::lookupValue(const Lookup& l, int row) const
             l.index.insert(l.set->value(r, keyCol).toString(), r);
         l.dirty = false;
     }
-    const QVariant key = value(row, fieldIndex(l.keyField));
     if (key.isNull())
         return {};
     auto it = l.index.constFind(key.toString());
     if (it == l.index.constEnd())
         return {};
     return l.set->value(*it, l.resultField);
+}
+
+bool DataSet::forEachRow(const std::function<bool(const QVector<QVariant>& values)>& row) const
+{
+    const int width = int(m_fields.size());
+    QVector<QVariant> values(width);
+    if (!m_lazy) {
+        for (int r = 0; r < m_rows.size(); ++r) {
+            for (int c = 0; c < width; ++c)
+                values[c] = value(r, c);
+            if (!row(values))
+                return true;
+        }
+        return true;
+    }
+    const int base = width - int(m_lookups.size());
+    QVector<int> keyColumns;
+    for (const auto& l : m_lookups)
+        keyColumns << fieldIndex(l->keyField);
+    // Long pages through one prepared statement; the last, shorter page prepares its own.
+    constexpr int Page = 1000;
+    QSqlQuery q(Store::connection());
+    q.setForwardOnly(true);
+    int prepared = -1;
+    QHash<qint64, QVector<QVariant>> found;
+    for (int first = 0; first < m_rows.size(); first += Page) {
+        const int last = std::min(first + Page, int(m_rows.size()));
+        QVector<qint64> keys;
+        for (int r = first; r < last; ++r)
+            if (m_keys[r] != 0 && m_rows[r].status == RowStatus::Unchanged && !(r == m_current && isEditing()))
+                keys << m_keys[r];
+        found.clear();
+        if (!keys.isEmpty()) {
+            if (prepared != keys.size()) {
+                QString sql = m_pageSql;
+                for (int i = 0; i < keys.size(); ++i)
+                    sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+                sql += QLatin1Char(')');
+                if (!q.prepare(sql)) {
+                    m_error = q.lastError().text();
+                    return false;
+                }
+                prepared = int(keys.size());
+            }
+            int at = 0;
+            for (const QVariant& p : m_pageParams)
+                q.bindValue(at++, p);
+            for (qint64 k : keys)
+                q.bindValue(at++, k);
+            if (!q.exec()) {
+                m_error = q.lastError().text();
+                return false;
+            }
+            found.reserve(keys.size());
+            while (q.next()) {
+                QVector<QVariant> v(base);
+                for (int i = 0; i < base; ++i)
+                    v[i] = q.value(i);
+                found.insert(v[m_keyColumn].toLongLong(), std::move(v));
+            }
+            q.finish();
+        }
+        for (int r = first; r < last; ++r) {
+            auto it = found.constFind(m_keys[r]);
+            if (it == found.constEnd()) {
+                // Changed here, not written yet, or deleted by someone else since the keys were read.
+                for (int c = 0; c < base; ++c)
+                    values[c] = value(r, c);
+            } else {
+                for (int c = 0; c < base; ++c)
+                    values[c] = it->at(c);
+            }
+            for (int i = 0; i < int(m_lookups.size()); ++i)
+                values[base + i] = lookupByKey(*m_lookups[i], values.value(keyColumns.at(i)));
+            if (!row(values))
+                return true;
+        }
+    }
+    return true;
 }
 
 DataSetModel* DataSet::model()

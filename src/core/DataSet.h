@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class DataSetModel;
@@ -122,6 +123,11 @@ public:
 
     DataSetModel* model();
 
+    // Every row as it stands, in order, handed over one at a time and not kept: a lazily read set reads
+    // its rows again by key in long pages rather than through its page cache. `row` returns false to
+    // stop. False with lastError() when a page cannot be read.
+    bool forEachRow(const std::function<bool(const QVector<QVariant>& values)>& row) const;
+
 signals:
     void stateChanged();
     // Opened, closed, scrolled, state changed or a value of the current record changed.
@@ -168,13 +174,14 @@ private:
     bool writeRow(Row& row, bool insert);
     bool deleteRow(const Row& row);
     QVariant lookupValue(const Lookup& l, int row) const;
+    QVariant lookupByKey(const Lookup& l, const QVariant& key) const;
     QStringList tableColumnsInFields() const;
     int idColumn() const;
 
     QString m_table;
     QString m_sql;
     QVariantList m_params;
-    QString m_error;
+    mutable QString m_error;
     QStringList m_fields;
     QHash<QString, Store::Kind> m_kinds;
     QStringList m_unwritten;

@@ -163,7 +163,8 @@ QString askPdfPath(QWidget* parent, const QString& suggested)
         parent, QStringLiteral("另存为PDF"), QDir(dir).filePath(suggested), QStringLiteral("PDF 文件 (*.pdf)"));
 }
 
-void preview(const QString& html, const Report::PageSetup& page, const QString& pdfName, QWidget* parent)
+void preview(const QString& html, const Report::PageSetup& page, const QString& pdfName, QWidget* parent,
+    const QString& title)
 {
     // Without a printer the preview still works on a PDF printer.
     std::unique_ptr<QPrinter> printer = defaultPrinter();
@@ -175,7 +176,7 @@ void preview(const QString& html, const Report::PageSetup& page, const QString& 
 
     QPrintPreviewDialog dlg(printer.get(), parent);
     dlg.setObjectName(QStringLiteral("TfrmWXDPreview"));
-    dlg.setWindowTitle(QStringLiteral("维修单打印预览"));
+    dlg.setWindowTitle(title);
     dlg.setWindowFlags(dlg.windowFlags() | Qt::WindowMaximizeButtonHint);
     QSize size(1000, 760);
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
@@ -186,7 +187,7 @@ void preview(const QString& html, const Report::PageSetup& page, const QString& 
 
     auto* actPdf = new QAction(QStringLiteral("另存为PDF"), &dlg);
     actPdf->setObjectName(QStringLiteral("actExportPdf"));
-    actPdf->setToolTip(QStringLiteral("把维修单另存为PDF文件"));
+    actPdf->setToolTip(QStringLiteral("另存为PDF文件"));
     QObject::connect(actPdf, &QAction::triggered, &dlg, [&dlg, &html, &pdfName, &printer]() {
         QString path = askPdfPath(&dlg, pdfName);
         if (path.isEmpty())

@@ -34,6 +34,7 @@ void setPdfPathAsker(PathAsker asker); // empty: a file dialog
 QString askPdfPath(QWidget* parent, const QString& suggested);
 
 // Shows the filled template in the print preview with an extra "save as PDF" action.
-void preview(const QString& html, const Report::PageSetup& page, const QString& pdfName, QWidget* parent);
+void preview(const QString& html, const Report::PageSetup& page, const QString& pdfName, QWidget* parent,
+    const QString& title = QStringLiteral("维修单打印预览"));
 
 } // namespace ReportPrint

@@ -14,6 +14,7 @@
 #include "orders/uXZKH.h"
 #include "ui/DbBind.h"
 #include "ui/GridFooter.h"
+#include "ui/GridExport.h"
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
 #include "ui/uDataM.h"
@@ -184,6 +185,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     actDeleteLine->setShortcutContext(Qt::WidgetShortcut);
     lines->addAction(actDeleteLine);
     lines->setContextMenuPolicy(Qt::ActionsContextMenu);
+    GridExport::install(lines);
     connect(actDeleteLine, &QAction::triggered, this, &TfrmWX::deleteLine);
 
     dbtxtHJJE = new QLabel(this);

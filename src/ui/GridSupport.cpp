@@ -1,6 +1,7 @@
 #include "ui/GridSupport.h"
 
 #include "core/DataSet.h"
+#include "ui/GridExport.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -8,6 +9,11 @@
 void setUpReadOnlyGrid(QTableView* view, DataSetModel* model)
 {
     model->setDefaultAlignment(Qt::AlignCenter);
+    setUpReadOnlyGrid(view, static_cast<QAbstractItemModel*>(model));
+}
+
+void setUpReadOnlyGrid(QTableView* view, QAbstractItemModel* model)
+{
     view->setModel(model);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->horizontalHeader()->setHighlightSections(false);
@@ -19,4 +25,5 @@ void setUpReadOnlyGrid(QTableView* view, DataSetModel* model)
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->verticalHeader()->setFixedWidth(22); // the row indicator
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GridExport::install(view);
 }

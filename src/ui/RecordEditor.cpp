@@ -5,6 +5,7 @@
 #include "core/DataSet.h"
 #include "ui/DbBind.h"
 #include "ui/GridFooter.h"
+#include "ui/GridExport.h"
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
 #include "core/Messages.h"
@@ -176,6 +177,7 @@ void RecordEditor::createListGrid(QWidget* parent, QVBoxLayout* into)
     cxGrid1->verticalHeader()->setDefaultSectionSize(cxGrid1->fontMetrics().height() + 8);
     cxGrid1->verticalHeader()->setFixedWidth(22);
     cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GridExport::install(cxGrid1);
     footer = new GridFooter(cxGrid1, parent);
     footer->setObjectName(QStringLiteral("cxGrid1Footer"));
     into->addWidget(cxGrid1, 1);

@@ -1,0 +1,473 @@
+#include "core/SheetImport.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <minizip/unzip.h>
+
+namespace Sheet
+{
+
+namespace
+{
+
+// "BC12" -> 54 (zero-based column), or -1.
+int columnOf(QStringView ref)
+{
+    int col = 0;
+    int letters = 0;
+    for (const QChar c : ref) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) {
+            col = col * 26 + (c.unicode() - 'A' + 1);
+            if (++letters > 3)
+                return -1;
+        } else {
+            break;
+        }
+    }
+    return letters ? col - 1 : -1;
+}
+
+// Built-in date formats and any format code naming days, months, years or hours outside quotes.
+bool isDateFormat(int id, const QString& code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return true;
+    if (code.isEmpty())
+        return false;
+    bool quoted = false;
+    bool bracket = false;
+    for (const QChar c : code) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('['))
+            bracket = true;
+        else if (!quoted && c == QLatin1Char(']'))
+            bracket = false;
+        else if (!quoted && !bracket && QStringLiteral("ymdhYMDH").contains(c))
+            return true;
+    }
+    return false;
+}
+
+QVariant fromSerial(double serial)
+{
+    // Day 0 of the 1900 system as Excel counts it (its leap day of 1900 included).
+    const QDate base(1899, 12, 30);
+    const qint64 days = qint64(std::floor(serial));
+    const double fraction = serial - double(days);
+    const QDate d = base.addDays(days);
+    const int seconds = int(std::lround(fraction * 86400.0));
+    if (seconds == 0)
+        return d;
+    if (seconds >= 86400)
+        return d.addDays(1);
+    return QDateTime(d, QTime(0, 0).addSecs(seconds));
+}
+
+class Zip
+{
+public:
+    explicit Zip(const QString& path) { m_zip = unzOpen64(QFile::encodeName(path).constData()); }
+    ~Zip()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    bool isOpen() const { return m_zip != nullptr; }
+
+    // 0 read, 1 missing, -1 broken or too large.
+    int read(const QString& name, QByteArray* out, qint64 limit)
+    {
+        if (unzLocateFile(m_zip, name.toUtf8().constData(), 0) != UNZ_OK)
+            return 1;
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return -1;
+        if (qint64(info.uncompressed_size) > limit)
+            return -1;
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return -1;
+        out->clear();
+        char buf[65536];
+        int n = 0;
+        // The stated size is not trusted: reading stops at the limit whatever the header claims.
+        while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0) {
+            if (out->size() + n > limit) {
+                unzCloseCurrentFile(m_zip);
+                return -1;
+            }
+            out->append(buf, n);
+        }
+        const int closed = unzCloseCurrentFile(m_zip);
+        return n < 0 || closed != UNZ_OK ? -1 : 0;
+    }
+
+private:
+    unzFile m_zip = nullptr;
+};
+
+QString tooLarge()
+{
+    return QStringLiteral("文件过大或已损坏");
+}
+
+// Text of an <si> or <is> element: every <t> inside, phonetic runs left out.
+QString richText(QXmlStreamReader& x)
+{
+    QString text;
+    const QString end = x.name().toString();
+    int skip = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("rPh"))
+                ++skip;
+            else if (x.name() == QLatin1String("t") && !skip)
+                text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (x.isEndElement()) {
+            if (x.name() == QLatin1String("rPh"))
+                --skip;
+            else if (x.name() == end)
+                break;
+        }
+    }
+    return text;
+}
+
+void trimTrailing(Rows* rows)
+{
+    auto empty = [](const QVector<QVariant>& r) {
+        for (const QVariant& v : r)
+            if (!v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
+                return false;
+        return true;
+    };
+    while (!rows->isEmpty() && empty(rows->last()))
+        rows->removeLast();
+}
+
+} // namespace
+
+bool zipEntry(const QString& path, const QString& name, QByteArray* out, QString* error, qint64 limit)
+{
+    Zip zip(path);
+    if (!zip.isOpen()) {
+        *error = QStringLiteral("不是有效的 .xlsx 文件");
+        return false;
+    }
+    const int rc = zip.read(name, out, limit);
+    if (rc != 0)
+        *error = rc > 0 ? QStringLiteral("文件中缺少 %1").arg(name) : tooLarge();
+    return rc == 0;
+}
+
+QString cellText(const QVariant& cell)
+{
+    if (cell.isNull())
+        return {};
+    switch (cell.typeId()) {
+    case QMetaType::Double: {
+        const double d = cell.toDouble();
+        if (std::fabs(d) < 1e15 && d == std::floor(d))
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::QDate:
+        return cell.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return cell.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return cell.toString();
+    }
+}
+
+bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& limits)
+{
+    rows->clear();
+    if (QFileInfo(path).size() > limits.fileBytes) {
+        *error = tooLarge();
+        return false;
+    }
+    Zip zip(path);
+    if (!zip.isOpen()) {
+        *error = QStringLiteral("不是有效的 .xlsx 文件");
+        return false;
+    }
+    QByteArray data;
+    // The first sheet: its relation id in the workbook, its part in the workbook's relations.
+    QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    if (zip.read(QStringLiteral("xl/workbook.xml"), &data, limits.partBytes) == 0) {
+        QXmlStreamReader x(data);
+        QString rid;
+        while (!x.atEnd() && rid.isEmpty())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("sheet"))
+                for (const QXmlStreamAttribute& a : x.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        rid = a.value().toString();
+        if (!rid.isEmpty() && zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &data, limits.partBytes) == 0) {
+            QXmlStreamReader r(data);
+            while (!r.atEnd())
+                if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Relationship")
+                    && r.attributes().value(QLatin1String("Id")) == rid) {
+                    QString target = r.attributes().value(QLatin1String("Target")).toString();
+                    // Only a part inside the package: no way up and out of xl/.
+                    target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+                    if (!target.contains(QLatin1String("..")))
+                        sheetPart = target;
+                    break;
+                }
+        }
+    }
+
+    QStringList shared;
+    if (const int rc = zip.read(QStringLiteral("xl/sharedStrings.xml"), &data, limits.partBytes); rc < 0) {
+        *error = tooLarge();
+        return false;
+    } else if (rc == 0) {
+        QXmlStreamReader x(data);
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
+                shared << richText(x);
+    }
+
+    // Which cell styles show a date.
+    QVector<bool> dateStyle;
+    if (zip.read(QStringLiteral("xl/styles.xml"), &data, limits.partBytes) == 0) {
+        QXmlStreamReader x(data);
+        QHash<int, QString> codes;
+        bool inXfs = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement()) {
+                if (x.name() == QLatin1String("numFmt"))
+                    codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                        x.attributes().value(QLatin1String("formatCode")).toString());
+                else if (x.name() == QLatin1String("cellXfs"))
+                    inXfs = true;
+                else if (inXfs && x.name() == QLatin1String("xf")) {
+                    const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                    dateStyle << isDateFormat(id, codes.value(id));
+                }
+            } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+                inXfs = false;
+            }
+        }
+    }
+
+    if (const int rc = zip.read(sheetPart, &data, limits.partBytes); rc != 0) {
+        *error = rc > 0 ? QStringLiteral("文件中没有工作表") : tooLarge();
+        return false;
+    }
+    QXmlStreamReader x(data);
+    int nextRow = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement() || x.name() != QLatin1String("row"))
+            continue;
+        // Rows left out of the file are empty rows.
+        const int r = x.attributes().value(QLatin1String("r")).toInt();
+        const int rowIndex = r > 0 ? r - 1 : nextRow;
+        if (rowIndex >= limits.rows + 1) {
+            *error = QStringLiteral("行数超过 %1 行的上限").arg(limits.rows);
+            return false;
+        }
+        while (rows->size() < rowIndex)
+            rows->append(QVector<QVariant>());
+        nextRow = rowIndex + 1;
+        QVector<QVariant> cells;
+        int nextCol = 0;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isEndElement() && x.name() == QLatin1String("row"))
+                break;
+            if (!x.isStartElement() || x.name() != QLatin1String("c"))
+                continue;
+            const QXmlStreamAttributes a = x.attributes();
+            int col = columnOf(a.value(QLatin1String("r")));
+            if (col < 0)
+                col = nextCol;
+            nextCol = col + 1;
+            if (col >= limits.columns) {
+                *error = QStringLiteral("列数超过 %1 列的上限").arg(limits.columns);
+                return false;
+            }
+            const QString type = a.value(QLatin1String("t")).toString();
+            const int style = a.value(QLatin1String("s")).toInt();
+            QString v;
+            QString inlineText;
+            bool hasInline = false;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isEndElement() && x.name() == QLatin1String("c"))
+                    break;
+                if (x.isStartElement() && x.name() == QLatin1String("v"))
+                    v = x.readElementText();
+                else if (x.isStartElement() && x.name() == QLatin1String("is")) {
+                    inlineText = richText(x);
+                    hasInline = true;
+                }
+            }
+            QVariant cell;
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int i = v.toInt(&ok);
+                cell = ok && i >= 0 && i < shared.size() ? QVariant(shared.at(i)) : QVariant(QString());
+            } else if (type == QLatin1String("inlineStr") || hasInline) {
+                cell = inlineText;
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                cell = v;
+            } else if (type == QLatin1String("b")) {
+                cell = v == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (!v.isEmpty()) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                if (!ok)
+                    cell = v;
+                else if (style >= 0 && style < dateStyle.size() && dateStyle.at(style))
+                    cell = fromSerial(d);
+                else
+                    cell = d;
+            }
+            if (cell.isNull())
+                continue;
+            if (cells.size() <= col)
+                cells.resize(col + 1);
+            cells[col] = cell;
+        }
+        rows->append(cells);
+    }
+    if (x.hasError()) {
+        *error = QStringLiteral("工作表无法读取：%1").arg(x.errorString());
+        return false;
+    }
+    trimTrailing(rows);
+    return true;
+}
+
+bool readCsv(const QByteArray& raw, Rows* rows, QString* error, QString* encoding, const Limits& limits)
+{
+    rows->clear();
+    if (raw.size() > limits.fileBytes) {
+        *error = tooLarge();
+        return false;
+    }
+    QString text;
+    QString used = QStringLiteral("UTF-8");
+    if (raw.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(raw.mid(3));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(raw);
+        if (utf8.hasError()) {
+            // Not UTF-8: what Excel and WPS write for a Chinese Windows.
+            QStringDecoder gbk("GB18030");
+            if (!gbk.isValid()) {
+                *error = QStringLiteral("无法识别文件编码");
+                return false;
+            }
+            text = gbk(raw);
+            used = QStringLiteral("GBK");
+        }
+    }
+    if (encoding)
+        *encoding = used;
+
+    // A tab-separated file saved as .csv is taken as such; else comma.
+    const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
+    const QStringView firstLine = QStringView(text).left(firstEnd < 0 ? text.size() : firstEnd);
+    const QChar sep = firstLine.count(QLatin1Char('\t')) > firstLine.count(QLatin1Char(','))
+        ? QLatin1Char('\t')
+        : QLatin1Char(',');
+
+    QVector<QVariant> row;
+    QString field;
+    bool quoted = false;
+    bool wasQuoted = false;
+    auto endField = [&] {
+        row.append(field.isEmpty() && !wasQuoted ? QVariant() : QVariant(field));
+        field.clear();
+        wasQuoted = false;
+    };
+    auto endRow = [&] {
+        endField();
+        if (row.size() > limits.columns) {
+            *error = QStringLiteral("列数超过 %1 列的上限").arg(limits.columns);
+            return false;
+        }
+        rows->append(row);
+        row.clear();
+        if (rows->size() > limits.rows + 1) {
+            *error = QStringLiteral("行数超过 %1 行的上限").arg(limits.rows);
+            return false;
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+            quoted = true;
+            wasQuoted = true;
+        } else if (c == sep) {
+            endField();
+        } else if (c == QLatin1Char('\r')) {
+            continue;
+        } else if (c == QLatin1Char('\n')) {
+            if (!endRow())
+                return false;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty() || wasQuoted)
+        if (!endRow())
+            return false;
+    trimTrailing(rows);
+    return true;
+}
+
+bool readFile(const QString& path, Rows* rows, QString* error, const Limits& limits)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *error = QStringLiteral("找不到文件：%1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (info.size() > limits.fileBytes) {
+        *error = tooLarge();
+        return false;
+    }
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QLatin1String("xlsx"))
+        return readXlsx(path, rows, error, limits);
+    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt")) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("无法打开文件：%1").arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+        return readCsv(f.readAll(), rows, error, nullptr, limits);
+    }
+    *error = QStringLiteral("只能导入 .xlsx 或 .csv 文件");
+    return false;
+}
+
+} // namespace Sheet

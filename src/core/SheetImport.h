@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+// Reading a list from a spreadsheet file: .xlsx (the first sheet) or .csv in UTF-8 or GBK. A file from
+// outside is read within bounds: its size, the size each part of an .xlsx unpacks to, rows and columns.
+namespace Sheet
+{
+
+struct Limits {
+    qint64 fileBytes = 64LL * 1024 * 1024;
+    qint64 partBytes = 256LL * 1024 * 1024; // what one part of an .xlsx may unpack to
+    int rows = 200000;
+    int columns = 256;
+};
+
+// Each row's cells: text, a number (double), or a date (QDate, QDateTime with a time); empty cells are
+// null. Rows keep their place in the file, an empty row included; trailing empty rows are dropped.
+using Rows = QVector<QVector<QVariant>>;
+
+bool readFile(const QString& path, Rows* rows, QString* error, const Limits& limits = {});
+bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& limits = {});
+// `encoding` receives "UTF-8" or "GBK": UTF-8 when the bytes carry its mark or are valid UTF-8.
+bool readCsv(const QByteArray& data, Rows* rows, QString* error, QString* encoding = nullptr,
+    const Limits& limits = {});
+
+// One part of a zip file (an .xlsx is one), at most `limit` bytes unpacked.
+bool zipEntry(const QString& path, const QString& name, QByteArray* out, QString* error, qint64 limit);
+
+// A cell as plain text: a whole number without decimals, a date "yyyy-MM-dd".
+QString cellText(const QVariant& cell);
+
+} // namespace Sheet

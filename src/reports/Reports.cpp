@@ -1,0 +1,406 @@
+#include "reports/Reports.h"
+
+#include "core/Codes.h"
+#include "core/DataSet.h"
+#include "core/Money.h"
+#include "core/uSys.h"
+#include "orders/ReportEngine.h"
+#include "store/Database.h"
+
+#include <QHash>
+
+namespace Reports
+{
+
+using K = Store::Kind;
+
+namespace
+{
+
+// Ranges longer than this are refused by day: nobody reads ten years one day at a time.
+constexpr int MaxDays = 3700;
+
+QString keyExpr(const QString& column, Period period)
+{
+    switch (period) {
+    case Period::Day:
+        return column;
+    case Period::Month:
+        return QStringLiteral("substr(%1,1,7)").arg(column);
+    case Period::Year:
+        return QStringLiteral("substr(%1,1,4)").arg(column);
+    }
+    return column;
+}
+
+bool open(DataSet& set, const QString& sql, const QVariantList& params, QString* error)
+{
+    if (set.open(sql, params))
+        return true;
+    *error = sql + QLatin1Char('\n') + set.lastError();
+    return false;
+}
+
+qint64 rawOf(const QVariant& v)
+{
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+} // namespace
+
+int Table::column(const QString& field) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Table::value(int row, const QString& field) const
+{
+    const int c = column(field);
+    if (row < 0 || row >= rows.size() || c < 0)
+        return {};
+    return rows.at(row).value(c);
+}
+
+qint64 Table::raw(int row, const QString& field) const
+{
+    return rawOf(value(row, field));
+}
+
+qint64 Table::totalRaw(const QString& field) const
+{
+    const int c = column(field);
+    return c < 0 ? 0 : rawOf(total.value(c));
+}
+
+QString periodKey(const QDate& date, Period period)
+{
+    switch (period) {
+    case Period::Day:
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    case Period::Month:
+        return date.toString(QStringLiteral("yyyy-MM"));
+    case Period::Year:
+        return date.toString(QStringLiteral("yyyy"));
+    }
+    return {};
+}
+
+bool takings(const QDate& from, const QDate& to, Period period, Table* out, QString* error)
+{
+    *out = Table();
+    if (!from.isValid() || !to.isValid() || from > to) {
+        *error = QStringLiteral("开始日期不能晚于结束日期");
+        return false;
+    }
+    if (period == Period::Day && from.daysTo(to) > MaxDays) {
+        *error = QStringLiteral("日期范围太长，请按月或按年统计");
+        return false;
+    }
+    const QVariantList range { DateText(from), DateText(to) };
+
+    // Every period of the range, quiet ones too, so a chart shows the gaps.
+    QStringList keys;
+    QHash<QString, int> rowOf;
+    for (QDate d = from; d <= to;) {
+        const QString k = periodKey(d, period);
+        rowOf.insert(k, int(keys.size()));
+        keys << k;
+        if (period == Period::Day)
+            d = d.addDays(1);
+        else if (period == Period::Month)
+            d = QDate(d.year(), d.month(), 1).addMonths(1);
+        else
+            d = QDate(d.year() + 1, 1, 1);
+    }
+
+    DataSet methods;
+    if (!open(methods, QStringLiteral("SELECT FKBH, FKMC FROM FKFS ORDER BY ID"), {}, error))
+        return false;
+    QStringList methodCodes;
+    QVector<Column> methodColumns;
+    for (int r = 0; r < methods.rowCount(); ++r) {
+        const QString code = methods.value(r, 0).toString();
+        methodCodes << code;
+        methodColumns.push_back({ QStringLiteral("FK_") + code, methods.value(r, 1).toString(), K::Money });
+    }
+
+    DataSet receipts;
+    // Reversals (own kind) count under the kind of the receipt they take back. Grouped by position: the
+    // server would not match a repeated expression holding parameters.
+    const QString lb = QStringLiteral("CASE WHEN S.SKLB='%1' THEN O.SKLB ELSE S.SKLB END").arg(ReceiptKind::Reversal);
+    if (!open(receipts,
+            QStringLiteral("SELECT %1 AS K, S.FKBH AS FKBH, %2 AS LB, SUM(COALESCE(S.SK,0)) AS SK, "
+                           "SUM(COALESCE(S.QK,0)) AS QK, SUM(COALESCE(S.HZ,0)) AS HZ FROM SK AS S "
+                           "LEFT JOIN SK AS O ON O.SKBH=S.YSKBH WHERE S.SKRQ>=? AND S.SKRQ<=? GROUP BY 1, 2, 3")
+                .arg(keyExpr(QStringLiteral("S.SKRQ"), period), lb),
+            range, error))
+        return false;
+    // A method no longer in the list still shows what it took.
+    for (int r = 0; r < receipts.rowCount(); ++r) {
+        const QString code = receipts.value(r, 1).toString();
+        if (!methodCodes.contains(code)) {
+            methodCodes << code;
+            methodColumns.push_back({ QStringLiteral("FK_") + code,
+                code.isEmpty() ? QStringLiteral("未指定") : QStringLiteral("付款方式%1").arg(code), K::Money });
+        }
+    }
+
+    out->columns = { { QStringLiteral("QJ"),
+                         period == Period::Day ? QStringLiteral("日期")
+                                               : (period == Period::Month ? QStringLiteral("月份") : QStringLiteral("年份")),
+                         K::Text },
+        { QStringLiteral("DS"), QStringLiteral("单数"), K::Integer },
+        { QStringLiteral("CLS"), QStringLiteral("车辆数"), K::Integer },
+        { QStringLiteral("HJJE"), QStringLiteral("合计金额"), K::Money },
+        { QStringLiteral("YHJE"), QStringLiteral("优惠金额"), K::Money } };
+    out->columns += methodColumns;
+    out->columns += QVector<Column> { { QStringLiteral("SSHJ"), QStringLiteral("实收合计"), K::Money },
+        { QStringLiteral("XZQK"), QStringLiteral("新增欠款"), K::Money },
+        { QStringLiteral("HKJE"), QStringLiteral("还款"), K::Money },
+        { QStringLiteral("HZJE"), QStringLiteral("坏账"), K::Money },
+        { QStringLiteral("CZJE"), QStringLiteral("会员卡充值"), K::Money } };
+    const int width = int(out->columns.size());
+    QVector<QVector<qint64>> sums(keys.size(), QVector<qint64>(width, 0));
+    auto add = [&](const QString& key, const QString& field, qint64 v) {
+        const auto it = rowOf.constFind(key);
+        const int c = out->column(field);
+        if (it != rowOf.constEnd() && c >= 0)
+            sums[*it][c] += v;
+    };
+
+    DataSet orders;
+    if (!open(orders,
+            QStringLiteral("SELECT %1 AS K, SUM(N), SUM(HJJE), SUM(YHJE) FROM WXTJ WHERE ZDRQ>=? AND ZDRQ<=? GROUP BY 1")
+                .arg(keyExpr(QStringLiteral("ZDRQ"), period)),
+            range, error))
+        return false;
+    for (int r = 0; r < orders.rowCount(); ++r) {
+        const QString k = orders.value(r, 0).toString();
+        add(k, QStringLiteral("DS"), rawOf(orders.value(r, 1)));
+        add(k, QStringLiteral("HJJE"), rawOf(orders.value(r, 2)));
+        add(k, QStringLiteral("YHJE"), rawOf(orders.value(r, 3)));
+    }
+    // A vehicle counts once in each period it came in, and once in the range's total.
+    DataSet vehicles;
+    if (!open(vehicles,
+            QStringLiteral("SELECT %1 AS K, COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>'' "
+                           "GROUP BY 1")
+                .arg(keyExpr(QStringLiteral("ZDRQ"), period)),
+            range, error))
+        return false;
+    for (int r = 0; r < vehicles.rowCount(); ++r)
+        add(vehicles.value(r, 0).toString(), QStringLiteral("CLS"), rawOf(vehicles.value(r, 1)));
+    DataSet allVehicles;
+    if (!open(allVehicles,
+            QStringLiteral("SELECT COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>''"), range,
+            error))
+        return false;
+
+    for (int r = 0; r < receipts.rowCount(); ++r) {
+        const QString k = receipts.value(r, 0).toString();
+        const QString kind = receipts.value(r, 2).toString();
+        const qint64 sk = rawOf(receipts.value(r, 3));
+        add(k, QStringLiteral("FK_") + receipts.value(r, 1).toString(), sk);
+        add(k, QStringLiteral("SSHJ"), sk);
+        if (kind == ReceiptKind::Collection) {
+            add(k, QStringLiteral("XZQK"), rawOf(receipts.value(r, 4)));
+        } else if (kind == ReceiptKind::Repayment) {
+            add(k, QStringLiteral("HKJE"), sk);
+            add(k, QStringLiteral("HZJE"), rawOf(receipts.value(r, 5)));
+        }
+    }
+
+    QVector<qint64> total(width, 0);
+    for (int i = 0; i < keys.size(); ++i) {
+        QVector<QVariant> row(width);
+        row[0] = keys.at(i);
+        for (int c = 1; c < width; ++c) {
+            row[c] = QVariant::fromValue<qlonglong>(sums[i][c]);
+            total[c] += sums[i][c];
+        }
+        out->rows.push_back(row);
+    }
+    out->total = QVector<QVariant>(width);
+    out->total[0] = QStringLiteral("合计");
+    for (int c = 1; c < width; ++c)
+        out->total[c] = QVariant::fromValue<qlonglong>(total[c]);
+    out->total[out->column(QStringLiteral("CLS"))] = QVariant::fromValue<qlonglong>(rawOf(allVehicles.value(0, 0)));
+    return true;
+}
+
+bool aging(const QDate& asOf, Table* out, QString* error)
+{
+    *out = Table();
+    const QString d30 = DateText(asOf.addDays(-30));
+    const QString d60 = DateText(asOf.addDays(-60));
+    const QString d90 = DateText(asOf.addDays(-90));
+    DataSet set;
+    if (!open(set,
+            QStringLiteral(
+                "SELECT W.KHBH AS KHBH, MAX(K.KHMC) AS KHMC, MAX(K.DH) AS DH, COUNT(*) AS DS, "
+                "SUM(CASE WHEN W.ZDRQ>=? THEN W.QKJE ELSE 0 END) AS D30, "
+                "SUM(CASE WHEN W.ZDRQ<? AND W.ZDRQ>=? THEN W.QKJE ELSE 0 END) AS D60, "
+                "SUM(CASE WHEN W.ZDRQ<? AND W.ZDRQ>=? THEN W.QKJE ELSE 0 END) AS D90, "
+                "SUM(CASE WHEN W.ZDRQ<? THEN W.QKJE ELSE 0 END) AS D90P, SUM(W.QKJE) AS QKJE, MIN(W.ZDRQ) AS ZZRQ "
+                "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH "
+                "WHERE W.SKZT=? AND W.QKJE<>0 GROUP BY W.KHBH ORDER BY 9 DESC, 1"),
+            { d30, d30, d60, d60, d90, d90, OrderStatus::Owing }, error))
+        return false;
+    out->columns = { { QStringLiteral("KHBH"), QStringLiteral("客户编号"), K::Code },
+        { QStringLiteral("KHMC"), QStringLiteral("客户名称"), K::Text },
+        { QStringLiteral("DH"), QStringLiteral("电话"), K::Text },
+        { QStringLiteral("DS"), QStringLiteral("欠款单数"), K::Integer },
+        { QStringLiteral("D30"), QStringLiteral("0-30天"), K::Money },
+        { QStringLiteral("D60"), QStringLiteral("31-60天"), K::Money },
+        { QStringLiteral("D90"), QStringLiteral("61-90天"), K::Money },
+        { QStringLiteral("D90P"), QStringLiteral("90天以上"), K::Money },
+        { QStringLiteral("QKJE"), QStringLiteral("欠款合计"), K::Money },
+        { QStringLiteral("ZZRQ"), QStringLiteral("最早欠款日期"), K::Date } };
+    const int width = int(out->columns.size());
+    QVector<qint64> total(width, 0);
+    for (int r = 0; r < set.rowCount(); ++r) {
+        QVector<QVariant> row(width);
+        for (int c = 0; c < width; ++c) {
+            row[c] = set.value(r, c);
+            if (out->columns.at(c).kind == K::Money || out->columns.at(c).kind == K::Integer) {
+                row[c] = QVariant::fromValue<qlonglong>(rawOf(row[c]));
+                total[c] += rawOf(row[c]);
+            }
+        }
+        out->rows.push_back(row);
+    }
+    out->total = QVector<QVariant>(width);
+    out->total[1] = QStringLiteral("合计");
+    for (int c = 3; c < width - 1; ++c)
+        out->total[c] = QVariant::fromValue<qlonglong>(total[c]);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+QString g_statementTemplate;
+} // namespace
+
+QString statementTemplatePath()
+{
+    return g_statementTemplate.isEmpty() ? GetAppPath() + QStringLiteral("Rep/DZD.fr3") : g_statementTemplate;
+}
+
+void setStatementTemplatePath(const QString& path)
+{
+    g_statementTemplate = path;
+}
+
+bool statementData(const QString& khbh, const QDate& asOf, Report::Engine* engine, QString* error)
+{
+    engine->clear();
+    if (!engine->function(QStringLiteral("MoneyToCn")))
+        engine->registerFunction(Report::moneyToCnFunction());
+    DataSet gs, kh, orders, receipts;
+    if (!open(gs, QStringLiteral("SELECT GSMC, DH, LXR, DZ FROM GS WHERE GSBH='00001'"), {}, error)
+        || !open(kh, QStringLiteral("SELECT KHBH, KHMC, LXR, DZ, DH FROM KH WHERE KHBH=?"), { khbh }, error))
+        return false;
+    for (const char* f : { "HJJE", "YSJE", "SSJE", "HZJE", "QKJE" })
+        orders.setFieldKind(QString::fromLatin1(f), K::Money);
+    orders.setFieldKind(QStringLiteral("ZDRQ"), K::Date);
+    if (!open(orders,
+            QStringLiteral("SELECT W.ZDBH AS ZDBH, W.ZDRQ AS ZDRQ, (SELECT CPHM FROM CL WHERE KHBH=W.KHBH AND "
+                           "CLBH=W.CLBH) AS CPHM, COALESCE(W.HJJE,0) AS HJJE, COALESCE(W.YSJE,0) AS YSJE, "
+                           "COALESCE(W.SSJE,0) AS SSJE, COALESCE(W.HZJE,0) AS HZJE, COALESCE(W.QKJE,0) AS QKJE "
+                           "FROM WX AS W WHERE W.KHBH=? AND W.SKZT=? AND W.QKJE<>0 ORDER BY W.ZDRQ, W.ID"),
+            { khbh, OrderStatus::Owing }, error))
+        return false;
+    for (const char* f : { "SK", "HZ" })
+        receipts.setFieldKind(QString::fromLatin1(f), K::Money);
+    receipts.setFieldKind(QStringLiteral("SKRQ"), K::Date);
+    if (!open(receipts,
+            QStringLiteral("SELECT S.SKBH AS SKBH, S.SKRQ AS SKRQ, S.YDBH AS YDBH, CASE S.SKLB WHEN '%1' THEN '收款' "
+                           "WHEN '%2' THEN '还款' WHEN '%3' THEN '红冲' ELSE '收款类别异常' END AS SKLB, "
+                           "F.FKMC AS FKMC, COALESCE(S.SK,0) AS SK, S.HZ AS HZ FROM SK AS S LEFT JOIN FKFS AS F ON "
+                           "F.FKBH=S.FKBH WHERE S.YDBH IN (SELECT ZDBH FROM WX WHERE KHBH=? AND SKZT=? AND QKJE<>0) "
+                           "ORDER BY S.SKSJ, S.ID")
+                .arg(ReceiptKind::Collection, ReceiptKind::Repayment, ReceiptKind::Reversal),
+            { khbh, OrderStatus::Owing }, error))
+        return false;
+
+    engine->addDataSource(Report::fromDataSet(QStringLiteral("公司资料"), gs,
+        { QStringLiteral("GSMC=公司名称"), QStringLiteral("DH=电话"), QStringLiteral("LXR=联系人"),
+            QStringLiteral("DZ=地址") }));
+    engine->addDataSource(Report::fromDataSet(QStringLiteral("客户资料"), kh,
+        { QStringLiteral("KHBH=客户编号"), QStringLiteral("KHMC=客户名称"), QStringLiteral("LXR=联系人"),
+            QStringLiteral("DZ=地址"), QStringLiteral("DH=电话") }));
+    Report::DataSource owed = Report::fromDataSet(QStringLiteral("未结维修单"), orders,
+        { QStringLiteral("ZDBH=维修编号"), QStringLiteral("ZDRQ=维修日期"), QStringLiteral("CPHM=车牌号码"),
+            QStringLiteral("HJJE=合计金额"), QStringLiteral("YSJE=应收金额"), QStringLiteral("SSJE=实收金额"),
+            QStringLiteral("HZJE=坏账金额"), QStringLiteral("QKJE=欠款金额") });
+    // Each order's age in days, counted here: date arithmetic differs between the engines.
+    owed.fields << QStringLiteral("ZL");
+    owed.aliases << QStringLiteral("账龄");
+    owed.types << Report::Type::Integer;
+    Money receivable, received, writtenOff, balance;
+    for (int r = 0; r < owed.rows.size(); ++r) {
+        const QDate d = QDate::fromString(orders.value(r, 1).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        owed.rows[r] << (d.isValid() ? QVariant(d.daysTo(asOf)) : QVariant());
+        receivable += Money::fromVariant(orders.value(r, 4));
+        received += Money::fromVariant(orders.value(r, 5));
+        writtenOff += Money::fromVariant(orders.value(r, 6));
+        balance += Money::fromVariant(orders.value(r, 7));
+    }
+    engine->addDataSource(owed);
+    engine->addDataSource(Report::fromDataSet(QStringLiteral("收款记录"), receipts,
+        { QStringLiteral("SKBH=收款编号"), QStringLiteral("SKRQ=收款日期"), QStringLiteral("YDBH=维修编号"),
+            QStringLiteral("SKLB=收款类别"), QStringLiteral("FKMC=付款方式"), QStringLiteral("SK=收款金额"),
+            QStringLiteral("HZ=坏账金额") }));
+    Report::DataSource sum;
+    sum.name = QStringLiteral("对账汇总");
+    sum.fields = { QStringLiteral("DZRQ"), QStringLiteral("DS"), QStringLiteral("YSJE"), QStringLiteral("SSJE"),
+        QStringLiteral("HZJE"), QStringLiteral("QKJE") };
+    sum.aliases = { QStringLiteral("对账日期"), QStringLiteral("单数"), QStringLiteral("应收合计"),
+        QStringLiteral("已收合计"), QStringLiteral("坏账合计"), QStringLiteral("欠款合计") };
+    sum.types = { Report::Type::Date, Report::Type::Integer, Report::Type::Money, Report::Type::Money,
+        Report::Type::Money, Report::Type::Money };
+    sum.rows << QVector<QVariant> { DateText(asOf), orders.rowCount(), receivable.toVariant(), received.toVariant(),
+        writtenOff.toVariant(), balance.toVariant() };
+    engine->addDataSource(sum);
+    return true;
+}
+
+QString tableHtml(const QString& title, const QString& subtitle, const Table& table)
+{
+    using Report::escapeHtml;
+    QString h = QStringLiteral("<html><head><style>body { font-size: 9pt; } th { background-color: #e4eaf2; } "
+                               ".n { text-align: right; }</style></head><body>");
+    h += QStringLiteral("<p align=\"center\" style=\"font-size: 15pt; font-weight: bold;\">%1</p>").arg(escapeHtml(title));
+    if (!subtitle.isEmpty())
+        h += QStringLiteral("<p align=\"center\">%1</p>").arg(escapeHtml(subtitle));
+    h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                        "style=\"border-collapse: collapse; border-color: #777777;\"><thead><tr>");
+    for (const Column& c : table.columns)
+        h += QStringLiteral("<th>%1</th>").arg(escapeHtml(c.caption));
+    h += QStringLiteral("</tr></thead>");
+    auto cells = [&](const QVector<QVariant>& row, bool bold) {
+        h += QStringLiteral("<tr>");
+        for (int c = 0; c < table.columns.size(); ++c) {
+            const K kind = table.columns.at(c).kind;
+            const bool number = kind == K::Money || kind == K::Integer;
+            QString text = escapeHtml(DataSetModel::displayText(row.value(c), kind));
+            if (bold)
+                text = QStringLiteral("<b>%1</b>").arg(text);
+            h += QStringLiteral("<td align=\"%1\">%2</td>").arg(number ? QStringLiteral("right") : QStringLiteral("center"), text);
+        }
+        h += QStringLiteral("</tr>");
+    };
+    for (const auto& row : table.rows)
+        cells(row, false);
+    if (!table.total.isEmpty() && !table.rows.isEmpty())
+        cells(table.total, true);
+    h += QStringLiteral("</table></body></html>");
+    return h;
+}
+
+} // namespace Reports

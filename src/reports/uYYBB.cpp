@@ -1,0 +1,251 @@
+#include "reports/uYYBB.h"
+
+#include "core/Clock.h"
+#include "core/Messages.h"
+#include "reports/ReportModel.h"
+#include "ui/GridExport.h"
+#include "ui/GridSupport.h"
+#include "ui/KeyFilter.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QValueAxis>
+
+using Reports::Period;
+
+TfrmYYBB::TfrmYYBB(QWidget* parent)
+    : QDialog(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint)
+    , m_model(new Reports::TableModel(this))
+{
+    setObjectName(QStringLiteral("TfrmYYBB"));
+    setWindowTitle(QStringLiteral("营业报表"));
+
+    auto* lblTJFS = new QLabel(QStringLiteral("统计方式"), this);
+    lblTJFS->setObjectName(QStringLiteral("lblTJFS"));
+    cbbTJFS = new QComboBox(this);
+    cbbTJFS->setObjectName(QStringLiteral("cbbTJFS"));
+    cbbTJFS->addItems({ QStringLiteral("按日"), QStringLiteral("按月"), QStringLiteral("按年") });
+    auto* lblRQ = new QLabel(QStringLiteral("日期"), this);
+    lblRQ->setObjectName(QStringLiteral("lblRQ"));
+    auto makeDate = [this](const char* name) {
+        auto* d = new QDateEdit(this);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return d;
+    };
+    dtBegin = makeDate("dtBegin");
+    auto* lblTo = new QLabel(QStringLiteral("-"), this);
+    lblTo->setObjectName(QStringLiteral("lblTo"));
+    dtEnd = makeDate("dtEnd");
+    auto makeButton = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setMinimumWidth(80);
+        return b;
+    };
+    btnSS = makeButton("btnSS", QStringLiteral("查询"));
+    btnSS->setDefault(true);
+    btnPrint = makeButton("btnPrint", QStringLiteral("打印"));
+    btnDC = makeButton("btnDC", QStringLiteral("导出"));
+    btnTC = makeButton("btnTC", QStringLiteral("退出"));
+
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    setUpReadOnlyGrid(cxGrid1, m_model);
+    cxGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cxGrid1->horizontalHeader()->setMinimumSectionSize(70);
+
+    chtYY = new QChartView(this);
+    chtYY->setObjectName(QStringLiteral("chtYY"));
+    chtYY->setRenderHint(QPainter::Antialiasing);
+    chtYY->setMinimumHeight(220);
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(lblTJFS);
+    filters->addWidget(cbbTJFS);
+    filters->addSpacing(12);
+    filters->addWidget(lblRQ);
+    filters->addWidget(dtBegin);
+    filters->addWidget(lblTo);
+    filters->addWidget(dtEnd);
+    filters->addSpacing(12);
+    filters->addWidget(btnSS);
+    filters->addWidget(btnPrint);
+    filters->addWidget(btnDC);
+    filters->addWidget(btnTC);
+    filters->addStretch(1);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("splYY"));
+    split->addWidget(cxGrid1);
+    split->addWidget(chtYY);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(filters);
+    root->addWidget(split, 1);
+
+    connect(btnSS, &QPushButton::clicked, this, &TfrmYYBB::btnSSClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmYYBB::btnPrintClick);
+    connect(btnDC, &QPushButton::clicked, this, &TfrmYYBB::btnDCClick);
+    connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
+    // A new grouping regroups at once; a month or year starts from the first of the range.
+    connect(cbbTJFS, &QComboBox::currentIndexChanged, this, [this] {
+        const QDate today = Clock::today();
+        if (period() == Period::Month && dtBegin->date().daysTo(dtEnd->date()) < 60)
+            dtBegin->setDate(QDate(today.year(), 1, 1));
+        else if (period() == Period::Year && dtBegin->date().daysTo(dtEnd->date()) < 400)
+            dtBegin->setDate(QDate(today.year() - 4, 1, 1));
+        btnSSClick();
+    });
+    KeyFilter::install(this);
+
+    const QDate today = Clock::today();
+    dtBegin->setDate(QDate(today.year(), today.month(), 1));
+    dtEnd->setDate(today);
+    resize(1100, 680);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    btnSSClick();
+}
+
+TfrmYYBB::~TfrmYYBB() = default;
+
+Period TfrmYYBB::period() const
+{
+    switch (cbbTJFS->currentIndex()) {
+    case 1:
+        return Period::Month;
+    case 2:
+        return Period::Year;
+    default:
+        return Period::Day;
+    }
+}
+
+const Reports::Table& TfrmYYBB::table() const
+{
+    return m_model->table();
+}
+
+void TfrmYYBB::btnSSClick()
+{
+    if (dtBegin->date() > dtEnd->date()) {
+        Messages::show(QStringLiteral("开始日期不能晚于结束日期，请重新选择！"));
+        dtBegin->setFocus();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Reports::Table t;
+    QString error;
+    const bool ok = Reports::takings(dtBegin->date(), dtEnd->date(), period(), &t, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        Messages::show(error);
+        return;
+    }
+    m_model->setTable(t);
+    redrawChart();
+}
+
+void TfrmYYBB::redrawChart()
+{
+    const Reports::Table& t = m_model->table();
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    const int total = t.column(QStringLiteral("HJJE"));
+    const int received = t.column(QStringLiteral("SSHJ"));
+    QStringList categories;
+    const bool days = period() == Period::Day;
+    const bool manyMonths = days && !t.rows.isEmpty()
+        && t.rows.first().value(0).toString().left(7) != t.rows.last().value(0).toString().left(7);
+    for (const auto& row : t.rows) {
+        const QString key = row.value(0).toString();
+        categories << (days ? (manyMonths ? key.mid(5) : QString::number(key.mid(8).toInt())) : key);
+    }
+    auto yuan = [](const QVariant& raw) { return double(raw.toLongLong()) / 10000.0; };
+    double top = 0;
+    auto* axisX = new QBarCategoryAxis;
+    axisX->append(categories);
+    auto* axisY = new QValueAxis;
+    axisY->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    if (days) {
+        chart->setTitle(QStringLiteral("每日营业额"));
+        auto* setTotal = new QBarSet(QStringLiteral("合计金额"));
+        auto* setReceived = new QBarSet(QStringLiteral("实收合计"));
+        for (const auto& row : t.rows) {
+            *setTotal << yuan(row.value(total));
+            *setReceived << yuan(row.value(received));
+            top = std::max({ top, yuan(row.value(total)), yuan(row.value(received)) });
+        }
+        auto* series = new QBarSeries;
+        series->append(setTotal);
+        series->append(setReceived);
+        chart->addSeries(series);
+        series->attachAxis(axisX);
+        series->attachAxis(axisY);
+    } else {
+        chart->setTitle(period() == Period::Month ? QStringLiteral("每月营业额") : QStringLiteral("每年营业额"));
+        auto* lineTotal = new QLineSeries;
+        lineTotal->setName(QStringLiteral("合计金额"));
+        auto* lineReceived = new QLineSeries;
+        lineReceived->setName(QStringLiteral("实收合计"));
+        for (int i = 0; i < t.rows.size(); ++i) {
+            lineTotal->append(i, yuan(t.rows[i].value(total)));
+            lineReceived->append(i, yuan(t.rows[i].value(received)));
+            top = std::max({ top, yuan(t.rows[i].value(total)), yuan(t.rows[i].value(received)) });
+        }
+        lineTotal->setPointsVisible(true);
+        lineReceived->setPointsVisible(true);
+        for (QLineSeries* s : { lineTotal, lineReceived }) {
+            chart->addSeries(s);
+            s->attachAxis(axisX);
+            s->attachAxis(axisY);
+        }
+    }
+    axisY->setRange(0, top > 0 ? top * 1.1 : 100);
+    axisY->applyNiceNumbers();
+    QChart* old = chtYY->chart();
+    chtYY->setChart(chart);
+    delete old;
+}
+
+QString TfrmYYBB::printHtml() const
+{
+    return Reports::tableHtml(windowTitle(),
+        QStringLiteral("%1 至 %2（%3）")
+            .arg(dtBegin->date().toString(QStringLiteral("yyyy-MM-dd")),
+                dtEnd->date().toString(QStringLiteral("yyyy-MM-dd")), cbbTJFS->currentText()),
+        m_model->table());
+}
+
+void TfrmYYBB::btnPrintClick()
+{
+    Report::PageSetup page;
+    page.landscape = true;
+    Reports::preview(windowTitle(), printHtml(), page,
+        QStringLiteral("营业报表_%1.pdf").arg(Clock::today().toString(QStringLiteral("yyyyMMdd"))), this);
+}
+
+void TfrmYYBB::btnDCClick()
+{
+    GridExport::run(cxGrid1);
+}

@@ -1,0 +1,172 @@
+#include "TestSupport.h"
+#include "reports/Reports.h"
+
+#include <QDate>
+
+using Reports::Period;
+
+namespace
+{
+
+void order(const char* zdbh, const char* day, const char* clbh, const char* skzt, const char* hjje,
+    const char* yhje = nullptr, const char* qkje = nullptr)
+{
+    sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, YHJE, QKJE) VALUES (?, ?, ?, '00001', ?, ?, ?, ?, ?)",
+        { zdbh, day, QString(day) + " 09:00:00", clbh, skzt, M(hjje).raw(),
+            yhje ? QVariant(M(yhje).raw()) : QVariant(), qkje ? QVariant(M(qkje).raw()) : QVariant() });
+}
+
+void receipt(const char* skbh, const char* day, const char* zdbh, const char* sklb, const char* fkbh, const char* sk,
+    const char* qk, const char* hz = nullptr, const char* yskbh = nullptr)
+{
+    sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ, YSKBH) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?)",
+        { skbh, day, zdbh, M(sk).raw(), M(qk).raw(), hz ? QVariant(M(hz).raw()) : QVariant(), fkbh, sklb,
+            QString(day) + " 10:00:00", yskbh ? QVariant(yskbh) : QVariant() });
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> m_db;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
+    }
+    void cleanup() { m_db.reset(); }
+
+    void takingsAddUpOrdersAndReceiptsByDay()
+    {
+        // Methods of a new file: 00001 现金, 00002 微信, 00003 支付宝, 00004 银行卡.
+        order("WX_202101280001", "2021-01-28", "00001", "3", "300", "20");
+        order("WX_202101280002", "2021-01-28", "00001", "2", "500", nullptr, "100");
+        order("WX_202101280003", "2021-01-28", "00002", "1", "80");
+        order("WX_202101300001", "2021-01-30", "", "1", "60");
+        order("WX_202102010001", "2021-02-01", "00003", "1", "999"); // outside the range
+        receipt("SK_202101280001", "2021-01-28", "WX_202101280001", "1", "00001", "280", "0");
+        receipt("SK_202101280002", "2021-01-28", "WX_202101280002", "1", "00002", "300", "200");
+        // Repaid 50 with 50 written off, then that repayment taken back on the next day.
+        receipt("HK_202101290001", "2021-01-29", "WX_202101280002", "2", "00001", "50", "100", "50");
+        receipt("HC_202101300001", "2021-01-30", "WX_202101280002", "3", "00001", "-50", "-100", "-50",
+            "HK_202101290001");
+        // A method no longer in the list.
+        receipt("SK_202101300001", "2021-01-30", "WX_202101300001", "1", "00009", "60", "0");
+
+        Reports::Table t;
+        QString error;
+        QVERIFY2(Reports::takings(QDate(2021, 1, 28), QDate(2021, 1, 31), Period::Day, &t, &error), qPrintable(error));
+        QStringList captions;
+        for (const auto& c : t.columns)
+            captions << c.caption;
+        QCOMPARE(captions,
+            (QStringList { "日期", "单数", "车辆数", "合计金额", "优惠金额", "现金", "微信", "支付宝", "银行卡",
+                "付款方式00009", "实收合计", "新增欠款", "还款", "坏账", "会员卡充值" }));
+        QCOMPARE(t.rows.size(), 4); // the quiet 31st included
+        QCOMPARE(t.value(0, "QJ").toString(), QString("2021-01-28"));
+        QCOMPARE(t.raw(0, "DS"), 3);
+        QCOMPARE(t.raw(0, "CLS"), 2);
+        QCOMPARE(t.raw(0, "HJJE"), M("880").raw());
+        QCOMPARE(t.raw(0, "YHJE"), M("20").raw());
+        QCOMPARE(t.raw(0, "FK_00001"), M("280").raw());
+        QCOMPARE(t.raw(0, "FK_00002"), M("300").raw());
+        QCOMPARE(t.raw(0, "SSHJ"), M("580").raw());
+        QCOMPARE(t.raw(0, "XZQK"), M("200").raw());
+        QCOMPARE(t.raw(1, "HKJE"), M("50").raw());
+        QCOMPARE(t.raw(1, "HZJE"), M("50").raw());
+        QCOMPARE(t.raw(1, "XZQK"), 0);
+        // The reversal counts against repayments on its own day.
+        QCOMPARE(t.raw(2, "HKJE"), M("-50").raw());
+        QCOMPARE(t.raw(2, "HZJE"), M("-50").raw());
+        QCOMPARE(t.raw(2, "FK_00001"), M("-50").raw());
+        QCOMPARE(t.raw(2, "FK_00009"), M("60").raw());
+        QCOMPARE(t.raw(2, "CLS"), 0); // an order without a vehicle
+        QCOMPARE(t.raw(3, "DS"), 0);
+        // Totals: a vehicle that came twice counts once.
+        QCOMPARE(t.totalRaw("DS"), 4);
+        QCOMPARE(t.totalRaw("CLS"), 2);
+        QCOMPARE(t.totalRaw("SSHJ"), M("640").raw());
+        QCOMPARE(t.totalRaw("HKJE"), 0);
+    }
+
+    void takingsGroupByMonthAndYear_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QList<qlonglong>>("counts");
+        QTest::newRow("month") << int(Period::Month) << QStringList { "2020-12", "2021-01", "2021-02", "2021-03" }
+                               << QList<qlonglong> { 1, 2, 0, 1 };
+        QTest::newRow("year") << int(Period::Year) << QStringList { "2020", "2021" } << QList<qlonglong> { 1, 3 };
+    }
+
+    void takingsGroupByMonthAndYear()
+    {
+        QFETCH(int, period);
+        QFETCH(QStringList, keys);
+        QFETCH(QList<qlonglong>, counts);
+        order("WX_202012310001", "2020-12-31", "00001", "1", "10");
+        order("WX_202101010001", "2021-01-01", "00001", "1", "20");
+        order("WX_202101310001", "2021-01-31", "00001", "1", "30");
+        order("WX_202103150001", "2021-03-15", "00002", "1", "40");
+        Reports::Table t;
+        QString error;
+        QVERIFY2(Reports::takings(QDate(2020, 12, 20), QDate(2021, 3, 20), Period(period), &t, &error),
+            qPrintable(error));
+        QStringList got;
+        QList<qlonglong> n;
+        for (int r = 0; r < t.rows.size(); ++r) {
+            got << t.value(r, "QJ").toString();
+            n << t.raw(r, "DS");
+        }
+        QCOMPARE(got, keys);
+        QCOMPARE(n, counts);
+        QCOMPARE(t.totalRaw("HJJE"), M("100").raw());
+    }
+
+    void takingsRefuseABackwardRange()
+    {
+        Reports::Table t;
+        QString error;
+        QVERIFY(!Reports::takings(QDate(2021, 2, 1), QDate(2021, 1, 1), Period::Day, &t, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void agingPutsEachDebtInItsBucket()
+    {
+        sqlExec("INSERT INTO KH (KHBH, KHMC, DH) VALUES ('00001', '张三', '138'), ('00002', '李四', '139')");
+        const QDate today(2021, 6, 30);
+        // Days since the order: the edges of each bucket.
+        const int ages[] = { 0, 30, 31, 60, 61, 90, 91 };
+        int n = 0;
+        for (int age : ages)
+            sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE, YSJE, SSJE, QKJE) VALUES (?, ?, '00001', '2', ?, ?, 0, ?)",
+                { QString("WX_X%1").arg(++n), today.addDays(-age).toString("yyyy-MM-dd"), M("100").raw() * n,
+                    M("100").raw() * n, M("100").raw() * n });
+        // Paid, uncollected and another customer's small debt.
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE, QKJE) VALUES "
+                "('WX_P', '2021-01-01', '00001', '3', 5000000, 0), ('WX_U', '2021-01-01', '00001', '1', 5000000, NULL), "
+                "('WX_L', '2021-06-01', '00002', '2', 100000, 100000)");
+        Reports::Table t;
+        QString error;
+        QVERIFY2(Reports::aging(today, &t, &error), qPrintable(error));
+        QCOMPARE(t.rows.size(), 2);
+        QCOMPARE(t.value(0, "KHMC").toString(), QString("张三")); // largest debt first
+        QCOMPARE(t.raw(0, "DS"), 7);
+        QCOMPARE(t.raw(0, "D30"), M("300").raw()); // 0 and 30 days
+        QCOMPARE(t.raw(0, "D60"), M("700").raw()); // 31 and 60
+        QCOMPARE(t.raw(0, "D90"), M("1100").raw()); // 61 and 90
+        QCOMPARE(t.raw(0, "D90P"), M("700").raw()); // 91
+        QCOMPARE(t.raw(0, "QKJE"), M("2800").raw());
+        QCOMPARE(t.value(0, "ZZRQ").toString(), today.addDays(-91).toString("yyyy-MM-dd"));
+        QCOMPARE(t.raw(1, "QKJE"), M("10").raw());
+        QCOMPARE(t.totalRaw("QKJE"), M("2810").raw());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReports)
+#include "test_reports.moc"

@@ -1,0 +1,159 @@
+#include "TestSupport.h"
+#include "core/SheetExport.h"
+#include "core/SheetImport.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+using Store::Kind;
+
+class TestSheets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writtenValuesReadBackWithTheirTypes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.xlsx");
+        Sheet::XlsxWriter w;
+        QString error;
+        QVERIFY2(w.open(path,
+                     { { "维修编号", Kind::DocNo }, { "客户编号", Kind::Code }, { "合计金额", Kind::Money },
+                         { "维修日期", Kind::Date }, { "维修时间", Kind::DateTime }, { "数量", Kind::Integer },
+                         { "单数", Kind::Text }, { "备注", Kind::Text } },
+                     &error, "收款管理"),
+            qPrintable(error));
+        const QString longText = QString(40, QChar(0x4E2D)); // forty Chinese characters
+        w.addRow({ "WX_202101290001", "00001", qlonglong(12345000), "2021-01-29", "2021-01-29 09:30:15", 3,
+            qlonglong(7), longText });
+        w.addRow({ "WX_202101290002", "00002", QVariant(), QVariant(), "not a date", QVariant(), QVariant(), "" });
+        // Nothing is in place until the file is finished.
+        QVERIFY(!QFile::exists(path));
+        QVERIFY2(w.finish(&error), qPrintable(error));
+        QCOMPARE(w.rowCount(), 2);
+
+        Sheet::Rows rows;
+        QVERIFY2(Sheet::readXlsx(path, &rows, &error), qPrintable(error));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].value(0).toString(), QString("维修编号"));
+        QCOMPARE(rows[0].value(7).toString(), QString("备注"));
+        const auto& r = rows[1];
+        QCOMPARE(r.value(0), QVariant("WX_202101290001"));
+        QCOMPARE(r.value(1), QVariant("00001")); // a code stays text, zeros kept
+        QCOMPARE(r.value(2).typeId(), int(QMetaType::Double));
+        QCOMPARE(r.value(2).toDouble(), 1234.5);
+        QCOMPARE(r.value(3), QVariant(QDate(2021, 1, 29)));
+        QCOMPARE(r.value(4), QVariant(QDateTime(QDate(2021, 1, 29), QTime(9, 30, 15))));
+        QCOMPARE(r.value(5).toDouble(), 3.0);
+        QCOMPARE(r.value(6).typeId(), int(QMetaType::Double)); // a count without a declared kind is a number
+        QCOMPARE(r.value(7).toString(), longText);
+        // Empty values are empty cells; a stored text that is no date stays text.
+        QVERIFY(rows[2].value(2).isNull());
+        QCOMPARE(rows[2].value(4), QVariant("not a date"));
+
+        // Header bold, money with two decimals, widths fitted to the long text.
+        QByteArray styles, sheet;
+        QVERIFY(Sheet::zipEntry(path, "xl/styles.xml", &styles, &error, 1 << 20));
+        QVERIFY(styles.contains("<b/>"));
+        QVERIFY(styles.contains("formatCode=\"#,##0.00\""));
+        QVERIFY(Sheet::zipEntry(path, "xl/worksheets/sheet1.xml", &sheet, &error, 1 << 20));
+        const QRegularExpression col(R"re(<col min="8" max="8" width="([0-9.]+)")re");
+        const auto m = col.match(QString::fromUtf8(sheet));
+        QVERIFY2(m.hasMatch(), sheet.left(600).constData());
+        QVERIFY(m.captured(1).toDouble() > 60);
+    }
+
+    void aFailedOrAbandonedExportLeavesTheEarlierFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.xlsx");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        {
+            Sheet::XlsxWriter w;
+            QString error;
+            QVERIFY(w.open(path, { { "A", Kind::Text } }, &error));
+            w.addRow({ "x" });
+            w.abandon();
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
+
+        QString error;
+        Sheet::XlsxWriter w;
+        QVERIFY(!w.open(dir.filePath("no/such/folder/x.xlsx"), { { "A", Kind::Text } }, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void csvIsReadInEitherEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("encoding");
+        const QString text = QStringLiteral("客户名称,电话,备注\r\n张三,13800138000,\"说\"\"好\"\"的,\n两行\"\r\n李四,,\r\n\r\n");
+        QTest::newRow("utf-8") << text.toUtf8() << "UTF-8";
+        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << "UTF-8";
+        QStringEncoder gbk("GBK");
+        QTest::newRow("gbk") << QByteArray(gbk(text)) << "GBK";
+    }
+
+    void csvIsReadInEitherEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, encoding);
+        Sheet::Rows rows;
+        QString error, used;
+        QVERIFY2(Sheet::readCsv(bytes, &rows, &error, &used), qPrintable(error));
+        QCOMPARE(used, encoding);
+        QCOMPARE(rows.size(), 3); // the trailing empty line is dropped
+        QCOMPARE(rows[0].value(0).toString(), QString("客户名称"));
+        QCOMPARE(rows[1].value(1).toString(), QString("13800138000"));
+        QCOMPARE(rows[1].value(2).toString(), QString("说\"好\"的,\n两行"));
+        QCOMPARE(rows[2].value(0).toString(), QString("李四"));
+        QVERIFY(rows[2].value(1).isNull());
+    }
+
+    void readingStaysWithinItsBounds()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.xlsx");
+        Sheet::XlsxWriter w;
+        QString error;
+        QVERIFY(w.open(path, { { "A", Kind::Text }, { "B", Kind::Integer } }, &error));
+        for (int i = 0; i < 500; ++i)
+            w.addRow({ QStringLiteral("row %1").arg(i), i });
+        QVERIFY(w.finish(&error));
+
+        Sheet::Rows rows;
+        Sheet::Limits small;
+        small.partBytes = 4096; // the sheet unpacks to more than this
+        QVERIFY(!Sheet::readXlsx(path, &rows, &error, small));
+        QCOMPARE(error, QString("文件过大或已损坏"));
+        Sheet::Limits few;
+        few.rows = 100;
+        QVERIFY(!Sheet::readXlsx(path, &rows, &error, few));
+        QVERIFY(error.contains("100"));
+        QVERIFY(Sheet::readXlsx(path, &rows, &error));
+        QCOMPARE(rows.size(), 501);
+        QCOMPARE(Sheet::cellText(rows[500].value(1)), QString("499"));
+
+        // Not a zip at all.
+        QFile f(dir.filePath("fake.xlsx"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK not really");
+        f.close();
+        QVERIFY(!Sheet::readFile(f.fileName(), &rows, &error));
+        QVERIFY(!Sheet::readFile(dir.filePath("list.doc"), &rows, &error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheets)
+#include "test_sheets.moc"
