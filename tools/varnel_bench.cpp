@@ -22,11 +22,17 @@
 #include "stock/uPD.h"
 #include "stock/uKCYJ.h"
 #include "stock/uYFK.h"
+#include "reports/Reports.h"
+#include "reports/uYYBB.h"
+#include "reports/uZLBB.h"
+#include "ui/GridExport.h"
 #include "store/Database.h"
 #include "tools/ShopGenerator.h"
 #include "ui/uDataM.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QTableView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -1048,6 +1054,139 @@ void finderKeystroke(benchmark::State& st)
             QStringLiteral("< 50 ms, < 3x raw"), 50, 3);
 }
 
+// ---- Reports and export ------------------------------------------------------------------------
+
+// The least a hand-written program reads for the takings of a range: the day totals, the distinct
+// vehicles and the receipts by method and kind.
+double rawTakings(const QDate& from, const QDate& to, const QString& key)
+{
+    const QVariantList range { DateText(from), DateText(to) };
+    return rawRun(QStringLiteral("SELECT %1, SUM(N), SUM(HJJE), SUM(YHJE) FROM WXTJ WHERE ZDRQ>=? AND ZDRQ<=? GROUP BY 1")
+                      .arg(key),
+               range)
+        + rawRun(QStringLiteral("SELECT %1, COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>'' "
+                                "GROUP BY 1")
+                     .arg(key),
+            range)
+        + rawRun(QStringLiteral("SELECT COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>''"), range)
+        + rawRun(QStringLiteral("SELECT %1, S.FKBH, CASE WHEN S.SKLB='3' THEN O.SKLB ELSE S.SKLB END, SUM(S.SK), "
+                                "SUM(S.QK), SUM(S.HZ) FROM SK AS S LEFT JOIN SK AS O ON O.SKBH=S.YSKBH "
+                                "WHERE S.SKRQ>=? AND S.SKRQ<=? GROUP BY 1, 2, 3")
+                     .arg(QString(key).replace(QStringLiteral("ZDRQ"), QStringLiteral("S.SKRQ"))),
+            range);
+}
+
+void takingsOpen(benchmark::State& st)
+{
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        auto* w = new TfrmYYBB;
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawTakings(QDate(g_today.year(), g_today.month(), 1), g_today, QStringLiteral("ZDRQ"));
+        delete w;
+    }
+    if (noMessages(st))
+        report(st, QStringLiteral("营业报表: open (this month by day, with chart)"), program, raw,
+            QStringLiteral("< 1 s"), 1000, 0);
+}
+
+void takingsByMonth(benchmark::State& st, int years)
+{
+    const QDate from(g_today.year() - years + 1, 1, 1);
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        Reports::Table table;
+        QString error;
+        Reports::takings(from, g_today, Reports::Period::Month, &table, &error);
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawTakings(from, g_today, QStringLiteral("substr(ZDRQ,1,7)"));
+    }
+    report(st, QStringLiteral("营业报表: %1 year(s) by month").arg(years), program, raw, QStringLiteral("< 1 s"), 1000, 0);
+}
+
+void agingOpen(benchmark::State& st)
+{
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        auto* w = new TfrmZLBB;
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawRun(QStringLiteral("SELECT KHBH, SUM(QKJE) FROM WX WHERE SKZT='2' AND QKJE<>0 GROUP BY KHBH"));
+        delete w;
+    }
+    if (noMessages(st))
+        report(st, QStringLiteral("应收账龄: open (every customer's debt by age)"), program, raw, QStringLiteral("< 1 s"),
+            1000, 0);
+}
+
+void chartRedraw(benchmark::State& st)
+{
+    auto* w = new TfrmYYBB;
+    w->show();
+    (void)QTest::qWaitForWindowExposed(w);
+    double program = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        w->redrawChart();
+        (void)w->chtYY->grab(); // painted, not only laid out
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+    }
+    delete w;
+    report(st, QStringLiteral("营业报表: chart redraw (a month of bars)"), program, -1, QStringLiteral("< 100 ms"), 100, 0);
+}
+
+// Every order of the shop from the receivables browser to .xlsx, against reading the same rows raw.
+void exportAllOrders(benchmark::State& st)
+{
+    auto* w = new TfrmSKGL(*g_dm);
+    w->show();
+    (void)QTest::qWaitForWindowExposed(w);
+    w->chWX->setChecked(false);
+    w->btnSSClick();
+    const QString path = QDir::temp().filePath(QStringLiteral("varnel-bench-export.xlsx"));
+    double program = 0, raw = 0;
+    const double before = peakRssMb();
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        if (GridExport::exportTo(w->cxGrid1, path, &error) != GridExport::Result::Done)
+            st.SkipWithError(qPrintable(error));
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        raw += rawRun(w->qryWX->sql(), w->qryWX->params());
+    }
+    st.counters["rows"] = w->qryWX->rowCount();
+    st.counters["peak_growth_MB"] = peakRssMb() - before;
+    Row& r = row(QStringLiteral("Export: every order to .xlsx"));
+    r.peak = peakRssMb();
+    QFile::remove(path);
+    delete w;
+    report(st, QStringLiteral("Export: every order to .xlsx"), program, raw, QStringLiteral("< 60 s, flat memory"),
+        60000, 0);
+}
+
 void registerAll()
 {
     auto reg = [](const char* name, auto fn, int iterations) {
@@ -1061,6 +1200,12 @@ void registerAll()
     reg("orders/plate_box_keystroke", plateBoxKeystroke, 60);
     reg("orders/finder_keystroke", finderKeystroke, 120);
     reg("receivables/open", receivablesOpen, 5);
+    reg("reports/takings_open", takingsOpen, 5);
+    reg("reports/takings_1_year_by_month", [](benchmark::State& st) { takingsByMonth(st, 1); }, 5);
+    reg("reports/takings_10_years_by_month", [](benchmark::State& st) { takingsByMonth(st, 10); }, 3);
+    reg("reports/aging_open", agingOpen, 5);
+    reg("reports/chart_redraw", chartRedraw, 20);
+    reg("export/all_orders_xlsx", exportAllOrders, 1);
     reg(
         "receivables/search_default",
         [](benchmark::State& st) {

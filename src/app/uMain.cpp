@@ -25,6 +25,9 @@
 #include "stock/uKC.h"
 #include "reports/uYYBB.h"
 #include "reports/uZLBB.h"
+#include "reports/uTCBB.h"
+#include "reports/uMLBB.h"
+#include "reports/uDR.h"
 #include "store/Database.h"
 
 #include <QDir>
@@ -147,6 +150,13 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     actYYBB->setObjectName(QStringLiteral("actYYBB"));
     actZLBB = pmBB->addAction(QStringLiteral("应收账龄"));
     actZLBB->setObjectName(QStringLiteral("actZLBB"));
+    actTCBB = pmBB->addAction(QStringLiteral("技师提成"));
+    actTCBB->setObjectName(QStringLiteral("actTCBB"));
+    actMLBB = pmBB->addAction(QStringLiteral("毛利分析"));
+    actMLBB->setObjectName(QStringLiteral("actMLBB"));
+    pmBB->addSeparator();
+    actDR = pmBB->addAction(QStringLiteral("数据导入"));
+    actDR->setObjectName(QStringLiteral("actDR"));
     btnBB->setMenu(pmBB);
     btnYH = makeButton("btnYH", "用户权限");
     btnRZ = makeButton("btnRZ", "操作日志");
@@ -202,6 +212,9 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnKC, &QPushButton::clicked, this, &TfrmMain::btnKCClick);
     connect(actYYBB, &QAction::triggered, this, &TfrmMain::actYYBBClick);
     connect(actZLBB, &QAction::triggered, this, &TfrmMain::actZLBBClick);
+    connect(actTCBB, &QAction::triggered, this, &TfrmMain::actTCBBClick);
+    connect(actMLBB, &QAction::triggered, this, &TfrmMain::actMLBBClick);
+    connect(actDR, &QAction::triggered, this, &TfrmMain::actDRClick);
     connect(lblTX, &QLabel::linkActivated, this, &TfrmMain::btnTXClick);
     connect(btnXTCSH, &QPushButton::clicked, this, &TfrmMain::btnXTCSHClick);
     connect(btnYH, &QPushButton::clicked, this, &TfrmMain::btnYHClick);
@@ -345,6 +358,25 @@ void TfrmMain::actZLBBClick()
 {
     if (Rights::check(Rights::Action::SeeMoney))
         openModal<TfrmZLBB>(this);
+}
+
+void TfrmMain::actTCBBClick()
+{
+    if (Rights::check(Rights::Action::SeeMoney))
+        openModal<TfrmTCBB>(this);
+}
+
+void TfrmMain::actMLBBClick()
+{
+    if (Rights::check(Rights::Action::SeeMoney))
+        openModal<TfrmMLBB>(this);
+}
+
+// Importing writes master data: for whoever may change data.
+void TfrmMain::actDRClick()
+{
+    if (Rights::check(Rights::Action::ChangeData))
+        openModal<TfrmDR>(this);
 }
 
 // Shown in the window, not in a box: the desk can start working at once and call later.

@@ -32,6 +32,9 @@ public:
     QMenu* pmBB;
     QAction* actYYBB; // 营业报表
     QAction* actZLBB; // 应收账龄
+    QAction* actTCBB; // 技师提成
+    QAction* actMLBB; // 毛利分析
+    QAction* actDR; // 数据导入
     QPushButton* btnYH; // 用户权限
     QPushButton* btnRZ; // 操作日志
     QPushButton* btnQHYH; // 切换用户
@@ -54,6 +57,9 @@ public:
     void btnKCClick();
     void actYYBBClick();
     void actZLBBClick();
+    void actTCBBClick();
+    void actMLBBClick();
+    void actDRClick();
     void showDueNotice();
     void btnXTCSHClick();
     void btnYHClick();

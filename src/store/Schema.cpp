@@ -109,6 +109,16 @@ const std::vector<Table> kTables = {
             { "LSSJ", K::DateTime, "发生时间" }, { "LX", K::Text, "类型" }, { "DJBH", K::DocNo, "单据编号" },
             { "DJID", K::Integer, "单据ID" }, { "SL", K::Integer, "数量" }, { "QCSL", K::Integer, "变动前数量" },
             { "QMSL", K::Integer, "变动后数量" }, { "DJ", K::Money, "成本单价" } } },
+    // Technician commission: a rule per item (XMBH) or per item type (XMLX), a share of the line amount
+    // (FS "比例", BL) or a fixed sum per unit (FS "定额", DE).
+    { "TCGZ", "提成规则",
+        { { "ID", K::Id, "ID" }, { "XMLX", K::Text, "项目类型" }, { "XMBH", K::Text, "项目编号" },
+            { "FS", K::Text, "提成方式" }, { "BL", K::Rate, "提成比例" }, { "DE", K::Money, "每单位提成" },
+            { "BZ", K::Text, "备注" } } },
+    // The technicians of an order line and their shares; a line without any is its FWRY's alone.
+    { "WXLJS", "明细技师",
+        { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "WXLID", K::Integer, "明细" },
+            { "YGBH", K::Code, "技师" }, { "FE", K::Rate, "份额" } } },
 };
 
 // Columns that version 4 added to existing tables (reminders and mileage), in table order.
@@ -134,6 +144,8 @@ bool tableSince(const char* table, int version)
         for (const char* stock : { "GYS", "CG", "CGL", "GYFK", "PD", "KCLS" })
             if (qstrcmp(table, stock) == 0)
                 return true;
+    if (version == 7)
+        return qstrcmp(table, "TCGZ") == 0 || qstrcmp(table, "WXLJS") == 0;
     return false;
 }
 
@@ -235,6 +247,11 @@ const Index kIndexes[] = {
     { "UX_YH_YHBH", "YH", "YHBH", true },
     { "UX_YH_YHMC", "YH", "YHMC", true },
     { "IX_RZ_RZSJ", "RZ", "RZSJ", false },
+    // Reports: the debts by status, vehicles per day read from the index alone, commission by line.
+    { "IX_WX_SKZT", "WX", "SKZT, KHBH", false },
+    { "IX_WX_ZDRQ_CLBH", "WX", "ZDRQ, CLBH", false },
+    { "IX_TCGZ_XMBH", "TCGZ", "XMBH", false },
+    { "IX_WXLJS_WXLID", "WXLJS", "WXLID", false },
 };
 
 // Indexes that came with a later version, created by its upgrade step.
@@ -248,6 +265,9 @@ bool indexSince(const Index& ix, int version)
             || name == QLatin1String("IX_CL_CXDQ") || name == QLatin1String("IX_TXJL_CLBH");
     if (version == 5)
         return qstrcmp(ix.table, "YH") == 0 || qstrcmp(ix.table, "RZ") == 0 || name == QLatin1String("UX_SK_YSKBH");
+    if (version == 7)
+        return name == QLatin1String("IX_WX_SKZT") || name == QLatin1String("IX_WX_ZDRQ_CLBH")
+            || qstrcmp(ix.table, "TCGZ") == 0 || qstrcmp(ix.table, "WXLJS") == 0;
     return false;
 }
 
@@ -810,6 +830,24 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 6;
+    }
+    if (version == 6) {
+        const bool ok = step(7, [&] {
+            for (const Table& t : kTables)
+                if (tableSince(t.name, 7) && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, 7)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = 7;
     }
     if (version == SchemaVersion)
         return true;

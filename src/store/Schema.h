@@ -31,7 +31,8 @@ struct Table {
 // 5: users (YH), the append-only audit log (RZ), the receipt a reversal undoes (SK.YSKBH).
 // 6: parts stock: suppliers, purchases, supplier payments, stocktakes, the stock ledger; stock, cost and
 //    shelf columns of the charge items; the cost of an order line at issue.
-constexpr int SchemaVersion = 6;
+// 7: commission rules (TCGZ) and the technicians of an order line (WXLJS); report indexes on WX.
+constexpr int SchemaVersion = 7;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -1,5 +1,10 @@
 #include "TestSupport.h"
+#include "reports/Commission.h"
+#include "reports/Margin.h"
 #include "reports/Reports.h"
+#include "store/Database.h"
+
+#include <QSqlQuery>
 
 #include <QDate>
 
@@ -14,6 +19,36 @@ void order(const char* zdbh, const char* day, const char* clbh, const char* skzt
     sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, YHJE, QKJE) VALUES (?, ?, ?, '00001', ?, ?, ?, ?, ?)",
         { zdbh, day, QString(day) + " 09:00:00", clbh, skzt, M(hjje).raw(),
             yhje ? QVariant(M(yhje).raw()) : QVariant(), qkje ? QVariant(M(qkje).raw()) : QVariant() });
+}
+
+void line(const char* zdbh, const char* xmbh, int sl, const char* je, const char* fwry, const char* cbj = nullptr)
+{
+    sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY, CBJ) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        { zdbh, xmbh, sl, M(je).raw() / sl, M(je).raw(), fwry, cbj ? QVariant(M(cbj).raw()) : QVariant() });
+}
+
+qint64 lineId(const char* zdbh, const char* xmbh)
+{
+    return sqlValue("SELECT ID FROM WXL WHERE ZDBH=? AND XMBH=?", { zdbh, xmbh }).toLongLong();
+}
+
+Rate R(const char* text)
+{
+    Rate r;
+    if (!Rate::parse(QString::fromLatin1(text), &r))
+        qFatal("bad rate %s", text);
+    return r;
+}
+
+QStringList schemaObjects()
+{
+    QStringList out;
+    QSqlQuery q(Store::connection());
+    q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QStringLiteral(": ")
+                + q.value(2).toString();
+    return out;
 }
 
 void receipt(const char* skbh, const char* day, const char* zdbh, const char* sklb, const char* fkbh, const char* sk,
@@ -165,6 +200,140 @@ private slots:
         QCOMPARE(t.value(0, "ZZRQ").toString(), today.addDays(-91).toString("yyyy-MM-dd"));
         QCOMPARE(t.raw(1, "QKJE"), M("10").raw());
         QCOMPARE(t.totalRaw("QKJE"), M("2810").raw());
+    }
+
+    void commissionFollowsRulesAndShares()
+    {
+        sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '老王'), ('00002', '小李')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '机油', '00001', '配件'), "
+                "('S1', '保养工时', '00005', '服务'), ('S2', '洗车', '00005', '服务'), ('S3', '检测', '00005', '服务')");
+        // The item's own rule comes before its type's.
+        sqlExec("INSERT INTO TCGZ (XMLX, XMBH, FS, BL, DE) VALUES ('服务', '', '比例', ?, NULL), "
+                "('', 'S2', '定额', NULL, ?), ('配件', '', '比例', ?, NULL)",
+            { R("0.1").raw(), M("5").raw(), R("0.05").raw() });
+        order("WX_202103010001", "2021-03-01", "00001", "1", "600");
+        line("WX_202103010001", "S1", 1, "200", "00001");
+        line("WX_202103010001", "S2", 3, "300", "00001");
+        line("WX_202103010001", "P1", 2, "100", "00002");
+        line("WX_202103010001", "S3", 1, "50", ""); // nobody did it
+        line("WX_202103010001", "GONE", 1, "70", "00002"); // an item no longer kept: no rule
+        order("WX_202104010001", "2021-04-01", "00001", "1", "999");
+        line("WX_202104010001", "S1", 1, "999", "00001"); // another month
+
+        QString error;
+        QVERIFY2(Commission::setLineTechnicians(lineId("WX_202103010001", "S2"),
+                     { { "00001", R("0.6") }, { "00002", R("0.4") } }, &error),
+            qPrintable(error));
+
+        Reports::Table t;
+        QVERIFY2(Commission::summary(QDate(2021, 3, 1), QDate(2021, 3, 31), &t, &error), qPrintable(error));
+        QCOMPARE(t.rows.size(), 2);
+        QCOMPARE(t.value(0, "YGXM").toString(), QString("老王"));
+        QCOMPARE(t.raw(0, "TS"), 2);
+        QCOMPARE(t.raw(0, "JE"), M("380").raw()); // 200 + 60% of 300
+        QCOMPARE(t.raw(0, "TC"), M("29").raw()); // 10% of 200 + 60% of 3 x 5
+        QCOMPARE(t.raw(1, "TS"), 3);
+        QCOMPARE(t.raw(1, "JE"), M("290").raw()); // 40% of 300 + 100 + 70
+        QCOMPARE(t.raw(1, "TC"), M("11").raw()); // 40% of 15 + 5% of 100
+        QCOMPARE(t.totalRaw("TC"), M("40").raw());
+
+        QVERIFY(Commission::statement(QDate(2021, 3, 1), QDate(2021, 3, 31), "00002", &t, &error));
+        QCOMPARE(t.rows.size(), 3);
+        QCOMPARE(t.value(0, "FE").toString(), QString("40%"));
+        QCOMPARE(t.value(0, "GZ").toString(), QString("定额 5.00/单位"));
+        QCOMPARE(t.value(1, "GZ").toString(), QString("比例 5%"));
+        QCOMPARE(t.value(2, "GZ").toString(), QString("无规则"));
+        QCOMPARE(t.raw(2, "TC"), 0);
+    }
+
+    void lineSharesMustAddUp_data()
+    {
+        QTest::addColumn<QStringList>("who");
+        QTest::addColumn<QStringList>("shares");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("whole") << QStringList { "00001" } << QStringList { "1" } << true;
+        QTest::newRow("halves") << QStringList { "00001", "00002" } << QStringList { "0.5", "0.5" } << true;
+        QTest::newRow("short") << QStringList { "00001", "00002" } << QStringList { "0.5", "0.4" } << false;
+        QTest::newRow("twice") << QStringList { "00001", "00001" } << QStringList { "0.5", "0.5" } << false;
+        QTest::newRow("zero") << QStringList { "00001", "00002" } << QStringList { "1", "0" } << false;
+        QTest::newRow("back to FWRY") << QStringList {} << QStringList {} << true;
+    }
+
+    void lineSharesMustAddUp()
+    {
+        QFETCH(QStringList, who);
+        QFETCH(QStringList, shares);
+        QFETCH(bool, ok);
+        order("WX_202103010001", "2021-03-01", "00001", "1", "100");
+        line("WX_202103010001", "S1", 1, "100", "00001");
+        const qint64 id = lineId("WX_202103010001", "S1");
+        QString error;
+        QVERIFY(Commission::setLineTechnicians(id, { { "00003", R("1") } }, &error));
+        QVector<QPair<QString, Rate>> list;
+        for (int i = 0; i < who.size(); ++i)
+            list.append({ who[i], R(shares[i].toLatin1().constData()) });
+        QCOMPARE(Commission::setLineTechnicians(id, list, &error), ok);
+        const auto stored = Commission::lineTechnicians(id, &error);
+        if (ok) {
+            QCOMPARE(stored.size(), list.size());
+        } else {
+            // Refused: what the line had stays.
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored[0].first, QString("00003"));
+            QVERIFY(!error.isEmpty());
+        }
+        QVERIFY(!Commission::setLineTechnicians(id + 1000, {}, &error)); // no such line
+    }
+
+    void marginCountsLinesWithoutACostApart()
+    {
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '机油', '00001', '配件'), "
+                "('P2', '滤芯', '00001', '配件'), ('S1', '工时', '00005', '服务')");
+        order("WX_202103010001", "2021-03-01", "00001", "1", "0");
+        line("WX_202103010001", "P1", 2, "100", "00001", "30"); // cost 60, margin 40
+        line("WX_202103010001", "P2", 1, "50", "00001"); // issued before costs were kept
+        line("WX_202103010001", "S1", 1, "80", "00001");
+        order("WX_202103020001", "2021-03-02", "00001", "1", "0");
+        line("WX_202103020001", "P2", 3, "90", "00001", "40"); // cost 120: a loss of 30
+        Reports::Table t;
+        QString error;
+        QVERIFY2(Margin::margin(QDate(2021, 3, 1), QDate(2021, 3, 31), Margin::By::ItemType, &t, &error),
+            qPrintable(error));
+        QCOMPARE(t.rows.size(), 2);
+        QCOMPARE(t.value(0, "K").toString(), QString("服务"));
+        QCOMPARE(t.raw(0, "CBHS"), 0);
+        QCOMPARE(t.raw(0, "WCBJE"), M("80").raw());
+        QCOMPARE(t.value(0, "MLL").toString(), QString());
+        QCOMPARE(t.value(1, "K").toString(), QString("配件"));
+        QCOMPARE(t.raw(1, "HS"), 3);
+        QCOMPARE(t.raw(1, "CBHS"), 2);
+        QCOMPARE(t.raw(1, "CB"), M("180").raw());
+        QCOMPARE(t.raw(1, "ML"), M("10").raw());
+        QCOMPARE(t.value(1, "MLL").toString(), QString("5.3%")); // 10 / 190
+        QCOMPARE(t.raw(1, "WCBHS"), 1);
+        QCOMPARE(t.raw(1, "WCBJE"), M("50").raw());
+
+        QVERIFY(Margin::margin(QDate(2021, 3, 1), QDate(2021, 3, 31), Margin::By::Order, &t, &error));
+        QCOMPARE(t.rows.size(), 2);
+        QCOMPARE(t.raw(1, "ML"), M("-30").raw());
+        QCOMPARE(t.value(1, "MLL").toString(), QString("-33.3%"));
+        QCOMPARE(t.totalRaw("ML"), M("10").raw());
+        QCOMPARE(t.totalRaw("WCBHS"), 2);
+    }
+
+    // A file of the version before commission: upgraded on opening, it ends as a new file does.
+    void previousVersionUpgradesToTheNewSchema()
+    {
+        SKIP_ON_SERVER("the upgrade is compared on the file's own schema text");
+        const QString path = m_db->path();
+        const QStringList fresh = schemaObjects();
+        for (const QString& sql : olderVersionStatements(Store::SchemaVersion - 1))
+            sqlExec(sql);
+        Store::closeDatabase();
+        QString error;
+        QVERIFY2(Store::openDatabase(path, &error), qPrintable(error));
+        QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
+        QCOMPARE(schemaObjects(), fresh);
     }
 };
 

@@ -214,6 +214,9 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < 7)
+        out << QStringLiteral("DROP TABLE WXLJS") << QStringLiteral("DROP TABLE TCGZ")
+            << QStringLiteral("DROP INDEX IX_WX_SKZT") << QStringLiteral("DROP INDEX IX_WX_ZDRQ_CLBH");
     if (version < 6)
         out << QStringLiteral("DROP TRIGGER TR_WXL_CBJ") << QStringLiteral("DROP TABLE GYS") << QStringLiteral("DROP TABLE CG")
             << QStringLiteral("DROP TABLE CGL") << QStringLiteral("DROP TABLE GYFK") << QStringLiteral("DROP TABLE PD")

@@ -2,6 +2,9 @@
 #include "app/uMain.h"
 #include "core/Clock.h"
 #include "reports/ReportModel.h"
+#include "reports/uDR.h"
+#include "reports/uMLBB.h"
+#include "reports/uTCBB.h"
 #include "reports/uYYBB.h"
 #include "reports/uZLBB.h"
 #include "ui/uDataM.h"
@@ -13,9 +16,13 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 
 class TestReportsUi : public QObject
@@ -150,6 +157,100 @@ private slots:
         QVERIFY(w.currentKHBH().isEmpty());
         click(w.btnDZD);
         QCOMPARE(rec.takeOne(), QString("请先选择一个客户"));
+    }
+
+    void commissionOfTheMonthAndSharingALine()
+    {
+        sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '老王'), ('00002', '小李')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('S1', '保养工时', '00005', '服务')");
+        sqlExec("INSERT INTO TCGZ (XMLX, XMBH, FS, BL) VALUES ('服务', '', '比例', 100000000000000)"); // 10%
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY) VALUES ('WX_202103020001', 'S1', 1, 1000000, 1000000, "
+                "'00001')");
+        MessageRecorder rec;
+        TfrmTCBB w;
+        QVERIFY(showActive(w));
+        QCOMPARE(w.summaryModel()->table().rows.size(), 1);
+        QCOMPARE(w.summaryModel()->table().raw(0, "TC"), M("10").raw());
+        QCOMPARE(w.statementModel()->table().rows.size(), 1);
+
+        // Half of the line to 小李, typed in the technicians dialog.
+        bool ran = false;
+        whenShown<TfrmJSFP>(
+            [&rec](TfrmJSFP* d) {
+                typeText(d->edtZDBH, "WX_202103020001");
+                click(d->btnCX);
+                d->cbbJS1->setCurrentIndex(1); // 老王
+                typeText(d->edtFE1, "50");
+                d->cbbJS2->setCurrentIndex(2); // 小李
+                typeText(d->edtFE2, "40");
+                click(d->btnSave);
+                QCOMPARE(rec.takeOne(), QString("各技师的份额合计必须是100%"));
+                d->edtFE2->clear();
+                typeText(d->edtFE2, "50");
+                click(d->btnSave);
+                QCOMPARE(rec.takeOne(), QString("已保存"));
+                click(d->btnClose);
+            },
+            &ran);
+        click(w.btnJSFP);
+        QVERIFY(ran);
+        QCOMPARE(w.summaryModel()->table().rows.size(), 2);
+        QCOMPARE(w.summaryModel()->table().raw(1, "TC"), M("5").raw());
+
+        clickCell(w.cxGrid1, 1, 1);
+        QCOMPARE(w.currentYGBH(), QString("00002"));
+        click(w.btnPrint);
+        QCOMPARE(m_previews.size(), 1);
+        QVERIFY(m_previews[0].startsWith("技师提成单\n"));
+        QVERIFY(m_previews[0].contains("技师：小李（00002）"));
+        QVERIFY(m_previews[0].contains("50%"));
+    }
+
+    void marginByItemType()
+    {
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '机油', '00001', '配件')");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY, CBJ) VALUES ('WX_202103020001', 'P1', 2, 500000, "
+                "1000000, '00001', 300000), ('WX_202103090001', 'P1', 1, 200000, 200000, '00001', NULL)");
+        MessageRecorder rec;
+        TfrmMLBB w;
+        QVERIFY(showActive(w));
+        QCOMPARE(w.cbbTJFS->currentText(), QString("按项目类型"));
+        QCOMPARE(w.table().rows.size(), 1);
+        QCOMPARE(w.table().raw(0, "ML"), M("40").raw());
+        QCOMPARE(w.table().raw(0, "WCBHS"), 1);
+        QCOMPARE(w.table().value(0, "MLL").toString(), QString("40.0%"));
+        w.cbbTJFS->setFocus();
+        QTest::keyClick(w.cbbTJFS, Qt::Key_Up); // 按维修单
+        QCOMPARE(w.table().rows.size(), 2);
+    }
+
+    void importPreviewsThenWritesTheFile()
+    {
+        const QString path = m_db->appPath() + "客户.csv";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("车主,手机,车牌\n王五,139,沪C33333\n,137,沪C1\n").toUtf8());
+        f.close();
+        const auto before = TfrmDR::chooseFile;
+        TfrmDR::chooseFile = [path](QWidget*) { return path; };
+        MessageRecorder rec;
+        TfrmDR w;
+        QVERIFY(showActive(w));
+        QVERIFY(!w.btnDR->isEnabled());
+        click(w.btnWJ);
+        QCOMPARE(w.mappingBox("KHMC")->currentText(), QString("车主"));
+        QCOMPARE(w.mappingBox("CPHM")->currentText(), QString("车牌"));
+        QCOMPARE(w.mappingBox("DZ")->currentText(), QString("（不导入）"));
+        click(w.btnYL);
+        QVERIFY(w.lblTJ->text().startsWith("新增 1 行，更新 0 行，跳过 0 行，拒绝 1 行"));
+        // The rejected row comes first, with its reason.
+        QCOMPARE(w.cxGrid1->model()->index(0, 1).data().toString(), QString("拒绝"));
+        QCOMPARE(w.cxGrid1->model()->index(0, 2).data().toString(), QString("客户名称为空"));
+        click(w.btnDR);
+        QCOMPARE(rec.takeOne(), QString("导入完成：新增 1 行，更新 0 行；跳过 0 行，拒绝 1 行。"));
+        QVERIFY(!w.btnDR->isEnabled());
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE CPHM='沪C33333'").toInt(), 1);
+        TfrmDR::chooseFile = before;
     }
 };
 

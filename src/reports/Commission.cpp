@@ -1,0 +1,261 @@
+#include "reports/Commission.h"
+
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "store/Database.h"
+
+#include <QHash>
+#include <QMap>
+
+namespace Commission
+{
+
+using K = Store::Kind;
+
+namespace
+{
+
+bool open(DataSet& set, const QString& sql, const QVariantList& params, QString* error)
+{
+    if (set.open(sql, params))
+        return true;
+    *error = sql + QLatin1Char('\n') + set.lastError();
+    return false;
+}
+
+struct Rule {
+    QString fs;
+    Rate bl;
+    Money de;
+};
+
+QString ruleText(const Rule& r)
+{
+    if (r.fs == ByRate)
+        return QStringLiteral("比例 %1%").arg(Money::fromRaw(r.bl.raw() / 1'000'000'000LL).toPlain());
+    if (r.fs == PerUnit)
+        return QStringLiteral("定额 %1/单位").arg(r.de.toString());
+    return QStringLiteral("无规则");
+}
+
+} // namespace
+
+Money times(Money amount, Rate rate)
+{
+    const __int128 p = __int128(amount.raw()) * rate.raw();
+    const __int128 half = Rate::Scale / 2;
+    const __int128 q = p >= 0 ? (p + half) / Rate::Scale : -((-p + half) / Rate::Scale);
+    return Money::fromRaw(qint64(q));
+}
+
+bool parts(const QDate& from, const QDate& to, QVector<Part>* out, QString* error)
+{
+    out->clear();
+    DataSet rules;
+    if (!open(rules, QStringLiteral("SELECT XMLX, XMBH, FS, BL, DE FROM TCGZ ORDER BY ID"), {}, error))
+        return false;
+    QHash<QString, Rule> byItem, byType;
+    for (int r = 0; r < rules.rowCount(); ++r) {
+        const Rule rule { rules.value(r, 2).toString().trimmed(), Rate::fromVariant(rules.value(r, 3)),
+            Money::fromVariant(rules.value(r, 4)) };
+        const QString item = rules.value(r, 1).toString().trimmed();
+        const QString type = rules.value(r, 0).toString().trimmed();
+        // The first rule written for an item or type holds.
+        if (!item.isEmpty())
+            byItem.insert(item, byItem.value(item, rule));
+        else if (!type.isEmpty())
+            byType.insert(type, byType.value(type, rule));
+    }
+    const QVariantList range { DateText(from), DateText(to) };
+    DataSet shares;
+    if (!open(shares,
+            QStringLiteral("SELECT J.WXLID, J.YGBH, J.FE FROM WXLJS AS J JOIN WX AS W ON W.ZDBH=J.ZDBH "
+                           "WHERE W.ZDRQ>=? AND W.ZDRQ<=? ORDER BY J.WXLID, J.ID"),
+            range, error))
+        return false;
+    QHash<qint64, QVector<QPair<QString, Rate>>> lineShares;
+    for (int r = 0; r < shares.rowCount(); ++r)
+        lineShares[shares.value(r, 0).toLongLong()].append(
+            { shares.value(r, 1).toString(), Rate::fromVariant(shares.value(r, 2)) });
+    DataSet lines;
+    lines.setFetchMode(DataSet::FetchMode::All);
+    if (!open(lines,
+            QStringLiteral("SELECT L.ID, W.ZDBH, W.ZDRQ, L.XMBH, X.XMMC, X.XMLX, L.SL, L.JE, L.FWRY FROM WX AS W "
+                           "JOIN WXL AS L ON L.ZDBH=W.ZDBH LEFT JOIN XM AS X ON X.XMBH=L.XMBH "
+                           "WHERE W.ZDRQ>=? AND W.ZDRQ<=? ORDER BY W.ZDRQ, W.ID, L.ID"),
+            range, error))
+        return false;
+    const Rate whole = Rate::fromRaw(Rate::Scale);
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        Part base;
+        base.zdbh = lines.value(r, 1).toString();
+        base.zdrq = lines.value(r, 2).toString();
+        base.xmbh = lines.value(r, 3).toString();
+        base.xmmc = lines.value(r, 4).toString();
+        base.xmlx = lines.value(r, 5).toString();
+        base.sl = lines.value(r, 6).toLongLong();
+        base.je = Money::fromVariant(lines.value(r, 7));
+        Rule rule;
+        if (auto it = byItem.constFind(base.xmbh); it != byItem.constEnd())
+            rule = *it;
+        else if (auto t = byType.constFind(base.xmlx); t != byType.constEnd())
+            rule = *t;
+        base.rule = ruleText(rule);
+        Money lineCommission;
+        if (rule.fs == ByRate)
+            lineCommission = times(base.je, rule.bl);
+        else if (rule.fs == PerUnit)
+            lineCommission = rule.de.times(base.sl);
+        QVector<QPair<QString, Rate>> who = lineShares.value(lines.value(r, 0).toLongLong());
+        if (who.isEmpty()) {
+            const QString fwry = lines.value(r, 8).toString();
+            if (fwry.isEmpty())
+                continue; // nobody did the work: no one's commission
+            who = { { fwry, whole } };
+        }
+        for (const auto& [ygbh, share] : who) {
+            Part p = base;
+            p.ygbh = ygbh;
+            p.share = share;
+            p.amount = times(base.je, share);
+            p.commission = times(lineCommission, share);
+            out->push_back(p);
+        }
+    }
+    return true;
+}
+
+bool summary(const QDate& from, const QDate& to, Reports::Table* out, QString* error)
+{
+    *out = Reports::Table();
+    QVector<Part> all;
+    if (!parts(from, to, &all, error))
+        return false;
+    DataSet staff;
+    if (!open(staff, QStringLiteral("SELECT YGBH, YGXM FROM YG ORDER BY ID"), {}, error))
+        return false;
+    struct Sum {
+        qint64 lines = 0;
+        Money amount, commission;
+    };
+    QMap<QString, Sum> sums;
+    for (const Part& p : all) {
+        Sum& s = sums[p.ygbh];
+        ++s.lines;
+        s.amount += p.amount;
+        s.commission += p.commission;
+    }
+    out->columns = { { QStringLiteral("YGBH"), QStringLiteral("员工编号"), K::Code },
+        { QStringLiteral("YGXM"), QStringLiteral("技师"), K::Text },
+        { QStringLiteral("TS"), QStringLiteral("项目数"), K::Integer },
+        { QStringLiteral("JE"), QStringLiteral("项目金额"), K::Money },
+        { QStringLiteral("TC"), QStringLiteral("提成"), K::Money } };
+    qint64 lines = 0;
+    Money amount, commission;
+    auto row = [&](const QString& ygbh, const QString& name) {
+        const Sum s = sums.take(ygbh);
+        out->rows.push_back({ ygbh, name, QVariant::fromValue<qlonglong>(s.lines), s.amount.toVariant(),
+            s.commission.toVariant() });
+        lines += s.lines;
+        amount += s.amount;
+        commission += s.commission;
+    };
+    // In the order the employees were entered; codes no longer in the list after them.
+    for (int r = 0; r < staff.rowCount(); ++r)
+        if (sums.contains(staff.value(r, 0).toString()))
+            row(staff.value(r, 0).toString(), staff.value(r, 1).toString());
+    for (const QString& ygbh : sums.keys())
+        row(ygbh, QString());
+    out->total = { QVariant(), QStringLiteral("合计"), QVariant::fromValue<qlonglong>(lines), amount.toVariant(),
+        commission.toVariant() };
+    return true;
+}
+
+bool statement(const QDate& from, const QDate& to, const QString& ygbh, Reports::Table* out, QString* error)
+{
+    *out = Reports::Table();
+    QVector<Part> all;
+    if (!parts(from, to, &all, error))
+        return false;
+    out->columns = { { QStringLiteral("ZDBH"), QStringLiteral("维修编号"), K::DocNo },
+        { QStringLiteral("ZDRQ"), QStringLiteral("维修日期"), K::Date },
+        { QStringLiteral("XMMC"), QStringLiteral("项目名称"), K::Text },
+        { QStringLiteral("XMLX"), QStringLiteral("项目类型"), K::Text },
+        { QStringLiteral("SL"), QStringLiteral("数量"), K::Integer },
+        { QStringLiteral("JE"), QStringLiteral("金额"), K::Money },
+        { QStringLiteral("FE"), QStringLiteral("份额"), K::Text },
+        { QStringLiteral("GZ"), QStringLiteral("提成规则"), K::Text },
+        { QStringLiteral("TC"), QStringLiteral("提成"), K::Money } };
+    Money amount, commission;
+    for (const Part& p : all) {
+        if (p.ygbh != ygbh)
+            continue;
+        const QString share = QStringLiteral("%1%").arg(Money::fromRaw(p.share.raw() / 1'000'000'000LL).toPlain());
+        out->rows.push_back({ p.zdbh, p.zdrq, p.xmmc.isEmpty() ? p.xmbh : p.xmmc, p.xmlx,
+            QVariant::fromValue<qlonglong>(p.sl), p.je.toVariant(), share, p.rule, p.commission.toVariant() });
+        amount += p.je;
+        commission += p.commission;
+    }
+    out->total = QVector<QVariant>(out->columns.size());
+    out->total[0] = QStringLiteral("合计");
+    out->total[5] = amount.toVariant();
+    out->total[8] = commission.toVariant();
+    return true;
+}
+
+QVector<QPair<QString, Rate>> lineTechnicians(qint64 wxlId, QString* error)
+{
+    QVector<QPair<QString, Rate>> out;
+    DataSet set;
+    if (!open(set, QStringLiteral("SELECT YGBH, FE FROM WXLJS WHERE WXLID=? ORDER BY ID"), { wxlId }, error))
+        return out;
+    for (int r = 0; r < set.rowCount(); ++r)
+        out.append({ set.value(r, 0).toString(), Rate::fromVariant(set.value(r, 1)) });
+    return out;
+}
+
+bool setLineTechnicians(qint64 wxlId, const QVector<QPair<QString, Rate>>& shares, QString* error)
+{
+    qint64 sum = 0;
+    QStringList seen;
+    for (const auto& [ygbh, share] : shares) {
+        if (ygbh.isEmpty() || share.raw() <= 0) {
+            *error = QStringLiteral("每位技师的份额必须大于0");
+            return false;
+        }
+        if (seen.contains(ygbh)) {
+            *error = QStringLiteral("同一位技师只能出现一次");
+            return false;
+        }
+        seen << ygbh;
+        sum += share.raw();
+    }
+    if (!shares.isEmpty() && sum != Rate::Scale) {
+        *error = QStringLiteral("各技师的份额合计必须是100%");
+        return false;
+    }
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        *error = tx.lastError();
+        return false;
+    }
+    bool ok = false;
+    const QString zdbh = QueryValue(QStringLiteral("SELECT ZDBH FROM WXL WHERE ID=?"), { wxlId }, &ok).toString();
+    if (!ok || zdbh.isEmpty()) {
+        *error = QStringLiteral("这条维修明细已不存在");
+        return false;
+    }
+    if (!RunSql(QStringLiteral("DELETE FROM WXLJS WHERE WXLID=?"), { wxlId }, error))
+        return false;
+    for (const auto& [ygbh, share] : shares)
+        if (!RunSql(QStringLiteral("INSERT INTO WXLJS (ZDBH, WXLID, YGBH, FE) VALUES (?, ?, ?, ?)"),
+                { zdbh, wxlId, ygbh, share.toVariant() }, error))
+            return false;
+    if (!tx.commit()) {
+        *error = tx.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace Commission

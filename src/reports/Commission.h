@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/Money.h"
+#include "reports/Reports.h"
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+
+// Technician commission. A rule names an item (TCGZ.XMBH) or an item type (TCGZ.XMLX); the item's own
+// rule comes before its type's. It pays a share of the line amount (方式 "比例") or a fixed sum for each
+// unit (方式 "定额"). A line's commission is split among its technicians by their shares (WXLJS); a line
+// without any belongs wholly to the employee who did the work (WXL.FWRY).
+namespace Commission
+{
+
+inline const QString ByRate = QStringLiteral("比例");
+inline const QString PerUnit = QStringLiteral("定额");
+
+// One technician's part of one order line.
+struct Part {
+    QString ygbh;
+    QString zdbh;
+    QString zdrq;
+    QString xmbh;
+    QString xmmc;
+    QString xmlx;
+    qint64 sl = 0;
+    Money je; // the whole line's amount
+    Rate share; // this technician's part of the line
+    QString rule; // "比例 10%", "定额 5.00/单位", "无规则"
+    Money amount; // the part of the line amount that is this technician's
+    Money commission;
+};
+
+// Every technician's parts of the lines of the orders dated from..to, in order and line order.
+bool parts(const QDate& from, const QDate& to, QVector<Part>* out, QString* error);
+
+// One row per technician: lines, amount and commission; the total row last.
+bool summary(const QDate& from, const QDate& to, Reports::Table* out, QString* error);
+// The lines of one technician: order, date, item, type, quantity, line amount, share, rule, commission.
+bool statement(const QDate& from, const QDate& to, const QString& ygbh, Reports::Table* out, QString* error);
+
+// amount x rate, rounded half away from zero to the cent's hundredth as money is kept.
+Money times(Money amount, Rate rate);
+
+// The technicians of a line and their shares, replacing what it had, in one transaction. Shares must be
+// positive and add up to 1 (100%); an empty list returns the line to its FWRY.
+bool setLineTechnicians(qint64 wxlId, const QVector<QPair<QString, Rate>>& shares, QString* error);
+QVector<QPair<QString, Rate>> lineTechnicians(qint64 wxlId, QString* error);
+
+} // namespace Commission

@@ -1,0 +1,162 @@
+#include "TestSupport.h"
+#include "reports/Import.h"
+
+#include <QStringEncoder>
+
+using Import::Action;
+
+namespace
+{
+
+Sheet::Rows csv(const QString& text)
+{
+    Sheet::Rows rows;
+    QString error;
+    if (!Sheet::readCsv(text.toUtf8(), &rows, &error))
+        qFatal("csv: %s", qPrintable(error));
+    return rows;
+}
+
+QStringList actions(const Import::Plan& plan)
+{
+    QStringList out;
+    for (const Import::RowPlan& r : plan.rows)
+        out << QStringLiteral("%1 %2 %3").arg(r.line).arg(Import::actionText(r.action), r.reason).trimmed();
+    return out;
+}
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> m_db;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
+        sqlExec("INSERT INTO KH (KHBH, KHMC, DH, DZ) VALUES ('00001', '张三', '138', '旧地址'), ('00002', '李四', '', '')");
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A11111'), ('00002', '00002', '京B22222')");
+    }
+    void cleanup() { m_db.reset(); }
+
+    void headersAreMatchedByTheNamesPeopleUse()
+    {
+        const QVector<int> m = Import::guessMapping(Import::Kind::Customers,
+            { "序号", "车主", "手机", "车牌", "车型", "年检日期", "*地址" });
+        const QVector<Import::Field> f = Import::fields(Import::Kind::Customers);
+        QStringList got;
+        for (int i = 0; i < f.size(); ++i)
+            if (m[i] >= 0)
+                got << f[i].name + "=" + QString::number(m[i]);
+        QCOMPARE(got, (QStringList { "KHMC=1", "DH=2", "DZ=6", "CPHM=3", "QCXH=4", "NJSJ=5" }));
+    }
+
+    void customersAreCheckedRowByRowThenWrittenTogether()
+    {
+        const Sheet::Rows rows = csv(QStringLiteral(
+            "客户名称,电话,地址,车牌号码,汽车型号,年检时间,行驶里程\n"
+            "王五,139,新街,沪C33333,大众,2021/5/1,12000\n" // 2: new customer and vehicle
+            "王五,139,,沪C44444,丰田,,\n" // 3: a second vehicle of the same new customer
+            "张三,138,新地址,京A11111,,,\n" // 4: all known: skipped
+            "张三,138,,京A55555,,,\n" // 5: a new vehicle of a known customer
+            ",137,,,,,\n" // 6: no name
+            "赵六,136,,京B22222,,,\n" // 7: plate of another customer
+            "钱七,135,,沪C33333,,,\n" // 8: plate twice in the file
+            "孙八,134,,,,2021-13-01,\n" // 9: no such date
+            "周九,133,,,,,很远\n" // 10: mileage not a number
+            ",,,,,,\n")); // an empty row is left out
+        const QVector<int> mapping = Import::guessMapping(Import::Kind::Customers,
+            { "客户名称", "电话", "地址", "车牌号码", "汽车型号", "年检时间", "行驶里程" });
+        Import::Plan plan;
+        QString error;
+        QVERIFY2(Import::plan(Import::Kind::Customers, rows, mapping, false, &plan, &error), qPrintable(error));
+        QCOMPARE(actions(plan),
+            (QStringList { "2 新增", "3 新增 为已有客户添加车辆", "4 跳过 客户已存在", "5 新增 为已有客户添加车辆",
+                "6 拒绝 客户名称为空", "7 拒绝 车牌号码已登记在其他客户名下（客户编号00002）",
+                "8 拒绝 车牌号码与第2行重复", "9 拒绝 年检时间不是日期：2021-13-01",
+                "10 拒绝 行驶里程不是数字：很远" }));
+        QVERIFY2(Import::apply(Import::Kind::Customers, plan, &error), qPrintable(error));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE KHMC='王五'").toInt(), 1);
+        const QString wang = sqlValue("SELECT KHBH FROM KH WHERE KHMC='王五'").toString();
+        QCOMPARE(wang, QString("00003"));
+        QCOMPARE(sqlValue("SELECT PYJM FROM KH WHERE KHBH=?", { wang }).toString(), QString("WW"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE KHBH=?", { wang }).toInt(), 2);
+        QCOMPARE(sqlValue("SELECT NJSJ FROM CL WHERE CPHM='沪C33333'").toString(), QString("2021-05-01"));
+        QCOMPARE(sqlValue("SELECT XSLC FROM CL WHERE CPHM='沪C33333'").toDouble(), 12000.0);
+        QCOMPARE(sqlValue("SELECT KHBH FROM CL WHERE CPHM='京A55555'").toString(), QString("00001"));
+        QCOMPARE(sqlValue("SELECT DZ FROM KH WHERE KHBH='00001'").toString(), QString("旧地址")); // skipped
+
+        // Chosen to update: the known customer takes what the file gives, blanks keep what is stored.
+        QVERIFY(Import::plan(Import::Kind::Customers, rows, mapping, true, &plan, &error));
+        QCOMPARE(plan.rows[2].action, Action::Update);
+        QVERIFY(Import::apply(Import::Kind::Customers, plan, &error));
+        QCOMPARE(sqlValue("SELECT DZ FROM KH WHERE KHBH='00001'").toString(), QString("新地址"));
+        QCOMPARE(sqlValue("SELECT DZ FROM KH WHERE KHBH=?", { wang }).toString(), QString("新街"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH").toInt(), 3);
+    }
+
+    void aFileGoesInWholeOrNotAtAll()
+    {
+        const Sheet::Rows rows = csv(QStringLiteral("客户名称,车牌号码\n甲,沪D1\n乙,沪D2\n丙,沪D3\n"));
+        const QVector<int> mapping = Import::guessMapping(Import::Kind::Customers, { "客户名称", "车牌号码" });
+        Import::Plan plan;
+        QString error;
+        QVERIFY(Import::plan(Import::Kind::Customers, rows, mapping, false, &plan, &error));
+        QCOMPARE(plan.count(Action::Add), 3);
+        // The store refuses the last vehicle, as a full disk would.
+        sqlRefuse("TR_NO_D3", "CL", "INSERT", "refused", "NEW.CPHM='沪D3'");
+        QVERIFY(!Import::apply(Import::Kind::Customers, plan, &error));
+        QVERIFY2(error.startsWith("第4行："), qPrintable(error));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH").toInt(), 2);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL").toInt(), 2);
+        sqlDropRefusal("TR_NO_D3", "CL");
+        QVERIFY(Import::apply(Import::Kind::Customers, plan, &error));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH").toInt(), 5);
+
+        // Without a column for the required name nothing is planned.
+        QVERIFY(!Import::plan(Import::Kind::Customers, rows, QVector<int>(mapping.size(), -1), false, &plan, &error));
+        QCOMPARE(error, QString("请为“客户名称”选择文件中的列"));
+    }
+
+    void itemsFromAGbkFile()
+    {
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('A01', '机油', '00001', 80, '配件')");
+        QStringEncoder gbk("GBK");
+        const QByteArray bytes = gbk(QStringLiteral("编码,品名,单位,售价,类型\r\n"
+                                                    "A01,全合成机油,桶,300,配件\r\n"
+                                                    "B01,刹车片,副,120,配件\r\n"
+                                                    "B02,四轮定位,次,88,服务\r\n"
+                                                    "B03,雨刮,个,12.5,配件\r\n"
+                                                    "B04,玻璃水,瓶,5,杂项\r\n"
+                                                    "B01,刹车片(重复),副,1,配件\r\n"
+                                                    "B05,轮胎,,300,配件\r\n"));
+        Sheet::Rows rows;
+        QString error, encoding;
+        QVERIFY(Sheet::readCsv(bytes, &rows, &error, &encoding));
+        QCOMPARE(encoding, QString("GBK"));
+        QStringList header;
+        for (const QVariant& v : rows[0])
+            header << v.toString();
+        const QVector<int> mapping = Import::guessMapping(Import::Kind::Items, header);
+        Import::Plan plan;
+        QVERIFY2(Import::plan(Import::Kind::Items, rows, mapping, true, &plan, &error), qPrintable(error));
+        QCOMPARE(actions(plan),
+            (QStringList { "2 更新", "3 新增", "4 新增", "5 拒绝 售价必须是不小于0的整数：12.5",
+                "6 拒绝 项目类型只能是“配件”或“服务”：杂项", "7 拒绝 项目编号与第3行重复", "8 拒绝 单位为空" }));
+        QVERIFY2(Import::apply(Import::Kind::Items, plan, &error), qPrintable(error));
+        QCOMPARE(sqlValue("SELECT XMMC || '|' || SJ FROM XM WHERE XMBH='A01'").toString(), QString("全合成机油|300"));
+        // Units the shop had not entered are added once; known ones are used.
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM DW WHERE DWMC='副'").toInt(), 1);
+        QCOMPARE(sqlValue("SELECT DWBH FROM XM WHERE XMBH='B02'").toString(),
+            sqlValue("SELECT DWBH FROM DW WHERE DWMC='次'").toString());
+        QCOMPARE(sqlValue("SELECT JC || '|' || PYJM || '|' || XMLX FROM XM WHERE XMBH='B02'").toString(),
+            QString("四轮定位|SLDW|服务"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "test_import.moc"
