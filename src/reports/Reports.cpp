@@ -370,14 +370,15 @@ bool statementData(const QString& khbh, const QDate& asOf, Report::Engine* engin
     return true;
 }
 
-QString tableHtml(const QString& title, const QString& subtitle, const Table& table)
+QString tableHtml(const QString& title, const QString& subtitle, const Table& table, const QString& beforeTable)
 {
     using Report::escapeHtml;
     QString h = QStringLiteral("<html><head><style>body { font-size: 9pt; } th { background-color: #e4eaf2; } "
-                               ".n { text-align: right; }</style></head><body>");
+                               "td, th { white-space: nowrap; font-size: 8pt; }</style></head><body>");
     h += QStringLiteral("<p align=\"center\" style=\"font-size: 15pt; font-weight: bold;\">%1</p>").arg(escapeHtml(title));
     if (!subtitle.isEmpty())
         h += QStringLiteral("<p align=\"center\">%1</p>").arg(escapeHtml(subtitle));
+    h += beforeTable;
     h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
                         "style=\"border-collapse: collapse; border-color: #777777;\"><thead><tr>");
     for (const Column& c : table.columns)

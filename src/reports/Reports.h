@@ -53,6 +53,7 @@ QString statementTemplatePath();
 void setStatementTemplatePath(const QString& path);
 
 // The table as an HTML page for printing: title, a line under it, the grid with its total row.
-QString tableHtml(const QString& title, const QString& subtitle, const Table& table);
+// `beforeTable` (a chart as an image, say) is placed as it is between the subtitle and the grid.
+QString tableHtml(const QString& title, const QString& subtitle, const Table& table, const QString& beforeTable = {});
 
 } // namespace Reports

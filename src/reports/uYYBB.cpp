@@ -8,6 +8,10 @@
 #include "ui/KeyFilter.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <algorithm>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -228,13 +232,40 @@ void TfrmYYBB::redrawChart()
     delete old;
 }
 
+QString TfrmYYBB::chartHtml() const
+{
+    QChart* chart = chtYY->chart();
+    if (!chart || !chart->scene() || m_model->table().rows.isEmpty())
+        return {};
+    // Drawn afresh at twice the printed size, so the page shows it sharp.
+    const QRectF source = chart->sceneBoundingRect();
+    if (source.width() < 1 || source.height() < 1)
+        return {};
+    const int width = 2000;
+    const int height = std::clamp(int(width * source.height() / source.width()), 400, 900);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    chart->scene()->render(&painter, QRectF(0, 0, width, height), source, Qt::IgnoreAspectRatio);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("<p align=\"center\"><img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\"></p>")
+        .arg(QString::fromLatin1(png.toBase64()))
+        .arg(width / 2)
+        .arg(height / 2);
+}
+
 QString TfrmYYBB::printHtml() const
 {
     return Reports::tableHtml(windowTitle(),
         QStringLiteral("%1 至 %2（%3）")
             .arg(dtBegin->date().toString(QStringLiteral("yyyy-MM-dd")),
                 dtEnd->date().toString(QStringLiteral("yyyy-MM-dd")), cbbTJFS->currentText()),
-        m_model->table());
+        m_model->table(), chartHtml());
 }
 
 void TfrmYYBB::btnPrintClick()

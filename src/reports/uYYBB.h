@@ -42,6 +42,8 @@ public:
     const Reports::Table& table() const;
     Reports::Period period() const;
     QString printHtml() const;
+    // The chart as an image for the printed page; empty without rows.
+    QString chartHtml() const;
 
 private:
     Reports::TableModel* m_model;

@@ -120,6 +120,7 @@ private slots:
         QVERIFY(m_previews[0].startsWith("营业报表\n"));
         QVERIFY(m_previews[0].contains("2021-01-01 至 2021-03-10（按月）"));
         QVERIFY(m_previews[0].contains("<b>620.00</b>")); // the total of the three orders
+        QVERIFY(m_previews[0].contains("<img src=\"data:image/png;base64,")); // the chart on the page
     }
 
     void agingListsDebtsAndPrintsTheStatement()
