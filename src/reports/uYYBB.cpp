@@ -187,6 +187,9 @@ void TfrmYYBB::redrawChart()
     double top = 0;
     auto* axisX = new QBarCategoryAxis;
     axisX->append(categories);
+    // Past two months of days the labels would only overlap; the table names each day.
+    if (categories.size() > 62)
+        axisX->setLabelsVisible(false);
     auto* axisY = new QValueAxis;
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(axisX, Qt::AlignBottom);

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
+#include "core/SheetExport.h"
 #include "reports/Import.h"
+
+#include <QTemporaryDir>
 
 #include <QStringEncoder>
 
@@ -155,6 +158,38 @@ private slots:
             sqlValue("SELECT DWBH FROM DW WHERE DWMC='次'").toString());
         QCOMPARE(sqlValue("SELECT JC || '|' || PYJM || '|' || XMLX FROM XM WHERE XMBH='B02'").toString(),
             QString("四轮定位|SLDW|服务"));
+    }
+
+    // What a spreadsheet holds as numbers and dates comes in as the text a person typed.
+    void xlsxNumbersAndDatesReadAsTyped()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("客户.xlsx");
+        Sheet::XlsxWriter w;
+        QString error;
+        QVERIFY(w.open(path,
+            { { "客户名称", Store::Kind::Text }, { "手机", Store::Kind::Integer }, { "年检", Store::Kind::Date },
+                { "里程", Store::Kind::Real } },
+            &error));
+        w.addRow({ "王五", qlonglong(13800138000), "2021-05-01", 12345.5 });
+        QVERIFY(w.finish(&error));
+        Sheet::Rows rows;
+        QVERIFY2(Sheet::readFile(path, &rows, &error), qPrintable(error));
+        const QVector<int> mapping = Import::guessMapping(Import::Kind::Customers, { "客户名称", "手机", "年检", "里程" });
+        Import::Plan plan;
+        QVERIFY2(Import::plan(Import::Kind::Customers, rows, mapping, false, &plan, &error), qPrintable(error));
+        QCOMPARE(plan.rows.size(), 1);
+        const auto& values = plan.rows[0].values;
+        const auto at = [](const char* name) {
+            const auto f = Import::fields(Import::Kind::Customers);
+            for (int i = 0; i < f.size(); ++i)
+                if (f[i].name == QLatin1String(name))
+                    return i;
+            return -1;
+        };
+        QCOMPARE(values[at("DH")], QString("13800138000"));
+        QCOMPARE(values[at("NJSJ")], QString("2021-05-01"));
+        QCOMPARE(values[at("XSLC")], QString("12345.5"));
     }
 };
 
