@@ -35,27 +35,60 @@ bool isNumberType(const QVariant& v)
     }
 }
 
+// Digits of a stored date text, read by hand: a million rows through QDateTime's parser would cost
+// more than writing them.
+bool digits(QStringView s, int from, int count, int* out)
+{
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    *out = v;
+    return true;
+}
+
 // "2021-01-29" or "2021-01-29 10:11:12" as stored, or a date value.
 bool toDateTime(const QVariant& v, bool withTime, lxw_datetime* out)
 {
-    QDateTime dt;
-    if (v.typeId() == QMetaType::QDate) {
-        dt = QDateTime(v.toDate(), QTime(0, 0));
-    } else if (v.typeId() == QMetaType::QDateTime) {
-        dt = v.toDateTime();
-    } else {
-        const QString s = v.toString().trimmed();
-        if (s.size() >= 19 && withTime)
-            dt = QDateTime::fromString(s.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!dt.isValid() && s.size() >= 10)
-            dt = QDateTime(QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+        if (!dt.isValid())
+            return false;
+        *out = { dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(),
+            double(dt.time().second()) };
+        return true;
     }
-    if (!dt.isValid())
+    const QString text = v.toString();
+    const QStringView s = QStringView(text).trimmed();
+    int y, m, d, hh = 0, mm = 0, ss = 0;
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || !digits(s, 0, 4, &y) || !digits(s, 5, 2, &m)
+        || !digits(s, 8, 2, &d) || !QDate::isValid(y, m, d))
         return false;
-    *out = { dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(),
-        double(dt.time().second()) };
+    // A time that cannot be read leaves the date, as the grid would still show it.
+    int h, mi, se;
+    if (withTime && s.size() >= 19 && (s[10] == u' ' || s[10] == u'T') && s[13] == u':' && s[16] == u':'
+        && digits(s, 11, 2, &h) && digits(s, 14, 2, &mi) && digits(s, 17, 2, &se) && QTime::isValid(h, mi, se)) {
+        hh = h;
+        mm = mi;
+        ss = se;
+    }
+    *out = { y, m, d, hh, mm, double(ss) };
     return true;
+}
+
+// Characters of an amount as "#,##0.00" shows it, counted without formatting it.
+int moneyWidth(qint64 raw)
+{
+    quint64 units = quint64(raw < 0 ? -raw : raw) / quint64(Money::Scale);
+    int n = 1;
+    while (units >= 10) {
+        units /= 10;
+        ++n;
+    }
+    return n + (n - 1) / 3 + 3 + (raw < 0 ? 1 : 0);
 }
 
 } // namespace
@@ -186,7 +219,7 @@ void XlsxWriter::addRow(const QVector<QVariant>& values)
         case Store::Kind::Money: {
             const Money m = Money::fromVariant(v);
             worksheet_write_number(m_sheet, row, col, m.toDouble(), m_money);
-            note(c, m.toGrouped().size() + 1);
+            note(c, moneyWidth(m.raw()) + 1);
             break;
         }
         case Store::Kind::Rate: {
@@ -205,7 +238,8 @@ void XlsxWriter::addRow(const QVector<QVariant>& values)
                 break;
             }
             worksheet_write_number(m_sheet, row, col, d, nullptr);
-            note(c, QString::number(d, 'g', 15).size() + 1);
+            if (m_widths[c] < MaxWidth)
+                note(c, QString::number(d, 'g', 15).size() + 1);
             break;
         }
         case Store::Kind::Date:

@@ -31,14 +31,15 @@ private slots:
         w.addRow({ "WX_202101290001", "00001", qlonglong(12345000), "2021-01-29", "2021-01-29 09:30:15", 3,
             qlonglong(7), longText });
         w.addRow({ "WX_202101290002", "00002", QVariant(), QVariant(), "not a date", QVariant(), QVariant(), "" });
+        w.addRow({ "WX_202101290003", "00003", QVariant(), "2021-02-30", "2021-01-29T08:05:00", QVariant(), QVariant(), "" });
         // Nothing is in place until the file is finished.
         QVERIFY(!QFile::exists(path));
         QVERIFY2(w.finish(&error), qPrintable(error));
-        QCOMPARE(w.rowCount(), 2);
+        QCOMPARE(w.rowCount(), 3);
 
         Sheet::Rows rows;
         QVERIFY2(Sheet::readXlsx(path, &rows, &error), qPrintable(error));
-        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].value(0).toString(), QString("维修编号"));
         QCOMPARE(rows[0].value(7).toString(), QString("备注"));
         const auto& r = rows[1];
@@ -54,6 +55,8 @@ private slots:
         // Empty values are empty cells; a stored text that is no date stays text.
         QVERIFY(rows[2].value(2).isNull());
         QCOMPARE(rows[2].value(4), QVariant("not a date"));
+        QCOMPARE(rows[3].value(3), QVariant("2021-02-30")); // no such day
+        QCOMPARE(rows[3].value(4), QVariant(QDateTime(QDate(2021, 1, 29), QTime(8, 5))));
 
         // Header bold, money with two decimals, widths fitted to the long text.
         QByteArray styles, sheet;
