@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/uSys.h"
 #include "store/Database.h"
+#include "store/Schema.h"
 
 namespace MasterData
 {
@@ -38,19 +39,26 @@ bool saveItem(DataSet& items, bool* shown)
     if (!items.writeRecord())
         return false;
     const QString after = DataSetModel::displayPlain(items.value(QStringLiteral("SJ")), Store::Kind::Integer);
-    if (changing && before != after) {
-        auto shownPrice = [](const QString& p) { return p.isEmpty() ? QStringLiteral("（空）") : p; };
-        if (!Audit::record(QString::fromUtf8(Audit::PriceChange),
-                Audit::recordObject(items) + QLatin1Char(' ') + items.text(QStringLiteral("XMMC")),
-                QStringLiteral("售价：%1 → %2").arg(shownPrice(before), shownPrice(after)))) {
-            *shown = true;
-            return false;
-        }
+    if (changing
+        && !recordPriceChange(items.text(QStringLiteral("XMBH")), items.text(QStringLiteral("XMMC")), before, after)) {
+        *shown = true;
+        return false;
     }
     if (!tx.commit())
         return false;
     items.finishPost();
     return true;
+}
+
+bool recordPriceChange(const QString& xmbh, const QString& xmmc, const QString& before, const QString& after)
+{
+    if (before == after)
+        return true;
+    auto shownPrice = [](const QString& p) { return p.isEmpty() ? QStringLiteral("（空）") : p; };
+    const Store::Table* items = Store::table(QStringLiteral("XM"));
+    return Audit::record(QString::fromUtf8(Audit::PriceChange),
+        QString::fromUtf8(items->caption) + QLatin1Char(' ') + xmbh + QLatin1Char(' ') + xmmc,
+        QStringLiteral("售价：%1 → %2").arg(shownPrice(before), shownPrice(after)));
 }
 
 } // namespace MasterData

@@ -1,6 +1,7 @@
 #include "reports/Import.h"
 
 #include "core/uSys.h"
+#include "masterdata/ItemSave.h"
 #include "store/Database.h"
 
 #include <QDate>
@@ -407,6 +408,13 @@ bool apply(Kind kind, const Plan& plan, QString* error)
                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     { v("XMBH"), v("XMMC"), jc, GetPYJM(v("XMMC")), v("GG"), unit, price, v("BZ"), type });
             } else {
+                // A new price is a price change like one typed on the items screen: logged with it.
+                QString before;
+                if (!price.isNull()
+                    && !lookup(QStringLiteral("SELECT SJ FROM XM WHERE XMBH=?"), { v("XMBH") }, &before, error)) {
+                    error->prepend(failedAt);
+                    return false;
+                }
                 ok = run(QStringLiteral("UPDATE XM SET XMMC=?, PYJM=? WHERE XMBH=?"),
                     { v("XMMC"), GetPYJM(v("XMMC")), v("XMBH") });
                 const QVariantList values { textOrNull(v("JC")), textOrNull(v("GG")), textOrNull(unit), price,
@@ -416,6 +424,10 @@ bool apply(Kind kind, const Plan& plan, QString* error)
                     if (!values.at(i).isNull())
                         ok = run(QStringLiteral("UPDATE XM SET %1=? WHERE XMBH=?").arg(QLatin1String(columns[i])),
                             { values.at(i), v("XMBH") });
+                if (ok && !price.isNull() && !MasterData::recordPriceChange(v("XMBH"), v("XMMC"), before, price.toString())) {
+                    *error = QStringLiteral("无法记录改价");
+                    ok = false;
+                }
             }
             if (!ok) {
                 error->prepend(failedAt);

@@ -152,6 +152,10 @@ private slots:
                 "6 拒绝 项目类型只能是“配件”或“服务”：杂项", "7 拒绝 项目编号与第3行重复", "8 拒绝 单位为空" }));
         QVERIFY2(Import::apply(Import::Kind::Items, plan, &error), qPrintable(error));
         QCOMPARE(sqlValue("SELECT XMMC || '|' || SJ FROM XM WHERE XMBH='A01'").toString(), QString("全合成机油|300"));
+        // The one price that changed is in the audit log; new items are no price change.
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 1);
+        QCOMPARE(sqlValue("SELECT CZ || '|' || DX || '|' || NR FROM RZ").toString(),
+            QString("改价|收费项目 A01 全合成机油|售价：80 → 300"));
         // Units the shop had not entered are added once; known ones are used.
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM DW WHERE DWMC='副'").toInt(), 1);
         QCOMPARE(sqlValue("SELECT DWBH FROM XM WHERE XMBH='B02'").toString(),

@@ -161,6 +161,8 @@ private slots:
         row("TfrmMain", "btnRZ", true, false, false);
         row("TfrmMain", "btnXSCX", true, true, false);
         row("TfrmMain", "btnWXKD", true, true, true);
+        row("TfrmMain", "btnKC", true, true, false);
+        row("TfrmMain", "btnBB", true, true, false);
         row("TfrmDW", "BtnAdd", true, true, false);
         row("TfrmDW", "BtnEdit", true, true, false);
         row("TfrmDW", "BtnDelete", true, false, false);
