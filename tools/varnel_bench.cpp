@@ -49,6 +49,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
@@ -1155,7 +1156,21 @@ void chartRedraw(benchmark::State& st)
     report(st, QStringLiteral("营业报表: chart redraw (a month of bars)"), program, -1, QStringLiteral("< 100 ms"), 100, 0);
 }
 
+// Anonymous resident memory (the heap; not the database file the connection maps), MB.
+double anonRssMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
 // Every order of the shop from the receivables browser to .xlsx, against reading the same rows raw.
+// Memory is the heap's growth while it runs, sampled as the export lets events through: the database
+// file is mapped (mmap_size), so its pages read show in the resident size without being the program's.
 void exportAllOrders(benchmark::State& st)
 {
     auto* w = new TfrmSKGL(*g_dm);
@@ -1165,7 +1180,11 @@ void exportAllOrders(benchmark::State& st)
     w->btnSSClick();
     const QString path = QDir::temp().filePath(QStringLiteral("varnel-bench-export.xlsx"));
     double program = 0, raw = 0;
-    const double before = peakRssMb();
+    const double before = anonRssMb();
+    double most = before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&most] { most = std::max(most, anonRssMb()); });
+    sampler.start(50);
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
@@ -1178,9 +1197,12 @@ void exportAllOrders(benchmark::State& st)
         raw += rawRun(w->qryWX->sql(), w->qryWX->params());
     }
     st.counters["rows"] = w->qryWX->rowCount();
-    st.counters["peak_growth_MB"] = peakRssMb() - before;
+    sampler.stop();
+    most = std::max(most, anonRssMb());
+    st.counters["heap_before_MB"] = before;
+    st.counters["heap_growth_MB"] = most - before;
     Row& r = row(QStringLiteral("Export: every order to .xlsx"));
-    r.peak = peakRssMb();
+    r.peak = most;
     QFile::remove(path);
     delete w;
     report(st, QStringLiteral("Export: every order to .xlsx"), program, raw, QStringLiteral("< 60 s, flat memory"),
