@@ -87,15 +87,6 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
         return true;
     const QString like = LikeContains(t);
 
-    QStringList terms;
-    QVariantList params;
-    const QString prefix = numberPrefix(t);
-    if (!prefix.isEmpty()) {
-        // A range of the number index.
-        terms << QStringLiteral("(W.ZDBH >= ? AND W.ZDBH < ?)");
-        params << prefix << prefix + QChar(0xFFFF);
-    }
-
     QVariantList customers;
     if (!readCodes(QStringLiteral("SELECT KHBH FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\' LIMIT ?"),
             { like, kIndexedAtMost + 1 }, &customers, nullptr))
@@ -105,25 +96,47 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
             { like, kIndexedAtMost + 1 }, &owners, &vehicles))
         return false;
 
+    QStringList terms;
+    QVariantList termParams;
     if (customers.size() > kIndexedAtMost) {
         // "+" keeps the customer index out: the newest orders are tested one by one.
         terms << QStringLiteral("+W.KHBH IN (SELECT KHBH FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\')");
-        params << like;
+        termParams << like;
     } else if (!customers.isEmpty()) {
         terms << QStringLiteral("W.KHBH IN (%1)").arg(marks(customers.size()));
-        params << customers;
+        termParams << customers;
     }
     if (vehicles.size() > kIndexedAtMost) {
         terms << QStringLiteral("+W.CLBH IN (SELECT CLBH FROM CL WHERE CPHM LIKE ? ESCAPE '\\')");
-        params << like;
+        termParams << like;
     } else if (!vehicles.isEmpty()) {
         // Vehicle codes are unique over all customers; the owners let the customer index find them.
         terms
             << QStringLiteral("(W.KHBH IN (%1) AND W.CLBH IN (%2))").arg(marks(owners.size()), marks(vehicles.size()));
-        params << owners << vehicles;
+        termParams << owners << vehicles;
     }
-    if (terms.isEmpty())
-        terms << QStringLiteral("1=0");
+
+    // Each branch reads its newest FinderLimit orders on its own: a short number prefix matches nearly
+    // every order, and mixed into one OR with the customers it would make the store sort them all.
+    QStringList branches;
+    QVariantList params;
+    const QString prefix = numberPrefix(t);
+    if (!prefix.isEmpty()) {
+        // Backwards along the number index: numbers grow with the day and its sequence.
+        branches << QStringLiteral("SELECT ID FROM (SELECT W.ID AS ID FROM WX W WHERE W.ZDBH >= ? AND W.ZDBH < ? "
+                                   "ORDER BY W.ZDBH DESC LIMIT %1) N")
+                        .arg(FinderLimit);
+        params << prefix << prefix + QChar(0xFFFF);
+    }
+    if (!terms.isEmpty()) {
+        branches << QStringLiteral("SELECT ID FROM (SELECT W.ID AS ID FROM WX W WHERE %1 ORDER BY W.ID DESC LIMIT %2) C")
+                        .arg(terms.join(QStringLiteral(" OR ")))
+                        .arg(FinderLimit);
+        params << termParams;
+    }
+    const QString where = branches.isEmpty()
+        ? QStringLiteral("1=0")
+        : QStringLiteral("W.ID IN (%1)").arg(branches.join(QStringLiteral(" UNION ")));
 
     const QString status = QStringLiteral("CASE W.SKZT WHEN '%1' THEN '未收' WHEN '%2' THEN '欠款' WHEN '%3' THEN CASE "
                                           "WHEN COALESCE(W.HZJE,0)>0 THEN '坏账' ELSE '已收' END ELSE '收款状态异常' END")
@@ -132,7 +145,7 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
         "SELECT W.ID AS ID, W.ZDBH AS ZDBH, W.ZDSJ AS ZDSJ, K.KHMC AS KHMC, C.CPHM AS CPHM, W.HJJE AS HJJE, "
         "%1 AS SKZT FROM WX W LEFT JOIN KH K ON K.KHBH=W.KHBH LEFT JOIN CL C ON C.CLBH=W.CLBH "
         "WHERE %2 ORDER BY W.ID DESC LIMIT %3")
-                     .arg(status, terms.join(QStringLiteral(" OR ")))
+                     .arg(status, where)
                      .arg(FinderLimit);
     query->params = params;
     return true;

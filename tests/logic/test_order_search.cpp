@@ -64,6 +64,8 @@ private slots:
         QTest::newRow("number without prefix") << "20240105" << QStringList { "WX_202401050002", "WX_202401050001" };
         QTest::newRow("number in small letters")
             << "wx_2024020100" << QStringList { "WX_202402010002", "WX_202402010001" };
+        QTest::newRow("number and phone at once, each order once")
+            << "2" << QStringList { "WX_202402010002", "WX_202402010001", "WX_202401050002", "WX_202401050001" };
         QTest::newRow("whole number") << "WX_202401050002" << QStringList { "WX_202401050002" };
         QTest::newRow("plate: that vehicle only") << "x77" << QStringList { "WX_202402010001" };
         QTest::newRow("customer name") << "鑫达" << QStringList { "WX_202402010001", "WX_202401050001" };
@@ -102,6 +104,14 @@ private slots:
         const QStringList byPlate = found("湘A");
         QCOMPARE(byPlate, byName);
         QCOMPARE(found("湘A123"), QStringList { "WX_202301010123" });
+        // A short number prefix: the highest numbers, listed newest first.
+        const QStringList byNumber = found("WX_2");
+        QCOMPARE(byNumber.size(), FinderLimit);
+        QCOMPARE(byNumber.first(), QString("WX_202301010799"));
+        QCOMPARE(byNumber.mid(FinderLimit - 5),
+            (QStringList { "WX_202301010604", "WX_202402010002", "WX_202402010001", "WX_202401050002",
+                "WX_202401050001" }));
+        QCOMPARE(found("WX_20230101"), byName);
     }
 
     void statusText()
