@@ -684,7 +684,7 @@ bool Generator::masterData(QSqlDatabase db, QString* error)
                                   .arg(m_rng.range(1, 6), 2, 10, QLatin1Char('0'));
         const QString qualityClass
             = quality.at(m_rng.weighted(std::array<double, 4> { 0.30, 0.20, 0.45, 0.05 }));
-        if (!insXM.run({ code, name, shortName(name), pyjm(name), fitment, unit(u8(b.unit)), price,
+        if (!insXM.run({ code, name, shortName(name), pyjm(name), fitment, unit(u8(b.unit)), money(Money::fromUnits(price)),
                            m_rng.chance(0.05) ? QVariant(u8("需预订")) : QVariant(), partType, brand, qualityClass,
                            shelf },
                 error))
@@ -699,7 +699,7 @@ bool Generator::masterData(QSqlDatabase db, QString* error)
         const int price = m_rng.range(b.low, b.high) / 10 * 10;
         const QString code = QStringLiteral("FW%1").arg(i, 5, 10, QLatin1Char('0'));
         m_services.push_back({ code, std::max(price, 10), false });
-        if (!insXM.run({ code, name, shortName(name), pyjm(name), QString(), unit(u8("次")), std::max(price, 10),
+        if (!insXM.run({ code, name, shortName(name), pyjm(name), QString(), unit(u8("次")), money(Money::fromUnits(std::max(price, 10))),
                            QVariant(), serviceType, QVariant(), QVariant(), QVariant() },
                 error))
             return false;
@@ -865,7 +865,7 @@ bool Generator::orders(QSqlDatabase db, QString* error)
             Money total;
             struct Line {
                 const Item* item;
-                qint64 sl;
+                Quantity sl;
                 Money dj;
                 Money je;
                 QVariant zkl;
@@ -875,12 +875,12 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                 const bool service = m_services.empty() || (!m_parts.empty() && m_rng.chance(0.4));
                 const std::vector<Item>& pool = service ? m_services : m_parts;
                 const Item& item = pool[size_t(m_rng.skewed(int(pool.size()), 2.0))];
-                qint64 sl = 1;
+                Quantity sl = Quantity::fromUnits(1);
                 if (item.litres)
-                    sl = 4;
+                    sl = Quantity::fromUnits(4); // 升
                 else if (!service)
-                    sl = std::array<qint64, 3> { 1, 2,
-                        4 }[size_t(m_rng.weighted(std::array<double, 3> { 0.8, 0.12, 0.08 }))];
+                    sl = Quantity::fromUnits(std::array<qint64, 3> { 1, 2,
+                        4 }[size_t(m_rng.weighted(std::array<double, 3> { 0.8, 0.12, 0.08 }))]);
                 Money dj = Money::fromUnits(item.price);
                 if (m_rng.chance(0.15)) {
                     // A price agreed at the counter, to half a yuan.
@@ -896,7 +896,7 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                     line.je = applyRate(sl, dj, rate);
                     line.zkl = rate.toVariant();
                 } else {
-                    line.je = dj.times(sl);
+                    line.je = lineAmount(sl, dj);
                     line.zkl = QVariant();
                 }
                 total += line.je;
@@ -981,11 +981,11 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                     && line.item < m_parts.data() + m_parts.size();
                 if (isPart) {
                     Money at;
-                    if (!issue(int(line.item - m_parts.data()), line.sl, zdbh, orderId, when, &at, error))
+                    if (!issue(int(line.item - m_parts.data()), line.sl.raw() / Quantity::Scale, zdbh, orderId, when, &at, error))
                         return false;
                     cost = money(at);
                 }
-                if (!insWXL.run({ zdbh, line.item->code, line.sl, money(line.dj), money(line.je), line.zkl,
+                if (!insWXL.run({ zdbh, line.item->code, line.sl.toVariant(), money(line.dj), money(line.je), line.zkl,
                                     m_technicians.at(m_rng.below(int(m_technicians.size()))),
                                     m_rng.chance(0.02) ? QVariant(u8(pick(m_rng, kLineNotes))) : QVariant(), cost },
                         error))

@@ -573,7 +573,7 @@ void orderSave(benchmark::State& st)
         for (int i = 0; i < 5; ++i) {
             lines->append();
             lines->setValue(QStringLiteral("XMBH"), items.value(i));
-            lines->setValue(QStringLiteral("SL"), 1 + i);
+            lines->setValue(QStringLiteral("SL"), Quantity::fromUnits(1 + i).toVariant());
             lines->setValue(QStringLiteral("DJ"), Money::fromUnits(50).toVariant());
             lines->setValue(QStringLiteral("FWRY"), people.value(0));
             lines->post();
@@ -615,7 +615,7 @@ void orderSave(benchmark::State& st)
             writes.push_back(
                 { QStringLiteral("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ, CBJ) VALUES (?, ?, ?, ?, "
                                  "?, ?, ?, ?, ?)"),
-                    { rawNo, item, 1 + i, Money::fromUnits(50).toVariant(), Money::fromUnits(50 * (1 + i)).toVariant(),
+                    { rawNo, item, Quantity::fromUnits(1 + i).toVariant(), Money::fromUnits(50).toVariant(), Money::fromUnits(50 * (1 + i)).toVariant(),
                         QVariant(), people.value(0), QVariant(), cost } });
         }
         raw += rawWrite(writes);

@@ -1194,6 +1194,8 @@ QString DataSetModel::displayText(const QVariant& v, Kind kind)
         return Money::fromVariant(v).toGrouped();
     case Kind::Rate:
         return Rate::fromVariant(v).toPlain();
+    case Kind::Quantity:
+        return Quantity::fromVariant(v).toPlain();
     case Kind::Real: {
         const double d = v.toDouble();
         return QString::number(d, 'g', 15);

@@ -6,10 +6,26 @@
 namespace
 {
 
-// Parses an optionally signed decimal with at most `scaleDigits` kept digits; rounds the rest half away.
-bool parseScaled(QString text, int scaleDigits, qint64* out)
+// Digits, point, comma and signs as an input method types them in full width ("１２．５", "１２。５").
+QString halfWidthNumber(QString text)
 {
-    text = text.trimmed();
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFEE0));
+        else if (u == 0x3002) // the ideographic full stop, typed for a point in Chinese punctuation mode
+            c = QLatin1Char('.');
+        else if (u == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// Parses an optionally signed decimal with at most `scaleDigits` kept digits; rounds the rest half away,
+// or refuses it when `strict`.
+bool parseScaled(QString text, int scaleDigits, qint64* out, bool strict = false)
+{
+    text = halfWidthNumber(text).trimmed();
     text.remove(QLatin1Char(','));
     if (text.isEmpty())
         return false;
@@ -44,6 +60,9 @@ bool parseScaled(QString text, int scaleDigits, qint64* out)
         } else if (fracDigits < scaleDigits) {
             frac = frac * 10 + d;
             ++fracDigits;
+        } else if (strict) {
+            if (d != 0) // a trailing zero adds nothing; any other digit would be lost
+                return false;
         } else if (fracDigits == scaleDigits) {
             roundUp = d >= 5;
             ++fracDigits;
@@ -169,10 +188,48 @@ QString Rate::toPlain() const
     return plainScaled(m_raw, Scale, 15);
 }
 
-Money applyRate(qint64 quantity, Money price, Rate rate)
+bool Quantity::parse(const QString& text, Quantity* out)
 {
-    const __int128 p = (__int128)quantity * price.raw() * rate.raw();
-    const __int128 s = Rate::Scale;
-    const __int128 q = p >= 0 ? (p + s / 2) / s : (p - s / 2) / s;
-    return Money::fromRaw(qint64(q));
+    qint64 raw = 0;
+    if (!parseScaled(text, 2, &raw, true))
+        return false;
+    *out = fromRaw(raw);
+    return true;
+}
+
+Quantity Quantity::fromVariant(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.metaType().id() == QMetaType::QString) {
+        Quantity q;
+        return parse(v.toString(), &q) ? q : Quantity();
+    }
+    return fromRaw(v.toLongLong());
+}
+
+QString Quantity::toPlain() const
+{
+    return plainScaled(m_raw, Scale, 2);
+}
+
+namespace
+{
+
+qint64 roundedDiv(__int128 p, __int128 s)
+{
+    return qint64(p >= 0 ? (p + s / 2) / s : (p - s / 2) / s);
+}
+
+} // namespace
+
+Money lineAmount(Quantity quantity, Money price)
+{
+    return Money::fromRaw(roundedDiv((__int128)quantity.raw() * price.raw(), Quantity::Scale));
+}
+
+Money applyRate(Quantity quantity, Money price, Rate rate)
+{
+    const __int128 p = (__int128)quantity.raw() * price.raw() * rate.raw();
+    return Money::fromRaw(roundedDiv(p, (__int128)Rate::Scale * Quantity::Scale));
 }

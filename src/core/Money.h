@@ -81,7 +81,35 @@ private:
     qint64 m_raw = 0;
 };
 
-// quantity x price x rate, rounded half away from zero to four decimals.
-Money applyRate(qint64 quantity, Money price, Rate rate);
+// Exact quantity with up to two decimals (1.5 升), stored as an INTEGER of hundredths.
+class Quantity
+{
+public:
+    static constexpr qint64 Scale = 100;
+
+    constexpr Quantity() = default;
+    static constexpr Quantity fromRaw(qint64 raw)
+    {
+        Quantity q;
+        q.m_raw = raw;
+        return q;
+    }
+    static constexpr Quantity fromUnits(qint64 units) { return fromRaw(units * Scale); }
+    // Refuses a third decimal instead of rounding it away: "1.255" is no quantity.
+    static bool parse(const QString& text, Quantity* out);
+    static Quantity fromVariant(const QVariant& v);
+    constexpr qint64 raw() const { return m_raw; }
+    QVariant toVariant() const { return QVariant::fromValue<qlonglong>(m_raw); }
+    QString toPlain() const; // "1", "1.5", "2.25"
+    constexpr auto operator<=>(const Quantity&) const = default;
+
+private:
+    qint64 m_raw = 0;
+};
+
+// quantity x price, rounded half away from zero to four decimals.
+Money lineAmount(Quantity quantity, Money price);
+// quantity x price x rate, rounded likewise.
+Money applyRate(Quantity quantity, Money price, Rate rate);
 
 Q_DECLARE_METATYPE(Money)

@@ -1,6 +1,7 @@
 #include "core/TypedNumber.h"
 
 #include "core/Money.h"
+#include "core/uSys.h"
 
 #include <climits>
 #include <cmath>
@@ -20,30 +21,46 @@ bool isBlank(const QString& text)
     return true;
 }
 
+// Decimals written after the point, trailing zeros aside.
+int decimalsOf(const QString& text)
+{
+    QString t = HalfWidth(text).replace(QChar(0x3002), QLatin1Char('.')).trimmed();
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    t = t.mid(point + 1);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    return int(t.size());
+}
+
 } // namespace
 
 bool isNumericKind(Store::Kind kind)
 {
     return kind == Store::Kind::Integer || kind == Store::Kind::Real || kind == Store::Kind::Money
-        || kind == Store::Kind::Rate;
+        || kind == Store::Kind::Rate || kind == Store::Kind::Quantity;
 }
 
-QVariant parse(Store::Kind kind, const QString& text)
+QVariant parse(Store::Kind kind, const QString& text, int maxDecimals)
 {
     if (!isNumericKind(kind))
         return text;
     if (isBlank(text))
         return QVariant();
+    if (maxDecimals >= 0 && decimalsOf(text) > maxDecimals)
+        return text; // kept as typed: never rounded away unseen
     bool ok = false;
     switch (kind) {
     case Store::Kind::Integer: {
-        const qlonglong n = text.trimmed().toLongLong(&ok);
+        // Digits typed in full width by an input method count as digits.
+        const qlonglong n = HalfWidth(text).trimmed().toLongLong(&ok);
         if (ok && n >= INT_MIN && n <= INT_MAX)
             return int(n);
         break;
     }
     case Store::Kind::Real: {
-        const double d = text.trimmed().toDouble(&ok);
+        const double d = HalfWidth(text).replace(QChar(0x3002), QLatin1Char('.')).trimmed().toDouble(&ok);
         if (ok && std::isfinite(d))
             return d;
         break;
@@ -58,6 +75,12 @@ QVariant parse(Store::Kind kind, const QString& text)
         Rate r;
         if (Rate::parse(text, &r))
             return r.toVariant();
+        break;
+    }
+    case Store::Kind::Quantity: {
+        Quantity q;
+        if (Quantity::parse(text, &q))
+            return q.toVariant();
         break;
     }
     default:

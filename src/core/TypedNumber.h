@@ -13,7 +13,8 @@ namespace TypedNumber
 
 bool isNumericKind(Store::Kind kind);
 // The value a box's text gives a field of `kind`; a field that is not numeric takes the text as it is.
-QVariant parse(Store::Kind kind, const QString& text);
+// With `maxDecimals` at 0 or more, a number with more decimals than that is kept as typed.
+QVariant parse(Store::Kind kind, const QString& text, int maxDecimals = -1);
 // A value held as text: in a numeric field, a number kept as typed.
 bool isKeptAsTyped(const QVariant& value);
 

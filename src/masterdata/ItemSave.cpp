@@ -34,11 +34,11 @@ bool saveItem(DataSet& items, bool* shown)
             *shown = true;
             return false;
         }
-        before = DataSetModel::displayPlain(stored, Store::Kind::Integer);
+        before = DataSetModel::displayPlain(stored, Store::Kind::Money);
     }
     if (!items.writeRecord())
         return false;
-    const QString after = DataSetModel::displayPlain(items.value(QStringLiteral("SJ")), Store::Kind::Integer);
+    const QString after = DataSetModel::displayPlain(items.value(QStringLiteral("SJ")), Store::Kind::Money);
     if (changing
         && !recordPriceChange(items.text(QStringLiteral("XMBH")), items.text(QStringLiteral("XMMC")), before, after)) {
         *shown = true;

@@ -32,10 +32,11 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     qryXM->setUnwrittenFields({ QStringLiteral("KCSL"), QStringLiteral("CBJ") });
     setList(qryXM);
 
-    auto line = [this](QLineEdit*& e, const char* name, const char* field, const QString& invalid = {}) {
+    auto line = [this](QLineEdit*& e, const char* name, const char* field, const QString& invalid = {},
+                    int maxDecimals = -1) {
         e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        bindField(e, qryXM, QString::fromLatin1(field), invalid);
+        bindField(e, qryXM, QString::fromLatin1(field), invalid, maxDecimals);
     };
     line(dbdtXMBH, "dbdtXMBH", "XMBH");
     line(dbdtXMMC, "dbdtXMMC", "XMMC");
@@ -45,7 +46,9 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     cbbSHBH = new QComboBox(this);
     cbbSHBH->setObjectName(QStringLiteral("cbbSHBH"));
     bindLookup(cbbSHBH, qryXM, QStringLiteral("DWBH"), m_units, QStringLiteral("DWBH"), QStringLiteral("DWMC"));
-    line(dbdtSJ, "dbdtSJ", "SJ", QStringLiteral("售价必须是整数，请重新输入"));
+    // Yuan and fen: 398.50, never a third decimal.
+    line(dbdtSJ, "dbdtSJ", "SJ", QStringLiteral("售价必须是数字，最多两位小数，请重新输入"), 2);
+    dbdtSJ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line(dbedtBZ, "dbedtBZ", "BZ");
     cbbXMLX = new QComboBox(this);
     cbbXMLX->setObjectName(QStringLiteral("cbbXMLX"));

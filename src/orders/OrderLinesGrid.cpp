@@ -244,6 +244,8 @@ private:
             return Money::fromVariant(v).toPlain();
         case Store::Kind::Rate:
             return Rate::fromVariant(v).toPlain();
+        case Store::Kind::Quantity:
+            return Quantity::fromVariant(v).toPlain();
         default:
             return v.toString();
         }

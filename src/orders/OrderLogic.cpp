@@ -9,6 +9,9 @@
 #include "reminders/Reminders.h"
 #include "stock/StockLogic.h"
 #include "store/Database.h"
+#include "store/Settings.h"
+
+#include <QSettings>
 
 #include <climits>
 
@@ -31,16 +34,18 @@ bool acceptable(const QString& field, const QVariant& v)
     return !isEmpty(v) && CheckLineValue(field, v).isEmpty();
 }
 
-Amount product(qint64 quantity, Money price, std::optional<Rate> rate)
+Amount product(Quantity quantity, Money price, std::optional<Rate> rate)
 {
-    const __int128 qp = (__int128)quantity * price.raw();
-    if (qp > kMaxRaw || qp < -kMaxRaw)
+    // quantity (hundredths) x price (ten-thousandths), in millionths before rounding to an amount.
+    const __int128 qp = (__int128)quantity.raw() * price.raw();
+    const __int128 limit = kMaxRaw * Quantity::Scale;
+    if (qp > limit || qp < -limit)
         return { Amount::Overflow, {} };
     if (!rate)
-        return { Amount::Set, Money::fromRaw(qint64(qp)) };
+        return { Amount::Set, lineAmount(quantity, price) };
     // Same rounding as applyRate, checked against the amount range first.
     const __int128 p = qp * rate->raw();
-    const __int128 s = Rate::Scale;
+    const __int128 s = (__int128)Rate::Scale * Quantity::Scale;
     const __int128 q = p >= 0 ? (p + s / 2) / s : (p - s / 2) / s;
     if (q > kMaxRaw || q < -kMaxRaw)
         return { Amount::Overflow, {} };
@@ -58,7 +63,7 @@ Amount CalcLineAmount(const QVariant& sl, const QVariant& dj)
 {
     if (!acceptable(QStringLiteral("SL"), sl) || !acceptable(QStringLiteral("DJ"), dj))
         return {};
-    return product(sl.toLongLong(), Money::fromVariant(dj), std::nullopt);
+    return product(Quantity::fromVariant(sl), Money::fromVariant(dj), std::nullopt);
 }
 
 Amount CalcRatedLineAmount(const QVariant& sl, const QVariant& dj, const QVariant& zkl)
@@ -68,7 +73,7 @@ Amount CalcRatedLineAmount(const QVariant& sl, const QVariant& dj, const QVarian
     const bool rateOk = isEmpty(zkl) || acceptable(QStringLiteral("ZKL"), zkl);
     if (!slOk || !djOk || !rateOk)
         return {};
-    const qint64 quantity = isEmpty(sl) ? 0 : sl.toLongLong();
+    const Quantity quantity = Quantity::fromVariant(sl);
     const Money price = Money::fromVariant(dj);
     // An empty rate counts as 0, like an empty quantity or price: the amount shows 0 at once.
     const Rate rate = isEmpty(zkl) ? Rate() : Rate::fromVariant(zkl);
@@ -100,7 +105,7 @@ QVariant ParseLineValue(const QString& field, const QString& text)
 {
     Store::Kind kind = Store::Kind::Text;
     if (field == QLatin1String("SL"))
-        kind = Store::Kind::Integer;
+        kind = Store::Kind::Quantity;
     else if (field == QLatin1String("DJ") || field == QLatin1String("JE"))
         kind = Store::Kind::Money;
     else if (field == QLatin1String("ZKL"))
@@ -115,8 +120,9 @@ QString CheckLineValue(const QString& field, const QVariant& v)
     if (isEmpty(v))
         return {};
     if (field == QLatin1String("SL")) {
-        if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0 || v.toLongLong() > INT_MAX)
-            return QStringLiteral("数量必须是不小于0的整数");
+        // The bound keeps every amount it can make within range of the exact arithmetic.
+        if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0 || v.toLongLong() > qint64(INT_MAX) * Quantity::Scale)
+            return QStringLiteral("数量必须是不小于0的数字，最多两位小数");
     } else if (field == QLatin1String("DJ")) {
         if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0)
             return QStringLiteral("单价必须是不小于0的数字");
@@ -128,6 +134,26 @@ QString CheckLineValue(const QString& field, const QVariant& v)
         if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0 || v.toLongLong() > Rate::Scale)
             return QStringLiteral("折扣率必须是0到1之间的数字");
     }
+    return {};
+}
+
+bool PriceFromItem()
+{
+    const QSettings s(Store::settingsPath(), QSettings::IniFormat);
+    return s.value(QStringLiteral("KV/DJ")).toString().trimmed() != QLatin1String("0");
+}
+
+QVariant ItemPrice(const QString& code, const DataSet& items)
+{
+    const int key = items.fieldIndex(QStringLiteral("XMBH"));
+    const int price = items.fieldIndex(QStringLiteral("SJ"));
+    if (key < 0 || price < 0)
+        return {};
+    for (int r = 0; r < items.rowCount(); ++r)
+        if (items.value(r, key).toString() == code) {
+            const QVariant v = items.value(r, price);
+            return v.isNull() || TypedNumber::isKeptAsTyped(v) ? QVariant() : v;
+        }
     return {};
 }
 

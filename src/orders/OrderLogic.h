@@ -37,6 +37,11 @@ QVariant ParseLineValue(const QString& field, const QString& text);
 // Why a stored value of SL, DJ, JE or ZKL is not acceptable; empty when it is (or when it is empty).
 QString CheckLineValue(const QString& field, const QVariant& value);
 
+// Whether choosing an item fills the line's 单价 from its 售价: KVSet.ini [KV] DJ, on unless "0".
+bool PriceFromItem();
+// The 售价 of an item of `items` (which hold XMBH and SJ); null when the item is unknown or has none.
+QVariant ItemPrice(const QString& code, const DataSet& items);
+
 // Why a line's item code is not acceptable: not among `items` (which hold XMBH); empty when it is.
 // An empty code is the caller's to judge.
 QString CheckLineItem(const QString& code, const DataSet& items);

@@ -35,7 +35,7 @@ bool openOrderData(const QString& zdbh, const OrderQueries& q)
     q.wx->setFieldKind(QStringLiteral("ZDSJ"), K::DateTime);
     for (const char* f : { "HJJE", "YSJE", "YHJE", "SSJE", "QKJE", "HZJE" })
         q.wx->setFieldKind(QString::fromLatin1(f), K::Money);
-    q.wxxm->setFieldKind(QStringLiteral("SL"), K::Integer);
+    q.wxxm->setFieldKind(QStringLiteral("SL"), K::Quantity);
     q.wxxm->setFieldKind(QStringLiteral("DJ"), K::Money);
     q.wxxm->setFieldKind(QStringLiteral("JE"), K::Money);
     q.wxxm->setFieldKind(QStringLiteral("ZKL"), K::Rate);

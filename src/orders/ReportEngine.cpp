@@ -24,6 +24,8 @@ Type typeOfKind(Store::Kind kind)
         return Type::Money;
     case Store::Kind::Rate:
         return Type::Rate;
+    case Store::Kind::Quantity:
+        return Type::Quantity;
     case Store::Kind::Date:
         return Type::Date;
     case Store::Kind::DateTime:
@@ -101,6 +103,8 @@ bool toMoney(const Value& v, Money* out)
         return true;
     case Type::Rate:
         return Money::parse(Rate::fromVariant(v.data).toPlain(), out);
+    case Type::Quantity:
+        return Money::parse(Quantity::fromVariant(v.data).toPlain(), out);
     case Type::Real:
         *out = Money::fromDouble(v.data.toDouble());
         return true;
@@ -187,6 +191,8 @@ QString displayText(const Value& v)
         return Money::fromVariant(v.data).toString();
     case Type::Rate:
         return Rate::fromVariant(v.data).toPlain();
+    case Type::Quantity:
+        return Quantity::fromVariant(v.data).toPlain();
     case Type::Integer:
         return QString::number(v.data.toLongLong());
     case Type::Real:

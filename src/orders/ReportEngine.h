@@ -23,7 +23,7 @@ class DataSet;
 namespace Report
 {
 
-enum class Type { Text, Integer, Real, Money, Rate, Date, DateTime };
+enum class Type { Text, Integer, Real, Money, Rate, Quantity, Date, DateTime };
 
 Type typeOfKind(Store::Kind kind);
 

@@ -42,6 +42,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     , m_dm(&dm)
     , m_zdbh(gZDBH)
     , m_money(showsMoney())
+    , m_priceFromItem(Orders::PriceFromItem())
 {
     setObjectName(QStringLiteral("TfrmWX"));
     setWindowTitle(QStringLiteral("维修开单"));
@@ -53,6 +54,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     qryWXL->setTable(QStringLiteral("WXL"));
     qryWXL->setCachedUpdates(true);
     qryXM->setObjectName(QStringLiteral("qryXM"));
+    qryXM->setTable(QStringLiteral("XM")); // its columns are the items' own: 售价 reads as an amount
     // The item's name from the drop-down's list, the rest from the shared item list.
     qryWXL->addLookupField(
         QStringLiteral("XMMC"), QStringLiteral("XMBH"), qryXM, QStringLiteral("XMBH"), QStringLiteral("XMMC"));
@@ -489,9 +491,12 @@ void TfrmWX::dsDataChange()
 void TfrmWX::lineStateChanged()
 {
     const bool editing = qryWXL->isEditing();
-    // A new line belongs to the order being edited.
-    if (qryWXL->state() == DataSet::State::Insert && qryWX->isEditing())
+    // A new line belongs to the order being edited, and counts one of its item until told otherwise.
+    if (qryWXL->state() == DataSet::State::Insert && qryWX->isEditing() && !m_lineWasEditing) {
         qryWXL->setValue(QStringLiteral("ZDBH"), qryWX->value(QStringLiteral("ZDBH")));
+        if (qryWXL->value(QStringLiteral("SL")).isNull())
+            qryWXL->setValue(QStringLiteral("SL"), Quantity::fromUnits(1).toVariant());
+    }
     // A line posted into the cache (or its change dropped): the order total follows.
     if (m_lineWasEditing && !editing && !m_loadingLines)
         CalcOrderTotal();
@@ -514,9 +519,21 @@ void TfrmWX::lineFieldChanged(const QString& field)
             const QString why = Orders::CheckLineItem(code, *qryXM);
             if (!why.isEmpty())
                 later(why);
+            else
+                fillPrice(code);
         }
         proposeNextService();
     }
+}
+
+void TfrmWX::fillPrice(const QString& code)
+{
+    // The item's selling price as the line's unit price; it stays editable.
+    if (!m_priceFromItem)
+        return;
+    const QVariant price = Orders::ItemPrice(code, *qryXM);
+    if (!price.isNull())
+        qryWXL->setValue(QStringLiteral("DJ"), price);
 }
 
 void TfrmWX::CalcLineAmount(const QString& changed)

@@ -80,6 +80,7 @@ private:
     void vehiclePicked(const MasterData::VehicleHit& hit);
     void lineStateChanged();
     void lineFieldChanged(const QString& field);
+    void fillPrice(const QString& code);
     void CalcLineAmount(const QString& changed);
     void CalcOrderTotal();
     void updateFooter();
@@ -97,6 +98,7 @@ private:
     TfrmDataM* m_dm; // the program's data module, handed in
     QString m_zdbh; // gZDBH as it was at opening
     const bool m_money; // prices and totals are shown to the signed-in role
+    bool m_priceFromItem = true; // choosing an item fills 单价 from its 售价
     bool m_opening = true;
     bool m_loadingLines = false;
     bool m_gridArranged = false;

@@ -62,7 +62,8 @@ void TfrmXZCL::btn1Click()
         return;
     }
     // A mileage that is not a number would be written as 0 or fail the insert: ask for a number.
-    QString mileage = trimmedForCheck(dtXSLC->text());
+    // Full-width digits and points from an input method are digits.
+    QString mileage = trimmedForCheck(HalfWidth(dtXSLC->text()).replace(QChar(0x3002), QLatin1Char('.')));
     mileage.remove(QLatin1Char(','));
     bool ok = false;
     const double xslc = QLocale::c().toDouble(mileage, &ok);

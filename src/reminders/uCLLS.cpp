@@ -102,7 +102,7 @@ TfrmCLLS::TfrmCLLS(const QString& khbh, const QString& clbh, QWidget* parent, bo
     for (const char* f : { "DJ", "JE" })
         qryMX->setFieldKind(QString::fromLatin1(f), Store::Kind::Money);
     qryMX->setFieldKind(QStringLiteral("ZKL"), Store::Kind::Rate);
-    qryMX->setFieldKind(QStringLiteral("SL"), Store::Kind::Integer);
+    qryMX->setFieldKind(QStringLiteral("SL"), Store::Kind::Quantity);
 
     lblCL = new QLabel(this);
     lblCL->setObjectName(QStringLiteral("lblCL"));

@@ -1,5 +1,7 @@
 #include "stock/StockLogic.h"
 
+#include "core/Money.h"
+
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
@@ -401,6 +403,19 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace
+{
+
+// Order lines count in hundredths (1.5 升); stock counts whole units, so a part's quantity on an order is
+// issued rounded half away from zero.
+qint64 stockUnits(qint64 hundredths)
+{
+    const qint64 s = Quantity::Scale;
+    return hundredths >= 0 ? (hundredths + s / 2) / s : (hundredths - s / 2) / s;
+}
+
+} // namespace
+
 QVector<Shortage> orderShortages(const QString& zdbh, const DataSet& lines)
 {
     QVector<Shortage> out;
@@ -415,6 +430,8 @@ QVector<Shortage> orderShortages(const QString& zdbh, const DataSet& lines)
             continue;
         wanted[lines.value(r, xmbh).toString()] += q.toLongLong();
     }
+    for (auto it = wanted.begin(); it != wanted.end(); ++it)
+        it.value() = stockUnits(it.value());
     qint64 id = 0;
     QString error;
     QMap<QString, qint64> issued;
@@ -448,7 +465,7 @@ bool issueOrder(const QString& zdbh, bool negativeApproved)
         return failed(what, error);
     QMap<QString, qint64> wanted;
     while (q.next())
-        wanted.insert(q.value(0).toString(), q.value(1).toLongLong());
+        wanted.insert(q.value(0).toString(), stockUnits(q.value(1).toLongLong()));
     q.finish();
     if (!settleOrder(zdbh, id, wanted, negativeApproved, &error))
         return failed(what, error);

@@ -34,7 +34,7 @@ const std::vector<Table> kTables = {
     { "XM", "收费项目",
         { { "ID", K::Id, "ID" }, { "XMBH", K::Text, "项目编号" }, { "XMMC", K::Text, "项目名称" },
             { "JC", K::Text, "简称" }, { "PYJM", K::Text, "拼音简码" }, { "GG", K::Text, "规格" },
-            { "DWBH", K::Code, "单位" }, { "SJ", K::Integer, "售价" }, { "BZ", K::Text, "备注" },
+            { "DWBH", K::Code, "单位" }, { "SJ", K::Money, "售价" }, { "BZ", K::Text, "备注" },
             { "XMLX", K::Text, "项目类型" },
             // Parts stock: KCSL and CBJ are kept by the stock ledger only.
             { "CBJ", K::Money, "成本价" }, { "KCSL", K::Integer, "库存数量" }, { "AQKC", K::Integer, "安全库存" },
@@ -58,7 +58,7 @@ const std::vector<Table> kTables = {
             { "XCBY", K::Date, "下次保养" }, { "XCBYLC", K::Real, "下次保养里程" } } },
     { "WXL", "维修单明细",
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "制单编号" }, { "XMBH", K::Text, "项目编号" },
-            { "SL", K::Integer, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
+            { "SL", K::Quantity, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
             { "ZKL", K::Rate, "折扣率" }, { "FWRY", K::Code, "服务人员" }, { "BZ", K::Text, "备注" },
             { "CBJ", K::Money, "成本价" } } },
     { "SK", "收款",
@@ -173,6 +173,7 @@ QString columnDefinition(const Table& t, const Column& c, bool server = false)
         case K::Integer:
         case K::Money:
         case K::Rate:
+        case K::Quantity:
             return n + QStringLiteral(" BIGINT");
         case K::Real:
             return n + QStringLiteral(" DOUBLE PRECISION");
@@ -190,6 +191,7 @@ QString columnDefinition(const Table& t, const Column& c, bool server = false)
     case K::Integer:
     case K::Money:
     case K::Rate:
+    case K::Quantity:
         // Exact numbers only: SQLite would otherwise keep a stray text in a numeric column.
         return n + QStringLiteral(" INTEGER CHECK (typeof(%1) IN ('integer','null'))").arg(n);
     case K::Real:
@@ -591,6 +593,13 @@ bool hasColumn(const QString& tableName, const QString& column)
     return columnNames(tableName).contains(column, Qt::CaseInsensitive);
 }
 
+int textLimit(const QString& tableName, const QString& column)
+{
+    return hasColumn(tableName, column) && columnKind(tableName, column) == K::Text && limitsText(tableName.toUpper())
+        ? 255
+        : 0;
+}
+
 Kind columnKind(const QString& tableName, const QString& column)
 {
     if (const Table* t = table(tableName))
@@ -848,6 +857,16 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 7;
+    }
+    if (version == 7) {
+        const bool ok = step(8, [&] {
+            // Same INTEGER columns, finer units: whole quantities and whole-yuan prices stay exactly what they were.
+            return run(db, QStringLiteral("UPDATE WXL SET SL = SL * 100 WHERE SL IS NOT NULL"), {}, error)
+                && run(db, QStringLiteral("UPDATE XM SET SJ = SJ * 10000 WHERE SJ IS NOT NULL"), {}, error);
+        });
+        if (!ok)
+            return false;
+        version = 8;
     }
     if (version == SchemaVersion)
         return true;

@@ -8,8 +8,8 @@
 namespace Store
 {
 
-// How a stored column is held. Money and Rate are exact integers (see core/Money.h).
-enum class Kind { Id, Text, Code, DocNo, Integer, Money, Rate, Real, Date, DateTime };
+// How a stored column is held. Money, Rate and Quantity are exact integers (see core/Money.h).
+enum class Kind { Id, Text, Code, DocNo, Integer, Money, Rate, Quantity, Real, Date, DateTime };
 
 struct Column {
     const char* name;
@@ -32,7 +32,9 @@ struct Table {
 // 6: parts stock: suppliers, purchases, supplier payments, stocktakes, the stock ledger; stock, cost and
 //    shelf columns of the charge items; the cost of an order line at issue.
 // 7: commission rules (TCGZ) and the technicians of an order line (WXLJS); report indexes on WX.
-constexpr int SchemaVersion = 7;
+// 8: quantities of order lines (WXL.SL) in hundredths, selling prices (XM.SJ) in ten-thousandths like
+//    every amount: both take two decimals.
+constexpr int SchemaVersion = 8;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
@@ -40,6 +42,8 @@ QStringList columnNames(const QString& table);
 // The columns a file of an older `version` has in the table; empty when that version had no such table.
 QStringList columnNamesAt(const QString& table, int version);
 bool hasColumn(const QString& table, const QString& column);
+// Most characters a text column holds; 0 when it holds any text.
+int textLimit(const QString& table, const QString& column);
 // Kind of a column of a table; Text when unknown.
 Kind columnKind(const QString& table, const QString& column);
 

@@ -72,10 +72,11 @@ namespace
 class LineBinding final : public FieldBinding
 {
 public:
-    LineBinding(QLineEdit* e, DataSet* set, const QString& field, const QString& invalidMessage)
+    LineBinding(QLineEdit* e, DataSet* set, const QString& field, const QString& invalidMessage, int maxDecimals)
         : FieldBinding(e, set, field)
         , m_edit(e)
         , m_invalidMessage(invalidMessage)
+        , m_maxDecimals(maxDecimals)
     {
         connect(e, &QLineEdit::textEdited, this, [this](const QString& t) { write(toValue(t)); });
         connect(e, &QLineEdit::editingFinished, this, [this] {
@@ -102,10 +103,11 @@ private:
     {
         return !TypedNumber::isNumericKind(m_set->fieldKind(m_field)) || !TypedNumber::isKeptAsTyped(toValue(t));
     }
-    QVariant toValue(const QString& t) const { return TypedNumber::parse(m_set->fieldKind(m_field), t); }
+    QVariant toValue(const QString& t) const { return TypedNumber::parse(m_set->fieldKind(m_field), t, m_maxDecimals); }
 
     QLineEdit* m_edit;
     QString m_invalidMessage;
+    int m_maxDecimals;
 };
 
 class MemoBinding final : public FieldBinding
@@ -344,9 +346,10 @@ private:
 
 } // namespace
 
-FieldBinding* bindField(QLineEdit* editor, DataSet* set, const QString& field, const QString& invalidMessage)
+FieldBinding* bindField(
+    QLineEdit* editor, DataSet* set, const QString& field, const QString& invalidMessage, int maxDecimals)
 {
-    return new LineBinding(editor, set, field, invalidMessage);
+    return new LineBinding(editor, set, field, invalidMessage, maxDecimals);
 }
 
 FieldBinding* bindField(QPlainTextEdit* editor, DataSet* set, const QString& field)

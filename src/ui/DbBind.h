@@ -45,7 +45,9 @@ protected:
 
 // Text, integer and number fields. A text that is not a number of the field's kind is kept in the
 // record as typed, so that saving it fails; `invalidMessage`, when given, is shown on leaving the editor.
-FieldBinding* bindField(QLineEdit* editor, DataSet* set, const QString& field, const QString& invalidMessage = {});
+// A number with more than `maxDecimals` decimals (when 0 or more) is not one either.
+FieldBinding* bindField(QLineEdit* editor, DataSet* set, const QString& field, const QString& invalidMessage = {},
+    int maxDecimals = -1);
 FieldBinding* bindField(QPlainTextEdit* editor, DataSet* set, const QString& field);
 // A fixed list: the entries are the stored values; no other value is accepted.
 FieldBinding* bindField(QComboBox* editor, DataSet* set, const QString& field, const QStringList& entries);

@@ -162,11 +162,52 @@ private slots:
     {
         Rate r;
         QVERIFY(Rate::parse("0.9", &r));
-        QCOMPARE(applyRate(2, Money::fromUnits(50), r), Money::fromUnits(90));
+        QCOMPARE(applyRate(Quantity::fromUnits(2), Money::fromUnits(50), r), Money::fromUnits(90));
         QVERIFY(Rate::parse("0.333333333333333", &r));
-        QCOMPARE(applyRate(3, Money::fromUnits(1), r).raw(), qint64(10000)); // 0.999999999999999 rounds to 1.0000
+        // 0.999999999999999 rounds to 1.0000
+        QCOMPARE(applyRate(Quantity::fromUnits(3), Money::fromUnits(1), r).raw(), qint64(10000));
+        QCOMPARE(applyRate(Quantity::fromRaw(150), Money::fromRaw(3985000), r).raw(), qint64(1992500)); // 1.5 x 398.50 x 1/3
         QVERIFY(Rate::parse("1.5", &r));
         QCOMPARE(r.toPlain(), QString("1.5"));
+    }
+
+    // Quantities keep two decimals exactly; an input method's full-width digits and points are digits.
+    void quantitiesAndFullWidthNumbers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("isQuantity");
+        QTest::addColumn<qint64>("hundredths");
+        QTest::newRow("whole") << "2" << true << qint64(200);
+        QTest::newRow("litres") << "1.5" << true << qint64(150);
+        QTest::newRow("two decimals") << " 2.25 " << true << qint64(225);
+        QTest::newRow("trailing zero") << "1.250" << true << qint64(125);
+        QTest::newRow("full-width digits") << "１２" << true << qint64(1200);
+        QTest::newRow("full-width point") << "１２．５" << true << qint64(1250);
+        QTest::newRow("ideographic point") << "２。２５" << true << qint64(225);
+        QTest::newRow("third decimal is refused, not rounded") << "1.255" << false << qint64(0);
+        QTest::newRow("two points") << "1.2.3" << false << qint64(0);
+        QTest::newRow("letters") << "2升" << false << qint64(0);
+    }
+    void quantitiesAndFullWidthNumbers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, isQuantity);
+        QFETCH(qint64, hundredths);
+        Quantity q;
+        QCOMPARE(Quantity::parse(typed, &q), isQuantity);
+        if (isQuantity)
+            QCOMPARE(q.raw(), hundredths);
+        Money m;
+        QCOMPARE(Money::parse(typed, &m), isQuantity || typed == "1.255");
+    }
+
+    void quantityTimesPrice()
+    {
+        QCOMPARE(lineAmount(Quantity::fromRaw(150), Money::fromRaw(3985000)), Money::fromRaw(5977500)); // 597.75
+        QCOMPARE(lineAmount(Quantity::fromRaw(3), Money::fromRaw(5)), Money::fromRaw(0)); // 0.00015 -> 0.0000
+        QCOMPARE(lineAmount(Quantity::fromRaw(5), Money::fromRaw(10)), Money::fromRaw(1)); // 0.0005 rounds up
+        QCOMPARE(Quantity::fromRaw(250).toPlain(), QString("2.5"));
+        QCOMPARE(Quantity::fromRaw(200).toPlain(), QString("2"));
     }
 };
 

@@ -115,10 +115,10 @@ private slots:
             const Money je = Money::fromVariant(q.value(2));
             QVERIFY(q.value(0).toLongLong() > 0 && dj > Money());
             if (q.value(3).isNull()) {
-                QCOMPARE(je, dj.times(q.value(0).toLongLong()));
+                QCOMPARE(je, lineAmount(Quantity::fromVariant(q.value(0)), dj));
             } else {
                 ++rated;
-                QCOMPARE(je, applyRate(q.value(0).toLongLong(), dj, Rate::fromVariant(q.value(3))));
+                QCOMPARE(je, applyRate(Quantity::fromVariant(q.value(0)), dj, Rate::fromVariant(q.value(3))));
             }
         }
         QVERIFY(rated > 0);

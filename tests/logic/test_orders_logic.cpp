@@ -25,6 +25,13 @@ QVariant rate(const char* text)
     return Rate::parse(QString::fromLatin1(text), &r) ? r.toVariant() : QVariant(QString::fromLatin1(text));
 }
 
+// A quantity as stored (hundredths), or the text itself when it is no quantity.
+QVariant qty(const char* text)
+{
+    Quantity q;
+    return Quantity::parse(QString::fromUtf8(text), &q) ? q.toVariant() : QVariant(QString::fromUtf8(text));
+}
+
 const QVariant none;
 
 // A header in insert and an order's cached lines, as the editor holds them.
@@ -47,9 +54,9 @@ struct Order {
         QVERIFY(lines.append());
         lines.setValue("ZDBH", zdbh);
         lines.setValue("XMBH", item);
-        lines.setValue("SL", sl);
+        lines.setValue("SL", Quantity::fromUnits(sl).toVariant());
         lines.setValue("DJ", money(dj));
-        lines.setValue("JE", CalcLineAmount(sl, money(dj)).value.toVariant());
+        lines.setValue("JE", CalcLineAmount(Quantity::fromUnits(sl).toVariant(), money(dj)).value.toVariant());
         QVERIFY(lines.post());
     }
 };
@@ -69,32 +76,36 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("je");
 
-        QTest::newRow("2 x 50") << false << QVariant(2) << money("50") << none << int(Amount::Set) << "100";
-        QTest::newRow("then rate 0.9") << true << QVariant(2) << money("50") << rate("0.9") << int(Amount::Set) << "90";
+        QTest::newRow("2 x 50") << false << qty("2") << money("50") << none << int(Amount::Set) << "100";
+        QTest::newRow("then rate 0.9") << true << qty("2") << money("50") << rate("0.9") << int(Amount::Set) << "90";
         QTest::newRow("then SL 3 ignores the rate")
-            << false << QVariant(3) << money("50") << rate("0.9") << int(Amount::Set) << "150";
-        QTest::newRow("exact decimals") << false << QVariant(3) << money("0.1") << none << int(Amount::Set) << "0.3";
+            << false << qty("3") << money("50") << rate("0.9") << int(Amount::Set) << "150";
+        QTest::newRow("exact decimals") << false << qty("3") << money("0.1") << none << int(Amount::Set) << "0.3";
         QTest::newRow("rated, rounded half away")
-            << true << QVariant(1) << money("0.0001") << rate("0.5") << int(Amount::Set) << "0.0001";
+            << true << qty("1") << money("0.0001") << rate("0.5") << int(Amount::Set) << "0.0001";
         QTest::newRow("rated, exact thirds")
-            << true << QVariant(3) << money("33.3333") << rate("0.85") << int(Amount::Set) << "84.9999";
-        QTest::newRow("stored quantity") << false << QVariant(qlonglong(4)) << money("12.5") << none << int(Amount::Set)
+            << true << qty("3") << money("33.3333") << rate("0.85") << int(Amount::Set) << "84.9999";
+        QTest::newRow("litres and fen") << false << qty("1.5") << money("398.5") << none << int(Amount::Set)
+                                        << "597.75";
+        QTest::newRow("two-decimal quantity, rated")
+            << true << qty("2.25") << money("10") << rate("0.9") << int(Amount::Set) << "20.25";
+        QTest::newRow("stored quantity") << false << qty("4") << money("12.5") << none << int(Amount::Set)
                                          << "50";
         QTest::newRow("no quantity keeps JE") << false << none << money("50") << none << int(Amount::Keep) << "0";
-        QTest::newRow("no price keeps JE") << false << QVariant(2) << none << none << int(Amount::Keep) << "0";
+        QTest::newRow("no price keeps JE") << false << qty("2") << none << none << int(Amount::Keep) << "0";
         QTest::newRow("rated, no quantity is 0")
             << true << none << money("50") << rate("0.9") << int(Amount::Set) << "0";
-        QTest::newRow("rate 0 is free") << true << QVariant(2) << money("50") << rate("0") << int(Amount::Set) << "0";
-        QTest::newRow("rate cleared is 0") << true << QVariant(2) << money("50") << none << int(Amount::Set) << "0";
+        QTest::newRow("rate 0 is free") << true << qty("2") << money("50") << rate("0") << int(Amount::Set) << "0";
+        QTest::newRow("rate cleared is 0") << true << qty("2") << money("50") << none << int(Amount::Set) << "0";
         QTest::newRow("rate 1.5 keeps JE")
-            << true << QVariant(2) << money("50") << rate("1.5") << int(Amount::Keep) << "0";
+            << true << qty("2") << money("50") << rate("1.5") << int(Amount::Keep) << "0";
         QTest::newRow("quantity typed as text")
             << false << QVariant("2x") << money("50") << none << int(Amount::Keep) << "0";
-        QTest::newRow("negative price") << false << QVariant(2) << money("-50") << none << int(Amount::Keep) << "0";
+        QTest::newRow("negative price") << false << qty("2") << money("-50") << none << int(Amount::Keep) << "0";
         QTest::newRow("beyond the amount range")
-            << false << QVariant(2147483647) << money("999999999999") << none << int(Amount::Overflow) << "0";
+            << false << qty("21474836.47") << money("999999999999") << none << int(Amount::Overflow) << "0";
         QTest::newRow("rated beyond range")
-            << true << QVariant(2147483647) << money("999999999999") << rate("1") << int(Amount::Overflow) << "0";
+            << true << qty("21474836.47") << money("999999999999") << rate("1") << int(Amount::Overflow) << "0";
     }
     void lineAmounts()
     {
@@ -116,21 +127,27 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("message");
-        const QString sl = "数量必须是不小于0的整数";
+        const QString sl = "数量必须是不小于0的数字，最多两位小数";
         const QString dj = "单价必须是不小于0的数字";
         const QString zkl = "折扣率必须是0到1之间的数字";
         QTest::newRow("quantity") << "SL"
-                                  << " 3 " << QVariant(3) << "";
+                                  << " 3 " << qty("3") << "";
+        QTest::newRow("quantity in full width") << "SL"
+                                                << "１．５" << qty("1.5") << "";
         QTest::newRow("empty") << "SL"
                                << "  " << QVariant() << "";
         QTest::newRow("quantity not a number") << "SL"
                                                << "三" << QVariant("三") << sl;
-        QTest::newRow("quantity with decimals") << "SL"
-                                                << "1.5" << QVariant("1.5") << sl;
+        QTest::newRow("quantity with two decimals") << "SL"
+                                                    << "2.25" << qty("2.25") << "";
+        QTest::newRow("quantity with three decimals") << "SL"
+                                                      << "1.255" << QVariant("1.255") << sl;
         QTest::newRow("quantity negative") << "SL"
-                                           << "-2" << QVariant(-2) << sl;
+                                           << "-2" << qty("-2") << sl;
         QTest::newRow("quantity too large") << "SL"
-                                            << "99999999999" << QVariant("99999999999") << sl;
+                                            << "99999999999" << qty("99999999999") << sl;
+        QTest::newRow("price in full width") << "DJ"
+                                             << "３９８。５" << money("398.5") << "";
         QTest::newRow("price") << "DJ"
                                << "1,234.5" << money("1234.5") << "";
         QTest::newRow("price not a number") << "DJ"
@@ -172,7 +189,7 @@ private slots:
         MessageRecorder rec;
         TempDatabase db;
         sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH) VALUES ('A', '机油', '00001'), ('B', '工时', '00005')");
-        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_1', 'A', 1, 100000, 100000),"
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_1', 'A', 100, 100000, 100000),"
                 " ('WX_1', 'B', 1, 5000, NULL)");
         DataSet items;
         QVERIFY(OpenQuery(items, "SELECT XMBH FROM XM"));
@@ -205,10 +222,10 @@ private slots:
         problemAfter("ZKL", rate("1.5"));
         QCOMPARE(CheckLines(o.lines, items)->field, QString("ZKL"));
         problemAfter("ZKL", rate("0.5"));
-        problemAfter("SL", 2147483647);
+        problemAfter("SL", qty("21474836.47"));
         problemAfter("DJ", money("999999999999"));
         QCOMPARE(CheckLines(o.lines, items)->message, QString("第2行：金额超出范围,请检查数量和单价"));
-        problemAfter("SL", 1);
+        problemAfter("SL", qty("1"));
         problemAfter("JE", money("900000000000000"));
         o.addLine("WX_1", "B", 1, "900000000000000");
         p = CheckLines(o.lines, items);
@@ -263,7 +280,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT ID FROM WX").toLongLong(), o.header.value("ID").toLongLong());
         QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("XMBH || SL || '=' || JE") + " FROM (SELECT * FROM WXL ORDER BY ID) AS L")
                      .toString(),
-            QString("A2=1000000,B1=800000"));
+            QString("A200=1000000,B100=800000"));
 
         // Editing: an update of the header and a changed line, again together.
         QVERIFY(o.header.edit());

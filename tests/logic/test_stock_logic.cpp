@@ -93,7 +93,7 @@ struct Order {
         QVERIFY(lines.append());
         lines.setValue("ZDBH", zdbh);
         lines.setValue("XMBH", item);
-        lines.setValue("SL", sl);
+        lines.setValue("SL", Quantity::fromUnits(sl).toVariant());
         lines.setValue("DJ", M("100").toVariant());
         QVERIFY(lines.post());
     }
@@ -139,7 +139,7 @@ private slots:
         for (const QString& sql : olderVersionStatements(5)) // as version 5 left a file
             sqlExec(sql);
         sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '滤清器', '00001', '配件')");
-        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL) VALUES ('WX_202101290001', 'P1', 2)");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL) VALUES ('WX_202101290001', 'P1', 200)");
         Store::closeDatabase();
         QString error;
         QVERIFY2(Store::openDatabase(db.path(), &error), qPrintable(error));
@@ -394,8 +394,8 @@ private slots:
         // Saving again issues only the difference: one more P1, two P2 back, the P1 line given to P3.
         o.open();
         QVERIFY(o.header.edit());
-        o.setLine(0, "SL", 3); // P1 2 -> 3
-        o.setLine(3, "SL", 2); // P2 4 -> 2
+        o.setLine(0, "SL", Quantity::fromUnits(3).toVariant()); // P1 2 -> 3
+        o.setLine(3, "SL", Quantity::fromUnits(2).toVariant()); // P2 4 -> 2
         QVERIFY(Orders::SaveOrder(o.header, o.lines));
         QCOMPARE(onHand("P1"), 13);
         QCOMPARE(onHand("P2"), 8);
@@ -414,6 +414,15 @@ private slots:
                           "(SELECT * FROM WXL ORDER BY ID) AS T")
                      .toString(),
             QString("P1=50000,S1=-,P3=20000,P2=800000"));
+        checkLedger();
+
+        // Stock counts whole units: 1.5 of a part on an order is issued as 2.
+        Order half("WX_202101290002");
+        half.create();
+        half.addLine("P3", 1);
+        half.setLine(0, "SL", Quantity::fromRaw(150).toVariant());
+        QVERIFY(Orders::SaveOrder(half.header, half.lines));
+        QCOMPARE(onHand("P3"), 2);
         checkLedger();
     }
 

@@ -199,6 +199,37 @@ private slots:
         Store::closeDatabase();
     }
 
+    // Quantities become hundredths and selling prices ten-thousandths, each stored value unchanged in worth.
+    void upgradeFromVersion7KeepsQuantitiesAndPricesExact()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(Store::openDatabase(dir.path() + "/fresh/DB.db", &error));
+        const QStringList freshSchema = schemaOf();
+        Store::closeDatabase();
+
+        const QString old = dir.path() + "/old/DB.db";
+        QVERIFY(Store::openDatabase(old, &error));
+        for (const QString& sql : olderVersionStatements(7))
+            sqlExec(sql);
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ) VALUES ('A1', '机油', '00004', 398), ('A2', '工时', '00005', "
+                "NULL)");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202406300001', 'A1', 3, 3980000, 11940000), "
+                "('WX_202406300001', 'A2', NULL, 500000, 500000)");
+        Store::closeDatabase();
+
+        QVERIFY2(Store::openDatabase(old, &error), qPrintable(error));
+        QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
+        QCOMPARE(schemaOf(), freshSchema);
+        QCOMPARE(sqlValue("SELECT group_concat(COALESCE(SJ, 'null'), ',') FROM XM").toString(), QString("3980000,null"));
+        QCOMPARE(sqlValue("SELECT group_concat(COALESCE(SL, 'null') || ':' || DJ || ':' || JE, ',') FROM WXL").toString(),
+            QString("300:3980000:11940000,null:500000:500000"));
+        // What the old store could not hold now goes in: 1.5 litres at 398.50.
+        QVERIFY(ExecSql("UPDATE XM SET SJ=3985000 WHERE XMBH='A1'"));
+        QVERIFY(ExecSql("UPDATE WXL SET SL=150 WHERE XMBH='A1'"));
+        Store::closeDatabase();
+    }
+
     void lockedFileIsReported()
     {
         SKIP_ON_SERVER("the SQLite file's own checks");

@@ -34,9 +34,9 @@ const QString kSaveFailed = QStringLiteral("录入的资料有重复或无效,�
 void seedItems()
 {
     sqlExec("INSERT INTO XM (XMBH, XMMC, JC, PYJM, GG, DWBH, SJ, BZ, XMLX) VALUES "
-            "('P001', '机油滤清器', '机油滤清器', 'JYLQQ', 'W712', '00001', 45, '', '配件'), "
-            "('P002', '刹车片', '刹车片', 'SCP', '', '00003', 380, '', '配件'), "
-            "('S001', '更换机油', '更换机油', 'GHJY', '', '00005', 80, '', '服务')");
+            "('P001', '机油滤清器', '机油滤清器', 'JYLQQ', 'W712', '00001', 450000, '', '配件'), "
+            "('P002', '刹车片', '刹车片', 'SCP', '', '00003', 3800000, '', '配件'), "
+            "('S001', '更换机油', '更换机油', 'GHJY', '', '00005', 800000, '', '服务')");
 }
 
 void seedCustomers()
@@ -110,53 +110,61 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("messages"); // empty: saved as typed
+        QTest::addColumn<QStringList>("messages"); // empty: saved
+        QTest::addColumn<QString>("stored"); // as stored when saved; empty: as typed
 
         const QString quoted = QStringLiteral("O'Brien 50%_件");
         const QString tooLong(256, QChar(u'长'));
         QTest::newRow("item blank code") << "XM"
                                          << "dbdtXMBH"
-                                         << "   " << QStringList { "项目编号不能为空值" };
+                                         << "   " << QStringList { "项目编号不能为空值" } << QString();
         QTest::newRow("item duplicate code") << "XM"
                                              << "dbdtXMBH"
-                                             << "P001" << QStringList { kSaveFailed };
+                                             << "P001" << QStringList { kSaveFailed } << QString();
         QTest::newRow("item blank name") << "XM"
                                          << "dbdtXMMC"
-                                         << "    " << QStringList { "项目名称不能为空值" };
+                                         << "    " << QStringList { "项目名称不能为空值" } << QString();
         QTest::newRow("item quoted name") << "XM"
-                                          << "dbdtXMMC" << quoted << QStringList();
+                                          << "dbdtXMMC" << quoted << QStringList() << QString();
         QTest::newRow("item name over 255") << "XM"
-                                            << "dbdtXMMC" << tooLong << QStringList { kSaveFailed };
+                                            << "dbdtXMMC" << tooLong << QStringList { kSaveFailed } << QString();
         QTest::newRow("item without unit") << "XM"
                                            << "cbbSHBH"
-                                           << "" << QStringList { "单位不能为空值" };
+                                           << "" << QStringList { "单位不能为空值" } << QString();
+        const QStringList badPrice { "售价必须是数字，最多两位小数，请重新输入", kSaveFailed };
         QTest::newRow("item price whole") << "XM"
                                           << "dbdtSJ"
-                                          << "120" << QStringList();
-        QTest::newRow("item price 12.5") << "XM"
-                                         << "dbdtSJ"
-                                         << "12.5" << QStringList { "售价必须是整数，请重新输入", kSaveFailed };
+                                          << "120" << QStringList() << "1200000";
+        QTest::newRow("item price in fen") << "XM"
+                                           << "dbdtSJ"
+                                           << "398.50" << QStringList() << "3985000";
+        QTest::newRow("item price in full width") << "XM"
+                                                  << "dbdtSJ"
+                                                  << "３９８．５" << QStringList() << "3985000";
+        QTest::newRow("item price 12.555") << "XM"
+                                           << "dbdtSJ"
+                                           << "12.555" << badPrice << QString();
         QTest::newRow("item price abc") << "XM"
                                         << "dbdtSJ"
-                                        << "abc" << QStringList { "售价必须是整数，请重新输入", kSaveFailed };
+                                        << "abc" << badPrice << QString();
         QTest::newRow("customer blank name") << "KH"
                                              << "dbedtKHMC"
-                                             << "   " << QStringList { "客户名称不能为空值" };
+                                             << "   " << QStringList { "客户名称不能为空值" } << QString();
         QTest::newRow("customer quoted name") << "KH"
-                                              << "dbedtKHMC" << quoted << QStringList();
+                                              << "dbedtKHMC" << quoted << QStringList() << QString();
         QTest::newRow("customer remark over 255") << "KH"
-                                                  << "dbedtBZ" << tooLong << QStringList { kSaveFailed };
+                                                  << "dbedtBZ" << tooLong << QStringList { kSaveFailed } << QString();
         QTest::newRow("vehicle blank plate") << "CL"
                                              << "dbdtCPHM"
-                                             << "  " << QStringList { "车牌号码不能为空值" };
+                                             << "  " << QStringList { "车牌号码不能为空值" } << QString();
         QTest::newRow("vehicle quoted plate") << "CL"
-                                              << "dbdtCPHM" << quoted << QStringList();
+                                              << "dbdtCPHM" << quoted << QStringList() << QString();
         QTest::newRow("vehicle mileage number") << "CL"
                                                 << "dbdtXSLC"
-                                                << "52300.5" << QStringList();
+                                                << "52300.5" << QStringList() << QString();
         QTest::newRow("vehicle mileage abc") << "CL"
                                              << "dbdtXSLC"
-                                             << "abc" << QStringList { "行驶里程必须是数字，请重新输入", kSaveFailed };
+                                             << "abc" << QStringList { "行驶里程必须是数字，请重新输入", kSaveFailed } << QString();
     }
     void input()
     {
@@ -164,6 +172,7 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(QString, text);
         QFETCH(QStringList, messages);
+        QFETCH(QString, stored);
         MessageRecorder rec;
         TempDatabase db;
         TfrmDataM dm;
@@ -173,7 +182,7 @@ private slots:
         QVERIFY(showActive(*w));
         DataSet* list = w->list();
         const int rows = list->rowCount();
-        const int stored = sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt();
+        const int count = sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt();
 
         QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
         fillOthers(screen, w.get(), editor);
@@ -192,13 +201,13 @@ private slots:
             QCOMPARE(sqlValue(QStringLiteral("SELECT CAST(%1 AS TEXT) FROM %2 WHERE ID=(SELECT MAX(ID) FROM %2)")
                                   .arg(field, screen))
                          .toString(),
-                text);
-            QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt(), stored + 1);
+                stored.isEmpty() ? text : stored);
+            QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt(), count + 1);
         } else {
             QCOMPARE(list->state(), DataSet::State::Insert);
             if (auto* line = qobject_cast<QLineEdit*>(tested))
                 QCOMPARE(line->text(), text); // kept for correcting
-            QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt(), stored);
+            QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(screen)).toInt(), count);
             QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
             QCOMPARE(list->rowCount(), rows);
         }
@@ -343,17 +352,18 @@ private slots:
         QCOMPARE(
             Qt::Alignment(w.qryXM->model()->index(0, unitCol).data(Qt::TextAlignmentRole).toInt()), Qt::AlignCenter);
 
-        // The unit chosen is stored by code and shown by name; the price as a whole number.
+        // The unit chosen is stored by code and shown by name; the price in yuan and fen.
         QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
         typeText(w.dbdtXMBH, "S002");
         typeText(w.dbdtXMMC, "四轮定位");
         w.cbbSHBH->setFocus();
         QTest::keyClick(w.cbbSHBH, Qt::Key_End);
-        typeText(w.dbdtSJ, "150");
+        typeText(w.dbdtSJ, "150.5");
         QTest::keyClick(w.cbbXMLX, Qt::Key_Down);
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
         QCOMPARE(sqlValue("SELECT DWBH || '/' || typeof(SJ) || SJ || '/' || XMLX FROM XM WHERE XMBH='S002'").toString(),
-            QString("00011/integer150/服务"));
+            QString("00011/integer1505000/服务"));
+        QCOMPARE(w.qryXM->model()->index(3, w.qryXM->fieldIndex("SJ")).data().toString(), QString("150.50"));
         QCOMPARE(w.qryXM->model()->index(3, unitCol).data().toString(), QString("工时"));
     }
 

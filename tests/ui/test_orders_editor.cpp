@@ -8,6 +8,7 @@
 #include "orders/uWXDPrint.h"
 #include "orders/uXZCL.h"
 #include "orders/uXZKH.h"
+#include "store/Settings.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -29,10 +31,10 @@ namespace
 void seed()
 {
     sqlExec("INSERT INTO XM (XMBH, XMMC, JC, PYJM, GG, DWBH, SJ, XMLX) VALUES "
-            "('A001', '机油', '机油', 'JY', '5W-30', '00001', 45, '配件'),"
-            "('B002', '汽车清洗', '清洗', 'QCQX', NULL, '00005', 30, '服务'),"
-            "('C003', 'qc专用刷', '刷', 'qczys', NULL, '00001', 10, '配件'),"
-            "('D_04', '轮胎50%', '轮胎', 'LT', NULL, '00001', 400, '配件')");
+            "('A001', '机油', '机油', 'JY', '5W-30', '00001', 450000, '配件'),"
+            "('B002', '汽车清洗', '清洗', 'QCQX', NULL, '00005', 300000, '服务'),"
+            "('C003', 'qc专用刷', '刷', 'qczys', NULL, '00001', 100000, '配件'),"
+            "('D_04', '轮胎50%', '轮胎', 'LT', NULL, '00001', 4000000, '配件')");
     for (const char* part : { "A001", "C003", "D_04" })
         stockUp(QString::fromLatin1(part), 100);
     sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '张师傅'), ('00002', '李师傅')");
@@ -47,8 +49,8 @@ void addOrder(const QString& zdbh, const QString& skzt = "1")
     sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, HJJE, SKZT) VALUES (?, '2021-01-28', "
             "'2021-01-28 09:00:00', '00001', '00002', 1800000, ?)",
         { zdbh, skzt });
-    sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY) VALUES (?, 'A001', 2, 500000, 1000000, '00001'),"
-            " (?, 'B002', 1, 800000, 800000, '00002')",
+    sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY) VALUES (?, 'A001', 200, 500000, 1000000, '00001'),"
+            " (?, 'B002', 100, 800000, 800000, '00002')",
         { zdbh, zdbh });
 }
 
@@ -313,7 +315,7 @@ private slots:
                           "|| ':' || COALESCE(FWRY, '') || ':' || COALESCE(BZ, ''), ',') FROM "
                           "(SELECT * FROM WXL WHERE ZDBH='WX_202101290001' ORDER BY ID)")
                      .toString(),
-            QString("A001:3:500000:1500000:900000000000000:00001:it's,B002:1:1:1:::"));
+            QString("A001:300:500000:1500000:900000000000000:00001:it's,B002:100:1:1:::"));
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1500001);
         QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("JE")).data().toString(), QString("150.00"));
         QCOMPARE(rec.take(), QStringList());
@@ -321,6 +323,62 @@ private slots:
         w.dbedtBZ->setFocus();
         QTest::keyClick(w.dbedtBZ, Qt::Key_F5);
         QVERIFY(!w.isVisible());
+    }
+
+    // A chosen item brings its price for one of it; litres and fen, typed in full width too, are exact.
+    void linesFillThemselves()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        {
+            Editor e;
+            e.show();
+            TfrmWX& w = *e.w;
+            click(w.BtnAdd);
+            QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
+            w.cxGrid1->setFocus();
+            keys("A001");
+            enter();
+            QTRY_COMPARE(focusName(), QString("edtSL"));
+            const auto cell = [&](const char* field) {
+                return w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex(field)).data().toString();
+            };
+            QCOMPARE(static_cast<QLineEdit*>(QApplication::focusWidget())->text(), QString("1"));
+            QCOMPARE(cell("DJ"), QString("45.00"));
+            QCOMPARE(cell("JE"), QString("45.00"));
+            keys("１．５"); // an input method's full-width digits and point
+            enter();
+            QCOMPARE(cell("SL"), QString("1.5"));
+            QCOMPARE(cell("JE"), QString("67.50"));
+            keys("３９８。５"); // the price stays editable
+            enter();
+            QCOMPARE(cell("JE"), QString("597.75"));
+            click(w.BtnSave);
+            QCOMPARE(rec.take(), QStringList());
+            QCOMPARE(sqlValue("SELECT SL || ':' || DJ || ':' || JE FROM WXL").toString(), QString("150:3985000:5977500"));
+            QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 5977500);
+        }
+        {
+            // Turned off in KVSet.ini: the price is typed, the quantity still starts at 1.
+            QSettings(Store::settingsPath(), QSettings::IniFormat).setValue("KV/DJ", "0");
+            Editor e;
+            e.show();
+            TfrmWX& w = *e.w;
+            click(w.BtnEdit);
+            w.cxGrid1->setFocus();
+            w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(1, w.qryWXL->fieldIndex("XMBH")));
+            keys("B002");
+            enter();
+            QTRY_COMPARE(focusName(), QString("edtSL"));
+            QCOMPARE(w.qryWXL->value("SL").toLongLong(), 100);
+            QVERIFY(w.qryWXL->value("DJ").isNull());
+            keys("2.255"); // a third decimal is not a quantity: kept as typed, and said so
+            enter();
+            QTRY_COMPARE(rec.count(), 1);
+            QCOMPARE(rec.takeOne(), QString("数量必须是不小于0的数字，最多两位小数"));
+            QCOMPARE(w.cxGrid1->model()->index(1, w.qryWXL->fieldIndex("SL")).data().toString(), QString("2.255"));
+        }
     }
 
     void badCellInputIsKeptAndRefused()
@@ -341,7 +399,7 @@ private slots:
         keys("abc");
         enter();
         QTRY_COMPARE(rec.count(), 1);
-        QCOMPARE(rec.takeOne(), QString("数量必须是不小于0的整数"));
+        QCOMPARE(rec.takeOne(), QString("数量必须是不小于0的数字，最多两位小数"));
         QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("SL")).data().toString(), QString("abc"));
         keys("50");
         enter();
@@ -361,12 +419,12 @@ private slots:
         enter();
         QTRY_COMPARE(focusName(), QString("edtSL"));
         click(w.BtnSave);
-        QCOMPARE(rec.takeOne(), QString("第1行：数量必须是不小于0的整数"));
+        QCOMPARE(rec.takeOne(), QString("第1行：数量必须是不小于0的数字，最多两位小数"));
         QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("SL"));
         keys("99999999999"); // beyond a whole number of the column
         enter();
         QTRY_COMPARE(rec.count(), 1);
-        QCOMPARE(rec.takeOne(), QString("数量必须是不小于0的整数"));
+        QCOMPARE(rec.takeOne(), QString("数量必须是不小于0的数字，最多两位小数"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
         QCOMPARE(w.qryWX->state(), DataSet::State::Insert);
 
@@ -514,13 +572,13 @@ private slots:
         click(w.BtnCancel);
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
         QCOMPARE(w.qryWXL->rowCount(), 2);
-        QCOMPARE(w.qryWXL->value(0, "SL").toInt(), 2);
+        QCOMPARE(w.qryWXL->value(0, "SL").toInt(), 200);
         QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("180"));
         QVERIFY(!w.qryWXL->hasPendingUpdates());
         // A later save of the same order sends nothing that was cancelled.
         click(w.BtnEdit);
         click(w.BtnSave);
-        QCOMPARE(sqlValue("SELECT group_concat(SL, ',') FROM WXL").toString(), QString("2,1"));
+        QCOMPARE(sqlValue("SELECT group_concat(SL, ',') FROM WXL").toString(), QString("200,100"));
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1800000);
 
         // Deleting every line sets the total to 0; lines cannot be deleted while browsing.
@@ -664,7 +722,7 @@ private slots:
         QTRY_COMPARE(items->rowCount(), 4);
         QVERIFY(!items->isFiltering());
 
-        // Choosing from the list sets the code (and only the code) on the line.
+        // Choosing from the list sets the code on the line.
         edit->clear();
         keys("清洗");
         QTRY_VERIFY(popup->isVisible());
@@ -673,7 +731,9 @@ private slots:
         QTRY_VERIFY(!popup->isVisible());
         QCOMPARE(w.qryWXL->text("XMBH"), QString("B002"));
         QCOMPARE(w.qryWXL->text("XMMC"), QString("汽车清洗"));
-        QVERIFY(w.qryWXL->value("DJ").isNull()); // the price is not copied
+        // Its selling price becomes the unit price, for one of it.
+        QCOMPARE(w.qryWXL->money("DJ").toPlain(), QString("30"));
+        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("30"));
         QTRY_COMPARE(focusName(), QString("edtSL")); // and the cursor goes on
     }
 
@@ -760,7 +820,7 @@ private slots:
         QCOMPARE(focusName(), QString("edtSL"));
         click(w.BtnSave);
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
-        QCOMPARE(sqlValue("SELECT SL FROM WXL WHERE XMBH='A001'").toInt(), 5);
+        QCOMPARE(sqlValue("SELECT SL FROM WXL WHERE XMBH='A001'").toInt(), 500);
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 3300000);
 
         // The same with a new line whose remark is still being typed.
@@ -776,7 +836,7 @@ private slots:
         click(w.BtnSave);
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
         QCOMPARE(sqlValue("SELECT SL || ':' || DJ || ':' || JE FROM WXL WHERE XMBH='C003'").toString(),
-            QString("3:100000:300000"));
+            QString("300:100000:300000"));
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 3600000);
     }
 };
