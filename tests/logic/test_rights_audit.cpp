@@ -217,7 +217,7 @@ private slots:
         items.setValue(QStringLiteral("XMBH"), QStringLiteral("X1"));
         items.setValue(QStringLiteral("XMMC"), QStringLiteral("机油"));
         items.setValue(QStringLiteral("DWBH"), QStringLiteral("00001"));
-        items.setValue(QStringLiteral("SJ"), 80);
+        items.setValue(QStringLiteral("SJ"), Money::fromUnits(80).toVariant());
         QVERIFY(MasterData::saveItem(items, &shown));
         // Another field changed, the price kept: nothing to record.
         QVERIFY(items.edit());
@@ -226,20 +226,21 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 0);
 
         // The log refuses: the new price is not stored, the record stays in edit.
+        Money price;
         QVERIFY(items.edit());
-        items.setValue(QStringLiteral("SJ"), 95);
+        items.setValue(QStringLiteral("SJ"), Money::parse("95.5", &price) ? price.toVariant() : QVariant());
         sqlRefuse(QStringLiteral("TR_TEST_RZ"), QStringLiteral("RZ"), QStringLiteral("INSERT"), QStringLiteral("磁盘已满"));
         QVERIFY(!MasterData::saveItem(items, &shown));
         QVERIFY(shown);
         rec.takeOne();
         QVERIFY(items.isEditing());
-        QCOMPARE(sqlValue("SELECT SJ FROM XM").toInt(), 80);
+        QCOMPARE(sqlValue("SELECT SJ FROM XM").toInt(), 800000);
         sqlDropRefusal(QStringLiteral("TR_TEST_RZ"), QStringLiteral("RZ"));
 
         QVERIFY(MasterData::saveItem(items, &shown));
-        QCOMPARE(sqlValue("SELECT SJ FROM XM").toInt(), 95);
+        QCOMPARE(sqlValue("SELECT SJ FROM XM").toInt(), 955000);
         QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || DX || '|' || NR FROM RZ").toString(),
-            QStringLiteral("小王|改价|收费项目 X1 机油|售价：80 → 95"));
+            QStringLiteral("小王|改价|收费项目 X1 机油|售价：80.00 → 95.50"));
 
         // A technician changes no item.
         Rights::setSession(QStringLiteral("小李"), Role::Technician);
@@ -248,7 +249,7 @@ private slots:
         QVERIFY(!MasterData::saveItem(items, &shown));
         QVERIFY(shown);
         QCOMPARE(rec.takeOne(), QStringLiteral("当前用户（技师）无此权限：仅限老板、前台使用"));
-        QCOMPARE(sqlValue("SELECT SJ FROM XM").toInt(), 95);
+        QCOMPARE(sqlValue("SELECT SJ FROM XM").toInt(), 955000);
     }
 
     // Collecting and repaying are the desk's and the owner's; a technician's attempt writes nothing.
