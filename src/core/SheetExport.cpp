@@ -228,6 +228,12 @@ void XlsxWriter::addRow(const QVector<QVariant>& values)
             note(c, r.toPlain().size() + 1);
             break;
         }
+        case Store::Kind::Quantity: {
+            const Quantity q = Quantity::fromVariant(v);
+            worksheet_write_number(m_sheet, row, col, double(q.raw()) / Quantity::Scale, nullptr);
+            note(c, q.toPlain().size() + 1);
+            break;
+        }
         case Store::Kind::Id:
         case Store::Kind::Integer:
         case Store::Kind::Real: {

@@ -105,7 +105,7 @@ bool parts(const QDate& from, const QDate& to, QVector<Part>* out, QString* erro
         if (rule.fs == ByRate)
             lineCommission = times(base.je, rule.bl);
         else if (rule.fs == PerUnit)
-            lineCommission = rule.de.times(base.sl);
+            lineCommission = lineAmount(Quantity::fromRaw(base.sl), rule.de);
         QVector<QPair<QString, Rate>> who = lineShares.value(lines.value(r, 0).toLongLong());
         if (who.isEmpty()) {
             const QString fwry = lines.value(r, 8).toString();
@@ -181,7 +181,7 @@ bool statement(const QDate& from, const QDate& to, const QString& ygbh, Reports:
         { QStringLiteral("ZDRQ"), QStringLiteral("维修日期"), K::Date },
         { QStringLiteral("XMMC"), QStringLiteral("项目名称"), K::Text },
         { QStringLiteral("XMLX"), QStringLiteral("项目类型"), K::Text },
-        { QStringLiteral("SL"), QStringLiteral("数量"), K::Integer },
+        { QStringLiteral("SL"), QStringLiteral("数量"), K::Quantity },
         { QStringLiteral("JE"), QStringLiteral("金额"), K::Money },
         { QStringLiteral("FE"), QStringLiteral("份额"), K::Text },
         { QStringLiteral("GZ"), QStringLiteral("提成规则"), K::Text },

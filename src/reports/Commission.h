@@ -25,7 +25,7 @@ struct Part {
     QString xmbh;
     QString xmmc;
     QString xmlx;
-    qint64 sl = 0;
+    qint64 sl = 0; // hundredths, as WXL.SL
     Money je; // the whole line's amount
     Rate share; // this technician's part of the line
     QString rule; // "比例 10%", "定额 5.00/单位", "无规则"

@@ -1,5 +1,7 @@
 #include "reports/Import.h"
 
+#include "core/TypedNumber.h"
+
 #include "core/uSys.h"
 #include "masterdata/ItemSave.h"
 #include "store/Database.h"
@@ -266,14 +268,13 @@ bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool 
             }
         } else {
             const QString code = v("XMBH");
-            bool isInt = true;
             if (!v("SJ").isEmpty()) {
-                const double price = v("SJ").toDouble(&isInt);
-                isInt = isInt && price == double(qint64(price)) && price >= 0 && price < 1e12;
-            }
-            if (!isInt) {
-                reject(QStringLiteral("售价必须是不小于0的整数：%1").arg(v("SJ")));
-                continue;
+                // Yuan and fen, as the items screen takes them.
+                const QVariant price = TypedNumber::parse(Store::Kind::Money, v("SJ"), 2);
+                if (price.isNull() || TypedNumber::isKeptAsTyped(price) || price.toLongLong() < 0) {
+                    reject(QStringLiteral("售价必须是不小于0的数字，最多两位小数：%1").arg(v("SJ")));
+                    continue;
+                }
             }
             if (!v("XMLX").isEmpty() && v("XMLX") != QStringLiteral("配件") && v("XMLX") != QStringLiteral("服务")) {
                 reject(QStringLiteral("项目类型只能是“配件”或“服务”：%1").arg(v("XMLX")));
@@ -399,7 +400,7 @@ bool apply(Kind kind, const Plan& plan, QString* error)
                 }
                 units.insert(v("DWMC"), unit);
             }
-            const QVariant price = v("SJ").isEmpty() ? QVariant() : QVariant(qint64(v("SJ").toDouble()));
+            const QVariant price = v("SJ").isEmpty() ? QVariant() : TypedNumber::parse(Store::Kind::Money, v("SJ"), 2);
             const QString type = v("XMLX").isEmpty() ? QStringLiteral("配件") : v("XMLX");
             const QString jc = v("JC").isEmpty() ? v("XMMC").left(8) : v("JC");
             bool ok;
@@ -424,7 +425,12 @@ bool apply(Kind kind, const Plan& plan, QString* error)
                     if (!values.at(i).isNull())
                         ok = run(QStringLiteral("UPDATE XM SET %1=? WHERE XMBH=?").arg(QLatin1String(columns[i])),
                             { values.at(i), v("XMBH") });
-                if (ok && !price.isNull() && !MasterData::recordPriceChange(v("XMBH"), v("XMMC"), before, price.toString())) {
+                // Shown as amounts, as the items screen logs them.
+                const auto amount = [](const QString& raw) {
+                    return raw.isEmpty() ? QString() : Money::fromRaw(raw.toLongLong()).toString();
+                };
+                if (ok && !price.isNull()
+                    && !MasterData::recordPriceChange(v("XMBH"), v("XMMC"), amount(before), amount(price.toString()))) {
                     *error = QStringLiteral("无法记录改价");
                     ok = false;
                 }

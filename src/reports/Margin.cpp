@@ -39,12 +39,12 @@ bool margin(const QDate& from, const QDate& to, By by, Reports::Table* out, QStr
     }
     DataSet set;
     set.setFetchMode(DataSet::FetchMode::All);
-    // The cost of a line is its unit cost times its quantity, both exact.
+    // The cost of a line is its unit cost times its quantity (hundredths), rounded to the amount's unit.
     const QString sql = QStringLiteral(
         "SELECT %1 AS K, COUNT(*) AS N, SUM(COALESCE(L.JE,0)) AS JE, "
         "SUM(CASE WHEN L.CBJ IS NULL THEN 0 ELSE 1 END) AS CN, "
         "SUM(CASE WHEN L.CBJ IS NULL THEN 0 ELSE COALESCE(L.JE,0) END) AS CJE, "
-        "SUM(CASE WHEN L.CBJ IS NULL THEN 0 ELSE L.CBJ*COALESCE(L.SL,0) END) AS CB "
+        "SUM(CASE WHEN L.CBJ IS NULL THEN 0 ELSE (L.CBJ*COALESCE(L.SL,0)+50)/100 END) AS CB "
         "FROM WX AS W JOIN WXL AS L ON L.ZDBH=W.ZDBH LEFT JOIN XM AS X ON X.XMBH=L.XMBH "
         "WHERE W.ZDRQ>=? AND W.ZDRQ<=? GROUP BY 1 ORDER BY 1").arg(key);
     if (!set.open(sql, { DateText(from), DateText(to) })) {

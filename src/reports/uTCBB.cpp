@@ -205,6 +205,7 @@ TfrmJSFP::TfrmJSFP(QWidget* parent)
     setWindowTitle(QStringLiteral("分配技师"));
     m_lines->setObjectName(QStringLiteral("qryMX"));
     m_lines->setFieldKind(QStringLiteral("JE"), Store::Kind::Money);
+    m_lines->setFieldKind(QStringLiteral("SL"), Store::Kind::Quantity);
 
     edtZDBH = new QLineEdit(this);
     edtZDBH->setObjectName(QStringLiteral("edtZDBH"));

@@ -127,13 +127,13 @@ private slots:
 
     void itemsFromAGbkFile()
     {
-        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('A01', '机油', '00001', 80, '配件')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('A01', '机油', '00001', 800000, '配件')");
         QStringEncoder gbk("GBK");
         const QByteArray bytes = gbk(QStringLiteral("编码,品名,单位,售价,类型\r\n"
                                                     "A01,全合成机油,桶,300,配件\r\n"
                                                     "B01,刹车片,副,120,配件\r\n"
-                                                    "B02,四轮定位,次,88,服务\r\n"
-                                                    "B03,雨刮,个,12.5,配件\r\n"
+                                                    "B02,四轮定位,次,88.5,服务\r\n"
+                                                    "B03,雨刮,个,12.555,配件\r\n"
                                                     "B04,玻璃水,瓶,5,杂项\r\n"
                                                     "B01,刹车片(重复),副,1,配件\r\n"
                                                     "B05,轮胎,,300,配件\r\n"));
@@ -148,14 +148,15 @@ private slots:
         Import::Plan plan;
         QVERIFY2(Import::plan(Import::Kind::Items, rows, mapping, true, &plan, &error), qPrintable(error));
         QCOMPARE(actions(plan),
-            (QStringList { "2 更新", "3 新增", "4 新增", "5 拒绝 售价必须是不小于0的整数：12.5",
+            (QStringList { "2 更新", "3 新增", "4 新增", "5 拒绝 售价必须是不小于0的数字，最多两位小数：12.555",
                 "6 拒绝 项目类型只能是“配件”或“服务”：杂项", "7 拒绝 项目编号与第3行重复", "8 拒绝 单位为空" }));
         QVERIFY2(Import::apply(Import::Kind::Items, plan, &error), qPrintable(error));
-        QCOMPARE(sqlValue("SELECT XMMC || '|' || SJ FROM XM WHERE XMBH='A01'").toString(), QString("全合成机油|300"));
+        QCOMPARE(sqlValue("SELECT XMMC || '|' || SJ FROM XM WHERE XMBH='A01'").toString(), QString("全合成机油|3000000"));
+        QCOMPARE(sqlValue("SELECT SJ FROM XM WHERE XMBH='B02'").toLongLong(), 885000);
         // The one price that changed is in the audit log; new items are no price change.
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 1);
         QCOMPARE(sqlValue("SELECT CZ || '|' || DX || '|' || NR FROM RZ").toString(),
-            QString("改价|收费项目 A01 全合成机油|售价：80 → 300"));
+            QString("改价|收费项目 A01 全合成机油|售价：80.00 → 300.00"));
         // Units the shop had not entered are added once; known ones are used.
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM DW WHERE DWMC='副'").toInt(), 1);
         QCOMPARE(sqlValue("SELECT DWBH FROM XM WHERE XMBH='B02'").toString(),

@@ -24,7 +24,8 @@ void order(const char* zdbh, const char* day, const char* clbh, const char* skzt
 void line(const char* zdbh, const char* xmbh, int sl, const char* je, const char* fwry, const char* cbj = nullptr)
 {
     sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY, CBJ) VALUES (?, ?, ?, ?, ?, ?, ?)",
-        { zdbh, xmbh, sl, M(je).raw() / sl, M(je).raw(), fwry, cbj ? QVariant(M(cbj).raw()) : QVariant() });
+        { zdbh, xmbh, Quantity::fromUnits(sl).raw(), M(je).raw() / sl, M(je).raw(), fwry,
+            cbj ? QVariant(M(cbj).raw()) : QVariant() });
 }
 
 qint64 lineId(const char* zdbh, const char* xmbh)

@@ -165,7 +165,7 @@ private slots:
         sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '老王'), ('00002', '小李')");
         sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('S1', '保养工时', '00005', '服务')");
         sqlExec("INSERT INTO TCGZ (XMLX, XMBH, FS, BL) VALUES ('服务', '', '比例', 100000000000000)"); // 10%
-        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY) VALUES ('WX_202103020001', 'S1', 1, 1000000, 1000000, "
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY) VALUES ('WX_202103020001', 'S1', 100, 1000000, 1000000, "
                 "'00001')");
         MessageRecorder rec;
         TfrmTCBB w;
@@ -210,8 +210,8 @@ private slots:
     void marginByItemType()
     {
         sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '机油', '00001', '配件')");
-        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY, CBJ) VALUES ('WX_202103020001', 'P1', 2, 500000, "
-                "1000000, '00001', 300000), ('WX_202103090001', 'P1', 1, 200000, 200000, '00001', NULL)");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY, CBJ) VALUES ('WX_202103020001', 'P1', 200, 500000, "
+                "1000000, '00001', 300000), ('WX_202103090001', 'P1', 100, 200000, 200000, '00001', NULL)");
         MessageRecorder rec;
         TfrmMLBB w;
         QVERIFY(showActive(w));
