@@ -1129,7 +1129,17 @@ void agingOpen(benchmark::State& st)
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
-        raw += rawRun(QStringLiteral("SELECT KHBH, SUM(QKJE) FROM WX WHERE SKZT='2' AND QKJE<>0 GROUP BY KHBH"));
+        // The same answer by hand: each owing order's debt into its age bucket, per customer, with the name.
+        const QString d30 = DateText(g_today.addDays(-30)), d60 = DateText(g_today.addDays(-60)),
+                      d90 = DateText(g_today.addDays(-90));
+        raw += rawRun(QStringLiteral("SELECT W.KHBH, MAX(K.KHMC), MAX(K.DH), COUNT(*), "
+                                     "SUM(CASE WHEN W.ZDRQ>=? THEN W.QKJE ELSE 0 END), "
+                                     "SUM(CASE WHEN W.ZDRQ<? AND W.ZDRQ>=? THEN W.QKJE ELSE 0 END), "
+                                     "SUM(CASE WHEN W.ZDRQ<? AND W.ZDRQ>=? THEN W.QKJE ELSE 0 END), "
+                                     "SUM(CASE WHEN W.ZDRQ<? THEN W.QKJE ELSE 0 END), SUM(W.QKJE), MIN(W.ZDRQ) "
+                                     "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH WHERE W.SKZT='2' AND W.QKJE<>0 "
+                                     "GROUP BY W.KHBH ORDER BY 9 DESC, 1"),
+            { d30, d30, d60, d60, d90, d90 });
         delete w;
     }
     if (noMessages(st))
