@@ -30,6 +30,9 @@
 #include "reports/uDR.h"
 #include "store/Database.h"
 
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <memory>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -393,5 +396,23 @@ void TfrmMain::showDueNotice()
 
 void TfrmMain::btnXTCSHClick()
 {
-    SystemInitialize();
+    // Shown once the work begins (after the question); the work keeps it painted and the window alive.
+    std::unique_ptr<QProgressDialog> shown;
+    SystemInitialize([&](int percent, const QString& step) {
+        if (!shown) {
+            shown = std::make_unique<QProgressDialog>(this);
+            shown->setObjectName(QStringLiteral("dlgXTCSH"));
+            shown->setWindowTitle(QStringLiteral("系统初始化"));
+            shown->setCancelButton(nullptr);
+            shown->setWindowModality(Qt::WindowModal);
+            shown->setMinimumDuration(0);
+            shown->setMinimumWidth(360);
+        }
+        if (!step.isEmpty())
+            shown->setLabelText(step);
+        // An unknown length shows as a moving bar.
+        shown->setRange(0, percent < 0 ? 0 : 100);
+        shown->setValue(percent < 0 ? 0 : percent);
+        QCoreApplication::processEvents();
+    });
 }

@@ -74,7 +74,7 @@ QString recordObject(const DataSet& set)
                                                        : caption + QLatin1Char(' ') + set.text(code);
 }
 
-bool removeRecord(DataSet& set)
+bool removeRecord(DataSet& set, const std::function<bool()>& stillAllowed)
 {
     const QString failed = QStringLiteral("删除失败：");
     Store::Transaction tx;
@@ -82,6 +82,8 @@ bool removeRecord(DataSet& set)
         Messages::show(failed + tx.lastError());
         return false;
     }
+    if (stillAllowed && !stillAllowed())
+        return false;
     if (!record(QString::fromUtf8(Deletion), recordObject(set), change(describeRecord(set), QStringLiteral("已删除"))))
         return false;
     if (!set.remove()) {

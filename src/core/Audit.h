@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class DataSet;
@@ -39,6 +41,8 @@ QString recordObject(const DataSet& set);
 
 // Deletes the current record of `set` (not in cached mode) and records what it was, in one
 // transaction: neither happens without the other. False after the failure was shown.
-bool removeRecord(DataSet& set);
+// `stillAllowed`, when given, is asked first inside the transaction (after showing why, false deletes
+// nothing): a condition another copy of the program may have changed since it was asked.
+bool removeRecord(DataSet& set, const std::function<bool()>& stillAllowed = {});
 
 } // namespace Audit

@@ -997,6 +997,27 @@ void DataSet::commitUpdates()
     emit dataChanged();
 }
 
+void DataSet::setAll(const QString& field, const QVariant& v)
+{
+    const int col = fieldIndex(field);
+    if (col < 0 || col >= m_fields.size() - int(m_lookups.size()))
+        return;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        ensureLoaded(i);
+        Row& r = m_rows[i];
+        if (r.values.isEmpty())
+            continue;
+        r.values[col] = v;
+        if (r.status == RowStatus::Unchanged)
+            r.status = RowStatus::Modified;
+    }
+    if (isEditing() && col < m_buffer.size())
+        m_buffer[col] = v;
+    if (m_model)
+        m_model->resetAll();
+    emit dataChanged();
+}
+
 void DataSet::cancelUpdates()
 {
     if (isEditing())

@@ -120,6 +120,9 @@ public:
     void commitUpdates();
     // Drops every cached change: the rows are as last read or committed.
     void cancelUpdates();
+    // Sets `field` in every row (and the record being edited) as an edit of each would; the order's
+    // number on all its lines when the order is renumbered.
+    void setAll(const QString& field, const QVariant& value);
 
     DataSetModel* model();
 

@@ -7,12 +7,48 @@
 #include "core/uSys.h"
 #include "store/Backup.h"
 #include "store/Database.h"
+#include "store/Schema.h"
 #include "store/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
-bool SystemInitialize()
+namespace
+{
+
+// The backup of a file runs beside the caller, which reports progress meanwhile; it reads the file
+// through its own handle and never touches the program's connection. A server's copy reads the
+// connection's settings and runs here.
+bool backUp(const QString& path, QString* error, const InitProgress& progress)
+{
+    const QString step = QStringLiteral("正在备份数据库…");
+    if (progress)
+        progress(-1, step);
+    if (Store::databasePath().isEmpty())
+        return Store::writeBackupCopy(path, error);
+    std::atomic<bool> done { false };
+    bool ok = false;
+    QString why;
+    std::thread worker([&] {
+        ok = Store::writeBackupCopy(path, &why);
+        done = true;
+    });
+    while (!done) {
+        if (progress)
+            progress(-1, step);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    worker.join();
+    *error = why;
+    return ok;
+}
+
+} // namespace
+
+bool SystemInitialize(const InitProgress& progress)
 {
     if (!Rights::check(Rights::Action::SystemInit))
         return false;
@@ -32,26 +68,35 @@ bool SystemInitialize()
     const QString backup = folder
         + QStringLiteral("/DB_backup_%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     QString error;
-    if (!Store::writeBackupCopy(backup, &error)) {
+    if (!backUp(backup, &error, progress)) {
         Messages::show(error.isEmpty()
                 ? QStringLiteral("无法备份数据库，系统初始化已取消：%1").arg(QDir::toNativeSeparators(backup))
                 : QStringLiteral("无法备份数据库，系统初始化已取消：%1\n%2").arg(QDir::toNativeSeparators(backup), error));
         return false;
     }
 
+    if (progress)
+        progress(90, QStringLiteral("正在清空维修单和收款记录…"));
+    // Emptied at once, not row by row, so another copy's save waits only a moment for it.
     Store::Transaction tx;
     bool counted = false;
     const QString what = QStringLiteral("维修单 %1 张，收款 %2 笔")
                              .arg(QueryValue(QStringLiteral("SELECT COUNT(*) FROM WX"), {}, &counted).toLongLong())
                              .arg(QueryValue(QStringLiteral("SELECT COUNT(*) FROM SK"), {}, &counted).toLongLong());
-    const bool ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM SK"))
-        && ExecSql(QStringLiteral("DELETE FROM WX")) && ExecSql(QStringLiteral("DELETE FROM WXL"))
+    QString why;
+    const bool cleared = tx.isActive() && Store::clearOrders(Store::connection(), &why);
+    const bool ok = cleared
         && Audit::record(QString::fromUtf8(Audit::SystemInit), QDir::toNativeSeparators(backup),
             Audit::change(what, QStringLiteral("清空")))
         && tx.commit();
+    if (progress)
+        progress(100, QString());
     if (!ok) {
+        if (why.isEmpty())
+            why = tx.lastError();
         tx.rollback();
-        Messages::show(QStringLiteral("系统初始化失败，数据未做任何修改"));
+        Messages::show(why.isEmpty() ? QStringLiteral("系统初始化失败，数据未做任何修改")
+                                     : QStringLiteral("系统初始化失败，数据未做任何修改\n%1").arg(why));
         return false;
     }
     Messages::show(QStringLiteral("系统初始化完毕"));

@@ -90,8 +90,18 @@ void TfrmCL::FormCreate()
 
 void TfrmCL::afterAppend()
 {
-    qryCL->setValue(QStringLiteral("CLBH"), CreateCode(QStringLiteral("CL"), QStringLiteral("CLBH")));
+    qryCL->setValue(QStringLiteral("CLBH"), nextCode());
     qryCL->setValue(QStringLiteral("KHBH"), m_khbh);
+}
+
+QString TfrmCL::issuedCodeField() const
+{
+    return QStringLiteral("CLBH");
+}
+
+QString TfrmCL::nextCode() const
+{
+    return CreateCode(QStringLiteral("CL"), QStringLiteral("CLBH"));
 }
 
 bool TfrmCL::inUseTest(QString* sql, QVariantList* params, QString* message) const

@@ -33,6 +33,8 @@ public:
 
 protected:
     void afterAppend() override;
+    QString issuedCodeField() const override;
+    QString nextCode() const override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
     bool checkRequired() override;
     void dsDataChange() override;

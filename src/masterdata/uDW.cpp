@@ -34,7 +34,17 @@ TfrmDW::TfrmDW(QWidget* parent)
 
 void TfrmDW::afterAppend()
 {
-    qryDW->setValue(QStringLiteral("DWBH"), CreateCode(QStringLiteral("DW"), QStringLiteral("DWBH")));
+    qryDW->setValue(QStringLiteral("DWBH"), nextCode());
+}
+
+QString TfrmDW::issuedCodeField() const
+{
+    return QStringLiteral("DWBH");
+}
+
+QString TfrmDW::nextCode() const
+{
+    return CreateCode(QStringLiteral("DW"), QStringLiteral("DWBH"));
 }
 
 bool TfrmDW::inUseTest(QString* sql, QVariantList* params, QString* message) const

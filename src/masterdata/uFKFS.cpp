@@ -35,7 +35,17 @@ TfrmFKFS::TfrmFKFS(QWidget* parent)
 
 void TfrmFKFS::afterAppend()
 {
-    qryFKFS->setValue(QStringLiteral("FKBH"), CreateCode(QStringLiteral("FKFS"), QStringLiteral("FKBH")));
+    qryFKFS->setValue(QStringLiteral("FKBH"), nextCode());
+}
+
+QString TfrmFKFS::issuedCodeField() const
+{
+    return QStringLiteral("FKBH");
+}
+
+QString TfrmFKFS::nextCode() const
+{
+    return CreateCode(QStringLiteral("FKFS"), QStringLiteral("FKBH"));
 }
 
 bool TfrmFKFS::inUseTest(QString* sql, QVariantList* params, QString* message) const

@@ -93,7 +93,17 @@ void TfrmKH::afterAppend()
 {
     // Vehicles of a deleted customer stay in CL: a new customer must not inherit them by their code.
     qryKH->setValue(QStringLiteral("KHBH"),
-        CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH"), { QStringLiteral("CL.KHBH") }));
+        nextCode());
+}
+
+QString TfrmKH::issuedCodeField() const
+{
+    return QStringLiteral("KHBH");
+}
+
+QString TfrmKH::nextCode() const
+{
+    return CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH"), { QStringLiteral("CL.KHBH") });
 }
 
 bool TfrmKH::inUseTest(QString* sql, QVariantList* params, QString* message) const

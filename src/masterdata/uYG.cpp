@@ -59,9 +59,19 @@ TfrmYG::TfrmYG(QWidget* parent)
 
 void TfrmYG::afterAppend()
 {
-    qryYG->setValue(QStringLiteral("YGBH"), CreateCode(QStringLiteral("YG"), QStringLiteral("YGBH")));
+    qryYG->setValue(QStringLiteral("YGBH"), nextCode());
     qryYG->setValue(QStringLiteral("XB"), QStringLiteral("男"));
     qryYG->setValue(QStringLiteral("ZT"), QStringLiteral("启用"));
+}
+
+QString TfrmYG::issuedCodeField() const
+{
+    return QStringLiteral("YGBH");
+}
+
+QString TfrmYG::nextCode() const
+{
+    return CreateCode(QStringLiteral("YG"), QStringLiteral("YGBH"));
 }
 
 bool TfrmYG::inUseTest(QString* sql, QVariantList* params, QString* message) const

@@ -23,5 +23,7 @@ public:
 
 protected:
     void afterAppend() override;
+    QString issuedCodeField() const override;
+    QString nextCode() const override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
 };

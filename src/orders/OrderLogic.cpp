@@ -13,6 +13,7 @@
 
 #include <QSettings>
 
+#include <QSet>
 #include <climits>
 
 namespace Orders
@@ -191,35 +192,166 @@ std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items
     return std::nullopt;
 }
 
-SaveResult SaveOrder(DataSet& header, DataSet& lines)
+namespace
 {
-    auto fail = [](const QString& why) { return SaveResult { SaveResult::Error::Failed, why }; };
-    if (!Rights::can(Rights::Action::ChangeData))
-        return { SaveResult::Error::Refused, Rights::refusalText(Rights::Action::ChangeData) };
-    // Parts the save would take below zero are asked about before anything is locked.
-    const QString zdbh = header.text(QStringLiteral("ZDBH"));
-    bool belowZero = false;
-    if (!Stock::confirmShortages(Stock::orderShortages(zdbh, lines), &belowZero))
-        return { SaveResult::Error::Told, QString() };
+
+bool isBlank(const QVariant& v)
+{
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+// Whether the row exists; it stays locked against deletion until the transaction ends. False after a
+// failure, with its text in `error`.
+bool exists(const QString& sql, const QVariantList& params, bool* found, QString* error)
+{
+    bool ok = false;
+    const QVariant v = QueryValue(sql + Store::shareRowsClause(), params, &ok);
+    if (!ok) {
+        *error = QStringLiteral("读取基础资料失败");
+        return false;
+    }
+    *found = v.isValid();
+    return true;
+}
+
+// What the order refers to must still be there: a copy of the program may have deleted it since the
+// lists were read. Empty when all is there; `failed` when that could not be told.
+QString missingReference(const DataSet& header, const DataSet& lines, bool* failed)
+{
+    *failed = false;
+    QString error;
+    bool found = false;
+    const QVariant khbh = header.value(QStringLiteral("KHBH"));
+    if (!isBlank(khbh)) {
+        if (!exists(QStringLiteral("SELECT ID FROM KH WHERE KHBH=?"), { khbh }, &found, &error))
+            return *failed = true, error;
+        if (!found)
+            return QStringLiteral("客户“%1”已被删除，维修单未保存，请重新选择客户").arg(khbh.toString());
+        const QVariant clbh = header.value(QStringLiteral("CLBH"));
+        if (!isBlank(clbh)) {
+            if (!exists(QStringLiteral("SELECT ID FROM CL WHERE KHBH=? AND CLBH=?"), { khbh, clbh }, &found, &error))
+                return *failed = true, error;
+            if (!found)
+                return QStringLiteral("车辆“%1”已被删除，维修单未保存，请重新选择车辆").arg(clbh.toString());
+        }
+    }
+    QSet<QString> items, staff;
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QVariant item = lines.value(r, QStringLiteral("XMBH"));
+        if (!isBlank(item))
+            items.insert(item.toString());
+        const QVariant who = lines.value(r, QStringLiteral("FWRY"));
+        if (!isBlank(who))
+            staff.insert(who.toString());
+    }
+    QStringList sortedItems(items.begin(), items.end());
+    sortedItems.sort(); // one order of locking for every writer
+    for (const QString& item : std::as_const(sortedItems)) {
+        if (!exists(QStringLiteral("SELECT ID FROM XM WHERE XMBH=?"), { item }, &found, &error))
+            return *failed = true, error;
+        if (!found)
+            return QStringLiteral("项目编号“%1”已被删除，维修单未保存").arg(item);
+    }
+    QStringList sortedStaff(staff.begin(), staff.end());
+    sortedStaff.sort();
+    for (const QString& who : std::as_const(sortedStaff)) {
+        if (!exists(QStringLiteral("SELECT ID FROM YG WHERE YGBH=?"), { who }, &found, &error))
+            return *failed = true, error;
+        if (!found)
+            return QStringLiteral("服务人员“%1”已被删除，维修单未保存").arg(who);
+    }
+    return {};
+}
+
+bool numberTaken(const QString& zdbh, bool* taken)
+{
+    bool ok = false;
+    const QVariant v = QueryValue(QStringLiteral("SELECT ID FROM WX WHERE ZDBH=?"), { zdbh }, &ok);
+    *taken = v.isValid();
+    return ok;
+}
+
+SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry)
+{
+    *retry = false;
+    auto fail = [](const QString& why) { return SaveResult { SaveResult::Error::Failed, why, {} }; };
     Store::Transaction tx;
     if (!tx.isActive())
-        return fail(tx.lastError());
-    // The header row is written whole: an order another copy of the program has begun collecting
-    // meanwhile (its status moved on) would be set back to uncollected, its receipts left behind.
-    if (header.state() == DataSet::State::Edit) {
-        bool ok = false;
-        const QVariant status
-            = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ID=?") + Store::lockRowsClause(),
-                { header.value(QStringLiteral("ID")) }, &ok);
-        if (!ok)
-            return fail(QStringLiteral("读取维修单收款状态失败"));
-        if (status.isValid() && status.toString() != header.text(QStringLiteral("SKZT")))
-            return { SaveResult::Error::Collected, QStringLiteral("此维修单已做过账款处理，不能修改！") };
+        return { SaveResult::Error::Busy, tx.lastError(), {} };
+    const QString version = QStringLiteral("BBH");
+    const QVariant readVersion = header.value(version);
+    const bool editing = header.state() == DataSet::State::Edit;
+    // The version goes back to what was read unless the save commits, so a retry compares it again.
+    struct RestoreVersion {
+        DataSet& header;
+        QVariant value;
+        bool keep = false;
+        ~RestoreVersion()
+        {
+            if (!keep && header.state() == DataSet::State::Edit)
+                header.setValue(QStringLiteral("BBH"), value);
+        }
+    } restore { header, readVersion };
+
+    QString renumbered;
+    if (editing) {
+        // The header row is written whole, the lines by their own IDs: over a copy that saved the order
+        // meanwhile this would mix both copies' lines under one copy's total. The version read with the
+        // order must still be the stored one; every write of the order counts it up.
+        DataSet stored;
+        if (!stored.open(QStringLiteral("SELECT SKZT, COALESCE(BBH,0) AS BBH FROM WX WHERE ID=?")
+                    + Store::lockRowsClause(),
+                { header.value(QStringLiteral("ID")) }))
+            return fail(QStringLiteral("读取维修单失败：") + stored.lastError());
+        if (stored.isEmpty())
+            return { SaveResult::Error::Changed, QStringLiteral("此维修单已被另一台电脑删除，本次修改未能保存"), {} };
+        // Collection begun meanwhile: the order would be set back to uncollected, its receipts left behind.
+        if (stored.text(QStringLiteral("SKZT")) != header.text(QStringLiteral("SKZT")))
+            return { SaveResult::Error::Collected, QStringLiteral("此维修单已做过账款处理，不能修改！"), {} };
+        const qint64 was = readVersion.isNull() ? 0 : readVersion.toLongLong();
+        if (stored.value(QStringLiteral("BBH")).toLongLong() != was)
+            return { SaveResult::Error::Changed,
+                QStringLiteral("此维修单在您修改期间已被另一台电脑修改并保存，本次修改未能保存。\n"
+                               "请取消修改，重新打开此单后再改。"),
+                {} };
+        header.setValue(version, was + 1);
+    } else if (header.state() == DataSet::State::Insert) {
+        // The number shown at 新增 may have been given to another copy's order since: this one takes
+        // the next free number now. On a server numbers of a day are given one at a time.
+        const QString shown = header.text(QStringLiteral("ZDBH"));
+        bool taken = false;
+        if (!numberTaken(shown, &taken))
+            return fail(QStringLiteral("读取单号失败"));
+        if (taken) {
+            const QString next = CreateOrderNum(
+                QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"), QStringLiteral("WX"));
+            if (next.isEmpty())
+                return fail(QStringLiteral("无法生成新单号"));
+            header.setValue(QStringLiteral("ZDBH"), next);
+            lines.setAll(QStringLiteral("ZDBH"), next);
+            renumbered = next;
+        }
     }
+    bool failed = false;
+    const QString missing = missingReference(header, lines, &failed);
+    if (failed)
+        return fail(missing);
+    if (!missing.isEmpty())
+        return { SaveResult::Error::Missing, missing, {} };
+
     // The header first: the lines refer to it.
     if (header.isEditing()) {
-        if (!header.writeRecord())
-            return fail(header.lastError());
+        if (!header.writeRecord()) {
+            const QString why = header.lastError();
+            if (header.state() == DataSet::State::Insert) {
+                // A number given to another copy between the check and the write (the unique index
+                // refused it): once more, which takes the next number.
+                tx.rollback();
+                bool taken = false;
+                *retry = numberTaken(header.text(QStringLiteral("ZDBH")), &taken) && taken;
+            }
+            return fail(why);
+        }
         // The vehicle takes the mileage read at intake and the next service agreed on the order.
         QString why;
         if (!Reminders::applyOrderToVehicle(header.text(QStringLiteral("KHBH")), header.text(QStringLiteral("CLBH")),
@@ -231,13 +363,38 @@ SaveResult SaveOrder(DataSet& header, DataSet& lines)
     lines.setUnwrittenFields({ QStringLiteral("CBJ") });
     if (!lines.applyUpdates())
         return fail(lines.lastError());
-    if (!Stock::issueOrder(zdbh, belowZero))
-        return { SaveResult::Error::Told, QString() };
+    if (!Stock::issueOrder(header.text(QStringLiteral("ZDBH")), belowZero))
+        return { SaveResult::Error::Told, QString(), {} };
     if (!tx.commit())
         return fail(tx.lastError());
+    restore.keep = true;
     header.finishPost();
     lines.commitUpdates();
-    return {};
+    SaveResult done;
+    done.renumbered = renumbered;
+    return done;
+}
+
+} // namespace
+
+SaveResult SaveOrder(DataSet& header, DataSet& lines)
+{
+    // The shown number is remembered for the message when it has to be replaced.
+    const QString shown = header.text(QStringLiteral("ZDBH"));
+    if (!Rights::can(Rights::Action::ChangeData))
+        return { SaveResult::Error::Refused, Rights::refusalText(Rights::Action::ChangeData), {} };
+    // Parts the save would take below zero are asked about before anything is locked.
+    bool belowZero = false;
+    if (!Stock::confirmShortages(Stock::orderShortages(shown, lines), &belowZero))
+        return { SaveResult::Error::Told, QString(), {} };
+    for (int attempt = 0;; ++attempt) {
+        bool retry = false;
+        SaveResult result = saveOnce(header, lines, belowZero, &retry);
+        if (!result.renumbered.isEmpty())
+            result.message = QStringLiteral("单号 %1 已被另一台电脑使用，本单已按新单号 %2 保存").arg(shown, result.renumbered);
+        if (!retry || attempt == 3)
+            return result;
+    }
 }
 
 int OrderReceiptCount(const QString& zdbh)
@@ -303,9 +460,27 @@ bool InsertQuickCustomer(QString* clbh)
         Messages::show(QStringLiteral("出错") + tx.lastError());
         return false;
     }
+    // The code the dialog showed may have been given to another copy's customer since: the next one then.
+    QString error;
+    if (!Store::lockKey(QStringLiteral("KH.KHBH"), &error)) {
+        Messages::show(QStringLiteral("出错") + error);
+        return false;
+    }
+    bool ok = false;
+    const QVariant other = QueryValue(QStringLiteral("SELECT ID FROM KH WHERE KHBH=?"), { gKHBH }, &ok);
+    if (!ok)
+        return false;
+    const QString shown = gKHBH;
+    QString next;
+    if (other.isValid()) {
+        next = CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH"), { QStringLiteral("CL.KHBH") });
+        if (next.isEmpty())
+            return false;
+    }
+    const QString khbh = next.isEmpty() ? shown : next;
     if (!ExecSql(
             QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, PYJM, DH, LXR, DZ, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            { gKHBH, gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ }))
+            { khbh, gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ }))
         return false;
     // Issued inside the transaction, over every vehicle of every customer.
     const QString code = CreateCode(QStringLiteral("CL"), QStringLiteral("CLBH"));
@@ -313,13 +488,16 @@ bool InsertQuickCustomer(QString* clbh)
         return false;
     if (!ExecSql(QStringLiteral("INSERT INTO CL (KHBH, CLBH, CPHM, CJH, QCXH, DPH, FDJH, XSLC, XCBY, NJSJ, CXDQ) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            { gKHBH, code, gCPHM, gCJH, gQCXH, gDPH, gFDJH, gXSLC, date(gXCBY), date(gNJSJ), date(gCXDQ) }))
+            { khbh, code, gCPHM, gCJH, gQCXH, gDPH, gFDJH, gXSLC, date(gXCBY), date(gNJSJ), date(gCXDQ) }))
         return false;
     if (!tx.commit()) {
         Messages::show(QStringLiteral("出错") + tx.lastError());
         return false;
     }
     *clbh = code;
+    gKHBH = khbh;
+    if (!next.isEmpty())
+        Messages::show(QStringLiteral("客户编号 %1 已被另一台电脑使用，已按新编号 %2 保存").arg(shown, next));
     return true;
 }
 

@@ -60,18 +60,25 @@ struct SaveResult {
     enum class Error {
         None,
         Collected, // an existing order whose collection has begun meanwhile: `message` tells the user
+        Changed, // another copy saved or deleted the order since it was read: `message` tells the user
+        Missing, // its customer, vehicle, an item or an employee was deleted meanwhile: `message` names it
+        Busy, // another copy kept writing longer than the wait: `message` tells the user
         Failed, // the database refused or failed: `message` is its own words
         Told, // the user was told already, or declined taking parts below zero: nothing more to show
         Refused, // the signed-in user may not change orders: `message` tells the user
     };
     Error error = Error::None;
     QString message;
+    // Saved, but under this number: the one shown at 新增 was taken meanwhile. `message` says so.
+    QString renumbered;
     explicit operator bool() const { return error == Error::None; }
 };
 
 // Writes the header being edited, then every cached line change, and issues the parts that the lines
 // add (returns those they drop) in one transaction. Parts that would go below zero are asked about
 // first. On failure nothing is written, the header stays in edit and the cache keeps every change.
+// Inside the transaction it checks that the order is as it was read (its version), that its customer,
+// vehicle, items and employees still exist, and gives a new order the next number when its own was taken.
 SaveResult SaveOrder(DataSet& header, DataSet& lines);
 // Receipts booked on an order; -1 when the count failed (already shown).
 int OrderReceiptCount(const QString& zdbh);

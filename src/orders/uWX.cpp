@@ -408,6 +408,8 @@ bool TfrmWX::saveRecord()
             Messages::show(saved.error == Orders::SaveResult::Error::Failed ? invalidMessage() : saved.message);
         return false;
     }
+    if (!saved.message.isEmpty()) // saved under a new number
+        Messages::show(saved.message);
     return true;
 }
 

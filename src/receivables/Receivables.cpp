@@ -190,6 +190,20 @@ bool methodName(const QString& fkbh, QString* name)
     return ok;
 }
 
+// The payment method chosen must not have been deleted meanwhile; it is kept from deletion until the
+// write commits. False after a message.
+bool methodExists(const QString& fkbh)
+{
+    if (fkbh.isEmpty())
+        return true;
+    bool ok = false;
+    const QVariant id
+        = QueryValue(QStringLiteral("SELECT ID FROM FKFS WHERE FKBH=?") + Store::shareRowsClause(), { fkbh }, &ok);
+    if (ok && !id.isValid())
+        Messages::show(QStringLiteral("付款方式“%1”已被删除，请重新选择付款方式").arg(fkbh));
+    return ok && id.isValid();
+}
+
 bool insertReceipt(const QString& number, const QString& zdbh, Money sk, Money qk, const QVariant& hz,
     const QString& fkbh, const QString& sklb, const QString& memo)
 {
@@ -253,22 +267,32 @@ bool collect(const Collection& c, QString* receiptNo)
         return false;
     }
     // A second copy of the program, or a stale list, must not collect the same order twice.
-    bool ok = false;
-    const QVariant status = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ZDBH=?") + Store::lockRowsClause(), { c.zdbh }, &ok);
-    if (!ok)
+    DataSet order;
+    if (!OpenQuery(order,
+            QStringLiteral("SELECT SKZT, COALESCE(HJJE,0) AS HJJE FROM WX WHERE ZDBH=?") + Store::lockRowsClause(),
+            { c.zdbh }))
         return false;
-    if (!status.isValid()) {
+    if (order.isEmpty()) {
         Messages::show(QStringLiteral("维修单 %1 已不存在，收款未完成").arg(c.zdbh));
         return false;
     }
-    if (status.toString() != OrderStatus::Uncollected) {
+    if (order.text(QStringLiteral("SKZT")) != OrderStatus::Uncollected) {
         Messages::show(QStringLiteral("维修单 %1 的收款状态已改变，不能再次收款，请重新搜索").arg(c.zdbh));
         return false;
     }
+    // Nor close it at a total another copy has changed since the dialog showed it.
+    const Money total = order.money(QStringLiteral("HJJE"));
+    if (total != shownTotal(c)) {
+        Messages::show(QStringLiteral("维修单 %1 的合计金额已由 %2 变为 %3（此单刚被修改过），收款未完成，请重新收款")
+                           .arg(c.zdbh, shownTotal(c).toPlain(), total.toPlain()));
+        return false;
+    }
+    if (!methodExists(c.fkbh))
+        return false;
 
     QString name;
     const bool written
-        = ExecSql(QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=? WHERE ZDBH=?"),
+        = ExecSql(QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=?, BBH=COALESCE(BBH,0)+1 WHERE ZDBH=?"),
               { c.ysje.toVariant(), c.yhje.toVariant(), c.ssje.toVariant(), qkje.toVariant(), statusAfter(c), c.zdbh })
         && methodName(c.fkbh, &name);
     const QString number = written
@@ -318,11 +342,13 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
         Messages::show(QStringLiteral("维修单 %1 的欠款余额已变化，本次还款未保存，请重新搜索后再还款").arg(r.zdbh));
         return false;
     }
+    if (!methodExists(r.fkbh))
+        return false;
 
     const Money left = debtAfter(r);
     QString name;
     bool done = ExecSql(QStringLiteral("UPDATE WX SET HZJE=COALESCE(HZJE,0)+?, SSJE=COALESCE(SSJE,0)+?, "
-                                       "QKJE=COALESCE(QKJE,0)-?-? WHERE ZDBH=?"),
+                                       "QKJE=COALESCE(QKJE,0)-?-?, BBH=COALESCE(BBH,0)+1 WHERE ZDBH=?"),
                     { r.hzje.toVariant(), r.hkje.toVariant(), r.hkje.toVariant(), r.hzje.toVariant(), r.zdbh })
         && methodName(r.fkbh, &name);
     const QString number = done
@@ -432,8 +458,8 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
     bool done;
     if (sklb == ReceiptKind::Collection) {
         // Before its collection the order had no collection figures at all.
-        done = ExecSql(QStringLiteral("UPDATE WX SET YSJE=NULL, YHJE=NULL, SSJE=NULL, QKJE=NULL, HZJE=NULL, SKZT=? "
-                                      "WHERE ZDBH=?"),
+        done = ExecSql(QStringLiteral("UPDATE WX SET YSJE=NULL, YHJE=NULL, SSJE=NULL, QKJE=NULL, HZJE=NULL, SKZT=?, "
+                                      "BBH=COALESCE(BBH,0)+1 WHERE ZDBH=?"),
             { OrderStatus::Uncollected, zdbh });
     } else {
         // A repayment is only taken on an order that owes; an empty write-off total stays empty.
@@ -441,7 +467,7 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
                                       "HZJE=CASE WHEN COALESCE(HZJE,0)-?=0 AND NOT EXISTS (SELECT 1 FROM SK AS S "
                                       "WHERE S.YDBH=WX.ZDBH AND S.SKLB=? AND S.SKBH<>? AND NOT EXISTS "
                                       "(SELECT 1 FROM SK AS R WHERE R.YSKBH=S.SKBH)) THEN NULL "
-                                      "ELSE COALESCE(HZJE,0)-? END, SKZT=? WHERE ZDBH=?"),
+                                      "ELSE COALESCE(HZJE,0)-? END, SKZT=?, BBH=COALESCE(BBH,0)+1 WHERE ZDBH=?"),
             { sk.toVariant(), sk.toVariant(), hz.toVariant(), hz.toVariant(), ReceiptKind::Repayment, skbh,
                 hz.toVariant(), OrderStatus::Owing, zdbh });
     }

@@ -60,7 +60,7 @@ struct Problem {
 struct Collection {
     QString zdbh;
     Money ysje; // receivable
-    Money yhje; // discount
+    Money yhje; // discount: 应收 + 优惠 is the order's total as the dialog showed it
     Money ssje; // received
     QString fkbh; // payment method, may be empty
 };
@@ -71,8 +71,14 @@ std::optional<Problem> checkCollection(const Collection& c);
 Money debtAfter(const Collection& c);
 QString statusAfter(const Collection& c);
 
+// The order's total the collection was worked out from.
+inline Money shownTotal(const Collection& c)
+{
+    return c.ysje + c.yhje;
+}
+
 // Writes the order's amounts and status and its "SK" receipt in one transaction. Only an order
-// still uncollected is collected, and only figures checkCollection accepts (else its message is
+// still uncollected and at the total the dialog showed is collected, and only figures checkCollection accepts (else its message is
 // shown). On failure everything is rolled back, the cause was shown and false is returned.
 // `receiptNo` receives the number of the receipt written.
 bool collect(const Collection& c, QString* receiptNo = nullptr);

@@ -258,9 +258,20 @@ bool writeBackupCopy(const QString& path, QString* error)
         from.serverSettings.port = db.port();
         from.serverSettings.name = db.databaseName();
         from.serverSettings.user = db.userName();
+        // Under a temporary name until complete, as the file copy below.
+        const QString part = path + QStringLiteral(".part");
+        QFile::remove(part);
         Endpoint to;
-        to.file = path;
-        return migrate(from, to, nullptr, error);
+        to.file = part;
+        if (!migrate(from, to, nullptr, error)) {
+            QFile::remove(part);
+            return false;
+        }
+        if (!QFile::rename(part, path)) {
+            QFile::remove(part);
+            return fail(QStringLiteral("无法命名为 %1").arg(shown(path)));
+        }
+        return true;
     }
     // Only the file's path is taken from the open database: this may run beside the window, on a thread
     // that must not touch the program's connection.

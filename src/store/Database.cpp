@@ -296,6 +296,30 @@ QString lockRowsClause()
     return g_engine == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
+QString shareRowsClause()
+{
+    return g_engine == Engine::PostgreSQL ? QStringLiteral(" FOR SHARE") : QString();
+}
+
+bool isBusy(const QSqlError& error)
+{
+    // SQLITE_BUSY and SQLITE_LOCKED with their extended codes; the server's lock and deadlock timeouts.
+    const QString code = error.nativeErrorCode();
+    if (g_engine == Engine::SQLite) {
+        bool isNumber = false;
+        const int n = code.toInt(&isNumber);
+        return isNumber && ((n & 0xff) == 5 || (n & 0xff) == 6);
+    }
+    return code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001");
+}
+
+QString busyText(const QSqlError& error)
+{
+    if (!isBusy(error))
+        return error.text();
+    return QStringLiteral("数据库正被另一台电脑或另一个窗口写入，等待超时，请稍后再试（%1）").arg(error.text());
+}
+
 bool lockKey(const QString& key, QString* error)
 {
     if (g_engine != Engine::PostgreSQL)
@@ -335,6 +359,15 @@ bool isUniqueViolation(const QSqlError& error)
 Transaction::Transaction(QSqlDatabase db)
     : m_db(db)
 {
+    if (m_db.driverName() == kSqliteDriver) {
+        // Takes the write lock at once, waiting the busy timeout for another copy's write to end. A plain
+        // BEGIN would read first and then fail at its first write if another copy wrote meanwhile.
+        QSqlQuery begin(m_db);
+        m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_active)
+            m_error = busyText(begin.lastError());
+        return;
+    }
     m_active = m_db.transaction();
     if (!m_active)
         m_error = m_db.lastError().text();
@@ -350,7 +383,7 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     if (!m_db.commit()) {
-        m_error = m_db.lastError().text();
+        m_error = busyText(m_db.lastError());
         rollback();
         return false;
     }

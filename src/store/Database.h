@@ -54,6 +54,9 @@ QString lastInsertIdSql();
 // " FOR UPDATE" on a server, so a row checked before a write cannot change under it; SQLite locks the
 // whole file for a writer and needs nothing.
 QString lockRowsClause();
+// " FOR SHARE" on a server: a row read as a premise of a write (the customer of an order) cannot be
+// deleted before the write commits, while other writers may still read it. Nothing on SQLite.
+QString shareRowsClause();
 // Waits inside the current transaction until no other connection holds the same key (a server only):
 // numbering of one kind is then taken one at a time. True on SQLite, which has one writer anyway.
 bool lockKey(const QString& key, QString* error);
@@ -65,6 +68,11 @@ QString likeOperator();
 QString dialect(const QString& sql);
 // True when the error is a UNIQUE violation.
 bool isUniqueViolation(const QSqlError& error);
+
+// True when the error is another connection's lock that did not end within the wait.
+bool isBusy(const QSqlError& error);
+// The error's text, led by a Chinese explanation when it is such a lock.
+QString busyText(const QSqlError& error);
 
 // How long a statement waits for a lock held by another copy of the program.
 void setBusyTimeoutMs(int ms);

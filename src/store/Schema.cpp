@@ -55,7 +55,7 @@ const std::vector<Table> kTables = {
             { "BZ", K::Text, "备注" }, { "HJJE", K::Money, "合计金额" }, { "YSJE", K::Money, "应收金额" },
             { "YHJE", K::Money, "优惠金额" }, { "SSJE", K::Money, "实收金额" }, { "QKJE", K::Money, "欠款金额" },
             { "HZJE", K::Money, "坏账金额" }, { "SKZT", K::Text, "收款状态" }, { "JCLC", K::Real, "进厂里程" },
-            { "XCBY", K::Date, "下次保养" }, { "XCBYLC", K::Real, "下次保养里程" } } },
+            { "XCBY", K::Date, "下次保养" }, { "XCBYLC", K::Real, "下次保养里程" }, { "BBH", K::Integer, "版本号" } } },
     { "WXL", "维修单明细",
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "制单编号" }, { "XMBH", K::Text, "项目编号" },
             { "SL", K::Quantity, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
@@ -132,6 +132,8 @@ const AddedColumn kAddedIn5[] = { { "SK", "YSKBH" } };
 // Version 6: parts stock on the charge items, and the cost of an order line at issue.
 const AddedColumn kAddedIn6[] = { { "XM", "CBJ" }, { "XM", "KCSL" }, { "XM", "AQKC" }, { "XM", "PP" },
     { "XM", "ZLLB" }, { "XM", "HW" }, { "WXL", "CBJ" } };
+// Version 9: the order's version, counted up by every write of it, so a save from a stale copy is refused.
+const AddedColumn kAddedIn9[] = { { "WX", "BBH" } };
 
 // Tables that came with a later version, created by its upgrade step.
 bool tableSince(const char* table, int version)
@@ -585,6 +587,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedIn5), std::end(kAddedIn5));
     if (version < 6)
         drop(std::begin(kAddedIn6), std::end(kAddedIn6));
+    if (version < 9)
+        drop(std::begin(kAddedIn9), std::end(kAddedIn9));
     return out;
 }
 
@@ -693,6 +697,24 @@ bool rebuildOrderTotals(QSqlDatabase db, QString* error)
                            "COALESCE(SUM(QKJE),0), COALESCE(SUM(HZJE),0) FROM WX "
                            "GROUP BY COALESCE(ZDRQ,''), COALESCE(SKZT,'')"),
             {}, error);
+}
+
+bool clearOrders(QSqlDatabase db, QString* error)
+{
+    if (onServer(db))
+        return run(db, QStringLiteral("TRUNCATE SK, WXL, WX, WXTJ"), {}, error);
+    // Without its triggers SQLite empties a table at once instead of row by row (each row's trigger
+    // updating the totals); the totals are emptied with it and the triggers made again.
+    const QStringList totals = orderTotalsSql(db);
+    for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
+             "DROP TRIGGER TR_WX_TJ_UPDATE", "DELETE FROM SK", "DELETE FROM WXL", "DELETE FROM WX",
+             "DELETE FROM WXTJ" })
+        if (!run(db, QString::fromLatin1(sql), {}, error))
+            return false;
+    for (int i = 1; i < totals.size(); ++i) // after the table itself
+        if (!run(db, totals.at(i), {}, error))
+            return false;
+    return true;
 }
 
 bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
@@ -867,6 +889,11 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 8;
+    }
+    if (version == 8) {
+        if (!step(9, [&] { return addMissingColumns(kAddedIn9); }))
+            return false;
+        version = 9;
     }
     if (version == SchemaVersion)
         return true;

@@ -34,7 +34,8 @@ struct Table {
 // 7: commission rules (TCGZ) and the technicians of an order line (WXLJS); report indexes on WX.
 // 8: quantities of order lines (WXL.SL) in hundredths, selling prices (XM.SJ) in ten-thousandths like
 //    every amount: both take two decimals.
-constexpr int SchemaVersion = 8;
+// 9: the order's version (WX.BBH), counted up by every write of the order.
+constexpr int SchemaVersion = 9;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
@@ -54,5 +55,8 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error);
 int schemaVersion(QSqlDatabase db);
 // Fills WXTJ afresh from WX; the triggers keep it from then on. The caller owns the transaction.
 bool rebuildOrderTotals(QSqlDatabase db, QString* error);
+// Empties the orders, their lines, the receipts and the order totals quickly, whatever their size.
+// The caller owns the transaction.
+bool clearOrders(QSqlDatabase db, QString* error);
 
 } // namespace Store

@@ -438,13 +438,27 @@ void RecordEditor::btnDeleteClick()
         return;
     QString sql, message;
     QVariantList params;
-    if (inUseTest(&sql, &params, &message) && QueryCount(sql, params) > 0) {
+    if (!inUseTest(&sql, &params, &message))
+        sql.clear();
+    if (!sql.isEmpty() && QueryCount(sql, params) > 0) {
         Messages::show(message);
         return;
     }
     if (!Messages::confirmTitled(QStringLiteral("删除"), QStringLiteral("确实删除该数据？")))
         return;
-    Audit::removeRecord(*m_list); // with its row in the audit log, in one transaction
+    // Asked again where it counts: another copy may have saved an order for it while the question was
+    // open. On a server the row is locked first, so no save can take it up between the test and the delete.
+    Audit::removeRecord(*m_list, [&] {
+        if (sql.isEmpty())
+            return true;
+        bool ok = false;
+        QueryValue(QStringLiteral("SELECT ID FROM %1 WHERE ID=?").arg(m_list->table()) + Store::lockRowsClause(),
+            { m_list->value(QStringLiteral("ID")) }, &ok);
+        const int uses = ok ? QueryCount(sql, params) : -1;
+        if (uses > 0)
+            Messages::show(message);
+        return uses == 0; // a failed count was shown
+    });
 }
 
 bool RecordEditor::checkRequired()
@@ -470,10 +484,50 @@ bool RecordEditor::saveRecord()
 {
     if (!Rights::check(Rights::Action::ChangeData))
         return false;
-    if (!m_list->post()) {
+    const QString field = issuedCodeField();
+    if (field.isEmpty() || m_list->state() != DataSet::State::Insert) {
+        if (!m_list->post()) {
+            Messages::show(invalidMessage());
+            return false;
+        }
+        return true;
+    }
+    // A new record: its code, given at 新增, may have been taken by another copy since.
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        Messages::show(QStringLiteral("保存失败：") + tx.lastError());
+        return false;
+    }
+    const QString table = m_list->table();
+    QString error;
+    // On a server the codes of a table are given one at a time, so the next writer sees this one.
+    if (!Store::lockKey(table + QLatin1Char('.') + field, &error)) {
+        Messages::show(QStringLiteral("保存失败：") + error);
+        return false;
+    }
+    const QVariant shown = m_list->value(field);
+    bool ok = false;
+    const QVariant other = QueryValue(QStringLiteral("SELECT ID FROM %1 WHERE %2=?").arg(table, field), { shown }, &ok);
+    if (!ok)
+        return false;
+    QString next;
+    if (other.isValid()) {
+        next = nextCode();
+        if (next.isEmpty())
+            return false; // shown
+        m_list->setValue(field, next);
+    }
+    if (!m_list->writeRecord()) {
         Messages::show(invalidMessage());
         return false;
     }
+    if (!tx.commit()) {
+        Messages::show(QStringLiteral("保存失败：") + tx.lastError());
+        return false;
+    }
+    m_list->finishPost();
+    if (!next.isEmpty())
+        Messages::show(QStringLiteral("编号 %1 已被另一台电脑使用，已按新编号 %2 保存").arg(shown.toString(), next));
     return true;
 }
 

@@ -104,10 +104,15 @@ protected:
     // Hooks of the screens.
     virtual QWidget* firstEditor() const;
     virtual void afterAppend() { }
-    // The in-use test before deleting: statement, its parameters and the message when in use.
+    // The in-use test before deleting: statement, its parameters and the message when in use. It is
+    // asked again inside the delete's transaction.
     virtual bool inUseTest(QString* sql, QVariantList* params, QString* message) const;
     // Who may delete here: master data is the owner's; a screen of documents says otherwise.
     virtual Rights::Action deleteAction() const { return Rights::Action::DeleteMasterData; }
+    // The code field a new record is given at 新增, and the next code of it. When another copy saved a
+    // record with the same code meanwhile, the save takes the next one and says so. Empty: none.
+    virtual QString issuedCodeField() const { return {}; }
+    virtual QString nextCode() const { return {}; }
     // Required fields, then the write; false leaves the record in edit with the user's input.
     virtual bool checkRequired();
     virtual bool saveRecord();

@@ -34,6 +34,13 @@ QVariant qty(const char* text)
 
 const QVariant none;
 
+// The customers and items the orders of these tests name: a save checks that they exist.
+void seedMasterData()
+{
+    sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '甲'), ('00002', '乙')");
+    sqlExec("INSERT INTO XM (XMBH, XMMC) VALUES ('A', 'A'), ('B', 'B')");
+}
+
 // A header in insert and an order's cached lines, as the editor holds them.
 struct Order {
     DataSet header;
@@ -238,6 +245,7 @@ private slots:
     {
         MessageRecorder rec;
         TempDatabase db;
+        seedMasterData();
         Order o;
         o.open("WX_202101290001");
         QVERIFY(o.header.append());
@@ -248,20 +256,20 @@ private slots:
         o.addLine("WX_202101290001", "B", 1, "80");
         o.header.setValue("HJJE", CalcOrderTotal(o.lines)->toVariant());
 
-        // Another copy of the program saved an order with this number meanwhile.
-        sqlExec("INSERT INTO WX (ZDBH, KHBH) VALUES ('WX_202101290001', '00009')");
+        // The store refuses the header (a full disk, a broken file).
+        sqlRefuse("refuse_wx", "WX", "INSERT", "no header");
         SaveResult saved = SaveOrder(o.header, o.lines);
         QVERIFY(!saved);
         QCOMPARE(saved.error, SaveResult::Error::Failed);
-        QVERIFY(saved.message.contains("UNIQUE", Qt::CaseInsensitive));
+        QVERIFY(saved.message.contains("no header"));
         QCOMPARE(o.header.state(), State::Insert);
         QCOMPARE(o.header.text("BZ"), QString("客户's 备注"));
         QVERIFY(o.lines.hasPendingUpdates());
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
-        QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
+        sqlDropRefusal("refuse_wx", "WX");
 
         // The line batch fails after the header was written: the header goes too.
-        sqlExec("DELETE FROM WX");
         sqlRefuse("refuse_b", "WXL", "INSERT", "no B", "NEW.XMBH='B'");
         saved = SaveOrder(o.header, o.lines);
         QVERIFY(!saved);
@@ -298,6 +306,7 @@ private slots:
         // after its page was dropped.
         MessageRecorder rec;
         TempDatabase db;
+        seedMasterData();
         sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
                 "INSERT INTO WX (ZDBH, KHBH, SKZT) SELECT 'WX_20210128' || " + sqlPadded("i", 4) + ", '00001', '1' FROM n");
         Order o;
@@ -381,8 +390,10 @@ private slots:
         // A customer insert that fails leaves no vehicle behind.
         gCPHM = "沪C1";
         clbh.clear();
+        sqlRefuse("no_kh", "KH", "INSERT", "no");
         QVERIFY(!InsertQuickCustomer(&clbh));
         QVERIFY(rec.takeOne().startsWith("出错"));
+        sqlDropRefusal("no_kh", "KH");
         QVERIFY(clbh.isEmpty());
         QCOMPARE(QueryCount("SELECT * FROM CL WHERE CPHM='沪C1'"), 0);
         // And a failing vehicle insert takes the customer back.

@@ -180,6 +180,31 @@ void TempDatabase::dropServerDatabase(const QString& name)
     q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
 
+bool TempDatabase::openLocation(const QString& location, QString* error)
+{
+    return onServer() ? Store::openServer(server(location), error) : Store::openDatabase(location, error);
+}
+
+QSqlDatabase TempDatabase::openSide(const QString& location, const QString& connection, int busyTimeoutMs)
+{
+    QSqlDatabase db;
+    if (onServer()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        const Store::ServerSettings s = server(location);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setDatabaseName(s.name);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(location);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    }
+    if (!db.open())
+        fail(QStringLiteral("cannot open a second connection: %1").arg(db.lastError().text()));
+    return db;
+}
+
 TempDatabase::TempDatabase()
 {
     Store::setBusyTimeoutMs(200);
@@ -214,6 +239,8 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < 9)
+        out << QStringLiteral("ALTER TABLE WX DROP COLUMN BBH");
     if (version < 7)
         out << QStringLiteral("DROP TABLE WXLJS") << QStringLiteral("DROP TABLE TCGZ")
             << QStringLiteral("DROP INDEX IX_WX_SKZT") << QStringLiteral("DROP INDEX IX_WX_ZDRQ_CLBH");

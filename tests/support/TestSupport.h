@@ -7,6 +7,7 @@
 #include "core/Money.h"
 #include "store/Database.h"
 
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,14 @@ public:
     // The server of this run's cluster (with the database name given), for a second connection.
     static Store::ServerSettings server(const QString& name = QString());
     QString serverName() const { return m_serverName; }
+    // Where this database is, as another copy of the program is told: the file, or the server database.
+    QString location() const { return m_serverName.isEmpty() ? path() : m_serverName; }
+    // Opens `location` as the program's shared connection, as another copy of the program on another
+    // PC would (in a child process); on the run's engine.
+    static bool openLocation(const QString& location, QString* error);
+    // A connection of its own to `location`, named `connection`, on the calling thread; the caller
+    // removes it. Stands for another copy of the program writing at the same time.
+    static QSqlDatabase openSide(const QString& location, const QString& connection, int busyTimeoutMs = 5000);
     // A new empty database on the run's server; its name. Dropped by dropServerDatabase.
     static QString createServerDatabase(QString* error);
     static void dropServerDatabase(const QString& name);

@@ -159,14 +159,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTest::mouseClick(w->BtnLast, Qt::LeftButton);
         QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
-        // Another copy of the program took the issued code meanwhile.
-        const QString nameCol = s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM";
-        sqlExec(
-            QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('00003', 'other')").arg(s.table, s.codeColumn, nameCol));
+        // The store refuses the new row (a full disk, a broken file).
+        sqlRefuse("refuse_new", s.table, "INSERT", "refused");
         auto* nameEdit = w->findChild<QLineEdit*>(s.nameEditor);
         typeText(nameEdit, "新的");
         QTest::mouseClick(w->BtnSave, Qt::LeftButton);
         QCOMPARE(rec.takeOne(), QString("录入的资料有重复或无效,请检查!"));
+        sqlDropRefusal("refuse_new", s.table);
         QCOMPARE(w->list()->state(), DataSet::State::Insert);
         QCOMPARE(nameEdit->text(), QString("新的"));
 
@@ -212,6 +211,67 @@ private slots:
         QCOMPARE(w->list()->rowCount(), 1);
         QCOMPARE(w->list()->currentRow(), 0);
         QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(s.table)).toInt(), 1);
+    }
+
+    // Another copy of the program works on the same list meanwhile.
+    void whatAnotherCopyDidMeanwhile_data() { screens_data(); }
+    void whatAnotherCopyDidMeanwhile()
+    {
+        QFETCH(QString, name);
+        MessageRecorder rec;
+        TempDatabase db;
+        const Screen s = screen(name);
+        seed(s, 2);
+        std::unique_ptr<RecordEditor> w(s.make());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+        // It puts the first row to use while the delete question is open: the delete is refused.
+        class UseWhileAsked final : public Messages::Sink
+        {
+        public:
+            UseWhileAsked(MessageRecorder& rec, QString sql)
+                : m_rec(rec)
+                , m_sql(std::move(sql))
+                , m_before(Messages::sink())
+            {
+                Messages::setSink(this);
+            }
+            ~UseWhileAsked() override { Messages::setSink(m_before); }
+            void show(const QString& title, const QString& text) override { m_rec.show(title, text); }
+            bool confirm(const QString& title, const QString& text) override
+            {
+                sqlExec(m_sql);
+                return m_rec.confirm(title, text);
+            }
+
+        private:
+            MessageRecorder& m_rec;
+            QString m_sql;
+            Messages::Sink* m_before;
+        };
+        {
+            UseWhileAsked other(rec, s.inUseInsert);
+            rec.answer(true);
+            QTest::mouseClick(w->BtnDelete, Qt::LeftButton);
+        }
+        QCOMPARE(rec.take(), QStringList({ "确实删除该数据？", s.inUseMessage }));
+        QCOMPARE(w->list()->rowCount(), 2);
+        QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(s.table)).toInt(), 2);
+
+        // It saves a new row under the code this one was given at 新增: this one takes the next code.
+        QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
+        const QString nameCol = s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM";
+        sqlExec(
+            QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('00003', 'other')").arg(s.table, s.codeColumn, nameCol));
+        typeText(w->findChild<QLineEdit*>(s.nameEditor), "新的");
+        QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+        QCOMPARE(rec.takeOne(), QString("编号 00003 已被另一台电脑使用，已按新编号 00004 保存"));
+        QCOMPARE(w->list()->state(), DataSet::State::Browse);
+        QCOMPARE(w->list()->text(s.codeColumn), QString("00004"));
+        QCOMPARE(sqlValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3='00004'").arg(nameCol, s.table, s.codeColumn))
+                     .toString(),
+            QString("新的"));
     }
 
     void gridFollowsTheCurrentRecordOnALongList()

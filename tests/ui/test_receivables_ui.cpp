@@ -568,7 +568,8 @@ private slots:
     {
         MessageRecorder rec;
         QVERIFY(Receivables::collect({ E, M("150.40"), M("0"), M("100.30"), "00002" }));
-        QVERIFY(Receivables::repay({ E, M("50.10"), M("30"), M("20.10"), "00009" })); // no such method
+        QVERIFY(Receivables::repay({ E, M("50.10"), M("30"), M("20.10"), "00001" }));
+        sqlExec("UPDATE SK SET FKBH='00009' WHERE SKLB='2'"); // a method no longer there
         TfrmSKGL w(*m_dm);
         w.qryWX->moveTo(rowOf(w.qryWX, E));
         bool checked = false;
