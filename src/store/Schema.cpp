@@ -774,7 +774,10 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
     const auto addMissingColumns = [&](const auto& added) {
         for (const AddedColumn& a : added) {
             const Table* t = table(QLatin1String(a.table));
-            if (db.record(QLatin1String(a.table)).contains(QLatin1String(a.column)))
+            // The server keeps unquoted names in lower case.
+            const QSqlRecord stored = db.record(onServer(db) ? QString::fromLatin1(a.table).toLower()
+                                                             : QString::fromLatin1(a.table));
+            if (stored.contains(QLatin1String(a.column)) || stored.contains(QString::fromLatin1(a.column).toLower()))
                 continue;
             for (const Column& c : t->columns)
                 if (qstrcmp(c.name, a.column) == 0

@@ -339,7 +339,8 @@ private slots:
         // Back to the shape of version 3, with a vehicle in it.
         for (const char* sql : { "DROP TABLE TXJL", "DROP INDEX IX_CL_XCBY", "DROP INDEX IX_CL_NJSJ",
                  "DROP INDEX IX_CL_CXDQ", "ALTER TABLE CL DROP COLUMN XCBYLC", "ALTER TABLE WX DROP COLUMN JCLC",
-                 "ALTER TABLE WX DROP COLUMN XCBY", "ALTER TABLE WX DROP COLUMN XCBYLC", "PRAGMA user_version = 3" })
+                 "ALTER TABLE WX DROP COLUMN XCBY", "ALTER TABLE WX DROP COLUMN XCBYLC", "ALTER TABLE WX DROP COLUMN BBH",
+                 "PRAGMA user_version = 3" })
             sqlExec(sql);
         sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM, XCBY) VALUES ('00001', '00001', 'A1', '2026-12-20')");
         Store::closeDatabase();

@@ -182,7 +182,7 @@ private slots:
                  "DROP INDEX IX_XM_XMLX", "ALTER TABLE XM DROP COLUMN CBJ", "ALTER TABLE XM DROP COLUMN KCSL",
                  "ALTER TABLE XM DROP COLUMN AQKC", "ALTER TABLE XM DROP COLUMN PP", "ALTER TABLE XM DROP COLUMN ZLLB",
                  "ALTER TABLE XM DROP COLUMN HW", "ALTER TABLE WXL DROP COLUMN CBJ",
-                 "UPDATE VARNEL_SCHEMA SET VERSION = 5" })
+                 "ALTER TABLE WX DROP COLUMN BBH", "UPDATE VARNEL_SCHEMA SET VERSION = 5" })
             sqlExec(sql);
         sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '滤清器', '00001', '配件')");
         Store::closeDatabase();
