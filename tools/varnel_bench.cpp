@@ -27,6 +27,7 @@
 #include "reports/uZLBB.h"
 #include "ui/GridExport.h"
 #include "store/Database.h"
+#include "store/Migrate.h"
 #include "tools/ShopGenerator.h"
 #include "ui/uDataM.h"
 
@@ -45,6 +46,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
@@ -67,6 +69,7 @@ QString g_source; // the generated shop, never written
 QString g_appDir; // a folder laid out like the program's: Data/DB.db (a copy), Skin, Dev, Rep
 QString g_exe; // this program, for the start-up and memory probes
 sqlite3* g_raw = nullptr;
+QString g_serverUrl; // --server: the program is measured on this PostgreSQL database, a copy of the shop
 QDate g_today; // the shop's last day: the clock stands on it
 
 QString dbFile()
@@ -180,7 +183,8 @@ double rawRun(const QString& sql, const QVariantList& params = {}, qint64* rows 
     QElapsedTimer t;
     t.start();
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
+    // A statement the program sent to the server, as SQLite takes it.
+    const QByteArray text = QString(sql).replace(QLatin1String(" ILIKE "), QLatin1String(" LIKE ")).toUtf8();
     if (sqlite3_prepare_v2(g_raw, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
         fprintf(stderr, "raw: %s\n%s\n", sqlite3_errmsg(g_raw), text.constData());
         return -1;
@@ -554,6 +558,8 @@ void orderSave(benchmark::State& st)
     // Enough on the shelf for every iteration, booked as a stocktake would, so no save stops to ask.
     for (const QString& item : items) {
         const qint64 onHand = rawValue(QStringLiteral("SELECT COALESCE(KCSL,0) FROM XM WHERE XMBH=?"), { item }).toLongLong();
+        if (!g_serverUrl.isEmpty()) // the program's shelf is on the server
+            ExecSql(QStringLiteral("UPDATE XM SET KCSL=? WHERE XMBH=?"), { onHand + 100000, item });
         rawWrite({ { QStringLiteral("UPDATE XM SET KCSL=? WHERE XMBH=?"), { onHand + 100000, item } },
             { QStringLiteral("INSERT INTO KCLS (XMBH, LSRQ, LSSJ, LX, DJBH, DJID, SL, QCSL, QMSL, DJ) VALUES (?, ?, ?, "
                              "'5', 'PD_bench', 0, 100000, ?, ?, NULL)"),
@@ -1415,15 +1421,40 @@ void registerAll()
         50);
 }
 
-void printSummary(const QString& file)
+// The program's figure of each measurement in a summary table written before (the SQLite run).
+QHash<QString, QString> programFigures(const QString& file)
+{
+    QHash<QString, QString> out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList cells = line.split(QLatin1Char('|'));
+        if (cells.size() > 3)
+            out.insert(cells.at(1).trimmed(), cells.at(2).trimmed());
+    }
+    return out;
+}
+
+void printSummary(const QString& file, const QString& sqliteFile = QString())
 {
     QString table;
     QTextStream out(&table);
-    out << "\n| Measurement | Program | Raw SQLite | Ratio | Peak memory | Target | Met |\n"
-        << "|---|---:|---:|---:|---:|---|---|\n";
+    // On the server, side by side with the program on SQLite as the last SQLite run measured it.
+    const bool server = !sqliteFile.isEmpty();
+    const QHash<QString, QString> onSqlite = server ? programFigures(sqliteFile) : QHash<QString, QString>();
+    if (server)
+        out << "\n| Measurement | Program on PostgreSQL | Program on SQLite | Raw SQLite | Ratio to raw | Peak memory | "
+               "Target | Met |\n|---|---:|---:|---:|---:|---:|---|---|\n";
+    else
+        out << "\n| Measurement | Program | Raw SQLite | Ratio | Peak memory | Target | Met |\n"
+            << "|---|---:|---:|---:|---:|---|---|\n";
     auto ms = [](double v) { return v < 0 ? QStringLiteral("–") : QString::number(v, 'f', v < 10 ? 2 : 1) + " ms"; };
     for (const Row& r : g_rows) {
-        out << "| " << r.name << " | " << ms(r.program) << " | " << ms(r.raw) << " | "
+        out << "| " << r.name << " | " << ms(r.program) << " | ";
+        if (server)
+            out << onSqlite.value(r.name, QStringLiteral("–")) << " | ";
+        out << ms(r.raw) << " | "
             << (r.raw > 0 && r.program >= 0 ? QString::number(r.program / r.raw, 'f', 2) : QStringLiteral("–")) << " | "
             << (r.peak > 0 ? QString::number(r.peak, 'f', 0) + " MB" : QStringLiteral("–")) << " | " << r.target
             << " | " << r.verdict << " |\n";
@@ -1490,10 +1521,38 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--server") == 0)
+            g_serverUrl = QString::fromLocal8Bit(argv[i + 1]);
     QString error;
     if (!prepareWorkFolder(buildDir, &error)) {
         err << error << '\n';
         return 1;
+    }
+    if (!g_serverUrl.isEmpty()) {
+        // The same shop copied into the (empty) server database; the program is told to use it. The raw
+        // figures stay those of SQLite, on the file copy.
+        Store::Endpoint from;
+        from.file = dbFile();
+        Store::Endpoint to;
+        if (!Store::parseEndpoint(g_serverUrl, &to, &error) || !to.server) {
+            err << "--server wants postgresql://user@host:port/name: " << error << '\n';
+            return 1;
+        }
+        err << "Copying the shop to " << to.description() << "...\n";
+        err.flush();
+        if (!Store::migrate(from, to, nullptr, &error)) {
+            err << "Copy failed: " << error << '\n';
+            return 1;
+        }
+        QSettings ini(g_appDir + QStringLiteral("KVSet.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("DB/Engine"), QStringLiteral("PostgreSQL"));
+        ini.setValue(QStringLiteral("DB/Host"), to.serverSettings.host);
+        ini.setValue(QStringLiteral("DB/Port"), to.serverSettings.port);
+        ini.setValue(QStringLiteral("DB/Name"), to.serverSettings.name);
+        ini.setValue(QStringLiteral("DB/User"), to.serverSettings.user);
+        ini.sync();
+        benchmark::AddCustomContext("engine", "PostgreSQL");
     }
 
     Messages::setSink(&g_sink);
@@ -1527,8 +1586,10 @@ int main(int argc, char** argv)
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printSummary(buildDir + QStringLiteral("/bench/results.md"));
-    QTextStream(stderr) << "The table is also in " << buildDir << "/bench/results.md\n";
+    const QString results = buildDir
+        + (g_serverUrl.isEmpty() ? QStringLiteral("/bench/results.md") : QStringLiteral("/bench/results-postgresql.md"));
+    printSummary(results, g_serverUrl.isEmpty() ? QString() : buildDir + QStringLiteral("/bench/results.md"));
+    QTextStream(stderr) << "The table is also in " << results << '\n';
 
     delete g_skgl;
     g_skgl = nullptr;
