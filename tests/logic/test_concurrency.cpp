@@ -58,9 +58,10 @@ struct Editor {
             return false;
         lines.setValue("ZDBH", header.value("ZDBH"));
         lines.setValue("XMBH", item);
-        lines.setValue("SL", sl);
+        const QVariant quantity = Quantity::fromUnits(sl).toVariant();
+        lines.setValue("SL", quantity);
         lines.setValue("DJ", dj.toVariant());
-        lines.setValue("JE", CalcLineAmount(sl, dj.toVariant()).value.toVariant());
+        lines.setValue("JE", CalcLineAmount(quantity, dj.toVariant()).value.toVariant());
         if (!who.isEmpty())
             lines.setValue("FWRY", who);
         if (!lines.post())
@@ -79,8 +80,8 @@ void seed()
     sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, CLBH, HJJE, SKZT) VALUES "
             "('WX_202101290001', '2021-01-29', '00001', '00001', 1000000, '1'), "
             "('WX_202101290002', '2021-01-29', '00001', '00001', 500000, '1')");
-    sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202101290001', 'A', 1, 1000000, 1000000), "
-            "('WX_202101290002', 'B', 1, 500000, 500000)");
+    sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202101290001', 'A', 100, 1000000, 1000000), "
+            "('WX_202101290002', 'B', 100, 500000, 500000)");
 }
 
 // Runs statements on a connection of its own, as the other copy of the program.
@@ -199,7 +200,7 @@ private slots:
         seed();
         const Receivables::Collection shown { "WX_202101290001", M("100"), M("0"), M("100"), "00001" };
         otherCopy(db.location(),
-            { "INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202101290001', 'B', 1, 300000, 300000)",
+            { "INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202101290001', 'B', 100, 300000, 300000)",
                 "UPDATE WX SET HJJE=1300000 WHERE ZDBH='WX_202101290001'" });
         QVERIFY(!Receivables::collect(shown));
         QVERIFY(rec.takeOne().contains("合计金额已由 100 变为 130"));

@@ -55,7 +55,7 @@ bool newOrder(QString* zdbh = nullptr)
         lines.append();
         lines.setValue("ZDBH", header.value("ZDBH"));
         lines.setValue("XMBH", i % 2 ? "A" : "B");
-        const int sl = 1 + int(rnd().bounded(3));
+        const QVariant sl = Quantity::fromUnits(1 + int(rnd().bounded(3))).toVariant();
         const Money dj = Money::fromRaw(qint64(rnd().bounded(1, 5000)) * 100);
         lines.setValue("SL", sl);
         lines.setValue("DJ", dj.toVariant());
@@ -96,7 +96,7 @@ void editOrder()
         lines.append();
         lines.setValue("ZDBH", zdbh);
         lines.setValue("XMBH", "A");
-        lines.setValue("SL", 1);
+        lines.setValue("SL", Quantity::fromUnits(1).toVariant());
         lines.setValue("DJ", Money::fromRaw(123400).toVariant());
         lines.setValue("JE", Money::fromRaw(123400).toVariant());
         lines.post();
