@@ -21,6 +21,7 @@ enum class Action {
     ViewAuditLog,
     WriteOffBadDebt,
     ReverseReceipt, // 红冲
+    RefundCard, // paying back what is left on a member card
     DeleteMasterData, // employees, units, payment methods, items, customers, vehicles
     RestoreBackup,
     ChangeData, // add, change and delete orders, collect, repay, edit master data

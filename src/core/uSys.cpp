@@ -13,7 +13,7 @@
 #include <QSqlQuery>
 #include <cmath>
 
-QString gZDBH, gFKBH, gSKZT, gKHBH;
+QString gZDBH, gFKBH, gSKZT, gKHBH, gHYKH;
 QString gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ;
 QString gCPHM, gCJH, gQCXH, gDPH, gFDJH;
 double gXSLC = 0;

@@ -12,6 +12,7 @@ class DataSet;
 // ---- Hand-over variables: a screen passes input to the dialog it opens, the dialog its result back.
 extern QString gZDBH; // repair order being worked on; empty: all orders
 extern QString gFKBH; // payment method chosen in a collection or repayment
+extern QString gHYKH; // member card paying a collection, when the method is the card's
 extern QString gSKZT; // new order status after a collection
 extern QString gKHBH; // a customer code
 extern QString gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ; // new customer of the quick entry

@@ -1,5 +1,6 @@
 #include "orders/OrderLogic.h"
 
+#include "cards/CardLogic.h"
 #include "core/Audit.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
@@ -363,6 +364,10 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry
     lines.setUnwrittenFields({ QStringLiteral("CBJ") });
     if (!lines.applyUpdates())
         return fail(lines.lastError());
+    // Count cards named on the lines are used, or given back, with the order.
+    QString cardWhy;
+    if (!Cards::syncOrderRedemptions(header.text(QStringLiteral("ZDBH")), &cardWhy))
+        return fail(cardWhy.isEmpty() ? QStringLiteral("会员卡抵扣未完成") : cardWhy);
     if (!Stock::issueOrder(header.text(QStringLiteral("ZDBH")), belowZero))
         return { SaveResult::Error::Told, QString(), {} };
     if (!tx.commit())
@@ -426,6 +431,13 @@ bool DeleteOrder(DataSet& header)
     const QString refused = CheckOrderDeletable(zdbh);
     if (!refused.isEmpty()) {
         Messages::show(refused);
+        return false;
+    }
+    // What the order's lines took from count cards goes back to them.
+    QString cardWhy;
+    if (!Cards::giveBackDocument(zdbh, &cardWhy)) {
+        if (!cardWhy.isEmpty())
+            Messages::show(cardWhy);
         return false;
     }
     // Its parts go back into stock with it.

@@ -288,6 +288,9 @@ void TfrmWX::setUpGrid()
         if (cost >= 0)
             lines->setColumnHidden(cost, true);
         hideMoneyColumns(lines, qryWXL);
+        // The member card a line is redeemed with has no place in the grid yet.
+        if (const int card = qryWXL->fieldIndex(QStringLiteral("HYKH")); card >= 0)
+            lines->setColumnHidden(card, true);
         m_gridArranged = true;
         updateFooter();
     };

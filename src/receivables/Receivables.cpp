@@ -1,5 +1,6 @@
 #include "receivables/Receivables.h"
 
+#include "cards/CardLogic.h"
 #include "core/Audit.h"
 #include "core/Clock.h"
 #include "core/Codes.h"
@@ -251,7 +252,7 @@ Money debtAfter(const Repayment& r)
     return r.balance - r.hkje - r.hzje;
 }
 
-bool collect(const Collection& c, QString* receiptNo)
+bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
 {
     if (!Rights::check(Rights::Action::ChangeData))
         return false;
@@ -290,14 +291,28 @@ bool collect(const Collection& c, QString* receiptNo)
     if (!methodExists(c.fkbh))
         return false;
 
+    // Paid from a member card: the card is debited under the receipt's number before anything else.
+    QString cardReceipt;
+    if (Cards::isCardMethod(c.fkbh)) {
+        cardReceipt
+            = CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"));
+        QString why = cardNo.trimmed().isEmpty() ? QStringLiteral("用会员卡付款，请输入会员卡号") : QString();
+        if (cardReceipt.isEmpty() || !why.isEmpty() || !Cards::payReceipt(cardNo, c.ssje, cardReceipt, &why)) {
+            if (!why.isEmpty())
+                Messages::show(why);
+            return false;
+        }
+    }
+
     QString name;
     const bool written
         = ExecSql(QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=?, BBH=COALESCE(BBH,0)+1 WHERE ZDBH=?"),
               { c.ysje.toVariant(), c.yhje.toVariant(), c.ssje.toVariant(), qkje.toVariant(), statusAfter(c), c.zdbh })
         && methodName(c.fkbh, &name);
-    const QString number = written
-        ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"))
-        : QString();
+    const QString number = !written ? QString()
+        : !cardReceipt.isEmpty()
+        ? cardReceipt
+        : CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"));
     if (number.isEmpty()
         || !insertReceipt(number, c.zdbh, c.ssje, qkje, QVariant(), c.fkbh, ReceiptKind::Collection,
             collectionMemo(name, c.ssje, qkje))
@@ -480,6 +495,13 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
             { number, DateText(Clock::today()), zdbh, (-sk).toVariant(), (-qk).toVariant(),
                 hzStored.isNull() ? QVariant() : (-hz).toVariant(), receipt.value(QStringLiteral("FKBH")),
                 ReceiptKind::Reversal, DateTimeText(Clock::now()), why, skbh });
+    // What the receipt took from a member card goes back to it.
+    QString cardWhy;
+    if (done && !Cards::giveBackDocument(skbh, &cardWhy)) {
+        if (!cardWhy.isEmpty())
+            Messages::show(cardWhy);
+        done = false;
+    }
     DataSet after;
     done = done && OpenQuery(after, QStringLiteral("SELECT SKZT, YSJE, SSJE, QKJE, HZJE FROM WX WHERE ZDBH=?"), { zdbh })
         && Audit::record(QString::fromUtf8(Audit::Reversal), skbh,

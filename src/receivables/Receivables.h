@@ -80,8 +80,9 @@ inline Money shownTotal(const Collection& c)
 // Writes the order's amounts and status and its "SK" receipt in one transaction. Only an order
 // still uncollected and at the total the dialog showed is collected, and only figures checkCollection accepts (else its message is
 // shown). On failure everything is rolled back, the cause was shown and false is returned.
-// `receiptNo` receives the number of the receipt written.
-bool collect(const Collection& c, QString* receiptNo = nullptr);
+// `receiptNo` receives the number of the receipt written. Paid with the member-card method, the card
+// `cardNo` is debited in the same transaction; a card that cannot pay refuses the whole collection.
+bool collect(const Collection& c, QString* receiptNo = nullptr, const QString& cardNo = QString());
 
 struct Repayment {
     QString zdbh;

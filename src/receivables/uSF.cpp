@@ -6,6 +6,10 @@
 #include "core/uSys.h"
 #include "ui/MoneyEdit.h"
 #include "receivables/Receivables.h"
+#include "cards/CardLogic.h"
+#include "core/Clock.h"
+
+#include <QLineEdit>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +53,12 @@ TfrmSF::TfrmSF(QWidget* parent)
     lblFKFS = makeCaption("付款方式", "lblFKFS", this);
     cbbFKSBH = new QComboBox(this);
     cbbFKSBH->setObjectName(QStringLiteral("cbbFKSBH"));
+    lblHYKH = makeCaption("会员卡号", "lblHYKH", this);
+    dtHYKH = new QLineEdit(this);
+    dtHYKH->setObjectName(QStringLiteral("dtHYKH"));
+    lblHYYE = new QLabel(this);
+    lblHYYE->setObjectName(QStringLiteral("lblHYYE"));
+    lblHYYE->setStyleSheet(QStringLiteral("color: #1f4fbf;"));
     chSK = new QCheckBox(QStringLiteral("打印"), this);
     chSK->setObjectName(QStringLiteral("chSK"));
     btnQD = new QPushButton(QStringLiteral("确定"), this);
@@ -85,6 +95,9 @@ TfrmSF::TfrmSF(QWidget* parent)
     grid->addWidget(dtZLJE, 3, 1);
     grid->addWidget(lblFKFS, 4, 0);
     grid->addWidget(cbbFKSBH, 4, 1);
+    grid->addWidget(lblHYKH, 5, 0);
+    grid->addWidget(dtHYKH, 5, 1);
+    grid->addWidget(lblHYYE, 5, 2, 1, 2);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(chSK);
@@ -103,7 +116,8 @@ TfrmSF::TfrmSF(QWidget* parent)
     setTabOrder(dtSSJE, dtSYJE);
     setTabOrder(dtSYJE, dtZLJE);
     setTabOrder(dtZLJE, cbbFKSBH);
-    setTabOrder(cbbFKSBH, btnQD);
+    setTabOrder(cbbFKSBH, dtHYKH);
+    setTabOrder(dtHYKH, btnQD);
     setTabOrder(btnQD, btnQX);
     setTabOrder(btnQX, chSK);
 
@@ -111,11 +125,14 @@ TfrmSF::TfrmSF(QWidget* parent)
     connect(dtYHJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtYHJEKeyUp);
     connect(dtSSJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtSSJEKeyUp);
     connect(dtSYJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtSYJEKeyUp);
+    connect(cbbFKSBH, &QComboBox::currentIndexChanged, this, &TfrmSF::cbbFKSBHChange);
+    connect(dtHYKH, &QLineEdit::editingFinished, this, &TfrmSF::dtHYKHExit);
     connect(btnQD, &QPushButton::clicked, this, &TfrmSF::btnQDClick);
     connect(btnQX, &QPushButton::clicked, this, &TfrmSF::btnQXClick);
 
     KeyFilter::install(this);
     FormCreate();
+    cbbFKSBHChange();
     dtSSJE->setFocus();
 }
 
@@ -176,11 +193,48 @@ void TfrmSF::dtSYJEKeyUp()
     dtZLJE->setValue(dtSYJE->value() - dtSSJE->value());
 }
 
+void TfrmSF::cbbFKSBHChange()
+{
+    const bool card = cbbFKSBH->currentIndex() >= 0 && Cards::isCardMethod(cbbFKSBH->currentData().toString());
+    lblHYKH->setVisible(card);
+    dtHYKH->setVisible(card);
+    lblHYYE->setVisible(card);
+}
+
+void TfrmSF::dtHYKHExit()
+{
+    // The card's balance beside it, and its discount on the order's services and parts.
+    const QString number = dtHYKH->text().trimmed();
+    if (number == m_cardShown)
+        return;
+    m_cardShown = number;
+    lblHYYE->clear();
+    if (number.isEmpty())
+        return;
+    Cards::Card card;
+    if (!Cards::readCard(number, &card))
+        return;
+    card.hykh = number;
+    const QString reason = Cards::unusableReason(card, Clock::today());
+    if (!reason.isEmpty()) {
+        lblHYYE->setText(reason);
+        return;
+    }
+    lblHYYE->setText(QStringLiteral("余额：%1元").arg(card.ye.toPlain()));
+    Money discount;
+    if (Cards::orderDiscount(card, gZDBH, &discount) && !discount.isZero()) {
+        dtYHJE->setValue(discount);
+        dtYHJEKeyUp();
+        showDebt();
+    }
+}
+
 void TfrmSF::btnQDClick()
 {
-    const Receivables::Collection c { gZDBH, dtYSJE->value(), dtYHJE->value(), dtSSJE->value(),
-        cbbFKSBH->currentIndex() >= 0 ? cbbFKSBH->currentData().toString() : QString() };
+    const QString fkbh = cbbFKSBH->currentIndex() >= 0 ? cbbFKSBH->currentData().toString() : QString();
+    const Receivables::Collection c { gZDBH, dtYSJE->value(), dtYHJE->value(), dtSSJE->value(), fkbh };
     gFKBH = c.fkbh;
+    gHYKH = dtHYKH->isHidden() ? QString() : dtHYKH->text().trimmed();
     gYSJE = c.ysje;
     gYHJE = c.yhje;
     gSSJE = c.ssje;

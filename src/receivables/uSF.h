@@ -7,6 +7,7 @@ class MoneyEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // Collecting payment on an uncollected order (gZDBH). On a valid 确定 the figures go back through
@@ -33,6 +34,9 @@ public:
     MoneyEdit* dtZLJE;
     QLabel* lblFKFS;
     QComboBox* cbbFKSBH;
+    QLabel* lblHYKH; // shown with the member-card method only
+    QLineEdit* dtHYKH;
+    QLabel* lblHYYE;
     QCheckBox* chSK;
     QPushButton* btnQD;
     QPushButton* btnQX;
@@ -45,6 +49,8 @@ public:
     void dtYHJEKeyUp();
     void dtSSJEKeyUp();
     void dtSYJEKeyUp();
+    void cbbFKSBHChange();
+    void dtHYKHExit();
     void btnQDClick();
     void btnQXClick();
     void FormClose();
@@ -53,4 +59,5 @@ public:
 
 private:
     void showDebt();
+    QString m_cardShown;
 };

@@ -385,7 +385,7 @@ void TfrmSKGL::btnSKClick()
         if (!gOK)
             return;
         const Receivables::Collection c { zdbh, gYSJE, gYHJE, gSSJE, gFKBH };
-        if (!Receivables::collect(c))
+        if (!Receivables::collect(c, nullptr, gHYKH))
             return;
         btnSSClick();
         selectOrder(zdbh);

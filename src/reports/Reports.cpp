@@ -213,6 +213,16 @@ bool takings(const QDate& from, const QDate& to, Period period, Table* out, QStr
         }
     }
 
+    // Money taken at the desk for member cards: issues and top-ups, less what refunds paid back.
+    DataSet cards;
+    if (!open(cards,
+            QStringLiteral("SELECT %1 AS K, SUM(COALESCE(SKJE,0)) FROM HYKLS WHERE LSRQ>=? AND LSRQ<=? GROUP BY 1")
+                .arg(keyExpr(QStringLiteral("LSRQ"), period)),
+            range, error))
+        return false;
+    for (int r = 0; r < cards.rowCount(); ++r)
+        add(cards.value(r, 0).toString(), QStringLiteral("CZJE"), rawOf(cards.value(r, 1)));
+
     QVector<qint64> total(width, 0);
     for (int i = 0; i < keys.size(); ++i) {
         QVector<QVariant> row(width);

@@ -29,7 +29,8 @@ const std::vector<Table> kTables = {
             { "XB", K::Text, "性别" }, { "ZW", K::Text, "职务" }, { "DH", K::Text, "电话" }, { "DZ", K::Text, "地址" },
             { "BZ", K::Text, "备注" }, { "ZT", K::Text, "状态" } } },
     { "FKFS", "付款方式",
-        { { "ID", K::Id, "ID" }, { "FKBH", K::Code, "付款方式编号" }, { "FKMC", K::Text, "付款方式" } } },
+        { { "ID", K::Id, "ID" }, { "FKBH", K::Code, "付款方式编号" }, { "FKMC", K::Text, "付款方式" },
+            { "HYK", K::Integer, "会员卡支付" } } },
     { "DW", "单位", { { "ID", K::Id, "ID" }, { "DWBH", K::Code, "单位编号" }, { "DWMC", K::Text, "单位名称" } } },
     { "XM", "收费项目",
         { { "ID", K::Id, "ID" }, { "XMBH", K::Text, "项目编号" }, { "XMMC", K::Text, "项目名称" },
@@ -60,7 +61,7 @@ const std::vector<Table> kTables = {
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "制单编号" }, { "XMBH", K::Text, "项目编号" },
             { "SL", K::Quantity, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
             { "ZKL", K::Rate, "折扣率" }, { "FWRY", K::Code, "服务人员" }, { "BZ", K::Text, "备注" },
-            { "CBJ", K::Money, "成本价" } } },
+            { "CBJ", K::Money, "成本价" }, { "HYKH", K::Text, "会员卡" } } },
     { "SK", "收款",
         { { "ID", K::Id, "ID" }, { "SKBH", K::DocNo, "收款编号" }, { "SKRQ", K::Date, "收款日期" },
             { "YDBH", K::DocNo, "维修编号" }, { "SK", K::Money, "收款金额" }, { "QK", K::Money, "欠款金额" },
@@ -119,6 +120,30 @@ const std::vector<Table> kTables = {
     { "WXLJS", "明细技师",
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "WXLID", K::Integer, "明细" },
             { "YGBH", K::Code, "技师" }, { "FE", K::Rate, "份额" } } },
+    // Member cards: types, cards, what is left on count cards, and the ledger every balance is the sum of.
+    { "KLX", "卡类型",
+        { { "ID", K::Id, "ID" }, { "KLXBH", K::Code, "卡类型编号" }, { "KLXMC", K::Text, "卡类型名称" },
+            { "KLB", K::Text, "卡类别" }, { "CZGZ", K::Text, "充值赠送" }, { "FWZK", K::Rate, "服务折扣" },
+            { "PJZK", K::Rate, "配件折扣" }, { "JG", K::Money, "售价" }, { "YXTS", K::Integer, "有效天数" },
+            { "BZ", K::Text, "备注" } } },
+    { "KLXXM", "卡类型项目",
+        { { "ID", K::Id, "ID" }, { "KLXBH", K::Code, "卡类型编号" }, { "XMBH", K::Text, "项目编号" },
+            { "CS", K::Integer, "次数" } } },
+    { "HYK", "会员卡",
+        { { "ID", K::Id, "ID" }, { "HYKH", K::Text, "卡号" }, { "KHBH", K::Code, "客户编号" },
+            { "KLXBH", K::Code, "卡类型" }, { "YE", K::Money, "余额" }, { "YXQ", K::Date, "有效期至" },
+            { "ZT", K::Text, "状态" }, { "FKRQ", K::Date, "发卡日期" }, { "YKH", K::Text, "原卡号" },
+            { "BZ", K::Text, "备注" } } },
+    { "HYKCS", "会员卡剩余次数",
+        { { "ID", K::Id, "ID" }, { "HYKH", K::Text, "卡号" }, { "XMBH", K::Text, "项目编号" },
+            { "SYCS", K::Integer, "剩余次数" } } },
+    { "HYKLS", "会员卡流水",
+        { { "ID", K::Id, "ID" }, { "LSBH", K::DocNo, "流水号" }, { "HYKH", K::Text, "卡号" },
+            { "LB", K::Text, "类别" }, { "LSRQ", K::Date, "日期" }, { "LSSJ", K::DateTime, "时间" },
+            { "XMBH", K::Text, "项目编号" }, { "JE", K::Money, "金额" }, { "QYE", K::Money, "变动前余额" },
+            { "HYE", K::Money, "变动后余额" }, { "CS", K::Integer, "次数" }, { "QCS", K::Integer, "变动前次数" },
+            { "HCS", K::Integer, "变动后次数" }, { "SKJE", K::Money, "收付金额" }, { "FKBH", K::Code, "付款方式" },
+            { "YDBH", K::Text, "源单号" }, { "BZ", K::Text, "备注" } } },
 };
 
 // Columns that version 4 added to existing tables (reminders and mileage), in table order.
@@ -134,6 +159,8 @@ const AddedColumn kAddedIn6[] = { { "XM", "CBJ" }, { "XM", "KCSL" }, { "XM", "AQ
     { "XM", "ZLLB" }, { "XM", "HW" }, { "WXL", "CBJ" } };
 // Version 9: the order's version, counted up by every write of it, so a save from a stale copy is refused.
 const AddedColumn kAddedIn9[] = { { "WX", "BBH" } };
+// Version 10: member cards; the card a line is redeemed with, the payment method that pays from a card.
+const AddedColumn kAddedInCards[] = { { "FKFS", "HYK" }, { "WXL", "HYKH" } };
 
 // Tables that came with a later version, created by its upgrade step.
 bool tableSince(const char* table, int version)
@@ -148,6 +175,10 @@ bool tableSince(const char* table, int version)
                 return true;
     if (version == 7)
         return qstrcmp(table, "TCGZ") == 0 || qstrcmp(table, "WXLJS") == 0;
+    if (version == 10)
+        for (const char* card : { "KLX", "KLXXM", "HYK", "HYKCS", "HYKLS" })
+            if (qstrcmp(table, card) == 0)
+                return true;
     return false;
 }
 
@@ -298,6 +329,23 @@ const Index kStockIndexes[] = {
     { "IX_KCLS_DJBH", "KCLS", "DJBH", false },
     { "IX_KCLS_LSRQ", "KCLS", "LSRQ", false },
     { "IX_XM_XMLX", "XM", "XMLX", false },
+};
+
+// Added with the member cards (version 10).
+const Index kCardIndexes[] = {
+    { "UX_KLX_KLXBH", "KLX", "KLXBH", true },
+    { "UX_KLXXM_KLXBH", "KLXXM", "KLXBH, XMBH", true },
+    { "UX_HYK_HYKH", "HYK", "HYKH", true },
+    { "IX_HYK_KHBH", "HYK", "KHBH", false },
+    { "IX_HYK_KLXBH", "HYK", "KLXBH", false },
+    { "IX_HYK_YXQ", "HYK", "YXQ", false },
+    { "UX_HYKCS_HYKH", "HYKCS", "HYKH, XMBH", true },
+    { "IX_HYKCS_XMBH", "HYKCS", "XMBH", false },
+    { "UX_HYKLS_LSBH", "HYKLS", "LSBH", true },
+    { "IX_HYKLS_HYKH", "HYKLS", "HYKH", false },
+    { "IX_HYKLS_LSRQ", "HYKLS", "LSRQ", false },
+    { "IX_HYKLS_YDBH", "HYKLS", "YDBH", false },
+    { "IX_WXL_HYKH", "WXL", "HYKH", false },
 };
 
 
@@ -488,6 +536,26 @@ QString indexSql(const Index& ix)
             QLatin1String(ix.columns));
 }
 
+// The payment method that pays from a member card.
+bool addCardMethod(QSqlDatabase db, QString* error)
+{
+    QSqlQuery q(db);
+    // A file that already has it keeps the one it has.
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM FKFS WHERE HYK=1")) || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (q.value(0).toInt() > 0)
+        return true;
+    if (!q.exec(QStringLiteral("SELECT MAX(FKBH) FROM FKFS")) || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const int next = q.value(0).isNull() ? 1 : q.value(0).toString().left(5).toInt() + 1;
+    return run(db, QStringLiteral("INSERT INTO FKFS (FKBH, FKMC, HYK) VALUES (?, '会员卡', 1)"),
+        { QStringLiteral("%1").arg(next, 5, 10, QLatin1Char('0')) }, error);
+}
+
 // Pinyin codes computed by the old GBK method are computed again for every character; a code that
 // differs from what the old method gave was typed by hand and stays.
 bool refreshPinyin(QSqlDatabase db, const QString& table, const QString& nameColumn, QString* error)
@@ -589,6 +657,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedIn6), std::end(kAddedIn6));
     if (version < 9)
         drop(std::begin(kAddedIn9), std::end(kAddedIn9));
+    if (version < 10)
+        drop(std::begin(kAddedInCards), std::end(kAddedInCards));
     return out;
 }
 
@@ -647,6 +717,8 @@ bool createSchema(QSqlDatabase db, QString* error)
         ok = ok && run(db, indexSql(ix), {}, error);
     for (const Index& ix : kStockIndexes)
         ok = ok && run(db, indexSql(ix), {}, error);
+    for (const Index& ix : kCardIndexes)
+        ok = ok && run(db, indexSql(ix), {}, error);
 
     for (const QString& sql : orderTotalsSql(db))
         ok = ok && run(db, sql, {}, error);
@@ -676,6 +748,7 @@ bool createSchema(QSqlDatabase db, QString* error)
         ok = ok
             && run(db, QStringLiteral("INSERT INTO FKFS (FKBH, FKMC) VALUES (?, ?)"),
                 { QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0')), QString::fromUtf8(m) }, error);
+    ok = ok && addCardMethod(db, error);
     ok = ok && run(db, setVersionSql(db, SchemaVersion), {}, error);
 
     if (!ok)
@@ -897,6 +970,25 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!step(9, [&] { return addMissingColumns(kAddedIn9); }))
             return false;
         version = 9;
+    }
+    if (version == 9) {
+        const bool ok = step(10, [&] {
+            // As the steps before: what a file already has of it is kept.
+            if (!addMissingColumns(kAddedInCards))
+                return false;
+            for (const Table& t : kTables)
+                if (tableSince(t.name, 10) && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kCardIndexes)
+                if (!run(db, indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return addCardMethod(db, error);
+        });
+        if (!ok)
+            return false;
+        version = 10;
     }
     if (version == SchemaVersion)
         return true;

@@ -35,7 +35,8 @@ struct Table {
 // 8: quantities of order lines (WXL.SL) in hundredths, selling prices (XM.SJ) in ten-thousandths like
 //    every amount: both take two decimals.
 // 9: the order's version (WX.BBH), counted up by every write of the order.
-constexpr int SchemaVersion = 9;
+// 10: member cards (KLX, KLXXM, HYK, HYKCS, HYKLS), WXL.HYKH, FKFS.HYK and the card payment method.
+constexpr int SchemaVersion = 10;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

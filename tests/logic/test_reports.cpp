@@ -1,4 +1,6 @@
 #include "TestSupport.h"
+#include "cards/CardLogic.h"
+#include "core/Clock.h"
 #include "reports/Commission.h"
 #include "reports/Margin.h"
 #include "reports/Reports.h"
@@ -79,7 +81,7 @@ private slots:
 
     void takingsAddUpOrdersAndReceiptsByDay()
     {
-        // Methods of a new file: 00001 现金, 00002 微信, 00003 支付宝, 00004 银行卡.
+        // Methods of a new file: 00001 现金, 00002 微信, 00003 支付宝, 00004 银行卡, 00005 会员卡.
         order("WX_202101280001", "2021-01-28", "00001", "3", "300", "20");
         order("WX_202101280002", "2021-01-28", "00001", "2", "500", nullptr, "100");
         order("WX_202101280003", "2021-01-28", "00002", "1", "80");
@@ -102,7 +104,7 @@ private slots:
             captions << c.caption;
         QCOMPARE(captions,
             (QStringList { "日期", "单数", "车辆数", "合计金额", "优惠金额", "现金", "微信", "支付宝", "银行卡",
-                "付款方式00009", "实收合计", "新增欠款", "还款", "坏账", "会员卡充值" }));
+                "会员卡", "付款方式00009", "实收合计", "新增欠款", "还款", "坏账", "会员卡充值" }));
         QCOMPARE(t.rows.size(), 4); // the quiet 31st included
         QCOMPARE(t.value(0, "QJ").toString(), QString("2021-01-28"));
         QCOMPARE(t.raw(0, "DS"), 3);
@@ -128,6 +130,26 @@ private slots:
         QCOMPARE(t.totalRaw("CLS"), 2);
         QCOMPARE(t.totalRaw("SSHJ"), M("640").raw());
         QCOMPARE(t.totalRaw("HKJE"), 0);
+        QCOMPARE(t.totalRaw("CZJE"), 0);
+    }
+
+    // Money taken for member cards counts on its day: a top-up with a bonus counts what was paid, a refund
+    // what was paid back.
+    void takingsCountCardMoney()
+    {
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+        sqlExec("INSERT INTO KLX (KLXBH, KLXMC, KLB, CZGZ) VALUES ('00001', '金卡', '储值卡', '充1000送100')");
+        Clock::setFixed(QDateTime(QDate(2021, 1, 28), QTime(9, 0)));
+        QVERIFY(Cards::issueCard({ "A1", "00001", "00001", M("1000"), "00001", "" }));
+        Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(9, 0)));
+        QVERIFY(Cards::refund("A1", M("900"), "00001"));
+        Clock::setFixed({});
+        Reports::Table t;
+        QString error;
+        QVERIFY2(Reports::takings(QDate(2021, 1, 28), QDate(2021, 1, 29), Period::Day, &t, &error), qPrintable(error));
+        QCOMPARE(t.raw(0, "CZJE"), M("1000").raw());
+        QCOMPARE(t.raw(1, "CZJE"), M("-900").raw());
+        QCOMPARE(t.totalRaw("CZJE"), M("100").raw());
     }
 
     void takingsGroupByMonthAndYear_data()

@@ -128,7 +128,7 @@ private slots:
         QVERIFY2(Store::openConfigured(dir.path() + "/Data/DB.db", &error), qPrintable(error));
         QVERIFY(Store::isPostgres());
         QVERIFY(Store::databasePath().isEmpty());
-        QCOMPARE(QueryCount("SELECT * FROM FKFS"), 4);
+        QCOMPARE(QueryCount("SELECT * FROM FKFS"), 5); // with the member-card method
         QVERIFY(!QFile::exists(dir.path() + "/Data/DB.db"));
         Store::closeDatabase();
 

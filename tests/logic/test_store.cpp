@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM GS WHERE GSBH='00001'").toInt(), 1);
         QVERIFY(sqlValue("SELECT COUNT(*) FROM DW").toInt() >= 5);
         QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("FKMC") + " FROM (SELECT FKMC FROM FKFS ORDER BY ID) AS F").toString(),
-            QString("现金,微信,支付宝,银行卡"));
+            QString("现金,微信,支付宝,银行卡,会员卡"));
         for (const char* ix : { "UX_WX_ZDBH", "UX_SK_SKBH", "UX_XM_XMBH", "UX_KH_KHBH", "UX_CL_CLBH", "IX_WX_ZDRQ",
                  "IX_WXL_ZDBH", "IX_SK_YDBH", "IX_CL_KHBH", "IX_XM_DWBH" })
             QVERIFY2(

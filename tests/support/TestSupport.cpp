@@ -239,6 +239,11 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < 10)
+        out << QStringLiteral("DROP TABLE KLX") << QStringLiteral("DROP TABLE KLXXM") << QStringLiteral("DROP TABLE HYK")
+            << QStringLiteral("DROP TABLE HYKCS") << QStringLiteral("DROP TABLE HYKLS")
+            << QStringLiteral("DROP INDEX IX_WXL_HYKH") << QStringLiteral("ALTER TABLE WXL DROP COLUMN HYKH")
+            << QStringLiteral("DELETE FROM FKFS WHERE HYK=1") << QStringLiteral("ALTER TABLE FKFS DROP COLUMN HYK");
     if (version < 9)
         out << QStringLiteral("ALTER TABLE WX DROP COLUMN BBH");
     if (version < 7)
