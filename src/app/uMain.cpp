@@ -22,6 +22,7 @@
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 #include "reminders/uTX.h"
+#include "cards/uHYK.h"
 #include "stock/uKC.h"
 #include "reports/uYYBB.h"
 #include "reports/uZLBB.h"
@@ -146,6 +147,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnBF = makeButton("btnBF", "数据备份");
     btnTX = makeButton("btnTX", "客户提醒");
     btnKC = makeButton("btnKC", "库存管理");
+    btnHYK = makeButton("btnHYK", "会员卡");
     btnBB = makeButton("btnBB", "统计报表");
     pmBB = new QMenu(btnBB);
     pmBB->setObjectName(QStringLiteral("pmBB"));
@@ -179,7 +181,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(4);
-    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnKC, btnBB, btnTX })
+    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnKC, btnHYK, btnBB, btnTX })
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(btnYH);
@@ -213,6 +215,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnBF, &QPushButton::clicked, this, &TfrmMain::btnBFClick);
     connect(btnTX, &QPushButton::clicked, this, &TfrmMain::btnTXClick);
     connect(btnKC, &QPushButton::clicked, this, &TfrmMain::btnKCClick);
+    connect(btnHYK, &QPushButton::clicked, this, &TfrmMain::btnHYKClick);
     connect(actYYBB, &QAction::triggered, this, &TfrmMain::actYYBBClick);
     connect(actZLBB, &QAction::triggered, this, &TfrmMain::actZLBBClick);
     connect(actTCBB, &QAction::triggered, this, &TfrmMain::actTCBBClick);
@@ -343,6 +346,11 @@ void TfrmMain::btnKCClick()
     if (!Rights::check(Rights::Action::SeeMoney))
         return;
     openModal<TfrmKC>(this, *m_dm);
+}
+
+void TfrmMain::btnHYKClick()
+{
+    openModal<TfrmHYK>(this);
 }
 
 void TfrmMain::btnTXClick()

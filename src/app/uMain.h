@@ -28,6 +28,7 @@ public:
     QPushButton* btnBF;
     QPushButton* btnTX;
     QPushButton* btnKC; // 库存管理
+    QPushButton* btnHYK; // 会员卡
     QPushButton* btnBB; // 统计报表: the reports and the import, from its menu
     QMenu* pmBB;
     QAction* actYYBB; // 营业报表
@@ -55,6 +56,7 @@ public:
     void btnBFClick();
     void btnTXClick();
     void btnKCClick();
+    void btnHYKClick();
     void actYYBBClick();
     void actZLBBClick();
     void actTCBBClick();

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/Rights.h"
 #include "core/uSys.h"
+#include "orders/OrderReport.h"
 #include "store/Database.h"
 
 #include <QRegularExpression>
@@ -104,6 +105,9 @@ QString todayText()
 // Runs `work` in one transaction; a refusal or failure it reports is shown and nothing is kept.
 bool inTransaction(const std::function<bool(QString*)>& work)
 {
+    // Cards are the desk's money: whoever may not change data may not move them either.
+    if (!Rights::check(Rights::Action::ChangeData))
+        return false;
     Store::Transaction tx;
     if (!tx.isActive()) {
         Messages::show(QStringLiteral("会员卡操作未完成：") + tx.lastError());
@@ -608,8 +612,9 @@ bool expireCard(const QString& hykh)
         Card card;
         if (!readOrRefuse(hykh, &card, error))
             return false;
-        if (card.zt == StatusRefunded || !isExpired(card, Clock::today())) {
+        if (card.zt == StatusRefunded || card.zt == StatusStopped || !isExpired(card, Clock::today())) {
             *error = card.zt == StatusRefunded ? QStringLiteral("会员卡 %1 已退卡").arg(hykh)
+                : card.zt == StatusStopped     ? QStringLiteral("会员卡 %1 已停用").arg(hykh)
                                                : QStringLiteral("会员卡 %1 尚未过期").arg(hykh);
             return false;
         }
@@ -624,6 +629,35 @@ bool expireCard(const QString& hykh)
                 return false;
         return ExecSql(QStringLiteral("UPDATE HYK SET ZT=? WHERE HYKH=?"), { StatusStopped, hykh });
     });
+}
+
+QStringList dueForExpiry(const QDate& today, bool* ok)
+{
+    DataSet ds;
+    const bool opened = OpenQuery(ds,
+        QStringLiteral("SELECT HYKH FROM HYK WHERE YXQ IS NOT NULL AND YXQ<>'' AND YXQ<? AND ZT IN (?, ?) ORDER BY YXQ, HYKH"),
+        { DateText(today), StatusNormal, StatusLost });
+    if (ok)
+        *ok = opened;
+    QStringList out;
+    for (int row = 0; opened && row < ds.rowCount(); ++row)
+        out << ds.value(row, 0).toString();
+    return out;
+}
+
+bool expireDueCards(int* done)
+{
+    *done = 0;
+    bool ok = false;
+    const QStringList due = dueForExpiry(Clock::today(), &ok);
+    if (!ok)
+        return false;
+    for (const QString& hykh : due) {
+        if (!expireCard(hykh))
+            return false;
+        ++*done;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -799,6 +833,83 @@ bool orderDiscount(const Card& card, const QString& zdbh, Money* discount)
         const Money sum = Money::fromVariant(ds.value(row, 1));
         *discount += sum - roundToFen(applyRate(Quantity::fromUnits(1), sum, Rate::fromVariant(rate)));
     }
+    return true;
+}
+
+bool statementData(const QString& hykh, QVector<Report::DataSource>* sources)
+{
+    using K = Store::Kind;
+    sources->clear();
+    DataSet gs;
+    DataSet card;
+    DataSet counts;
+    DataSet ledger;
+    card.setFieldKind(QStringLiteral("YE"), K::Money);
+    counts.setFieldKind(QStringLiteral("SYCS"), K::Integer);
+    for (const char* f : { "JE", "QYE", "HYE", "SKJE" })
+        ledger.setFieldKind(QString::fromLatin1(f), K::Money);
+    for (const char* f : { "CS", "QCS", "HCS" })
+        ledger.setFieldKind(QString::fromLatin1(f), K::Integer);
+    const bool opened = OpenQuery(gs, QStringLiteral("SELECT GSMC, DH, LXR, DZ FROM GS WHERE GSBH = '00001'"))
+        && OpenQuery(card,
+            QStringLiteral("SELECT H.HYKH, K.KHMC, K.DH, T.KLXMC, T.KLB, H.YE, H.YXQ, H.ZT, H.FKRQ, H.YKH, H.BZ "
+                           "FROM HYK AS H LEFT JOIN KH AS K ON K.KHBH=H.KHBH LEFT JOIN KLX AS T ON T.KLXBH=H.KLXBH "
+                           "WHERE H.HYKH=?"),
+            { hykh })
+        && OpenQuery(counts,
+            QStringLiteral("SELECT C.XMBH, X.XMMC, C.SYCS FROM HYKCS AS C LEFT JOIN XM AS X ON X.XMBH=C.XMBH "
+                           "WHERE C.HYKH=? ORDER BY C.ID"),
+            { hykh })
+        && OpenQuery(ledger,
+            QStringLiteral("SELECT L.LSBH, L.LSRQ, L.LSSJ, L.LB, L.XMBH, X.XMMC, L.JE, L.QYE, L.HYE, L.CS, L.QCS, L.HCS, "
+                           "L.SKJE, F.FKMC, L.YDBH, L.BZ FROM HYKLS AS L LEFT JOIN XM AS X ON X.XMBH=L.XMBH "
+                           "LEFT JOIN FKFS AS F ON F.FKBH=L.FKBH WHERE L.HYKH=? ORDER BY L.ID"),
+            { hykh });
+    if (!opened)
+        return false;
+    if (card.isEmpty()) {
+        Messages::show(QStringLiteral("会员卡 %1 不存在").arg(hykh));
+        return false;
+    }
+    using namespace StatementSet;
+    sources->append(Report::fromDataSet(Company, gs,
+        { QStringLiteral("GSMC=公司名称"), QStringLiteral("DH=电话"), QStringLiteral("LXR=联系人"),
+            QStringLiteral("DZ=地址") }));
+    Report::DataSource c = Report::fromDataSet(StatementSet::Card, card,
+        { QStringLiteral("HYKH=卡号"), QStringLiteral("KHMC=客户名称"), QStringLiteral("DH=电话"),
+            QStringLiteral("KLXMC=卡类型"), QStringLiteral("KLB=卡类别"), QStringLiteral("YE=余额"),
+            QStringLiteral("YXQ=有效期至"), QStringLiteral("ZT=状态"), QStringLiteral("FKRQ=发卡日期"),
+            QStringLiteral("YKH=原卡号"), QStringLiteral("BZ=备注") });
+    // Codes print as the desk reads them.
+    const int zt = c.column(QStringLiteral("ZT"));
+    for (auto& row : c.rows)
+        row[zt] = statusText(row[zt].toString());
+    sources->append(c);
+    sources->append(Report::fromDataSet(Counts, counts,
+        { QStringLiteral("XMBH=项目编号"), QStringLiteral("XMMC=项目名称"), QStringLiteral("SYCS=剩余次数") }));
+    Report::DataSource l = Report::fromDataSet(Ledger, ledger,
+        { QStringLiteral("LSBH=流水号"), QStringLiteral("LSRQ=日期"), QStringLiteral("LSSJ=时间"),
+            QStringLiteral("LB=类别"), QStringLiteral("XMBH=项目编号"), QStringLiteral("XMMC=项目名称"),
+            QStringLiteral("JE=金额"), QStringLiteral("QYE=变动前余额"), QStringLiteral("HYE=变动后余额"),
+            QStringLiteral("CS=次数"), QStringLiteral("QCS=变动前次数"), QStringLiteral("HCS=变动后次数"),
+            QStringLiteral("SKJE=收付金额"), QStringLiteral("FKMC=付款方式"), QStringLiteral("YDBH=单号"),
+            QStringLiteral("BZ=备注") });
+    const int lb = l.column(QStringLiteral("LB"));
+    for (auto& row : l.rows)
+        row[lb] = moveText(row[lb].toString());
+    sources->append(l);
+    return true;
+}
+
+bool statementHtml(const QString& templateText, const QString& hykh, Report::Result* result)
+{
+    QVector<Report::DataSource> sources;
+    if (!statementData(hykh, &sources))
+        return false;
+    Report::Engine engine = Report::orderEngine();
+    for (const Report::DataSource& s : sources)
+        engine.addDataSource(s);
+    *result = engine.render(templateText);
     return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/Money.h"
+#include "orders/ReportEngine.h"
 
 #include <QDate>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 
@@ -88,6 +90,11 @@ bool restartCard(const QString& hykh); // 停用 -> 正常
 bool replaceCard(const QString& oldHykh, const QString& newHykh);
 // Writes off what is left on a card past its validity and stops it.
 bool expireCard(const QString& hykh);
+// The cards still in use (正常, 挂失) whose validity ended before `today`.
+QStringList dueForExpiry(const QDate& today, bool* ok = nullptr);
+// Expires every card dueForExpiry() names, each in its own transaction; *done counts those written.
+// False when one could not be (its message was shown); the ones before it stay expired.
+bool expireDueCards(int* done);
 
 // ---- Inside the caller's transaction: false with *error; the caller rolls back and shows it.
 // Pays `amount` of collection receipt `skbh` from a stored-value card.
@@ -104,6 +111,19 @@ bool isCardMethod(const QString& fkbh);
 // The card's discount on the order's lines by item type (services, parts), rounded to the fen.
 // False after a shown failure.
 bool orderDiscount(const Card& card, const QString& zdbh, Money* discount);
+
+// The data sets a card statement is printed from: 公司资料, 会员卡 (one row), 剩余次数 (count cards) and
+// 会员卡流水 (every movement, oldest first). False after a shown failure or when the card does not exist.
+namespace StatementSet
+{
+inline const QString Company = QStringLiteral("公司资料");
+inline const QString Card = QStringLiteral("会员卡");
+inline const QString Counts = QStringLiteral("剩余次数");
+inline const QString Ledger = QStringLiteral("会员卡流水");
+} // namespace StatementSet
+bool statementData(const QString& hykh, QVector<Report::DataSource>* sources);
+// The statement of card `hykh` filled into `templateText` (HTML escaped, MoneyToCn available).
+bool statementHtml(const QString& templateText, const QString& hykh, Report::Result* result);
 
 // Money taken at the desk for cards between two days (both included), by payment method code:
 // issues and top-ups add, refunds subtract. For the takings report.
