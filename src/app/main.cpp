@@ -26,6 +26,11 @@ int main(int argc, char** argv)
 
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(GetAppPath());
+    // Without its data no screen can work: the reason was shown, the program ends there.
+    if (!Store::isOpen()) {
+        Messages::setSink(nullptr);
+        return 1;
+    }
 
     // Once users are defined, someone signs in before anything is shown; closing the box ends the program.
     if (Store::isOpen() && Users::anyUsers()) {

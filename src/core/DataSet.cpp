@@ -418,6 +418,12 @@ DataSet::DataSet(QObject* parent)
 
 DataSet::~DataSet() = default;
 
+void DataSet::setError(const QSqlError& error) const
+{
+    m_error = error.text();
+    m_errorCause = Store::errorCause(error);
+}
+
 void DataSet::setTable(const QString& table)
 {
     m_table = table.toUpper();
@@ -461,6 +467,7 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
     m_sql = sql;
     m_params = params;
     m_error.clear();
+    m_errorCause = Store::ErrorCause::None;
 
     KeyedPlan plan;
     const bool keyed = !m_cached && m_fetchMode != FetchMode::All && keyedPlan(sql, params, &plan);
@@ -497,13 +504,13 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
     // count below would then cut off: there the result comes whole with the statement.
     q.setForwardOnly(!Store::isPostgres());
     if (!q.prepare(sql)) {
-        m_error = q.lastError().text();
+        setError(q.lastError());
         return false;
     }
     for (const QVariant& p : params)
         q.addBindValue(p);
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        setError(q.lastError());
         return false;
     }
     const QSqlRecord rec = q.record();
@@ -528,7 +535,7 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
         rows.push_back(std::move(r));
     }
     if (q.lastError().isValid()) {
-        m_error = q.lastError().text();
+        setError(q.lastError());
         return false;
     }
     m_fields = fields;
@@ -747,6 +754,7 @@ bool DataSet::edit()
     ensureLoaded(m_current);
     if (m_rows[m_current].values.isEmpty()) {
         m_error = QStringLiteral("记录无法读取");
+        m_errorCause = Store::ErrorCause::Other;
         return false;
     }
     m_buffer = m_rows[m_current].values;
@@ -790,7 +798,7 @@ bool DataSet::writeRow(Row& row, bool insert)
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(m_table, sets.join(QStringLiteral(", ")));
     }
     if (!q.prepare(sql)) {
-        m_error = q.lastError().text();
+        setError(q.lastError());
         return false;
     }
     for (const QString& c : cols)
@@ -798,11 +806,12 @@ bool DataSet::writeRow(Row& row, bool insert)
     if (!insert)
         q.addBindValue(row.values.value(idColumn()));
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        setError(q.lastError());
         return false;
     }
     if (!insert && q.numRowsAffected() != 1) {
         m_error = QStringLiteral("记录已不存在");
+        m_errorCause = Store::ErrorCause::Other;
         return false;
     }
     return true;
@@ -814,7 +823,7 @@ bool DataSet::deleteRow(const Row& row)
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_table));
     q.addBindValue(row.values.value(idColumn()));
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        setError(q.lastError());
         return false;
     }
     return true;
@@ -839,9 +848,11 @@ bool DataSet::post()
 bool DataSet::writeRecord()
 {
     m_error.clear();
+    m_errorCause = Store::ErrorCause::None;
     m_writtenId = QVariant();
     if (!isEditing() || m_cached || m_table.isEmpty() || idColumn() < 0) {
         m_error = QStringLiteral("不能保存：没有可写的表");
+        m_errorCause = Store::ErrorCause::Other;
         return false;
     }
     Row written = m_rows[m_current];
@@ -921,6 +932,7 @@ bool DataSet::remove()
     ensureLoaded(m_current);
     if (m_rows[m_current].values.isEmpty()) {
         m_error = QStringLiteral("记录无法读取");
+        m_errorCause = Store::ErrorCause::Other;
         return false;
     }
     const Row& row = m_rows[m_current];
@@ -955,6 +967,7 @@ bool DataSet::hasPendingUpdates() const
 bool DataSet::applyUpdates()
 {
     m_error.clear();
+    m_errorCause = Store::ErrorCause::None;
     m_pendingIds.clear();
     for (const QVariant& id : m_deletedIds) {
         Row r;
@@ -1131,7 +1144,7 @@ bool DataSet::forEachRow(const std::function<bool(const QVector<QVariant>& value
                     sql += i ? QStringLiteral(",?") : QStringLiteral("?");
                 sql += QLatin1Char(')');
                 if (!q.prepare(sql)) {
-                    m_error = q.lastError().text();
+                    setError(q.lastError());
                     return false;
                 }
                 prepared = int(keys.size());
@@ -1142,7 +1155,7 @@ bool DataSet::forEachRow(const std::function<bool(const QVector<QVariant>& value
             for (qint64 k : keys)
                 q.bindValue(at++, k);
             if (!q.exec()) {
-                m_error = q.lastError().text();
+                setError(q.lastError());
                 return false;
             }
             found.reserve(keys.size());

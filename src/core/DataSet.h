@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/Money.h"
+#include "store/Database.h"
 #include "store/Schema.h"
 
 #include <QAbstractTableModel>
+#include <QSqlError>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -61,6 +63,8 @@ public:
     QString sql() const { return m_sql; }
     QVariantList params() const { return m_params; }
     QString lastError() const { return m_error; }
+    // Why the last write failed, read from the driver's code (a duplicate, a lock, a full disk, ...).
+    Store::ErrorCause lastErrorCause() const { return m_errorCause; }
 
     State state() const { return m_state; }
     bool isActive() const { return m_state != State::Inactive; }
@@ -139,6 +143,7 @@ signals:
     void fieldChanged(const QString& field);
 
 private:
+    void setError(const QSqlError& error) const;
     enum class RowStatus { Unchanged, Inserted, Modified };
     struct Row {
         QVector<QVariant> values;
@@ -185,6 +190,7 @@ private:
     QString m_sql;
     QVariantList m_params;
     mutable QString m_error;
+    mutable Store::ErrorCause m_errorCause = Store::ErrorCause::None;
     QStringList m_fields;
     QHash<QString, Store::Kind> m_kinds;
     QStringList m_unwritten;

@@ -66,9 +66,17 @@ bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params)
     return q.exec();
 }
 
-QString failureText(const QString& sql, const QString& error)
+QString failureText(const QString& sql, const QString& error, Store::ErrorCause cause = Store::ErrorCause::Other)
 {
-    return error.isEmpty() ? sql : sql + QLatin1Char('\n') + error;
+    // The statement and the driver's text for whoever mends it, then the cause in the front desk's words.
+    const QString why = Store::causeText(cause);
+    const QString text = error.isEmpty() ? sql : sql + QLatin1Char('\n') + error;
+    return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
+}
+
+QString failureText(const QString& sql, const QSqlError& error)
+{
+    return failureText(sql, error.text(), Store::errorCause(error));
 }
 
 bool isIdentifier(const QString& s)
@@ -83,7 +91,7 @@ bool OpenQuery(DataSet& query, const QString& sql, const QVariantList& params)
 {
     if (query.open(sql, params))
         return true;
-    Messages::show(failureText(sql, query.lastError()));
+    Messages::show(failureText(sql, query.lastError(), query.lastErrorCause()));
     return false;
 }
 
@@ -93,7 +101,7 @@ bool RunSql(const QString& sql, const QVariantList& params, QString* error)
     if (prepareAndRun(q, sql, params))
         return true;
     if (error)
-        *error = failureText(sql, q.lastError().text());
+        *error = failureText(sql, q.lastError());
     return false;
 }
 
@@ -112,7 +120,7 @@ int QueryCount(const QString& sql, const QVariantList& params)
     q.setForwardOnly(true);
     // Counting inside the database keeps a large result out of memory.
     if (!prepareAndRun(q, QStringLiteral("SELECT COUNT(*) FROM (%1) AS COUNTED").arg(sql), params)) {
-        Messages::show(failureText(sql, q.lastError().text()));
+        Messages::show(failureText(sql, q.lastError()));
         return -1;
     }
     return q.next() ? q.value(0).toInt() : -1;
@@ -123,7 +131,7 @@ QVariant QueryValue(const QString& sql, const QVariantList& params, bool* ok)
     QSqlQuery q(Store::connection());
     q.setForwardOnly(true);
     if (!prepareAndRun(q, sql, params)) {
-        Messages::show(failureText(sql, q.lastError().text()));
+        Messages::show(failureText(sql, q.lastError()));
         if (ok)
             *ok = false;
         return {};

@@ -5,6 +5,10 @@
 #include "core/uSys.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSizeF>
@@ -423,6 +427,15 @@ private:
     }
     bool expression(Expr* e)
     {
+        // Calls nest by recursion: a runaway nesting is refused before it can exhaust the stack.
+        if (++m_depth > MaxCallDepth)
+            return false;
+        const bool ok = term(e);
+        --m_depth;
+        return ok;
+    }
+    bool term(Expr* e)
+    {
         skipSpace();
         if (m_pos >= m_s.size())
             return false;
@@ -487,6 +500,7 @@ private:
 
     const QString& m_s;
     qsizetype m_pos = 0;
+    int m_depth = 0;
 };
 
 // The first "|" outside quotes separates the expression from its format.
@@ -519,6 +533,7 @@ QString shortened(const QString& s)
 QVector<Node> parseTemplate(const QString& t, QVector<Problem>* problems)
 {
     std::vector<Node> stack(1); // stack[0] holds the top level
+    int ignoredBlocks = 0; // opened past MaxBlockDepth: their tags are dropped, their content kept
     int line = 1;
     int pos = 0;
     auto advanceLines = [&](int from, int to) {
@@ -532,6 +547,7 @@ QVector<Node> parseTemplate(const QString& t, QVector<Problem>* problems)
         Node n;
         n.kind = Node::Kind::Text;
         n.text = s;
+        n.line = line;
         stack.back().children << n;
     };
     auto closeTop = [&]() {
@@ -568,10 +584,20 @@ QVector<Node> parseTemplate(const QString& t, QVector<Problem>* problems)
             n.line = tagLine;
             if (n.text.isEmpty())
                 problems->append({ tagLine, QStringLiteral("块缺少数据集名称：{{%1}}").arg(trimmed) });
+            if (int(stack.size()) - 1 >= MaxBlockDepth) {
+                if (ignoredBlocks++ == 0)
+                    problems->append({ tagLine,
+                        QStringLiteral("块嵌套超过 %1 层，从这里起的块标记不起作用：{{%2}}").arg(MaxBlockDepth).arg(trimmed) });
+                continue;
+            }
             stack.push_back(std::move(n));
             continue;
         }
         if (trimmed.startsWith(QLatin1Char('/'))) {
+            if (ignoredBlocks > 0) {
+                --ignoredBlocks;
+                continue;
+            }
             const QString name = trimmed.mid(1).trimmed();
             int match = -1;
             for (int i = int(stack.size()) - 1; i > 0; --i)
@@ -620,6 +646,19 @@ struct Context {
     QVector<QPair<const DataSource*, int>> rows; // blocks being repeated, innermost last
     QVector<Problem>* problems = nullptr;
     QSet<QString> seen;
+    bool full = false; // the output reached MaxOutputChars: nothing more is added
+
+    // True (after naming the line once) when the document has grown past its limit.
+    bool overflows(const QString& out, int line)
+    {
+        if (!full && out.size() > MaxOutputChars) {
+            full = true;
+            problem(line,
+                QStringLiteral("打印内容超过 %1 MB，从这一行起没有输出（块是否嵌套太深或重复太多？）")
+                    .arg(MaxOutputChars / (1024 * 1024)));
+        }
+        return full;
+    }
 
     void problem(int line, const QString& text)
     {
@@ -694,6 +733,8 @@ Value evaluate(const Expr& e, int line, Context& ctx)
 void renderNodes(const QVector<Node>& nodes, Context& ctx, QString& out)
 {
     for (const Node& n : nodes) {
+        if (ctx.full || ctx.overflows(out, n.line))
+            return;
         switch (n.kind) {
         case Node::Kind::Text:
             out += n.text;
@@ -730,7 +771,7 @@ void renderNodes(const QVector<Node>& nodes, Context& ctx, QString& out)
                 ctx.rows.removeLast();
                 break;
             }
-            for (int r = 0; r < src->rows.size(); ++r) {
+            for (int r = 0; r < src->rows.size() && !ctx.overflows(out, n.line); ++r) {
                 ctx.rows.append({ src, r });
                 renderNodes(n.children, ctx, out);
                 ctx.rows.removeLast();
@@ -754,9 +795,105 @@ Result Engine::render(const QString& templateText) const
         ctx.seen.insert(QString::number(p.line) + QLatin1Char('\n') + p.text);
     renderNodes(nodes, ctx, result.html);
     result.page = pageSetupOf(templateText, &result.problems);
+    // Pictures the printout will not show, named at their line (the printing itself loads none of them).
+    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*[\"']([^\"']*)[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (auto it = img.globalMatch(templateText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString src = m.captured(1);
+        if (src.contains(QLatin1String("{{")))
+            continue; // filled from the data: checked when it is printed
+        QString why;
+        if (imageFile(src, &why).isEmpty())
+            result.problems.append({ int(templateText.left(m.capturedStart()).count(QLatin1Char('\n'))) + 1,
+                QStringLiteral("图片“%1”不能使用：%2").arg(shortened(src), why) });
+    }
     std::stable_sort(result.problems.begin(), result.problems.end(),
         [](const Problem& a, const Problem& b) { return a.line < b.line; });
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files the template names
+
+namespace
+{
+QString g_imageFolder;
+}
+
+void setImageFolder(const QString& folder)
+{
+    g_imageFolder = folder;
+}
+
+QString imageFolder()
+{
+    return g_imageFolder.isEmpty() ? GetAppPath() + QStringLiteral("Rep") : g_imageFolder;
+}
+
+QString imageFile(const QString& src, QString* why)
+{
+    const QString folder = QFileInfo(imageFolder()).canonicalFilePath();
+    QString path = src.trimmed();
+    const QUrl url(path);
+    if (url.isLocalFile())
+        path = url.toLocalFile();
+    else if (!url.scheme().isEmpty() && url.scheme().size() > 1) // "C:/..." is a path, not a scheme
+        path.clear();
+    if (path.isEmpty()) {
+        *why = QStringLiteral("只能使用 Rep 文件夹中的图片文件");
+        return {};
+    }
+    const QFileInfo info(QDir::isAbsolutePath(path) ? path : folder + QLatin1Char('/') + path);
+    // Links and ".." are followed first: what counts is where the file really is.
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        *why = QStringLiteral("文件不存在");
+        return {};
+    }
+    if (folder.isEmpty() || !real.startsWith(folder + QLatin1Char('/'))) {
+        *why = QStringLiteral("只能使用 Rep 文件夹中的图片文件");
+        return {};
+    }
+    const QFileInfo target(real);
+    // A device or a pipe would be read forever (or wait forever): only a regular file is read.
+    if (!target.isFile() || target.isSymLink() || target.isDir()) {
+        *why = QStringLiteral("不是普通文件");
+        return {};
+    }
+    if (target.size() > MaxImageBytes) {
+        *why = QStringLiteral("文件超过 %1 MB").arg(MaxImageBytes / (1024 * 1024));
+        return {};
+    }
+    return real;
+}
+
+bool readTemplateFile(const QString& path, QString* text, QString* why)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *why = QStringLiteral("不是普通文件");
+        return false;
+    }
+    if (info.size() > MaxTemplateBytes) {
+        *why = QStringLiteral("文件有 %1 MB，超过模板的上限 %2 MB")
+                   .arg(QString::number(double(info.size()) / (1024 * 1024), 'f', 1))
+                   .arg(MaxTemplateBytes / (1024 * 1024));
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = f.errorString();
+        return false;
+    }
+    // Read no further than the limit, even if the file grew since it was measured.
+    const QByteArray bytes = f.read(MaxTemplateBytes + 1);
+    if (bytes.size() > MaxTemplateBytes) {
+        *why = QStringLiteral("文件超过模板的上限 %1 MB").arg(MaxTemplateBytes / (1024 * 1024));
+        return false;
+    }
+    *text = QString::fromUtf8(bytes);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

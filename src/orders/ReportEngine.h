@@ -120,4 +120,20 @@ QString pageSetupText(const PageSetup& page); // "A4 portrait 10mm"
 // A new, empty template: A4 portrait with 10 mm margins.
 QString newTemplate();
 
+// ---- Limits: the shop edits the template, so a slip (or a hostile file) must not hang or exhaust the program.
+constexpr int MaxBlockDepth = 8; // blocks inside blocks
+constexpr int MaxCallDepth = 32; // function calls inside calls
+constexpr qsizetype MaxOutputChars = 2 * 1024 * 1024; // the filled document
+constexpr qint64 MaxTemplateBytes = 2 * 1024 * 1024; // the template file
+constexpr qint64 MaxImageBytes = 5 * 1024 * 1024; // one picture
+
+// Pictures are taken only from this folder (the template's Rep folder): empty returns to the program's own.
+void setImageFolder(const QString& folder);
+QString imageFolder();
+// Where a picture named in a template lies, when it may be loaded: a regular file of at most
+// MaxImageBytes inside the picture folder (after links are followed). Empty with `why` otherwise.
+QString imageFile(const QString& src, QString* why);
+// Reads a template file: false with `why` for one too large or not a regular file (a device, a pipe).
+bool readTemplateFile(const QString& path, QString* text, QString* why);
+
 } // namespace Report

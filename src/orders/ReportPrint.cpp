@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QUrl>
 
 namespace ReportPrint
 {
@@ -48,6 +49,26 @@ QPageSize::PageSizeId pageSizeId(const QString& paper)
     return ids.value(paper, QPageSize::A4);
 }
 
+// Loads nothing the template names but picture files inside the Rep folder: the default document would read
+// any path or URL (a device, a pipe, a file anywhere on the disk).
+class PrintDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return {};
+        QString why;
+        const QString path = Report::imageFile(name.isLocalFile() ? name.toLocalFile() : name.toString(), &why);
+        if (path.isEmpty())
+            return {};
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.read(Report::MaxImageBytes);
+    }
+};
+
 } // namespace
 
 
@@ -62,7 +83,7 @@ void applyPageSetup(QPrinter* printer, const Report::PageSetup& page)
 bool paintPages(const QString& html, QPrinter* printer)
 {
     QImage device = layoutDevice();
-    QTextDocument doc;
+    PrintDocument doc;
     doc.documentLayout()->setPaintDevice(&device);
     doc.setDocumentMargin(0);
     QFont font = doc.defaultFont();

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 
 namespace
@@ -81,6 +82,8 @@ QString TfrmWXDPrint::templatePath()
 void TfrmWXDPrint::setTemplatePath(const QString& path)
 {
     g_templatePath = path;
+    // Pictures come from the folder the template lies in.
+    Report::setImageFolder(path.isEmpty() ? QString() : QFileInfo(path).absolutePath());
 }
 
 bool TfrmWXDPrint::loadTemplate()
@@ -90,12 +93,11 @@ bool TfrmWXDPrint::loadTemplate()
     QFile file(path);
     if (!file.exists())
         return true; // no template: an empty report
-    if (!file.open(QIODevice::ReadOnly)) {
-        Messages::show(
-            QStringLiteral("无法读取打印模板：%1\n%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString why;
+    if (!Report::readTemplateFile(path, &m_template, &why)) {
+        Messages::show(QStringLiteral("无法读取打印模板：%1\n%2").arg(QDir::toNativeSeparators(path), why));
         return false;
     }
-    m_template = QString::fromUtf8(file.readAll());
     return true;
 }
 
@@ -110,7 +112,8 @@ void TfrmWXDPrint::WXPrint(const QString& strZDBH, PrintMode mode)
     if (!Report::openOrderData(strZDBH, { qryGS, qryWX, qryWXXM, qryKH }))
         return;
     Report::setOrderData(m_engine, { qryGS, qryWX, qryWXXM, qryKH });
-    if (!loadTemplate())
+    // The designer opens even on a template that cannot be read, so that the shop can mend or replace it.
+    if (!loadTemplate() && mode != PrintMode::Design)
         return;
 
     switch (mode) {

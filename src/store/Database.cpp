@@ -4,6 +4,7 @@
 #include "store/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSqlDriver>
@@ -37,15 +38,6 @@ QSqlDatabase connectionFor(Engine engine)
     return QSqlDatabase::addDatabase(driver, kConnection);
 }
 
-bool pragma(QSqlDatabase db, const QString& sql, QString* error)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 QSqlDatabase connection()
@@ -88,46 +80,137 @@ void closeDatabase()
     g_server.clear();
 }
 
+namespace
+{
+FileProblem g_fileProblem = FileProblem::None;
+
+// Reads the file's header, without opening it as a database: an empty, damaged or cut-off file is named
+// before SQLite touches it (which would otherwise take an empty file for a new one).
+FileProblem inspectHeader(const QString& path, QString* why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("文件无法读取（%1）").arg(f.errorString());
+        return FileProblem::Access;
+    }
+    const qint64 size = f.size();
+    if (size == 0) {
+        *why = QStringLiteral("文件是空的（0 字节），里面没有任何资料");
+        return FileProblem::Empty;
+    }
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16))) {
+        *why = QStringLiteral("文件已损坏，或者不是数据库文件（%1 字节）").arg(size);
+        return FileProblem::Damaged;
+    }
+    const auto byte = [&](int i) { return quint32(quint8(head.at(i))); };
+    quint32 pageSize = (byte(16) << 8) | byte(17);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = (byte(28) << 24) | (byte(29) << 16) | (byte(30) << 8) | byte(31);
+    const quint32 changes = (byte(24) << 24) | (byte(25) << 16) | (byte(26) << 8) | byte(27);
+    const quint32 validFor = (byte(92) << 24) | (byte(93) << 16) | (byte(94) << 8) | byte(95);
+    // The page count in the header is trusted only when it was written with the last change.
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {
+        *why = QStringLiteral("文件头已损坏");
+        return FileProblem::Damaged;
+    }
+    if (changes == validFor && pages > 0 && qint64(pages) * pageSize > size) {
+        *why = QStringLiteral("文件不完整（只有 %1 字节，应有 %2 字节），可能复制或保存时被中断")
+                   .arg(size)
+                   .arg(qint64(pages) * pageSize);
+        return FileProblem::Truncated;
+    }
+    return FileProblem::None;
+}
+
+FileProblem problemOf(ErrorCause cause)
+{
+    switch (cause) {
+    case ErrorCause::Locked:
+        return FileProblem::Locked;
+    case ErrorCause::DiskFull:
+        return FileProblem::DiskFull;
+    case ErrorCause::Damaged:
+        return FileProblem::Damaged;
+    case ErrorCause::ReadOnly:
+        return FileProblem::Access;
+    default:
+        return FileProblem::Other;
+    }
+}
+
+QString fileProblemText(FileProblem problem, const QString& detail)
+{
+    switch (problem) {
+    case FileProblem::Damaged:
+        return QStringLiteral("数据库文件已损坏，请从备份恢复（%1）").arg(detail);
+    case FileProblem::DiskFull:
+        return QStringLiteral("磁盘已满，请腾出磁盘空间后再打开（%1）").arg(detail);
+    case FileProblem::Locked:
+        return QStringLiteral("文件正被其他程序占用（%1）").arg(detail);
+    default:
+        return detail;
+    }
+}
+} // namespace
+
+FileProblem lastFileProblem()
+{
+    return g_fileProblem;
+}
+
 bool openDatabase(const QString& path, QString* error)
 {
     closeDatabase();
+    g_fileProblem = FileProblem::None;
     const QString shown = QDir::toNativeSeparators(path);
-    auto fail = [&](const QString& why) {
+    auto fail = [&](const QString& why, FileProblem problem = FileProblem::Other) {
         *error = QStringLiteral("无法打开数据库文件 %1：%2").arg(shown, why);
+        g_fileProblem = problem;
         connection().close();
         return false;
+    };
+    auto failOn = [&](const QSqlError& e) {
+        const FileProblem problem = problemOf(errorCause(e));
+        return fail(fileProblemText(problem, e.text()), problem);
     };
 
     const QFileInfo info(path);
     const bool isNew = !info.exists();
     if (isNew) {
         if (!QDir().mkpath(info.absolutePath()))
-            return fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(info.absolutePath())));
+            return fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(info.absolutePath())),
+                FileProblem::Access);
     } else if (!info.isFile()) {
-        return fail(QStringLiteral("这不是一个文件"));
+        return fail(QStringLiteral("这不是一个文件"), FileProblem::Access);
     } else if (!info.isWritable()) {
-        return fail(QStringLiteral("文件是只读的，没有写入权限"));
+        return fail(QStringLiteral("文件是只读的，没有写入权限"), FileProblem::Access);
     }
     if (!QFileInfo(info.absolutePath()).isWritable())
-        return fail(QStringLiteral("所在文件夹没有写入权限"));
+        return fail(QStringLiteral("所在文件夹没有写入权限"), FileProblem::Access);
+    if (!isNew) {
+        QString why;
+        const FileProblem problem = inspectHeader(path, &why);
+        if (problem != FileProblem::None)
+            return fail(why, problem);
+    }
 
     QSqlDatabase db = connectionFor(Engine::SQLite);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs));
     if (!db.open())
-        return fail(db.lastError().text());
+        return failOn(db.lastError());
 
-    QString why;
     // Reading the schema fails at once on a file that is not a database, and after the busy
     // timeout on one that another program keeps locked.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next()) {
-        const QString text = probe.lastError().text();
+        const QSqlError e = probe.lastError();
         probe.finish();
-        if (text.contains(QLatin1String("locked"), Qt::CaseInsensitive)
-            || text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
-            return fail(QStringLiteral("文件正被其他程序占用（%1）").arg(text));
-        return fail(QStringLiteral("这不是本程序的数据库文件（%1）").arg(text));
+        if (errorCause(e) == ErrorCause::Other)
+            return fail(QStringLiteral("这不是本程序的数据库文件（%1）").arg(e.text()), FileProblem::Foreign);
+        return failOn(e);
     }
     const int tableCount = probe.value(0).toInt();
     probe.finish();
@@ -136,23 +219,34 @@ bool openDatabase(const QString& path, QString* error)
     const int version = tableCount == 0 ? 0 : schemaVersion(db);
     if (tableCount > 0) {
         if (version > SchemaVersion)
-            return fail(QStringLiteral("文件由更新版本的程序创建（版本 %1）").arg(version));
+            return fail(QStringLiteral("文件由更新版本的程序创建（版本 %1）").arg(version), FileProblem::Newer);
         if (!db.tables().contains(QStringLiteral("WX")))
-            return fail(QStringLiteral("这不是本程序的数据库文件"));
+            return fail(QStringLiteral("这是其他程序的数据库文件，不是本程序的数据（文件没有被改动）"),
+                FileProblem::Foreign);
     }
 
-    if (!pragma(db, QStringLiteral("PRAGMA journal_mode=WAL"), &why)
-        || !pragma(db, QStringLiteral("PRAGMA synchronous=FULL"), &why)
+    QSqlError why;
+    const auto pragma = [&](const QString& sql) {
+        QSqlQuery q(db);
+        if (q.exec(sql))
+            return true;
+        why = q.lastError();
+        return false;
+    };
+    if (!pragma(QStringLiteral("PRAGMA journal_mode=WAL")) || !pragma(QStringLiteral("PRAGMA synchronous=FULL"))
         // Reads straight from the mapped file: no copy through the 2 MB page cache, which a search
         // over a large shop's customers and vehicles would keep refilling. Writes are unchanged.
-        || !pragma(db, QStringLiteral("PRAGMA mmap_size=1073741824"), &why))
-        return fail(why);
+        || !pragma(QStringLiteral("PRAGMA mmap_size=1073741824")))
+        return failOn(why);
 
-    if (tableCount == 0) {
-        if (!createSchema(db, &why))
-            return fail(why);
-    } else if (version < SchemaVersion && !upgradeSchema(db, version, &why)) {
-        return fail(why);
+    QString schemaError;
+    const bool schemaDone = tableCount == 0 ? createSchema(db, &schemaError)
+                                            : (version >= SchemaVersion || upgradeSchema(db, version, &schemaError));
+    if (!schemaDone) {
+        // The schema work reports in text; a full disk is the one cause the shop can mend itself.
+        const bool full = schemaError.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive);
+        return fail(full ? fileProblemText(FileProblem::DiskFull, schemaError) : schemaError,
+            full ? FileProblem::DiskFull : FileProblem::Other);
     }
     g_path = path;
     return true;
@@ -354,6 +448,80 @@ bool isUniqueViolation(const QSqlError& error)
 {
     const QString code = error.nativeErrorCode();
     return code == QLatin1String("2067") || code == QLatin1String("1555") || code == QLatin1String("23505");
+}
+
+ErrorCause errorCause(const QSqlError& error)
+{
+    if (!error.isValid() || error.type() == QSqlError::NoError)
+        return ErrorCause::None;
+    if (isUniqueViolation(error))
+        return ErrorCause::Duplicate;
+    const QString code = error.nativeErrorCode();
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    bool isNumber = false;
+    const int number = code.toInt(&isNumber);
+    if (isNumber) {
+        // SQLite: the primary code is the low byte of the extended one.
+        switch (number & 0xff) {
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return ErrorCause::Locked;
+        case 13: // SQLITE_FULL
+            return ErrorCause::DiskFull;
+        case 8: // SQLITE_READONLY
+            return ErrorCause::ReadOnly;
+        case 11: // SQLITE_CORRUPT
+        case 26: // SQLITE_NOTADB
+            return ErrorCause::Damaged;
+        case 10: // SQLITE_IOERR: a full disk shows as a failed write on some file systems
+            return text.contains(QLatin1String("disk"), Qt::CaseInsensitive) && text.contains(QLatin1String("full"), Qt::CaseInsensitive)
+                ? ErrorCause::DiskFull
+                : ErrorCause::Other;
+        case 19: // SQLITE_CONSTRAINT: the text columns' own length check
+            if (number == 275 && text.contains(QLatin1String("length("), Qt::CaseInsensitive))
+                return ErrorCause::TooLong;
+            return ErrorCause::Other;
+        case 18: // SQLITE_TOOBIG
+            return ErrorCause::TooLong;
+        default:
+            return ErrorCause::Other;
+        }
+    }
+    if (code == QLatin1String("22001"))
+        return ErrorCause::TooLong;
+    if (code == QLatin1String("23514") && text.contains(QLatin1String("length"), Qt::CaseInsensitive))
+        return ErrorCause::TooLong;
+    if (code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001"))
+        return ErrorCause::Locked;
+    if (code == QLatin1String("53100"))
+        return ErrorCause::DiskFull;
+    if (code == QLatin1String("25006"))
+        return ErrorCause::ReadOnly;
+    if (code == QLatin1String("XX001") || code == QLatin1String("XX002"))
+        return ErrorCause::Damaged;
+    return ErrorCause::Other;
+}
+
+QString causeText(ErrorCause cause)
+{
+    switch (cause) {
+    case ErrorCause::Duplicate:
+        return QStringLiteral("录入的编号或名称已经有了，不能重复，请检查!");
+    case ErrorCause::Locked:
+        return QStringLiteral("数据正被另一台电脑占用，没有保存。请稍等片刻再试一次。");
+    case ErrorCause::DiskFull:
+        return QStringLiteral("磁盘已满，没有保存。请腾出磁盘空间后再试一次。");
+    case ErrorCause::TooLong:
+        return QStringLiteral("录入的文字太长，没有保存。请缩短后再试一次。");
+    case ErrorCause::ReadOnly:
+        return QStringLiteral("数据库文件是只读的，没有保存。请检查文件的写入权限。");
+    case ErrorCause::Damaged:
+        return QStringLiteral("数据库文件已损坏，没有保存。请从备份恢复。");
+    case ErrorCause::None:
+    case ErrorCause::Other:
+        break;
+    }
+    return {};
 }
 
 Transaction::Transaction(QSqlDatabase db)

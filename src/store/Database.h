@@ -32,6 +32,9 @@ inline bool isPostgres()
 // Opens (creating it with the full schema when missing) the database file at `path`.
 // On failure the connection is left closed and `error` names the file and the cause in Chinese.
 bool openDatabase(const QString& path, QString* error);
+// What the last openDatabase found wrong with the file itself, so start-up can answer each case.
+enum class FileProblem { None, Empty, Damaged, Truncated, Foreign, Newer, Locked, DiskFull, Access, Other };
+FileProblem lastFileProblem();
 // Connects to the PostgreSQL database of `server`, creating the schema on an empty one. An unreachable
 // server, a refused login, a database of another program or of a newer version: the connection is left
 // closed, nothing is written and `error` says which in Chinese.
@@ -73,6 +76,14 @@ bool isUniqueViolation(const QSqlError& error);
 bool isBusy(const QSqlError& error);
 // The error's text, led by a Chinese explanation when it is such a lock.
 QString busyText(const QSqlError& error);
+
+// Why a statement failed, as the front desk needs to know it: each cause asks for something else
+// (change the number, wait, free the disk, shorten the text).
+enum class ErrorCause { None, Duplicate, Locked, DiskFull, TooLong, ReadOnly, Damaged, Other };
+// Read once from the driver's code (SQLite's extended codes, PostgreSQL's SQLSTATE).
+ErrorCause errorCause(const QSqlError& error);
+// The cause in the front desk's words; empty for None and Other, where only the statement can tell.
+QString causeText(ErrorCause cause);
 
 // How long a statement waits for a lock held by another copy of the program.
 void setBusyTimeoutMs(int ms);

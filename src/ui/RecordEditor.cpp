@@ -480,6 +480,13 @@ QString RecordEditor::invalidMessage()
     return QStringLiteral("录入的资料有重复或无效,请检查!");
 }
 
+QString RecordEditor::saveFailedMessage(Store::ErrorCause cause)
+{
+    // A lock, a full disk or a too-long text is no fault of the typed number: say what it is.
+    const QString text = cause == Store::ErrorCause::Duplicate ? QString() : Store::causeText(cause);
+    return text.isEmpty() ? invalidMessage() : text;
+}
+
 bool RecordEditor::saveRecord()
 {
     if (!Rights::check(Rights::Action::ChangeData))
@@ -487,7 +494,7 @@ bool RecordEditor::saveRecord()
     const QString field = issuedCodeField();
     if (field.isEmpty() || m_list->state() != DataSet::State::Insert) {
         if (!m_list->post()) {
-            Messages::show(invalidMessage());
+            Messages::show(saveFailedMessage(m_list->lastErrorCause()));
             return false;
         }
         return true;
@@ -518,7 +525,7 @@ bool RecordEditor::saveRecord()
         m_list->setValue(field, next);
     }
     if (!m_list->writeRecord()) {
-        Messages::show(invalidMessage());
+        Messages::show(saveFailedMessage(m_list->lastErrorCause()));
         return false;
     }
     if (!tx.commit()) {

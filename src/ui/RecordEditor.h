@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Rights.h"
+#include "store/Database.h"
 
 #include <QDialog>
 #include <QList>
@@ -100,6 +101,8 @@ protected:
     static void setHint(QToolButton* button);
     // What a save the database refused is told (a duplicate or invalid value).
     static QString invalidMessage();
+    // The message for a save the database refused: its own for each cause, the one above otherwise.
+    static QString saveFailedMessage(Store::ErrorCause cause);
 
     // Hooks of the screens.
     virtual QWidget* firstEditor() const;

@@ -1,5 +1,6 @@
 #include "ui/uDataM.h"
 
+#include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "store/Database.h"
@@ -130,7 +131,28 @@ bool TfrmDataM::connectDatabase(const QString& appPath)
 {
     QString error;
     // SQLite's file beside the program unless KVSet.ini chooses a PostgreSQL server.
-    if (!Store::openConfigured(appPath + QStringLiteral("Data/DB.db"), &error)) {
+    const QString path = appPath + QStringLiteral("Data/DB.db");
+    if (Store::openConfigured(path, &error))
+        return true;
+    if (Store::lastFileProblem() != Store::FileProblem::Empty) {
+        Messages::show(error);
+        return false;
+    }
+    // An empty file is what is left of the shop's data, not a new shop: keep it under another name and
+    // start a new one only when asked.
+    const QString kept = appPath
+        + QStringLiteral("Data/DB_empty_%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const QString question = QStringLiteral("%1\n\n原来的资料可能已经丢失，请先找回最近的备份。\n"
+                                            "要把这个空文件改名为 %2 保留下来，并新建一个空的数据库吗？")
+                                 .arg(error, QDir::toNativeSeparators(kept));
+    if (!Messages::confirmTitled(QStringLiteral("数据库文件是空的"), question))
+        return false;
+    if (!QFile::rename(path, kept)) {
+        Messages::show(QStringLiteral("无法把 %1 改名为 %2，没有新建数据库")
+                           .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)));
+        return false;
+    }
+    if (!Store::openConfigured(path, &error)) {
         Messages::show(error);
         return false;
     }

@@ -5,7 +5,11 @@
 #include "orders/OrderReport.h"
 #include "orders/ReportEngine.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/stat.h>
 #include <QtTest>
 
 using namespace Report;
@@ -256,6 +260,116 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(pageSetupText(pageSetupOf(meta)), expected);
         QCOMPARE(pageSetupText(pageSetupOf(newTemplate())), QStringLiteral("A4 portrait 10mm"));
+    }
+
+    // Runaway templates end quickly with their line named instead of exhausting the stack or the memory.
+    void runawayTemplatesAreBounded_data()
+    {
+        QTest::addColumn<QString>("tpl");
+        QTest::addColumn<QString>("problem");
+        const QString open = "{{#维修单从表项目}}", close = "{{/维修单从表项目}}";
+        QTest::newRow("40,000 nested blocks") << "a\n" + open.repeated(40000) + "x" + close.repeated(40000)
+                                               << "2:块嵌套超过 8 层";
+        QString eight;
+        for (int i = 0; i < 8; ++i)
+            eight += open + "\n";
+        eight += "<td>{{项目名称}} {{数量}} {{金额}}</td>\n";
+        for (int i = 0; i < 8; ++i)
+            eight += close + "\n";
+        QTest::newRow("8 nested line blocks") << eight << ":打印内容超过 2 MB";
+        QTest::newRow("huge line block") << "top\n" + open + "\n" + QString(1024 * 1024, 'y') + close
+                                         << "2:打印内容超过 2 MB";
+        QTest::newRow("nested calls") << "{{" + QString("MoneyToCn(").repeated(100000) + "1"
+                + QString(")").repeated(100000) + "}}"
+                                      << "1:无法识别的占位符";
+    }
+    void runawayTemplatesAreBounded()
+    {
+        QFETCH(QString, tpl);
+        QFETCH(QString, problem);
+        Engine e = sampleEngine();
+        // Fifty lines: eight nested blocks over them would be 50^8 copies.
+        DataSource lines = *e.dataSource("维修单从表项目");
+        while (lines.rows.size() < 50)
+            lines.rows << lines.rows.first();
+        e.clear();
+        e.addDataSource(lines);
+        const Result r = e.render(tpl);
+        QVERIFY(r.html.size() <= MaxOutputChars + tpl.size());
+        const QString found = problemTexts(r).join('\n');
+        QVERIFY2(found.contains(problem), qPrintable(found.left(300)));
+    }
+
+    // Pictures come only from regular, small files inside the template's folder.
+    void imagesOnlyFromTheTemplateFolder_data()
+    {
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("why"); // empty: loaded
+        QTest::newRow("in Rep") << "logo.png" << "";
+        QTest::newRow("in Rep, by full path") << "@/logo.png" << "";
+        QTest::newRow("as a file URL") << "file://@/logo.png" << "";
+        QTest::newRow("subfolder") << "img/../logo.png" << "";
+        QTest::newRow("up and out") << "../outside.png" << "只能使用 Rep";
+        QTest::newRow("absolute elsewhere") << "/etc/passwd" << "只能使用 Rep";
+        QTest::newRow("device") << "/dev/zero" << "只能使用 Rep";
+        QTest::newRow("device by URL") << "file:///dev/zero" << "只能使用 Rep";
+        QTest::newRow("link out of Rep") << "link.png" << "只能使用 Rep";
+        QTest::newRow("pipe in Rep") << "pipe.png" << "不是普通文件";
+        QTest::newRow("too large") << "big.png" << "超过 5 MB";
+        QTest::newRow("folder") << "img" << "不是普通文件";
+        QTest::newRow("web") << "http://example.com/a.png" << "只能使用 Rep";
+        QTest::newRow("missing") << "none.png" << "不存在";
+    }
+    void imagesOnlyFromTheTemplateFolder()
+    {
+        QFETCH(QString, src);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString rep = dir.filePath("Rep");
+        QDir().mkpath(rep + "/img");
+        auto write = [](const QString& path, qint64 size) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size));
+        };
+        write(rep + "/logo.png", 100);
+        write(dir.filePath("outside.png"), 100);
+        write(rep + "/big.png", MaxImageBytes + 1);
+        QVERIFY(QFile::link(dir.filePath("outside.png"), rep + "/link.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(rep + "/pipe.png").constData(), 0600), 0);
+        setImageFolder(rep);
+        src.replace("@", QFileInfo(rep).canonicalFilePath());
+        QString reason;
+        const QString file = imageFile(src, &reason);
+        if (why.isEmpty()) {
+            QCOMPARE(file, QFileInfo(rep + "/logo.png").canonicalFilePath());
+        } else {
+            QVERIFY(file.isEmpty());
+            QVERIFY2(reason.contains(why), qPrintable(reason));
+            // The template names it at its line.
+            const Result r = sampleEngine().render("<p>\n<img width=\"10\" src=\"" + src + "\">");
+            QVERIFY2(problemTexts(r).join('\n').startsWith("2:图片"), qPrintable(problemTexts(r).join('\n')));
+        }
+        setImageFolder({});
+    }
+
+    void templateFilesAreReadOnlyWhenSmallAndRegular()
+    {
+        QTemporaryDir dir;
+        QString text, why;
+        QFile big(dir.filePath("big.fr3"));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(200LL * 1024 * 1024)); // sparse: no disk used
+        big.close();
+        QVERIFY(!readTemplateFile(big.fileName(), &text, &why));
+        QVERIFY2(why.contains("200.0 MB"), qPrintable(why));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe.fr3")).constData(), 0600), 0);
+        QVERIFY(!readTemplateFile(dir.filePath("pipe.fr3"), &text, &why));
+        QCOMPARE(why, QString("不是普通文件"));
+        QFile ok(dir.filePath("ok.fr3"));
+        QVERIFY(ok.open(QIODevice::WriteOnly) && ok.write("<p>维修单</p>") > 0);
+        ok.close();
+        QVERIFY(readTemplateFile(ok.fileName(), &text, &why));
+        QCOMPARE(text, QString("<p>维修单</p>"));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace
 {
@@ -76,6 +77,62 @@ private slots:
         const QStringList shown = rec.take();
         QCOMPARE(shown.size(), 3);
         QVERIFY(shown[0].startsWith("出错INSERT INTO XM"));
+    }
+
+    // A refused write says why: each cause has its own words before the statement.
+    void refusedWritesNameTheirCause_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("duplicate") << "INSERT INTO DW (DWBH, DWMC) VALUES ('00098', '箱')"
+                                   << "INSERT INTO DW (DWBH, DWMC) VALUES ('00098', '箱')" << QVariantList{}
+                                   << int(Store::ErrorCause::Duplicate);
+        QTest::newRow("too long") << "" << "INSERT INTO KH (KHBH, KHMC) VALUES ('00001', ?)"
+                                  << QVariantList{ QString(256, 'x') } << int(Store::ErrorCause::TooLong);
+        QTest::newRow("disk full") << ""
+                                   << "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 100) "
+                                      "INSERT INTO KH (KHBH, KHMC) SELECT printf('%05d', I), ? FROM N"
+                                   << QVariantList{ QString(250, 'x') } << int(Store::ErrorCause::DiskFull);
+        QTest::newRow("locked") << "LOCK" << "INSERT INTO DW (DWBH, DWMC) VALUES ('00097', '盒')" << QVariantList{}
+                                << int(Store::ErrorCause::Locked);
+    }
+    void refusedWritesNameTheirCause()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(int, cause);
+        const auto expected = Store::ErrorCause(cause);
+        if (TempDatabase::onServer() && (expected == Store::ErrorCause::DiskFull || expected == Store::ErrorCause::Locked))
+            QSKIP("made with SQLite's own means");
+        MessageRecorder rec;
+        TempDatabase db;
+        std::optional<QSqlDatabase> other;
+        if (setup == "LOCK") {
+            other = QSqlDatabase::addDatabase("QSQLITE", "holder");
+            other->setDatabaseName(db.path());
+            QVERIFY(other->open());
+            QVERIFY(QSqlQuery(*other).exec("BEGIN IMMEDIATE"));
+        } else if (!setup.isEmpty()) {
+            QVERIFY(QSqlQuery(Store::connection()).exec(setup));
+        }
+        // The first page count is what the file already holds: one more page is refused.
+        if (expected == Store::ErrorCause::DiskFull)
+            QSqlQuery(Store::connection())
+                .exec(QString("PRAGMA max_page_count=%1").arg(sqlValue("PRAGMA page_count").toInt()));
+        QString error;
+        QVERIFY(!RunSql(sql, params, &error));
+        QVERIFY2(error.startsWith(sql) && error.endsWith("\n\n" + Store::causeText(expected)), qPrintable(error));
+        QVERIFY(!Store::causeText(expected).isEmpty());
+        if (other) {
+            QSqlQuery(*other).exec("ROLLBACK");
+            other->close();
+            other.reset();
+            QSqlDatabase::removeDatabase("holder");
+        }
+        rec.take();
     }
 
     void dataAccessReportsFailures()

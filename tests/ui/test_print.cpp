@@ -11,6 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <sys/stat.h>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
@@ -256,10 +259,53 @@ private slots:
         QFETCH(QString, mode);
         QVERIFY(QFile::remove(m_template));
         QVERIFY(QDir().mkpath(m_template)); // a folder where the file should be: cannot be read, even by root
+        // The designer still opens, on a new template, so that the shop can replace the broken one.
+        QString designed;
+        if (mode == "3")
+            whenShown<TfrmWXDDesign>([&](TfrmWXDDesign* d) {
+                designed = d->templateText();
+                QTest::mouseClick(d->btnClose, Qt::LeftButton);
+            });
         TfrmWXDPrint().WXPrint(QStringLiteral("WX_202101290001"), mode);
         const QString shown = m_rec->takeOne();
         QVERIFY2(shown.startsWith(QStringLiteral("无法读取打印模板")), qPrintable(shown));
         QCOMPARE(m_printersMade, 0);
+        QCOMPARE(designed, mode == "3" ? Report::newTemplate() : QString());
+    }
+
+    // A template the shop (or anyone) wrote badly cannot hang the program: pictures are only read from
+    // Rep, a huge template is refused with its size and the designer still opens.
+    void hostileTemplates()
+    {
+        const QString rep = QFileInfo(m_template).absolutePath();
+        QCOMPARE(::mkfifo(QFile::encodeName(rep + "/pipe.png").constData(), 0600), 0);
+        QImage logo(8, 8, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QVERIFY(logo.save(rep + "/logo.png"));
+        auto writeTemplate = [&](const QByteArray& bytes) {
+            QFile f(m_template);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        writeTemplate("<p>{{公司资料.公司名称}}</p>\n<img src=\"/dev/zero\"><img src=\"pipe.png\">"
+                      "<img src=\"../../../../../../etc/passwd\"><img src=\"logo.png\">");
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
+        QVERIFY(QFile::exists(m_pdf));
+        QVERIFY(pdfText(m_pdf).contains(QStringLiteral("顺达汽修厂")));
+        QCOMPARE(m_rec->take(), QStringList());
+
+        QFile big(m_template);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(200LL * 1024 * 1024)); // sparse: no disk used
+        big.close();
+        bool opened = false;
+        whenShown<TfrmWXDDesign>([&](TfrmWXDDesign* d) {
+            opened = d->templateText() == Report::newTemplate();
+            QTest::mouseClick(d->btnClose, Qt::LeftButton);
+        });
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Design);
+        QVERIFY(opened);
+        const QString shown = m_rec->takeOne();
+        QVERIFY2(shown.contains(QStringLiteral("200.0 MB")), qPrintable(shown));
     }
 
     void designerShowsFieldsProblemsAndPreview()

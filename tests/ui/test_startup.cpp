@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +32,38 @@ void copyRuntime(const QString& appPath, bool skin, bool translation)
         QDir().mkpath(appPath + "Dev");
         QVERIFY(QFile::copy(built + "Dev/DevChs.ini", appPath + "Dev/DevChs.ini"));
     }
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The bytes of a SQLite file made by a plain connection, with `statements` run in it.
+QByteArray sqliteFile(const QStringList& statements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/x.db";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            q.exec(s);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("maker");
+    return readFile(path);
 }
 
 } // namespace
@@ -99,6 +134,73 @@ private slots:
         // A screen's statement then fails with its own message instead of crashing.
         QCOMPARE(QueryCount("SELECT * FROM WX"), -1);
         QVERIFY(rec.takeOne().startsWith("SELECT * FROM WX"));
+    }
+
+    // Each bad file gets its own reason, and none is changed by being looked at.
+    void badDatabaseFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QStringList big{ "CREATE TABLE T (A TEXT)" };
+        for (int i = 0; i < 200; ++i)
+            big << QString("INSERT INTO T VALUES ('%1')").arg(QString(200, QChar('a' + i % 26)));
+        const QByteArray whole = sqliteFile(big);
+        QTest::newRow("junk") << QByteArray(2048, 'z') << "已损坏";
+        QTest::newRow("cut header") << whole.left(60) << "已损坏";
+        QTest::newRow("truncated") << whole.left(whole.size() / 2) << "文件不完整";
+        QTest::newRow("foreign") << sqliteFile({ "CREATE TABLE INVOICE (ID INTEGER)" }) << "其他程序的数据库";
+        QTest::newRow("newer") << sqliteFile({ "CREATE TABLE WX (ID INTEGER)", "PRAGMA user_version=9999" })
+                               << "更新版本";
+    }
+    void badDatabaseFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        MessageRecorder rec;
+        QTemporaryDir dir;
+        const QString app = dir.path() + '/';
+        copyRuntime(app, true, true);
+        writeFile(app + "Data/DB.db", bytes);
+        TfrmDataM dm;
+        dm.DataModuleCreate(app);
+        const QString shown = rec.takeOne();
+        QVERIFY2(shown.contains(reason) && shown.contains("DB.db"), qPrintable(shown));
+        QVERIFY(!Store::isOpen());
+        // Not switched to WAL, no schema written: the file is byte for byte what it was.
+        QCOMPARE(readFile(app + "Data/DB.db"), bytes);
+        QVERIFY(!QFile::exists(app + "Data/DB.db-wal"));
+    }
+
+    // An empty file is not taken for a new shop: it is named, kept and replaced only when asked.
+    void emptyDatabaseFileIsKeptAndAsked_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("keep it, start nothing") << false;
+        QTest::newRow("keep it, start a new shop") << true;
+    }
+    void emptyDatabaseFileIsKeptAndAsked()
+    {
+        QFETCH(bool, answer);
+        MessageRecorder rec;
+        QTemporaryDir dir;
+        const QString app = dir.path() + '/';
+        copyRuntime(app, true, true);
+        writeFile(app + "Data/DB.db", {});
+        rec.answer(answer);
+        TfrmDataM dm;
+        dm.DataModuleCreate(app);
+        const QString asked = rec.takeOne();
+        QVERIFY2(asked.contains("空的") && asked.contains("DB_empty_"), qPrintable(asked));
+        QCOMPARE(Store::isOpen(), answer);
+        const QStringList kept = QDir(app + "Data").entryList({ "DB_empty_*.db" });
+        if (answer) {
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(QFileInfo(app + "Data/" + kept.first()).size(), 0);
+            QCOMPARE(QueryCount("SELECT * FROM GS WHERE GSBH='00001'"), 1);
+        } else {
+            QVERIFY(kept.isEmpty());
+            QCOMPARE(QFileInfo(app + "Data/DB.db").size(), 0);
+        }
     }
 
     void mainMenu()
