@@ -191,7 +191,7 @@ bool TfrmXM::saveRecord()
     if (MasterData::saveItem(*qryXM, &shown))
         return true;
     if (!shown)
-        Messages::show(invalidMessage());
+        Messages::show(saveFailedMessage(qryXM->lastErrorCause()));
     return false;
 }
 
