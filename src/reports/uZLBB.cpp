@@ -117,12 +117,12 @@ void TfrmZLBB::btnDZDClick()
         return;
     }
     const QString path = Reports::statementTemplatePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Messages::show(QStringLiteral("找不到对账单模板：%1").arg(QDir::toNativeSeparators(path)));
+    QString text, why;
+    // Size-limited and only a regular file: the shop edits this template too.
+    if (!Report::readTemplateFile(path, &text, &why)) {
+        Messages::show(QStringLiteral("找不到对账单模板：%1\n%2").arg(QDir::toNativeSeparators(path), why));
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
     Report::Engine engine;
     QString error;
     if (!Reports::statementData(khbh, Clock::today(), &engine, &error)) {

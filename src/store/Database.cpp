@@ -460,7 +460,8 @@ ErrorCause errorCause(const QSqlError& error)
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     bool isNumber = false;
     const int number = code.toInt(&isNumber);
-    if (isNumber) {
+    // The server's SQLSTATE has five characters, often all digits; SQLite's codes have at most four.
+    if (isNumber && code.size() < 5) {
         // SQLite: the primary code is the low byte of the extended one.
         switch (number & 0xff) {
         case 5: // SQLITE_BUSY
@@ -489,7 +490,8 @@ ErrorCause errorCause(const QSqlError& error)
     }
     if (code == QLatin1String("22001"))
         return ErrorCause::TooLong;
-    if (code == QLatin1String("23514") && text.contains(QLatin1String("length"), Qt::CaseInsensitive))
+    // The server's only check constraints are the text columns' length limits.
+    if (code == QLatin1String("23514"))
         return ErrorCause::TooLong;
     if (code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001"))
         return ErrorCause::Locked;

@@ -29,6 +29,8 @@ namespace
 {
 
 const QString kSaveFailed = QStringLiteral("录入的资料有重复或无效,请检查!");
+// A text longer than its column is named as such, not as a duplicate.
+const QString kTooLong = QStringLiteral("录入的文字太长，没有保存。请缩短后再试一次。");
 
 // Units come with a new database: 00001 个, 00002 件, 00003 套 ...
 void seedItems()
@@ -127,7 +129,7 @@ private slots:
         QTest::newRow("item quoted name") << "XM"
                                           << "dbdtXMMC" << quoted << QStringList() << QString();
         QTest::newRow("item name over 255") << "XM"
-                                            << "dbdtXMMC" << tooLong << QStringList { kSaveFailed } << QString();
+                                            << "dbdtXMMC" << tooLong << QStringList { kTooLong } << QString();
         QTest::newRow("item without unit") << "XM"
                                            << "cbbSHBH"
                                            << "" << QStringList { "单位不能为空值" } << QString();
@@ -153,7 +155,7 @@ private slots:
         QTest::newRow("customer quoted name") << "KH"
                                               << "dbedtKHMC" << quoted << QStringList() << QString();
         QTest::newRow("customer remark over 255") << "KH"
-                                                  << "dbedtBZ" << tooLong << QStringList { kSaveFailed } << QString();
+                                                  << "dbedtBZ" << tooLong << QStringList { kTooLong } << QString();
         QTest::newRow("vehicle blank plate") << "CL"
                                              << "dbdtCPHM"
                                              << "  " << QStringList { "车牌号码不能为空值" } << QString();
