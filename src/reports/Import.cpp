@@ -21,14 +21,14 @@ namespace
 
 constexpr int MaxText = 255;
 
-struct Spec {
+struct ColumnDef {
     const char* name;
     const char* caption;
     bool required;
     const char* others; // other headers people use for it, separated by '|'
 };
 
-const Spec kCustomer[] = {
+const ColumnDef kCustomer[] = {
     { "KHMC", "客户名称", true, "客户|姓名|名称|客户姓名|车主|车主姓名" },
     { "DH", "电话", false, "客户电话|手机|手机号|联系电话|电话号码" },
     { "LXR", "联系人", false, "" },
@@ -45,7 +45,7 @@ const Spec kCustomer[] = {
     { "CXDQ", "车险到期", false, "保险到期|车险到期日" },
 };
 
-const Spec kItem[] = {
+const ColumnDef kItem[] = {
     { "XMBH", "项目编号", true, "编号|编码|项目编码|代码" },
     { "XMMC", "项目名称", true, "名称|项目|品名" },
     { "JC", "简称", false, "" },
@@ -56,20 +56,20 @@ const Spec kItem[] = {
     { "BZ", "备注", false, "说明" },
 };
 
-template <size_t N> QVector<Field> toFields(const Spec (&specs)[N])
+template <size_t N> QVector<Field> toFields(const ColumnDef (&defs)[N])
 {
     QVector<Field> out;
-    for (const Spec& s : specs)
+    for (const ColumnDef& s : defs)
         out.push_back({ QString::fromLatin1(s.name), QString::fromUtf8(s.caption), s.required });
     return out;
 }
 
 int fieldIndex(Kind kind, const char* name)
 {
-    const Spec* specs = kind == Kind::Customers ? kCustomer : kItem;
+    const ColumnDef* defs = kind == Kind::Customers ? kCustomer : kItem;
     const int n = kind == Kind::Customers ? int(std::size(kCustomer)) : int(std::size(kItem));
     for (int i = 0; i < n; ++i)
-        if (qstrcmp(specs[i].name, name) == 0)
+        if (qstrcmp(defs[i].name, name) == 0)
             return i;
     return -1;
 }
@@ -125,15 +125,15 @@ QVector<Field> fields(Kind kind)
 
 QVector<int> guessMapping(Kind kind, const QStringList& header)
 {
-    const Spec* specs = kind == Kind::Customers ? kCustomer : kItem;
+    const ColumnDef* defs = kind == Kind::Customers ? kCustomer : kItem;
     const int n = kind == Kind::Customers ? int(std::size(kCustomer)) : int(std::size(kItem));
     QVector<int> out(n, -1);
     QStringList heads;
     for (const QString& h : header)
         heads << h.trimmed().remove(QLatin1Char('*')).toUpper();
     for (int f = 0; f < n; ++f) {
-        QStringList names { QString::fromUtf8(specs[f].caption), QString::fromLatin1(specs[f].name) };
-        names += QString::fromUtf8(specs[f].others).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        QStringList names { QString::fromUtf8(defs[f].caption), QString::fromLatin1(defs[f].name) };
+        names += QString::fromUtf8(defs[f].others).split(QLatin1Char('|'), Qt::SkipEmptyParts);
         for (const QString& name : names) {
             const int at = int(heads.indexOf(name.toUpper()));
             if (at >= 0 && !out.contains(at)) {

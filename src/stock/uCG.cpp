@@ -70,7 +70,7 @@ TfrmCG::TfrmCG(QWidget* parent)
     edtXMBH = named(new QLineEdit(page), "edtXMBH");
     edtXMBH->setPlaceholderText(QStringLiteral("编号、名称或拼音"));
     {
-        // Parts offered while typing: "code  name  spec", matched anywhere.
+        // Parts offered while typing: "code  name  规格", matched anywhere.
         QStringList entries;
         QSqlQuery q(Store::connection());
         q.prepare(QStringLiteral("SELECT XMBH, XMMC, GG FROM XM WHERE XMLX=? ORDER BY ID"));
@@ -275,7 +275,7 @@ bool TfrmCG::addLine(const QString& xmbh, const QString& quantity, const QString
     Line line;
     line.xmbh = code;
     line.name = q.value(0).toString();
-    line.spec = q.value(1).toString();
+    line.gg = q.value(1).toString();
     QString why;
     if (!Stock::parseQuantity(quantity, &line.quantity, &why)) {
         Messages::show(why);
@@ -290,7 +290,7 @@ bool TfrmCG::addLine(const QString& xmbh, const QString& quantity, const QString
     m_lines.append(line);
     const int row = grdLines->rowCount();
     grdLines->insertRow(row);
-    const QStringList cells = { line.xmbh, line.name, line.spec, QString::number(line.quantity),
+    const QStringList cells = { line.xmbh, line.name, line.gg, QString::number(line.quantity),
         line.unitCost.toGrouped(), line.unitCost.times(line.quantity).toGrouped() };
     for (int c = 0; c < cells.size(); ++c) {
         auto* item = new QTableWidgetItem(cells.at(c));

@@ -67,7 +67,7 @@ private:
     struct Line {
         QString xmbh;
         QString name;
-        QString spec;
+        QString gg; // 规格
         qint64 quantity = 0;
         Money unitCost;
     };
