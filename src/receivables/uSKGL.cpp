@@ -1,6 +1,7 @@
 #include "receivables/uSKGL.h"
 
 #include "orders/uWX.h"
+#include "ui/Controls.h"
 
 #include "core/Clock.h"
 #include "core/Codes.h"
@@ -92,8 +93,7 @@ void SetOrderEditorOpener(std::function<void(QWidget*)> opener)
 
 TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , m_dm(&dm)
 {
     setObjectName(QStringLiteral("TfrmSKGL"));
@@ -120,17 +120,10 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
         { QStringLiteral("全部"), QStringLiteral("未收"), QStringLiteral("欠款"), QStringLiteral("已收") });
     chWX = new QCheckBox(QStringLiteral("维修日期"), this);
     named(chWX, "chWX");
-    auto makeDate = [this](const char* name) {
-        auto* d = new QDateEdit(this);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        return d;
-    };
-    dtBegin = makeDate("dtBegin");
+    dtBegin = Controls::dateEdit(this, "dtBegin");
     lblTo = new QLabel(QStringLiteral("-"), this);
     named(lblTo, "lblTo");
-    dtEnd = makeDate("dtEnd");
+    dtEnd = Controls::dateEdit(this, "dtEnd");
     lblKHMC = new QLabel(QStringLiteral("客户名称"), this);
     named(lblKHMC, "lblKHMC");
     dtKHMC = new QLineEdit(this);

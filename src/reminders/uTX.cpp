@@ -6,6 +6,7 @@
 #include "core/uSys.h"
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
+#include "ui/Controls.h"
 #include "ui/GridFooter.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
@@ -99,8 +100,7 @@ int kindMaskOf(int comboIndex)
 
 TfrmTX::TfrmTX(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , m_days(30)
 {
     setObjectName(QStringLiteral("TfrmTX"));

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "reports/ReportModel.h"
+#include "ui/Controls.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
 
@@ -30,8 +31,7 @@ std::function<QString(QWidget*)> TfrmDR::chooseFile = [](QWidget* parent) {
 
 TfrmDR::TfrmDR(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , m_model(new Reports::TableModel(this))
 {
     setObjectName(QStringLiteral("TfrmDR"));
@@ -46,14 +46,7 @@ TfrmDR::TfrmDR(QWidget* parent)
     edtWJ->setObjectName(QStringLiteral("edtWJ"));
     edtWJ->setReadOnly(true);
     edtWJ->setMinimumWidth(360);
-    auto makeButton = [this](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumWidth(80);
-        return b;
-    };
-    btnWJ = makeButton("btnWJ", QStringLiteral("选择文件…"));
+    btnWJ = Controls::button(this, "btnWJ", QStringLiteral("选择文件…"));
 
     tblYS = new QTableWidget(this);
     tblYS->setObjectName(QStringLiteral("tblYS"));
@@ -75,9 +68,9 @@ TfrmDR::TfrmDR(QWidget* parent)
     dupLayout->addWidget(rbTG);
     dupLayout->addWidget(rbGX);
 
-    btnYL = makeButton("btnYL", QStringLiteral("预览"));
-    btnDR = makeButton("btnDR", QStringLiteral("导入"));
-    btnTC = makeButton("btnTC", QStringLiteral("关闭"));
+    btnYL = Controls::button(this, "btnYL", QStringLiteral("预览"));
+    btnDR = Controls::button(this, "btnDR", QStringLiteral("导入"));
+    btnTC = Controls::button(this, "btnTC", QStringLiteral("关闭"));
     lblTJ = new QLabel(this);
     lblTJ->setObjectName(QStringLiteral("lblTJ"));
     lblTJ->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "reports/ReportModel.h"
+#include "ui/Controls.h"
 #include "ui/GridExport.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
@@ -18,8 +19,7 @@
 
 TfrmMLBB::TfrmMLBB(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , m_model(new Reports::TableModel(this))
 {
     setObjectName(QStringLiteral("TfrmMLBB"));
@@ -34,28 +34,14 @@ TfrmMLBB::TfrmMLBB(QWidget* parent)
     cbbTJFS->setCurrentIndex(1);
     auto* lblRQ = new QLabel(QStringLiteral("维修日期"), this);
     lblRQ->setObjectName(QStringLiteral("lblRQ"));
-    auto makeDate = [this](const char* name) {
-        auto* d = new QDateEdit(this);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        return d;
-    };
-    dtBegin = makeDate("dtBegin");
+    dtBegin = Controls::dateEdit(this, "dtBegin");
     auto* lblTo = new QLabel(QStringLiteral("-"), this);
-    dtEnd = makeDate("dtEnd");
-    auto makeButton = [this](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumWidth(80);
-        return b;
-    };
-    btnSS = makeButton("btnSS", QStringLiteral("查询"));
+    dtEnd = Controls::dateEdit(this, "dtEnd");
+    btnSS = Controls::button(this, "btnSS", QStringLiteral("查询"));
     btnSS->setDefault(true);
-    btnPrint = makeButton("btnPrint", QStringLiteral("打印"));
-    btnDC = makeButton("btnDC", QStringLiteral("导出"));
-    btnTC = makeButton("btnTC", QStringLiteral("退出"));
+    btnPrint = Controls::button(this, "btnPrint", QStringLiteral("打印"));
+    btnDC = Controls::button(this, "btnDC", QStringLiteral("导出"));
+    btnTC = Controls::button(this, "btnTC", QStringLiteral("退出"));
     lblSM = new QLabel(QStringLiteral("毛利 = 有成本的明细金额 − 成本（出库时记下的成本价 × 数量）；"
                                       "没有成本的明细（如服务项目）只计数和金额，不计入毛利。"),
         this);
@@ -123,11 +109,8 @@ const Reports::Table& TfrmMLBB::table() const
 
 void TfrmMLBB::btnSSClick()
 {
-    if (dtBegin->date() > dtEnd->date()) {
-        Messages::show(QStringLiteral("开始日期不能晚于结束日期，请重新选择！"));
-        dtBegin->setFocus();
+    if (!Controls::datesInOrder(dtBegin, dtEnd))
         return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Reports::Table t;
     QString error;

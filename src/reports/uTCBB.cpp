@@ -7,6 +7,7 @@
 #include "reports/Commission.h"
 #include "reports/ReportModel.h"
 #include "reports/uTCGZ.h"
+#include "ui/Controls.h"
 #include "ui/GridExport.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
@@ -27,15 +28,6 @@
 namespace
 {
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setMinimumWidth(80);
-    return b;
-}
-
 // "50" -> 0.5; empty or no percentage: false.
 bool percentToRate(const QString& text, Rate* out)
 {
@@ -50,8 +42,7 @@ bool percentToRate(const QString& text, Rate* out)
 
 TfrmTCBB::TfrmTCBB(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , m_summary(new Reports::TableModel(this))
     , m_statement(new Reports::TableModel(this))
 {
@@ -64,13 +55,13 @@ TfrmTCBB::TfrmTCBB(QWidget* parent)
     dtYF->setObjectName(QStringLiteral("dtYF"));
     dtYF->setDisplayFormat(QStringLiteral("yyyy-MM"));
     dtYF->setDate(Clock::today());
-    btnSS = makeButton(this, "btnSS", QStringLiteral("查询"));
+    btnSS = Controls::button(this, "btnSS", QStringLiteral("查询"));
     btnSS->setDefault(true);
-    btnTCGZ = makeButton(this, "btnTCGZ", QStringLiteral("提成规则"));
-    btnJSFP = makeButton(this, "btnJSFP", QStringLiteral("分配技师"));
-    btnPrint = makeButton(this, "btnPrint", QStringLiteral("打印提成单"));
-    btnDC = makeButton(this, "btnDC", QStringLiteral("导出"));
-    btnTC = makeButton(this, "btnTC", QStringLiteral("退出"));
+    btnTCGZ = Controls::button(this, "btnTCGZ", QStringLiteral("提成规则"));
+    btnJSFP = Controls::button(this, "btnJSFP", QStringLiteral("分配技师"));
+    btnPrint = Controls::button(this, "btnPrint", QStringLiteral("打印提成单"));
+    btnDC = Controls::button(this, "btnDC", QStringLiteral("导出"));
+    btnTC = Controls::button(this, "btnTC", QStringLiteral("退出"));
 
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
@@ -209,7 +200,7 @@ TfrmJSFP::TfrmJSFP(QWidget* parent)
 
     edtZDBH = new QLineEdit(this);
     edtZDBH->setObjectName(QStringLiteral("edtZDBH"));
-    btnCX = makeButton(this, "btnCX", QStringLiteral("查找"));
+    btnCX = Controls::button(this, "btnCX", QStringLiteral("查找"));
     cxGridMX = new QTableView(this);
     cxGridMX->setObjectName(QStringLiteral("cxGridMX"));
     setUpReadOnlyGrid(cxGridMX, m_lines->model());
@@ -242,8 +233,8 @@ TfrmJSFP::TfrmJSFP(QWidget* parent)
         m_who << c;
         m_share << e;
     }
-    btnSave = makeButton(this, "btnSave", QStringLiteral("保存"));
-    btnClose = makeButton(this, "btnClose", QStringLiteral("关闭"));
+    btnSave = Controls::button(this, "btnSave", QStringLiteral("保存"));
+    btnClose = Controls::button(this, "btnClose", QStringLiteral("关闭"));
 
     auto* find = new QHBoxLayout;
     find->addWidget(new QLabel(QStringLiteral("维修编号"), this));

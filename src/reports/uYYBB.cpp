@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "reports/ReportModel.h"
+#include "ui/Controls.h"
 #include "ui/GridExport.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
@@ -32,8 +33,7 @@ using Reports::Period;
 
 TfrmYYBB::TfrmYYBB(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , m_model(new Reports::TableModel(this))
 {
     setObjectName(QStringLiteral("TfrmYYBB"));
@@ -46,29 +46,15 @@ TfrmYYBB::TfrmYYBB(QWidget* parent)
     cbbTJFS->addItems({ QStringLiteral("按日"), QStringLiteral("按月"), QStringLiteral("按年") });
     auto* lblRQ = new QLabel(QStringLiteral("日期"), this);
     lblRQ->setObjectName(QStringLiteral("lblRQ"));
-    auto makeDate = [this](const char* name) {
-        auto* d = new QDateEdit(this);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        return d;
-    };
-    dtBegin = makeDate("dtBegin");
+    dtBegin = Controls::dateEdit(this, "dtBegin");
     auto* lblTo = new QLabel(QStringLiteral("-"), this);
     lblTo->setObjectName(QStringLiteral("lblTo"));
-    dtEnd = makeDate("dtEnd");
-    auto makeButton = [this](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumWidth(80);
-        return b;
-    };
-    btnSS = makeButton("btnSS", QStringLiteral("查询"));
+    dtEnd = Controls::dateEdit(this, "dtEnd");
+    btnSS = Controls::button(this, "btnSS", QStringLiteral("查询"));
     btnSS->setDefault(true);
-    btnPrint = makeButton("btnPrint", QStringLiteral("打印"));
-    btnDC = makeButton("btnDC", QStringLiteral("导出"));
-    btnTC = makeButton("btnTC", QStringLiteral("退出"));
+    btnPrint = Controls::button(this, "btnPrint", QStringLiteral("打印"));
+    btnDC = Controls::button(this, "btnDC", QStringLiteral("导出"));
+    btnTC = Controls::button(this, "btnTC", QStringLiteral("退出"));
 
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
@@ -149,11 +135,8 @@ const Reports::Table& TfrmYYBB::table() const
 
 void TfrmYYBB::btnSSClick()
 {
-    if (dtBegin->date() > dtEnd->date()) {
-        Messages::show(QStringLiteral("开始日期不能晚于结束日期，请重新选择！"));
-        dtBegin->setFocus();
+    if (!Controls::datesInOrder(dtBegin, dtEnd))
         return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Reports::Table t;
     QString error;

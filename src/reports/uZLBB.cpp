@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "orders/ReportEngine.h"
 #include "reports/ReportModel.h"
+#include "ui/Controls.h"
 #include "ui/GridExport.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
@@ -19,8 +20,7 @@
 
 TfrmZLBB::TfrmZLBB(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , m_model(new Reports::TableModel(this))
 {
     setObjectName(QStringLiteral("TfrmZLBB"));
@@ -28,18 +28,11 @@ TfrmZLBB::TfrmZLBB(QWidget* parent)
 
     lblJZ = new QLabel(this);
     lblJZ->setObjectName(QStringLiteral("lblJZ"));
-    auto makeButton = [this](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setMinimumWidth(80);
-        return b;
-    };
-    btnSS = makeButton("btnSS", QStringLiteral("刷新"));
-    btnDZD = makeButton("btnDZD", QStringLiteral("打印对账单"));
-    btnPrint = makeButton("btnPrint", QStringLiteral("打印"));
-    btnDC = makeButton("btnDC", QStringLiteral("导出"));
-    btnTC = makeButton("btnTC", QStringLiteral("退出"));
+    btnSS = Controls::button(this, "btnSS", QStringLiteral("刷新"));
+    btnDZD = Controls::button(this, "btnDZD", QStringLiteral("打印对账单"));
+    btnPrint = Controls::button(this, "btnPrint", QStringLiteral("打印"));
+    btnDC = Controls::button(this, "btnDC", QStringLiteral("导出"));
+    btnTC = Controls::button(this, "btnTC", QStringLiteral("退出"));
 
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "stock/StockLogic.h"
+#include "ui/Controls.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
 
@@ -39,8 +40,7 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
 
 TfrmCG::TfrmCG(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
 {
     setObjectName(QStringLiteral("TfrmCG"));
     setWindowTitle(QStringLiteral("采购入库"));

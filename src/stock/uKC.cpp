@@ -9,6 +9,7 @@
 #include "stock/uKCYJ.h"
 #include "stock/uPD.h"
 #include "stock/uYFK.h"
+#include "ui/Controls.h"
 #include "ui/GridFooter.h"
 #include "ui/GridSupport.h"
 
@@ -78,8 +79,7 @@ template <typename Screen, typename... Args> void openModal(QWidget* parent, Arg
 
 TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , m_dm(&dm)
 {
     setObjectName(QStringLiteral("TfrmKC"));

@@ -6,6 +6,7 @@
 #include "core/uSys.h"
 #include "stock/StockLogic.h"
 #include "stock/uCG.h"
+#include "ui/Controls.h"
 #include "ui/GridSupport.h"
 
 #include <QHBoxLayout>
@@ -17,8 +18,7 @@
 
 TfrmKCYJ::TfrmKCYJ(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , qryKCYJ(new DataSet(this))
 {
     setObjectName(QStringLiteral("TfrmKCYJ"));

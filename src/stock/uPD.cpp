@@ -4,6 +4,7 @@
 #include "core/uSys.h"
 #include "stock/StockLogic.h"
 #include "store/Database.h"
+#include "ui/Controls.h"
 #include "ui/KeyFilter.h"
 
 #include <QApplication>
@@ -25,8 +26,7 @@ constexpr int kDiffColumn = 6;
 
 TfrmPD::TfrmPD(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
 {
     setObjectName(QStringLiteral("TfrmPD"));
     setWindowTitle(QStringLiteral("库存盘点"));

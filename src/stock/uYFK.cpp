@@ -5,6 +5,7 @@
 #include "core/uSys.h"
 #include "stock/StockLogic.h"
 #include "store/Database.h"
+#include "ui/Controls.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
 #include "ui/MoneyEdit.h"
@@ -27,8 +28,7 @@ const char* const kMoney[] = { "CGJE", "THJE", "FKJE", "YFJE" };
 
 TfrmYFK::TfrmYFK(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
     , qryYFK(new DataSet(this))
     , qryFK(new DataSet(this))
 {

@@ -1,15 +1,16 @@
 #include "ui/RecordEditor.h"
 
-#include "store/Database.h"
 #include "core/Audit.h"
 #include "core/DataSet.h"
-#include "ui/DbBind.h"
-#include "ui/GridFooter.h"
-#include "ui/GridExport.h"
-#include "ui/KeyFilter.h"
-#include "ui/RightsUi.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "store/Database.h"
+#include "ui/Controls.h"
+#include "ui/DbBind.h"
+#include "ui/GridExport.h"
+#include "ui/GridFooter.h"
+#include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -51,8 +52,7 @@ QToolButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 RecordEditor::RecordEditor(QWidget* parent)
     : QDialog(parent,
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-            | Qt::WindowCloseButtonHint)
+        Controls::ListWindowFlags)
 {
     toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
