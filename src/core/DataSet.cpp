@@ -2,6 +2,7 @@
 
 #include "core/TypedNumber.h"
 #include "store/Database.h"
+#include "store/Statement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -783,7 +784,6 @@ int DataSet::idColumn() const
 bool DataSet::writeRow(Row& row, bool insert)
 {
     const QStringList cols = tableColumnsInFields();
-    QSqlQuery q(Store::connection());
     QString sql;
     if (insert) {
         QStringList marks;
@@ -797,19 +797,19 @@ bool DataSet::writeRow(Row& row, bool insert)
             sets << c + QStringLiteral("=?");
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(m_table, sets.join(QStringLiteral(", ")));
     }
-    if (!q.prepare(sql)) {
-        setError(q.lastError());
-        return false;
-    }
+    // The same text for every row of the table: prepared once per connection.
+    Store::CachedStatement st(sql);
+    QVariantList params;
+    params.reserve(cols.size() + 1);
     for (const QString& c : cols)
-        q.addBindValue(row.values.value(fieldIndex(c)));
+        params << row.values.value(fieldIndex(c));
     if (!insert)
-        q.addBindValue(row.values.value(idColumn()));
-    if (!q.exec()) {
-        setError(q.lastError());
+        params << row.values.value(idColumn());
+    if (!st.exec(params)) {
+        setError(st.query().lastError());
         return false;
     }
-    if (!insert && q.numRowsAffected() != 1) {
+    if (!insert && st.query().numRowsAffected() != 1) {
         m_error = QStringLiteral("记录已不存在");
         m_errorCause = Store::ErrorCause::Other;
         return false;
@@ -819,11 +819,9 @@ bool DataSet::writeRow(Row& row, bool insert)
 
 bool DataSet::deleteRow(const Row& row)
 {
-    QSqlQuery q(Store::connection());
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_table));
-    q.addBindValue(row.values.value(idColumn()));
-    if (!q.exec()) {
-        setError(q.lastError());
+    Store::CachedStatement st(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_table));
+    if (!st.exec({ row.values.value(idColumn()) })) {
+        setError(st.query().lastError());
         return false;
     }
     return true;
@@ -861,10 +859,9 @@ bool DataSet::writeRecord()
     if (!writeRow(written, insert))
         return false;
     if (insert) {
-        QSqlQuery q(Store::connection());
-        q.exec(Store::lastInsertIdSql());
-        if (q.next())
-            m_writtenId = q.value(0);
+        Store::CachedStatement id(Store::lastInsertIdSql());
+        if (id.exec({}) && id.query().next())
+            m_writtenId = id.query().value(0);
     }
     return true;
 }

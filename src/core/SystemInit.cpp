@@ -7,6 +7,7 @@
 #include "core/uSys.h"
 #include "store/Backup.h"
 #include "store/Database.h"
+#include "store/Statement.h"
 #include "store/Schema.h"
 #include "store/Settings.h"
 
@@ -89,6 +90,13 @@ bool SystemInitialize(const InitProgress& progress)
         && Audit::record(QString::fromUtf8(Audit::SystemInit), QDir::toNativeSeparators(backup),
             Audit::change(what, QStringLiteral("清空")))
         && tx.commit();
+    if (ok) {
+        // The emptied pages go back to the disk; the orders are already gone, so a file that another
+        // copy keeps busy stays as large as it was and nothing else changes.
+        if (progress)
+            progress(95, QStringLiteral("正在释放磁盘空间…"));
+        Store::giveSpaceBack(nullptr);
+    }
     if (progress)
         progress(100, QString());
     if (!ok) {

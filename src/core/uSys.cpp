@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/Pinyin.h"
 #include "store/Database.h"
+#include "store/Statement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,15 +58,6 @@ QString ReplaceStr(const QString& text, const QString& pattern, const QString& r
 namespace
 {
 
-bool prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params)
-{
-    if (!q.prepare(Store::dialect(sql)))
-        return false;
-    for (const QVariant& p : params)
-        q.addBindValue(p);
-    return q.exec();
-}
-
 QString failureText(const QString& sql, const QString& error, Store::ErrorCause cause = Store::ErrorCause::Other)
 {
     // The statement and the driver's text for whoever mends it, then the cause in the front desk's words.
@@ -97,11 +89,11 @@ bool OpenQuery(DataSet& query, const QString& sql, const QVariantList& params)
 
 bool RunSql(const QString& sql, const QVariantList& params, QString* error)
 {
-    QSqlQuery q(Store::connection());
-    if (prepareAndRun(q, sql, params))
+    Store::CachedStatement st(Store::dialect(sql));
+    if (st.exec(params))
         return true;
     if (error)
-        *error = failureText(sql, q.lastError());
+        *error = failureText(sql, st.query().lastError());
     return false;
 }
 
@@ -116,29 +108,27 @@ bool ExecSql(const QString& sql, const QVariantList& params)
 
 int QueryCount(const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q(Store::connection());
-    q.setForwardOnly(true);
     // Counting inside the database keeps a large result out of memory.
-    if (!prepareAndRun(q, QStringLiteral("SELECT COUNT(*) FROM (%1) AS COUNTED").arg(sql), params)) {
-        Messages::show(failureText(sql, q.lastError()));
+    Store::CachedStatement st(Store::dialect(QStringLiteral("SELECT COUNT(*) FROM (%1) AS COUNTED").arg(sql)));
+    if (!st.exec(params)) {
+        Messages::show(failureText(sql, st.query().lastError()));
         return -1;
     }
-    return q.next() ? q.value(0).toInt() : -1;
+    return st.query().next() ? st.query().value(0).toInt() : -1;
 }
 
 QVariant QueryValue(const QString& sql, const QVariantList& params, bool* ok)
 {
-    QSqlQuery q(Store::connection());
-    q.setForwardOnly(true);
-    if (!prepareAndRun(q, sql, params)) {
-        Messages::show(failureText(sql, q.lastError()));
+    Store::CachedStatement st(Store::dialect(sql));
+    if (!st.exec(params)) {
+        Messages::show(failureText(sql, st.query().lastError()));
         if (ok)
             *ok = false;
         return {};
     }
     if (ok)
         *ok = true;
-    return q.next() ? q.value(0) : QVariant();
+    return st.query().next() ? st.query().value(0) : QVariant();
 }
 
 QString LikeContains(const QString& typed)

@@ -5,6 +5,7 @@
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
 #include "ui/GridFooter.h"
+#include "ui/Icons.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -292,7 +293,7 @@ private:
             emit self->commitData(edit);
             emit self->closeEditor(edit, QAbstractItemDelegate::EditNextItem);
         });
-        auto* drop = edit->addAction(edit->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+        auto* drop = edit->addAction(Icons::standard(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
         drop->setObjectName(QStringLiteral("actDropDown"));
         connect(drop, &QAction::triggered, self, [self, edit] { self->dropDown(edit); });
     }

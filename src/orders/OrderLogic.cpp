@@ -10,9 +10,11 @@
 #include "reminders/Reminders.h"
 #include "stock/StockLogic.h"
 #include "store/Database.h"
+#include "store/Statement.h"
 #include "store/Settings.h"
 
 #include <QSettings>
+#include <QSqlError>
 
 #include <QSet>
 #include <climits>
@@ -159,25 +161,56 @@ QVariant ItemPrice(const QString& code, const DataSet& items)
     return {};
 }
 
+namespace
+{
+
+QString unknownItem(const QString& code)
+{
+    return QStringLiteral("项目编号“%1”不存在").arg(code);
+}
+
+} // namespace
+
 QString CheckLineItem(const QString& code, const DataSet& items)
 {
     const int key = items.fieldIndex(QStringLiteral("XMBH"));
     for (int r = 0; r < items.rowCount(); ++r)
         if (items.value(r, key).toString() == code)
             return {};
-    return QStringLiteral("项目编号“%1”不存在").arg(code);
+    return unknownItem(code);
 }
 
-std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items)
+std::optional<LineProblem> CheckLines(const DataSet& lines)
 {
     const QString prefix = QStringLiteral("第%1行：");
+    // The order's own codes, looked up at once: a save costs its lines, not the shop's item list.
+    QVariantList codes;
+    QSet<QString> seen;
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QString item = lines.value(r, QStringLiteral("XMBH")).toString();
+        if (!item.trimmed().isEmpty() && !seen.contains(item)) {
+            seen.insert(item);
+            codes << item;
+        }
+    }
+    QSet<QString> known;
+    if (!codes.isEmpty()) {
+        QStringList marks;
+        for (int i = 0; i < codes.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString sql = QStringLiteral("SELECT XMBH FROM XM WHERE XMBH IN (%1)").arg(marks.join(QLatin1Char(',')));
+        Store::CachedStatement st(sql);
+        if (!st.exec(codes))
+            return LineProblem { -1, QStringLiteral("XMBH"), sql + QLatin1Char('\n') + st.query().lastError().text() };
+        while (st.query().next())
+            known.insert(st.query().value(0).toString());
+    }
     for (int r = 0; r < lines.rowCount(); ++r) {
         const QString item = lines.value(r, QStringLiteral("XMBH")).toString();
         if (item.trimmed().isEmpty())
             return LineProblem { r, QStringLiteral("XMBH"), prefix.arg(r + 1) + QStringLiteral("项目编号不能为空值") };
-        const QString unknown = CheckLineItem(item, items);
-        if (!unknown.isEmpty())
-            return LineProblem { r, QStringLiteral("XMBH"), prefix.arg(r + 1) + unknown };
+        if (!known.contains(item))
+            return LineProblem { r, QStringLiteral("XMBH"), prefix.arg(r + 1) + unknownItem(item) };
         for (const char* f : { "SL", "DJ", "JE", "ZKL" }) {
             const QString field = QString::fromLatin1(f);
             const QString why = CheckLineValue(field, lines.value(r, field));

@@ -51,9 +51,9 @@ struct LineProblem {
     QString field;
     QString message;
 };
-// The first line that cannot be saved: no item or an unknown one (`items` holds XMBH), an
-// unacceptable number, an amount or total beyond range.
-std::optional<LineProblem> CheckLines(const DataSet& lines, const DataSet& items);
+// The first line that cannot be saved: no item or one the items table does not hold (only the order's
+// own codes are looked up), an unacceptable number, an amount or total beyond range.
+std::optional<LineProblem> CheckLines(const DataSet& lines);
 
 // How saving an order ended; true when it was written.
 struct SaveResult {

@@ -15,6 +15,7 @@
 #include "ui/DbBind.h"
 #include "ui/GridFooter.h"
 #include "ui/GridExport.h"
+#include "ui/Icons.h"
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
 #include "ui/uDataM.h"
@@ -50,6 +51,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
 
     qryWX->setObjectName(QStringLiteral("qryWX"));
     qryWX->setTable(QStringLiteral("WX"));
+    qryWX->setFetchMode(DataSet::FetchMode::All); // one order at a time
     qryWXL->setObjectName(QStringLiteral("qryWXL"));
     qryWXL->setTable(QStringLiteral("WXL"));
     qryWXL->setCachedUpdates(true);
@@ -96,12 +98,12 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
         setHint(button);
     }
     btnCZ = addToolButton(QStringLiteral("btnCZ"), QStringLiteral("查找"), BtnAdd, false, true);
-    btnCZ->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnCZ->setIcon(Icons::standard(QStyle::SP_FileDialogContentsView));
     btnCZ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     btnCZ->setToolTip(QStringLiteral("查找 (Ctrl+F)"));
     connect(btnCZ, &QToolButton::clicked, this, &TfrmWX::btnCZClick);
     BtnPrint = addToolButton(QStringLiteral("BtnPrint"), QStringLiteral("打印&P"), BtnClose, true);
-    BtnPrint->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    BtnPrint->setIcon(Icons::standard(QStyle::SP_FileDialogContentsView));
     pmPrint = new QMenu(BtnPrint);
     pmPrint->setObjectName(QStringLiteral("pmPrint"));
     dxbrPrint = pmPrint->addAction(QStringLiteral("打印"));
@@ -308,12 +310,12 @@ void TfrmWX::openLists()
         m_opening = false;
         return;
     }
-    // Without ORDER BY the orders come as they were added: the last one is the newest.
+    // Orders are numbered as they are added: the newest has the largest ID.
     const bool orders = m_zdbh.isEmpty()
-        ? OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX"))
+        ? OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX ORDER BY ID DESC LIMIT 1"))
         : OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), { m_zdbh });
-    if (orders)
-        qryWX->last();
+    if (orders && !m_zdbh.isEmpty() && !qryWX->isEmpty())
+        m_setIds = { currentId() };
     m_opening = false;
     if (orders)
         followOrder();
@@ -397,7 +399,7 @@ bool TfrmWX::saveRecord()
     }
     if (!checkNextService())
         return false;
-    if (const auto problem = Orders::CheckLines(*qryWXL, *qryXM)) {
+    if (const auto problem = Orders::CheckLines(*qryWXL)) {
         Messages::show(problem->message);
         if (problem->row >= 0) {
             lines->goToCell(problem->row, qryWXL->fieldIndex(problem->field));
@@ -436,7 +438,22 @@ void TfrmWX::btnDeleteClick()
     }
     if (!Messages::confirmTitled(QStringLiteral("删除"), QStringLiteral("确实删除该数据？")))
         return;
-    Orders::DeleteOrder(*qryWX);
+    const qint64 id = currentId();
+    if (!Orders::DeleteOrder(*qryWX))
+        return;
+    // The next order becomes current, or the one before when it was the last.
+    if (!m_zdbh.isEmpty()) {
+        const int at = int(m_setIds.indexOf(id));
+        m_setIds.removeAll(id);
+        if (!m_setIds.isEmpty())
+            openOrderById(m_setIds.at(qBound(0, at, int(m_setIds.size()) - 1)));
+        else
+            m_neighboursOf = -1;
+        return;
+    }
+    m_neighboursOf = -1;
+    if (OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ID>? ORDER BY ID LIMIT 1"), { id }) && qryWX->isEmpty())
+        OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ID<? ORDER BY ID DESC LIMIT 1"), { id });
 }
 
 void TfrmWX::deleteLine()
@@ -480,6 +497,7 @@ void TfrmWX::dsStateChange()
 
 void TfrmWX::dsDataChange()
 {
+    findNeighbours();
     RecordEditor::dsDataChange();
     if (!dbtxtHJJE)
         return;
@@ -637,16 +655,116 @@ void TfrmWX::btnCZClick()
 
 void TfrmWX::showOrder(qint64 id)
 {
-    int row = qryWX->locate(QStringLiteral("ID"), id);
-    if (row < 0 && !m_zdbh.isEmpty()) {
-        // Opened on one order: the finder's order is among all of them.
-        m_zdbh.clear();
-        if (!OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX")))
-            return;
-        row = qryWX->locate(QStringLiteral("ID"), id);
-    }
-    if (row >= 0)
+    const int row = qryWX->locate(QStringLiteral("ID"), id);
+    if (row >= 0) {
         qryWX->moveTo(row);
+        return;
+    }
+    // Opened on one order: the finder's order is among all of them.
+    if (!m_zdbh.isEmpty() && !m_setIds.contains(id)) {
+        m_zdbh.clear();
+        m_setIds.clear();
+    }
+    openOrderById(id);
+}
+
+qint64 TfrmWX::currentId() const
+{
+    return qryWX->currentRow() >= 0 ? qryWX->value(QStringLiteral("ID")).toLongLong() : -1;
+}
+
+bool TfrmWX::openOrderById(qint64 id)
+{
+    m_neighboursOf = -1;
+    return OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ID=?"), { id });
+}
+
+void TfrmWX::btnFirstClick()
+{
+    moveOrder(Move::First);
+}
+
+void TfrmWX::btnPriorClick()
+{
+    moveOrder(Move::Prior);
+}
+
+void TfrmWX::btnNextClick()
+{
+    moveOrder(Move::Next);
+}
+
+void TfrmWX::btnLastClick()
+{
+    moveOrder(Move::Last);
+}
+
+void TfrmWX::moveOrder(Move move)
+{
+    if (!qryWX->isActive() || qryWX->isEditing())
+        return;
+    const qint64 id = currentId();
+    if (!m_zdbh.isEmpty()) {
+        const int at = int(m_setIds.indexOf(id));
+        if (at < 0 || m_setIds.isEmpty())
+            return;
+        const int to = move == Move::First ? 0
+            : move == Move::Last           ? int(m_setIds.size()) - 1
+            : move == Move::Prior          ? at - 1
+                                           : at + 1;
+        if (to >= 0 && to < m_setIds.size() && to != at)
+            openOrderById(m_setIds.at(to));
+        return;
+    }
+    QString sql;
+    QVariantList params;
+    switch (move) {
+    case Move::First:
+        sql = QStringLiteral("SELECT * FROM WX ORDER BY ID LIMIT 1");
+        break;
+    case Move::Prior:
+        sql = QStringLiteral("SELECT * FROM WX WHERE ID<? ORDER BY ID DESC LIMIT 1");
+        params = { id };
+        break;
+    case Move::Next:
+        sql = QStringLiteral("SELECT * FROM WX WHERE ID>? ORDER BY ID LIMIT 1");
+        params = { id };
+        break;
+    case Move::Last:
+        sql = QStringLiteral("SELECT * FROM WX ORDER BY ID DESC LIMIT 1");
+        break;
+    }
+    m_neighboursOf = -1;
+    if (!OpenQuery(*qryWX, sql, params))
+        return;
+    // The neighbour went meanwhile (another copy deleted it): stay on the order shown.
+    if (qryWX->isEmpty() && id > 0)
+        openOrderById(id);
+}
+
+void TfrmWX::findNeighbours()
+{
+    if (qryWX->isEditing())
+        return; // the move buttons are off anyway
+    const qint64 id = currentId();
+    if (id == m_neighboursOf)
+        return;
+    m_neighboursOf = id;
+    m_hasPrior = m_hasNext = false;
+    if (id <= 0)
+        return;
+    if (!m_zdbh.isEmpty()) {
+        if (!m_setIds.contains(id))
+            m_setIds.append(id); // added and saved here: it joins the set
+        const int at = int(m_setIds.indexOf(id));
+        m_hasPrior = at > 0;
+        m_hasNext = at < m_setIds.size() - 1;
+        return;
+    }
+    bool ok = false;
+    m_hasPrior = QueryValue(QStringLiteral("SELECT ID FROM WX WHERE ID<? ORDER BY ID DESC LIMIT 1"), { id }, &ok)
+                     .isValid();
+    m_hasNext = QueryValue(QStringLiteral("SELECT ID FROM WX WHERE ID>? ORDER BY ID LIMIT 1"), { id }, &ok).isValid();
 }
 
 void TfrmWX::printOrder(PrintMode mode)

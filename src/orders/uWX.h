@@ -50,6 +50,10 @@ public:
     QAction* dxbrPreview = nullptr;
     QAction* dxbrDesign = nullptr;
 
+    void btnFirstClick() override;
+    void btnPriorClick() override;
+    void btnNextClick() override;
+    void btnLastClick() override;
     void btnEditClick() override;
     void btnDeleteClick() override;
     void btnCancelClick() override;
@@ -72,8 +76,17 @@ protected:
     Rights::Action deleteAction() const override { return Rights::Action::ChangeData; }
     void dsDataChange() override;
     void dsStateChange() override;
+    bool hasPrior() const override { return m_hasPrior; }
+    bool hasNext() const override { return m_hasNext; }
 
 private:
+    enum class Move { First, Prior, Next, Last };
+    // The editor holds the order shown (and one being added), never the list of every order: a move
+    // reads the one order it lands on by key.
+    void moveOrder(Move move);
+    bool openOrderById(qint64 id);
+    qint64 currentId() const;
+    void findNeighbours();
     void openLists();
     void followOrder();
     void customerPicked(const MasterData::CustomerHit& hit);
@@ -97,6 +110,10 @@ private:
 
     TfrmDataM* m_dm; // the program's data module, handed in
     QString m_zdbh; // gZDBH as it was at opening
+    QList<qint64> m_setIds; // opened on one order: it and the orders added here, oldest first
+    qint64 m_neighboursOf = -1; // the order whose neighbours were last looked up
+    bool m_hasPrior = false;
+    bool m_hasNext = false;
     const bool m_money; // prices and totals are shown to the signed-in role
     bool m_priceFromItem = true; // choosing an item fills 单价 from its 售价
     bool m_opening = true;

@@ -2,10 +2,12 @@
 
 #include "store/Schema.h"
 #include "store/Settings.h"
+#include "store/Statement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -32,6 +34,7 @@ QSqlDatabase connectionFor(Engine engine)
     if (QSqlDatabase::contains(kConnection)) {
         if (QSqlDatabase::database(kConnection, false).driverName() == driver)
             return QSqlDatabase::database(kConnection, false);
+        forgetStatements();
         QSqlDatabase::removeDatabase(kConnection);
     }
     g_engine = engine;
@@ -74,6 +77,7 @@ void setBusyTimeoutMs(int ms)
 
 void closeDatabase()
 {
+    forgetStatements();
     if (QSqlDatabase::contains(kConnection))
         connection().close();
     g_path.clear();

@@ -9,6 +9,7 @@
 #include "ui/DbBind.h"
 #include "ui/GridExport.h"
 #include "ui/GridFooter.h"
+#include "ui/Icons.h"
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
 
@@ -40,7 +41,7 @@ QToolButton* makeButton(QWidget* parent, const char* name, const QString& captio
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(caption);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(Icons::standard(icon));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIconSize(QSize(24, 24));
     b->setFocusPolicy(Qt::NoFocus);
@@ -575,16 +576,28 @@ void RecordEditor::updateToolBar(bool editing)
     const bool active = m_list && m_list->isActive();
     const bool empty = !active || m_list->isEmpty();
     const bool browse = active && !editing;
-    BtnFirst->setEnabled(browse && !empty && !m_list->isFirst());
-    BtnPrior->setEnabled(browse && !empty && !m_list->isFirst());
-    BtnNext->setEnabled(browse && !empty && !m_list->isLast());
-    BtnLast->setEnabled(browse && !empty && !m_list->isLast());
+    const bool prior = browse && !empty && hasPrior();
+    const bool next = browse && !empty && hasNext();
+    BtnFirst->setEnabled(prior);
+    BtnPrior->setEnabled(prior);
+    BtnNext->setEnabled(next);
+    BtnLast->setEnabled(next);
     applyRight(BtnAdd, Rights::Action::ChangeData, !editing);
     applyRight(BtnEdit, Rights::Action::ChangeData, browse && !empty);
     applyRight(BtnDelete, deleteAction(), browse && !empty);
     BtnSave->setEnabled(editing);
     BtnCancel->setEnabled(editing);
     BtnClose->setEnabled(!editing);
+}
+
+bool RecordEditor::hasPrior() const
+{
+    return !m_list->isFirst();
+}
+
+bool RecordEditor::hasNext() const
+{
+    return !m_list->isLast();
 }
 
 void RecordEditor::dsDataChange()

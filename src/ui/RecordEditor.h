@@ -46,10 +46,10 @@ public:
     QTableView* cxGrid1 = nullptr; // the list grid; screens without one leave it null
     GridFooter* footer = nullptr;
 
-    void btnFirstClick();
-    void btnPriorClick();
-    void btnNextClick();
-    void btnLastClick();
+    virtual void btnFirstClick();
+    virtual void btnPriorClick();
+    virtual void btnNextClick();
+    virtual void btnLastClick();
     virtual void btnAddClick();
     virtual void btnEditClick();
     virtual void btnDeleteClick();
@@ -124,6 +124,10 @@ protected:
     virtual void dsDataChange();
     virtual void dsStateChange();
     void updateToolBar(bool editing);
+    // Whether a record lies before or after the current one; a screen holding only a window of its
+    // records asks the database.
+    virtual bool hasPrior() const;
+    virtual bool hasNext() const;
     // A record is shown and not being changed: the state in which it may be edited, deleted or opened.
     bool onRecord() const;
 

@@ -1,5 +1,7 @@
 #include "ui/SearchBox.h"
 
+#include "ui/Icons.h"
+
 #include "core/Messages.h"
 #include "core/uSys.h"
 
@@ -48,7 +50,7 @@ SearchBox::SearchBox(const QString& listName, const QStringList& headers, QWidge
     connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
         [this](const QModelIndex& index) { pick(index.row()); });
 
-    auto* drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    auto* drop = addAction(Icons::standard(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     drop->setObjectName(listName + QStringLiteral("Drop"));
     drop->setToolTip(QStringLiteral("列表 (F4)"));
     connect(drop, &QAction::triggered, this, [this] {

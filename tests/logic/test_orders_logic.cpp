@@ -198,8 +198,6 @@ private slots:
         sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH) VALUES ('A', '机油', '00001'), ('B', '工时', '00005')");
         sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_1', 'A', 100, 100000, 100000),"
                 " ('WX_1', 'B', 1, 5000, NULL)");
-        DataSet items;
-        QVERIFY(OpenQuery(items, "SELECT XMBH FROM XM"));
         Order o;
         o.open("WX_1");
         QCOMPARE(CalcOrderTotal(o.lines)->toPlain(), QString("10")); // an empty JE counts as 0
@@ -208,7 +206,7 @@ private slots:
         QVERIFY(o.lines.moveTo(0));
         QVERIFY(o.lines.remove()); // removed in the cache: not counted
         QCOMPARE(CalcOrderTotal(o.lines)->toPlain(), QString("0.3"));
-        QVERIFY(!CheckLines(o.lines, items));
+        QVERIFY(!CheckLines(o.lines));
 
         // Each kind of line that cannot be saved, found with its row and field.
         auto problemAfter = [&](const char* field, const QVariant& v) {
@@ -218,24 +216,24 @@ private slots:
             QVERIFY(o.lines.post());
         };
         problemAfter("XMBH", "ZZ");
-        auto p = CheckLines(o.lines, items);
+        auto p = CheckLines(o.lines);
         QVERIFY(p);
         QCOMPARE(p->row, 1);
         QCOMPARE(p->field, QString("XMBH"));
         QCOMPARE(p->message, QString("第2行：项目编号“ZZ”不存在"));
         problemAfter("XMBH", " ");
-        QCOMPARE(CheckLines(o.lines, items)->message, QString("第2行：项目编号不能为空值"));
+        QCOMPARE(CheckLines(o.lines)->message, QString("第2行：项目编号不能为空值"));
         problemAfter("XMBH", "A");
         problemAfter("ZKL", rate("1.5"));
-        QCOMPARE(CheckLines(o.lines, items)->field, QString("ZKL"));
+        QCOMPARE(CheckLines(o.lines)->field, QString("ZKL"));
         problemAfter("ZKL", rate("0.5"));
         problemAfter("SL", qty("21474836.47"));
         problemAfter("DJ", money("999999999999"));
-        QCOMPARE(CheckLines(o.lines, items)->message, QString("第2行：金额超出范围,请检查数量和单价"));
+        QCOMPARE(CheckLines(o.lines)->message, QString("第2行：金额超出范围,请检查数量和单价"));
         problemAfter("SL", qty("1"));
         problemAfter("JE", money("900000000000000"));
         o.addLine("WX_1", "B", 1, "900000000000000");
-        p = CheckLines(o.lines, items);
+        p = CheckLines(o.lines);
         QVERIFY(p);
         QCOMPARE(p->row, -1);
         QVERIFY(!CalcOrderTotal(o.lines));

@@ -284,7 +284,10 @@ private slots:
         click(w.btnCZ);
         QVERIFY(ran);
         QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101270001"));
-        QCOMPARE(w.qryWX->rowCount(), 2);
+        // Now among all orders: the newer one is next.
+        QVERIFY(w.BtnNext->isEnabled());
+        click(w.BtnNext);
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101280001"));
     }
 };
 

@@ -188,6 +188,90 @@ private slots:
         }
     }
 
+    // The editor holds the order shown, never the list of every order: each move reads one order by key,
+    // over gaps left by orders deleted elsewhere, and the edges are found by the database.
+    void keyedMovesAcrossDeletedOrders()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        for (const char* n : { "WX_202101280001", "WX_202101280002", "WX_202101280003", "WX_202101280004",
+                 "WX_202101280005" })
+            addOrder(n);
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        auto shown = [&] { return w.qryWX->text("ZDBH").right(1) + QString::number(w.qryWX->rowCount()); };
+        QCOMPARE(shown(), QString("51")); // the newest, alone
+        QCOMPARE(w.qryWXL->rowCount(), 2);
+        QCOMPARE(enabledButtons(w), QString("首条 上条 新增 修改 删除 打印 退出"));
+        // Another copy deletes the 4th and the 1st: prior steps over the gap, the edge moves.
+        sqlExec("DELETE FROM WX WHERE ZDBH IN ('WX_202101280004', 'WX_202101280001')");
+        click(w.BtnPrior);
+        QCOMPARE(shown(), QString("31"));
+        QCOMPARE(w.qryWXL->text("ZDBH"), QString("WX_202101280003"));
+        click(w.BtnPrior);
+        QCOMPARE(shown(), QString("21"));
+        QCOMPARE(enabledButtons(w), QString("下条 尾条 新增 修改 删除 打印 退出"));
+        click(w.BtnNext);
+        QCOMPARE(shown(), QString("31"));
+        click(w.BtnLast);
+        QCOMPARE(shown(), QString("51"));
+        QVERIFY(!w.BtnNext->isEnabled() && !w.BtnLast->isEnabled());
+        click(w.BtnFirst);
+        QCOMPARE(shown(), QString("21"));
+        // The order before is deleted elsewhere while shown: 上条 stays put.
+        sqlExec("DELETE FROM WX WHERE ZDBH='WX_202101280003'");
+        click(w.BtnNext);
+        QCOMPARE(shown(), QString("51"));
+        sqlExec("DELETE FROM WX WHERE ZDBH='WX_202101280002'");
+        click(w.BtnPrior);
+        QCOMPARE(shown(), QString("51"));
+        QCOMPARE(rec.count(), 0);
+
+        // 新增 then 取消 returns to the order shown, with its lines; a saved order joins the end.
+        click(w.BtnAdd);
+        QCOMPARE(w.qryWXL->rowCount(), 0);
+        click(w.BtnCancel);
+        QCOMPARE(shown(), QString("51"));
+        QCOMPARE(w.qryWXL->rowCount(), 2);
+        QCOMPARE(enabledButtons(w), QString("新增 修改 删除 打印 退出"));
+        click(w.BtnAdd);
+        QVERIFY(searchAndPick(w.cbbKHBH, "李女士"));
+        click(w.BtnSave);
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101290001"));
+        QCOMPARE(enabledButtons(w), QString("首条 上条 新增 修改 删除 打印 退出"));
+        click(w.BtnPrior);
+        QCOMPARE(shown(), QString("51"));
+        QCOMPARE(enabledButtons(w), QString("下条 尾条 新增 修改 删除 打印 退出"));
+    }
+
+    // Opened on one order, the set is that order and those added in the window.
+    void oneOrderSetGrowsByAdditions()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        addOrder("WX_202101280002");
+        Editor e("WX_202101280001");
+        e.show();
+        TfrmWX& w = *e.w;
+        QCOMPARE(enabledButtons(w), QString("新增 修改 删除 打印 退出"));
+        click(w.BtnAdd);
+        QVERIFY(searchAndPick(w.cbbKHBH, "李女士"));
+        click(w.BtnSave);
+        QCOMPARE(enabledButtons(w), QString("首条 上条 新增 修改 删除 打印 退出"));
+        click(w.BtnPrior);
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101280001")); // not the order between
+        QCOMPARE(enabledButtons(w), QString("下条 尾条 新增 修改 删除 打印 退出"));
+        rec.answer(true);
+        click(w.BtnDelete);
+        QCOMPARE(rec.take(), QStringList({ "确实删除该数据？" }));
+        QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101290001"));
+        QCOMPARE(enabledButtons(w), QString("新增 修改 删除 打印 退出"));
+    }
+
     void numberingAndNewOrder()
     {
         MessageRecorder rec;

@@ -274,6 +274,15 @@ private slots:
         sqlExec("INSERT INTO WXL (ZDBH, XMBH) VALUES ('WX_202101290001', 'A')");
         sqlExec("INSERT INTO SK (SKBH, YDBH) VALUES ('SK_202101290001', 'WX_202101290001')");
         sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+        // Enough orders to make the file large, and their totals.
+        sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                "INSERT INTO WX (ZDBH, ZDRQ, SKZT, HJJE, BZ) SELECT 'WX_20210101' || printf('%04d', i), "
+                "'2021-01-01', '1', 10000, printf('%200d', i) FROM n");
+        auto fileSize = [&] {
+            return QFileInfo(db.path()).size() + QFileInfo(db.path() + "-wal").size();
+        };
+        QCOMPARE(sqlValue("SELECT SUM(N) FROM WXTJ").toInt(), 3001);
+        const qint64 before = fileSize();
         TfrmDataM dm;
         TfrmMain menu(dm);
 
@@ -281,7 +290,7 @@ private slots:
         QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);
         QCOMPARE(rec.titles(), QStringList { "系统初始化" });
         QVERIFY(rec.takeOne().startsWith("系统初始化将删除全部维修单"));
-        QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 3001);
 
         rec.answer(true);
         QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);
@@ -293,6 +302,11 @@ private slots:
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
         QCOMPARE(QueryCount("SELECT * FROM SK"), 0);
         QCOMPARE(QueryCount("SELECT * FROM KH"), 1);
+        // The totals are empty with the orders, and count again from the next order; the space is back.
+        QCOMPARE(QueryCount("SELECT * FROM WXTJ"), 0);
+        QVERIFY2(fileSize() < before / 4, qPrintable(QString("%1 -> %2").arg(before).arg(fileSize())));
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, SKZT, HJJE) VALUES ('WX_202101290001', '2021-01-29', '1', 5)");
+        QCOMPARE(sqlValue("SELECT N || '/' || HJJE FROM WXTJ").toString(), QString("1/5"));
         const QStringList backups = QDir(QFileInfo(db.path()).absolutePath()).entryList({ "DB_backup_*.db" });
         QCOMPARE(backups.size(), 1);
         // The backup holds the orders as they were.
