@@ -688,6 +688,34 @@ bool payReceipt(const QString& hykh, Money amount, const QString& skbh, QString*
     return postValue(card.hykh, Move::Payment, -amount, Money(), QString(), skbh, QString(), error);
 }
 
+QString Redeemable::text() const
+{
+    QString t = QStringLiteral("%1 %2 剩%3次").arg(hykh, klxmc).arg(left);
+    if (yxq.isValid())
+        t += QStringLiteral(" 有效期至") + yxq.toString(Qt::ISODate);
+    return t;
+}
+
+bool redeemableCards(const QString& khbh, const QString& xmbh, QVector<Redeemable>* out, QString* error)
+{
+    out->clear();
+    DataSet ds;
+    if (!OpenQuery(ds,
+            QStringLiteral("SELECT H.HYKH, T.KLXMC, C.SYCS, H.YXQ FROM HYK AS H "
+                           "JOIN HYKCS AS C ON C.HYKH=H.HYKH LEFT JOIN KLX AS T ON T.KLXBH=H.KLXBH "
+                           "WHERE H.KHBH=? AND C.XMBH=? AND C.SYCS>0 AND H.ZT=? AND T.KLB=? "
+                           "AND (H.YXQ IS NULL OR H.YXQ='' OR H.YXQ>=?) "
+                           "ORDER BY CASE WHEN H.YXQ IS NULL OR H.YXQ='' THEN 1 ELSE 0 END, H.YXQ, H.HYKH"),
+            { khbh, xmbh, StatusNormal, KindCount, DateText(Clock::today()) })) {
+        *error = kReadFailed;
+        return false;
+    }
+    for (int r = 0; r < ds.rowCount(); ++r)
+        out->append({ ds.value(r, 0).toString(), ds.value(r, 1).toString(), ds.value(r, 2).toLongLong(),
+            QDate::fromString(ds.value(r, 3).toString().left(10), Qt::ISODate) });
+    return true;
+}
+
 bool syncOrderRedemptions(const QString& zdbh, QString* error)
 {
     DataSet wanted;

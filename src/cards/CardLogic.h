@@ -101,6 +101,17 @@ bool expireDueCards(int* done);
 bool payReceipt(const QString& hykh, Money amount, const QString& skbh, QString* error);
 // Makes the card counts used by the order's lines (WXL.HYKH) match its lines as now written: new or
 // grown redemptions are taken from the cards, dropped or shrunk ones given back.
+// A count card of the customer that can redeem the item today.
+struct Redeemable {
+    QString hykh;
+    QString klxmc;
+    qint64 left = 0;
+    QDate yxq; // null: never expires
+    QString text() const; // "10000001 洗车十次卡 剩3次 有效期至2027-06-30"
+};
+// Soonest-expiring first. False after a failed read (error set).
+bool redeemableCards(const QString& khbh, const QString& xmbh, QVector<Redeemable>* out, QString* error);
+
 bool syncOrderRedemptions(const QString& zdbh, QString* error);
 // Gives back everything taken from any card under document `ydbh` (an order's redemptions, a
 // receipt's payment).

@@ -50,6 +50,13 @@ QString TfrmFKFS::nextCode() const
 
 bool TfrmFKFS::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
+    // Cards pay through the method marked for them; without it no card could pay.
+    if (qryFKFS->value(QStringLiteral("HYK")).toInt() == 1) {
+        *sql = QStringLiteral("SELECT 1");
+        *params = {};
+        *message = QStringLiteral("“会员卡”付款方式供会员卡支付使用，不能删除！");
+        return true;
+    }
     // Receipts and payments to suppliers both name the method.
     *sql = QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM SK WHERE FKBH=?) OR EXISTS (SELECT 1 FROM GYFK WHERE FKBH=?)");
     *params = { qryFKFS->value(QStringLiteral("FKBH")), qryFKFS->value(QStringLiteral("FKBH")) };

@@ -403,6 +403,10 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry
         return fail(cardWhy.isEmpty() ? QStringLiteral("会员卡抵扣未完成") : cardWhy);
     if (!Stock::issueOrder(header.text(QStringLiteral("ZDBH")), belowZero))
         return { SaveResult::Error::Told, QString(), {} };
+    // Technicians' shares of lines that are gone go with them.
+    if (!ExecSql(QStringLiteral("DELETE FROM WXLJS WHERE ZDBH=? AND WXLID NOT IN (SELECT ID FROM WXL WHERE ZDBH=?)"),
+            { header.text(QStringLiteral("ZDBH")), header.text(QStringLiteral("ZDBH")) }))
+        return { SaveResult::Error::Told, QString(), {} };
     if (!tx.commit())
         return fail(tx.lastError());
     restore.keep = true;
@@ -483,7 +487,8 @@ bool DeleteOrder(DataSet& header)
             Audit::change(Audit::describeRecord(header) + QStringLiteral("，明细 %1 行").arg(lines),
                 QStringLiteral("已删除"))))
         return false;
-    if (!ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), { zdbh }))
+    if (!ExecSql(QStringLiteral("DELETE FROM WXLJS WHERE ZDBH=?"), { zdbh })
+        || !ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), { zdbh }))
         return false;
     if (!header.remove()) {
         Messages::show(QStringLiteral("删除失败：") + header.lastError());

@@ -191,6 +191,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     lines->setContextMenuPolicy(Qt::ActionsContextMenu);
     GridExport::install(lines);
     connect(actDeleteLine, &QAction::triggered, this, &TfrmWX::deleteLine);
+    setUpLineActions();
 
     dbtxtHJJE = new QLabel(this);
     dbtxtHJJE->setObjectName(QStringLiteral("dbtxtHJJE"));
@@ -228,6 +229,7 @@ void TfrmWX::setUpGrid()
 {
     DataSetModel* m = qryWXL->model();
     m->setAppendRow(true);
+    m_cardsInUse = QueryValue(QStringLiteral("SELECT 1 FROM HYK LIMIT 1")).isValid();
     m->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const QList<QPair<QString, QString>> captions = {
         { QStringLiteral("ZDBH"), QStringLiteral("制单编号") },
@@ -242,9 +244,12 @@ void TfrmWX::setUpGrid()
         { QStringLiteral("FWRY"), QStringLiteral("服务人员") },
         { QStringLiteral("BZ"), QStringLiteral("备注") },
         { QStringLiteral("XMLX"), QStringLiteral("项目类型") },
+        { QStringLiteral("HYKH"), QStringLiteral("会员卡") },
     };
     for (const auto& [field, caption] : captions)
         m->setCaption(field, caption);
+    // Put on a line only through 会员卡抵扣, where the card is checked.
+    m->setReadOnlyField(QStringLiteral("HYKH"));
     m->setCaption(QStringLiteral("ID"), QString());
     for (const char* f : { "SL", "DJ", "JE", "ZKL" })
         m->setAlignment(QString::fromLatin1(f), Qt::AlignRight | Qt::AlignVCenter);
@@ -271,8 +276,8 @@ void TfrmWX::setUpGrid()
         if (qryWXL->fieldCount() == 0)
             return;
         const QStringList order
-            = { "ID", "ZDBH", "XMBH", "XMMC", "GG", "DWMC", "SL", "DJ", "JE", "ZKL", "FWRY", "BZ", "XMLX" };
-        const QList<int> widths = { 0, 0, 110, 200, 110, 60, 70, 100, 110, 70, 90, 200, 80 };
+            = { "ID", "ZDBH", "XMBH", "XMMC", "GG", "DWMC", "SL", "DJ", "JE", "ZKL", "FWRY", "HYKH", "BZ", "XMLX" };
+        const QList<int> widths = { 0, 0, 110, 200, 110, 60, 70, 100, 110, 70, 90, 90, 200, 80 };
         QHeaderView* h = lines->horizontalHeader();
         const bool first = !m_gridArranged;
         for (int i = 0; i < order.size(); ++i) {
@@ -290,9 +295,9 @@ void TfrmWX::setUpGrid()
         if (cost >= 0)
             lines->setColumnHidden(cost, true);
         hideMoneyColumns(lines, qryWXL);
-        // The member card a line is redeemed with has no place in the grid yet.
+        // The count card a line is redeemed with, shown where the shop sells cards at all.
         if (const int card = qryWXL->fieldIndex(QStringLiteral("HYKH")); card >= 0)
-            lines->setColumnHidden(card, true);
+            lines->setColumnHidden(card, !m_cardsInUse);
         m_gridArranged = true;
         updateFooter();
     };
@@ -538,6 +543,9 @@ void TfrmWX::lineFieldChanged(const QString& field)
             later(why);
     } else if (field == QLatin1String("XMBH")) {
         const QString code = qryWXL->text(field);
+        // Another item is no longer the one the card was redeemed for.
+        if (!qryWXL->text(QStringLiteral("HYKH")).isEmpty())
+            qryWXL->setValue(QStringLiteral("HYKH"), QVariant(QMetaType::fromType<QString>()));
         if (!trimmedForCheck(code).isEmpty()) {
             const QString why = Orders::CheckLineItem(code, *qryXM);
             if (!why.isEmpty())

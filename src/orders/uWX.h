@@ -44,6 +44,8 @@ public:
     QToolButton* btnLS = nullptr; // the vehicle's history
     LinesGrid* lines = nullptr; // the same widget as cxGrid1
     QAction* actDeleteLine = nullptr;
+    QAction* actHYKDK = nullptr; // redeems the line with a count card, or takes the card off it
+    QAction* actJS = nullptr; // the line's technicians and their shares
     QToolButton* BtnPrint = nullptr;
     QMenu* pmPrint = nullptr;
     QAction* dxbrPrint = nullptr;
@@ -67,6 +69,8 @@ public:
     void dxbrDesignClick();
     // Deletes the grid's current line (in the cache).
     void deleteLine();
+    void redeemWithCard();
+    void assignTechnicians();
 
 protected:
     QWidget* firstEditor() const override;
@@ -107,6 +111,8 @@ private:
     void showVehicleNotice();
     void proposeNextService();
     bool checkNextService();
+    // Line actions (uWXLines.cpp): count cards and technicians.
+    void setUpLineActions();
 
     TfrmDataM* m_dm; // the program's data module, handed in
     QString m_zdbh; // gZDBH as it was at opening
@@ -121,6 +127,7 @@ private:
     bool m_gridArranged = false;
     bool m_lineWasEditing = false;
     bool m_calculating = false;
+    bool m_cardsInUse = false; // the shop has issued member cards
     int m_dueDays = 30;
     QVariant m_proposedKm; // the next-service mileage last proposed, replaced while nobody changed it
 };

@@ -1,6 +1,7 @@
 #include "reports/Commission.h"
 
 #include "core/DataSet.h"
+#include "core/Rights.h"
 #include "core/uSys.h"
 #include "store/Database.h"
 
@@ -216,6 +217,10 @@ QVector<QPair<QString, Rate>> lineTechnicians(qint64 wxlId, QString* error)
 
 bool setLineTechnicians(qint64 wxlId, const QVector<QPair<QString, Rate>>& shares, QString* error)
 {
+    if (!Rights::can(Rights::Action::ChangeData)) {
+        *error = Rights::deniedText(Rights::Action::ChangeData);
+        return false;
+    }
     qint64 sum = 0;
     QStringList seen;
     for (const auto& [ygbh, share] : shares) {
@@ -244,6 +249,13 @@ bool setLineTechnicians(qint64 wxlId, const QVector<QPair<QString, Rate>>& share
     if (!ok || zdbh.isEmpty()) {
         *error = QStringLiteral("这条维修明细已不存在");
         return false;
+    }
+    for (const auto& [ygbh, share] : shares) {
+        const QVariant known = QueryValue(QStringLiteral("SELECT 1 FROM YG WHERE YGBH=?"), { ygbh }, &ok);
+        if (!ok || !known.isValid()) {
+            *error = ok ? QStringLiteral("员工 %1 不存在").arg(ygbh) : QStringLiteral("读取员工失败");
+            return false;
+        }
     }
     if (!RunSql(QStringLiteral("DELETE FROM WXLJS WHERE WXLID=?"), { wxlId }, error))
         return false;

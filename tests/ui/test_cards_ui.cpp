@@ -10,13 +10,17 @@
 #include "core/DataSet.h"
 #include "core/Rights.h"
 #include "core/uSys.h"
+#include "masterdata/uFKFS.h"
 #include "orders/ReportPrint.h"
+#include "receivables/uSF.h"
+#include "receivables/uSKGL.h"
 #include "ui/MoneyEdit.h"
 #include "ui/SearchBox.h"
 #include "ui/uDataM.h"
 
 #include <QGroupBox>
 #include <QPrinter>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +204,80 @@ private slots:
         QCOMPARE(balance("00000001"), Money());
         QCOMPARE(sqlValue("SELECT ZT FROM HYK").toString(), Cards::StatusRefunded);
         QCOMPARE(sqlValue("SELECT SKJE FROM HYKLS WHERE LB='5'").toLongLong(), -12'000'000LL);
+    }
+
+    // In 收费 the card is a payment method: choosing it asks for the card, shows its balance and takes
+    // its service discount; confirming debits the card with the collection. A card short of the amount
+    // is refused and nothing is written.
+    void payingWithACardInTheCollectionDialog()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("INSERT INTO KLX (KLXBH, KLXMC, KLB, FWZK, JG, YXTS) VALUES ('00001', '金卡', '储值卡', ?, 0, 0)",
+            { QVariant::fromValue<qlonglong>(Rate::Scale / 10 * 9) });
+        QVERIFY(Cards::issueCard({ "V1", "00001", "00001", M("500"), "00001", "" }));
+        QVERIFY(Cards::issueCard({ "V2", "00001", "00001", M("100"), "00001", "" }));
+        for (const char* zdbh : { "WX1", "WX2" }) {
+            sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, HJJE, SKZT) VALUES (?, '2021-01-28', "
+                    "'2021-01-28 09:00:00', '00001', 5000000, '1')",
+                { zdbh });
+            sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES (?, 'BY', 100, 3000000, 3000000), "
+                    "(?, 'JY', 100, 2000000, 2000000)",
+                { zdbh, zdbh });
+        }
+        const QString cardMethod = sqlValue("SELECT FKBH FROM FKFS WHERE HYK=1").toString();
+        TfrmDataM dm;
+        TfrmSKGL w(dm);
+        QVERIFY(showActive(w));
+        const auto collect = [&](const QString& zdbh, const QString& card, QString* shown) {
+            bool ran = false;
+            for (int r = 0; r < w.qryWX->rowCount(); ++r)
+                if (w.qryWX->value(r, QStringLiteral("ZDBH")).toString() == zdbh)
+                    w.qryWX->moveTo(r);
+            whenShown<TfrmSF>(
+                [&](TfrmSF* d) {
+                    QVERIFY(QTest::qWaitForWindowActive(d));
+                    if (d->chSK->isChecked())
+                        click(d->chSK); // no receipt printed
+                    QVERIFY(d->dtHYKH->isHidden());
+                    d->cbbFKSBH->setCurrentIndex(d->cbbFKSBH->findData(cardMethod));
+                    QVERIFY(!d->dtHYKH->isHidden());
+                    d->dtHYKH->setFocus();
+                    typeText(d->dtHYKH, card);
+                    QTest::keyClick(d->dtHYKH, Qt::Key_Return);
+                    QTRY_VERIFY(!d->lblHYYE->text().isEmpty());
+                    *shown = d->lblHYYE->text() + "|" + d->dtYHJE->value().toPlain() + "|"
+                        + d->dtSSJE->value().toPlain();
+                    click(d->btnQD);
+                },
+                &ran);
+            click(w.btnSK);
+            QVERIFY(ran);
+        };
+        QString shown;
+        collect("WX1", "V1", &shown);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(shown, QString("余额：500元|30|470")); // 10% off the 300 service, none off the part
+        QCOMPARE(balance("V1"), M("30"));
+        QCOMPARE(sqlValue("SELECT SKZT || '|' || SSJE FROM WX WHERE ZDBH='WX1'").toString(),
+            QString("3|%1").arg(M("470").raw()));
+        QCOMPARE(sqlValue("SELECT JE FROM HYKLS WHERE HYKH='V1' AND YDBH IS NOT NULL AND YDBH<>''").toLongLong(),
+            -M("470").raw());
+
+        collect("WX2", "V2", &shown);
+        QVERIFY(rec.takeOne().contains("余额不足"));
+        QCOMPARE(balance("V2"), M("100"));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH='WX2'").toString(), QString("1"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK WHERE YDBH='WX2'").toInt(), 0);
+
+        // The method the cards pay with stays in the list.
+        TfrmFKFS methods;
+        QVERIFY(showActive(methods));
+        methods.qryFKFS->moveTo(methods.qryFKFS->locate("FKBH", cardMethod));
+        click(methods.BtnDelete);
+        QCOMPARE(rec.takeOne(), QString("“会员卡”付款方式供会员卡支付使用，不能删除！"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM FKFS WHERE HYK=1").toInt(), 1);
     }
 
     // A lost card replaced keeps its balance; the statement of the new card previews.
