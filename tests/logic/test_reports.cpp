@@ -279,6 +279,7 @@ private slots:
         QTest::newRow("short") << QStringList { "00001", "00002" } << QStringList { "0.5", "0.4" } << false;
         QTest::newRow("twice") << QStringList { "00001", "00001" } << QStringList { "0.5", "0.5" } << false;
         QTest::newRow("zero") << QStringList { "00001", "00002" } << QStringList { "1", "0" } << false;
+        QTest::newRow("no such employee") << QStringList { "00009" } << QStringList { "1" } << false;
         QTest::newRow("back to FWRY") << QStringList {} << QStringList {} << true;
     }
 
@@ -287,11 +288,12 @@ private slots:
         QFETCH(QStringList, who);
         QFETCH(QStringList, shares);
         QFETCH(bool, ok);
+        sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '老王'), ('00002', '小李')");
         order("WX_202103010001", "2021-03-01", "00001", "1", "100");
         line("WX_202103010001", "S1", 1, "100", "00001");
         const qint64 id = lineId("WX_202103010001", "S1");
         QString error;
-        QVERIFY(Commission::setLineTechnicians(id, { { "00003", R("1") } }, &error));
+        QVERIFY(Commission::setLineTechnicians(id, { { "00002", R("1") } }, &error));
         QVector<QPair<QString, Rate>> list;
         for (int i = 0; i < who.size(); ++i)
             list.append({ who[i], R(shares[i].toLatin1().constData()) });
@@ -302,7 +304,7 @@ private slots:
         } else {
             // Refused: what the line had stays.
             QCOMPARE(stored.size(), 1);
-            QCOMPARE(stored[0].first, QString("00003"));
+            QCOMPARE(stored[0].first, QString("00002"));
             QVERIFY(!error.isEmpty());
         }
         QVERIFY(!Commission::setLineTechnicians(id + 1000, {}, &error)); // no such line
