@@ -1231,6 +1231,15 @@ QString DataSetModel::displayText(const QVariant& v, Kind kind)
         const double d = v.toDouble();
         return QString::number(d, 'g', 15);
     }
+    // One form for every date the program shows, whichever way the engine hands it back.
+    case Kind::Date:
+        if (v.metaType().id() == QMetaType::QDate || v.metaType().id() == QMetaType::QDateTime)
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return v.toString();
+    case Kind::DateTime:
+        if (v.metaType().id() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return v.toString().replace(QLatin1Char('T'), QLatin1Char(' '));
     default:
         return v.toString();
     }
@@ -1256,8 +1265,15 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return displayText(v, m_set->fieldKind(index.column()));
     case Qt::EditRole:
         return v;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_alignments.value(m_set->fieldNames().value(index.column()), m_defaultAlignment));
+    case Qt::TextAlignmentRole: {
+        const auto own = m_alignments.constFind(m_set->fieldNames().value(index.column()));
+        if (own != m_alignments.cend())
+            return QVariant::fromValue(*own);
+        // Amounts line up on the decimal point in every grid.
+        if (m_set->fieldKind(index.column()) == Kind::Money)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return QVariant::fromValue(m_defaultAlignment);
+    }
     default:
         return {};
     }

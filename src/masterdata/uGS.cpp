@@ -38,7 +38,7 @@ TfrmGS::TfrmGS(QWidget* parent)
     cxmBZ = new QPlainTextEdit(this);
     cxmBZ->setObjectName(QStringLiteral("cxmBZ"));
     cxmBZ->setTabChangesFocus(true);
-    cxmBZ->setPlaceholderText(QStringLiteral("Ctrl+Enter 换行"));
+    cxmBZ->setPlaceholderText(QStringLiteral("Shift+Enter 换行"));
     cxmBZ->installEventFilter(this);
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -78,6 +78,8 @@ TfrmGS::TfrmGS(QWidget* parent)
         e->setReadOnly(readOnly);
     cxmBZ->setReadOnly(readOnly);
     KeyFilter::install(this);
+    KeyFilter::setConfirmButton(this, btnOK);
+    KeyFilter::setSaveButton(this, btnOK);
     resize(460, 320);
     FormCreate();
 }
@@ -128,10 +130,10 @@ void TfrmGS::btnTCClick()
 
 bool TfrmGS::eventFilter(QObject* watched, QEvent* event)
 {
-    // Enter moves on, as everywhere; Ctrl+Enter starts a new line of the remark.
+    // Enter moves on, as everywhere, and Ctrl+Enter confirms; Shift+Enter starts a new line of the remark.
     if (watched == cxmBZ && event->type() == QEvent::KeyPress) {
         const auto* ke = static_cast<QKeyEvent*>(event);
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && (ke->modifiers() & Qt::ControlModifier)
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && (ke->modifiers() & Qt::ShiftModifier)
             && !cxmBZ->isReadOnly()) {
             cxmBZ->insertPlainText(QStringLiteral("\n"));
             return true;

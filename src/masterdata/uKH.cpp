@@ -4,6 +4,7 @@
 #include "ui/DbBind.h"
 #include "core/uSys.h"
 #include "masterdata/uCL.h"
+#include "ui/Controls.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +35,7 @@ TfrmKH::TfrmKH(QWidget* parent)
     line(dbedtLXR, "dbedtLXR", "LXR");
     line(dbedtDZ, "dbedtDZ", "DZ");
     line(dbedtBZ, "dbedtBZ", "BZ");
-    dbedtKHBH->setEnabled(false); // codes are only ever issued
+    Controls::setAlwaysReadOnly(dbedtKHBH); // codes are only ever issued
     lblCL = new QLabel(QStringLiteral("0"), this);
     lblCL->setObjectName(QStringLiteral("lblCL"));
     lblCL->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));

@@ -1,9 +1,11 @@
 #include "orders/ReportPrint.h"
 
 #include "core/Messages.h"
+#include "ui/Controls.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -17,7 +19,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace ReportPrint
@@ -199,14 +203,13 @@ void preview(const QString& html, const Report::PageSetup& page, const QString& 
     dlg.setObjectName(QStringLiteral("TfrmWXDPreview"));
     dlg.setWindowTitle(title);
     dlg.setWindowFlags(dlg.windowFlags() | Qt::WindowMaximizeButtonHint);
-    QSize size(1000, 760);
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableSize() * 0.95);
-    dlg.resize(size);
+    // A page is read best on the whole screen.
+    Controls::fitToScreen(&dlg, 1400, 1000);
+    dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
     QObject::connect(
         &dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&html](QPrinter* p) { ReportPrint::paintPages(html, p); });
 
-    auto* actPdf = new QAction(QStringLiteral("另存为PDF"), &dlg);
+    auto* actPdf = new QAction(dlg.style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("另存为PDF"), &dlg);
     actPdf->setObjectName(QStringLiteral("actExportPdf"));
     actPdf->setToolTip(QStringLiteral("另存为PDF文件"));
     QObject::connect(actPdf, &QAction::triggered, &dlg, [&dlg, &html, &pdfName, &printer]() {
@@ -222,8 +225,23 @@ void preview(const QString& html, const Report::PageSetup& page, const QString& 
             Messages::show(QStringLiteral("无法保存PDF文件：%1\n%2").arg(QDir::toNativeSeparators(path), error));
     });
     if (auto* bar = dlg.findChild<QToolBar*>()) {
-        bar->addSeparator();
-        bar->addAction(actPdf);
+        // 打印 and 另存为PDF come first, with their names: the end of the bar may not fit the window.
+        QAction* actPrint = nullptr;
+        const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+        for (QAction* a : bar->actions())
+            if (a->text() == printText || a->text() == QLatin1String("Print"))
+                actPrint = a;
+        QAction* first = bar->actions().value(0);
+        if (actPrint) {
+            actPrint->setObjectName(QStringLiteral("actPrint"));
+            actPrint->setText(QStringLiteral("打印"));
+            bar->insertAction(first, actPrint);
+        }
+        bar->insertAction(first, actPdf);
+        bar->insertSeparator(first);
+        for (QAction* a : { actPrint, actPdf })
+            if (auto* button = a ? qobject_cast<QToolButton*>(bar->widgetForAction(a)) : nullptr)
+                button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     } else {
         dlg.addAction(actPdf);
     }

@@ -19,6 +19,7 @@
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
 #include "ui/uDataM.h"
+#include "ui/Controls.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -91,7 +92,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
         { BtnDelete, QStringLiteral("删除&D") },
         { BtnSave, QStringLiteral("保存&S") },
         { BtnCancel, QStringLiteral("取消&C") },
-        { BtnClose, QStringLiteral("退出&E") },
+        { BtnClose, QStringLiteral("退出&X") }, // Alt+E is 修改
     };
     for (const auto& [button, caption] : captions) {
         button->setText(caption);
@@ -102,7 +103,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     btnCZ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     btnCZ->setToolTip(QStringLiteral("查找 (Ctrl+F)"));
     connect(btnCZ, &QToolButton::clicked, this, &TfrmWX::btnCZClick);
-    BtnPrint = addToolButton(QStringLiteral("BtnPrint"), QStringLiteral("打印&P"), BtnClose, true);
+    BtnPrint = addToolButton(QStringLiteral("BtnPrint"), QStringLiteral("打印&R"), BtnClose, true); // Alt+P is 上条
     BtnPrint->setIcon(Icons::standard(QStyle::SP_FileDialogContentsView));
     pmPrint = new QMenu(BtnPrint);
     pmPrint->setObjectName(QStringLiteral("pmPrint"));
@@ -153,8 +154,9 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
         grid->addWidget(btnXZKH, 1, 2, Qt::AlignLeft);
     setTabOrder(cbbCLBH, btnXZKH);
     setTabOrder(btnXZKH, dbedtBZ);
-    dbdtZDBH->setEnabled(false);
-    dbdtZDSJ->setEnabled(false);
+    // Issued by the program: shown read-only, never as unavailable controls.
+    Controls::setAlwaysReadOnly(dbdtZDBH);
+    Controls::setAlwaysReadOnly(dbdtZDSJ);
     // The order's collection status beside its number: why 修改 may be off.
     lblSKZT = new QLabel(this);
     lblSKZT->setObjectName(QStringLiteral("lblSKZT"));

@@ -1,5 +1,8 @@
 #include "orders/uWXDDesign.h"
 
+#include "ui/Controls.h"
+#include "ui/KeyFilter.h"
+
 #include "core/Messages.h"
 #include "orders/OrderReport.h"
 #include "orders/ReportPrint.h"
@@ -112,7 +115,7 @@ TfrmWXDDesign::TfrmWXDDesign(
 {
     setObjectName(QStringLiteral("TfrmWXDDesign"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(1280, 760);
+    Controls::fitToScreen(this, 1280, 760);
 
     btnSave = makeButton(
         this, "btnSave", QStringLiteral("保存"), QStringLiteral("把模板写入 %1").arg(QDir::toNativeSeparators(path)));
@@ -188,6 +191,7 @@ TfrmWXDDesign::TfrmWXDDesign(
     connect(tvFields, &QTreeWidget::itemDoubleClicked, this, &TfrmWXDDesign::fieldDoubleClicked);
     connect(lstProblems, &QListWidget::itemDoubleClicked, this, &TfrmWXDDesign::problemDoubleClicked);
     connect(btnSave, &QPushButton::clicked, this, &TfrmWXDDesign::btnSaveClick);
+    KeyFilter::setSaveButton(this, btnSave);
     connect(btnNew, &QPushButton::clicked, this, &TfrmWXDDesign::btnNewClick);
     connect(btnDefault, &QPushButton::clicked, this, &TfrmWXDDesign::btnDefaultClick);
     connect(btnPreview, &QPushButton::clicked, this, &TfrmWXDDesign::btnPreviewClick);

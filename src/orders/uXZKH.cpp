@@ -5,6 +5,7 @@
 #include "ui/KeyFilter.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "ui/Controls.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -44,7 +45,7 @@ TfrmXZKH::TfrmXZKH(QWidget* parent)
     line(dtLXR, "dtLXR", QStringLiteral("联系人"));
     line(dtDZ, "dtDZ", QStringLiteral("地址"));
     line(dtBZ, "dtBZ", QStringLiteral("备注"));
-    dtKHBH->setEnabled(false);
+    Controls::setAlwaysReadOnly(dtKHBH); // the code the program issues
 
     layOutQuickEntry(this, form, &btn1, &btnTC);
 

@@ -216,12 +216,22 @@ bool insertReceipt(const QString& number, const QString& zdbh, Money sk, Money q
 
 } // namespace
 
+namespace
+{
+// Two decimals, or as many as it takes to tell the two amounts apart.
+QString amountText(Money m)
+{
+    return m.toGrouped(m.raw() % 100 ? 4 : 2);
+}
+} // namespace
+
 std::optional<Problem> checkCollection(const Collection& c)
 {
     if (c.ssje <= Money())
         return Problem { QStringLiteral("SSJE"), QStringLiteral("实收金额不能等于小于0，输入错误，请检查！") };
     if (c.ssje > c.ysje)
-        return Problem { QStringLiteral("SSJE"), QStringLiteral("实收金额小于等于应收金额，输入错误，请检查！") };
+        return Problem { QStringLiteral("SSJE"), QStringLiteral("实收金额 %1 元大于应收金额 %2 元：实收不能大于应收，请改小实收或改大应收！")
+                                                 .arg(amountText(c.ssje), amountText(c.ysje)) };
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/MoneyEdit.h"
 #include "ui/RightsUi.h"
 #include "receivables/Receivables.h"
+#include "receivables/uSF.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,6 +27,7 @@ TfrmHK::TfrmHK(QWidget* parent)
     qryFKFS = new DataSet(this);
     qryFKFS->setObjectName(QStringLiteral("qryFKFS"));
 
+    lblDD = makeOrderLine(gZDBH, this);
     lblQKJECaption = makeCaption("欠款金额：", "lblQKJECaption", this);
     // Style sheets, so that the skin's font rule does not undo them.
     lblQKJECaption->setStyleSheet(QStringLiteral("font-size: 13pt;"));
@@ -46,7 +48,9 @@ TfrmHK::TfrmHK(QWidget* parent)
     lblQK->setStyleSheet(QStringLiteral("color: #d01010; font-weight: bold;"));
     lblZL = makeCaption("找零金额：", "lblZL", this);
     dtZL = makeMoneyEdit("dtZL", this);
-    dtZL->setEnabled(false);
+    // Worked out, never typed: shown read-only, not as an unavailable control.
+    dtZL->setReadOnly(true);
+    dtZL->setFocusPolicy(Qt::NoFocus);
     lblFKBH = makeCaption("付款方式：", "lblFKBH", this);
     cbbFKBH = new QComboBox(this);
     cbbFKBH->setObjectName(QStringLiteral("cbbFKBH"));
@@ -88,6 +92,7 @@ TfrmHK::TfrmHK(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 16, 20, 14);
     root->setSpacing(14);
+    root->addWidget(lblDD);
     root->addLayout(balanceLine);
     root->addLayout(grid);
     root->addStretch(1);
@@ -104,6 +109,8 @@ TfrmHK::TfrmHK(QWidget* parent)
     connect(cxButton2, &QPushButton::clicked, this, &TfrmHK::cxButton2Click);
 
     KeyFilter::install(this);
+    KeyFilter::setEscapeCancels(this);
+    KeyFilter::setConfirmButton(this, cxButton1);
     FormCreate();
     // Connected after the opening values are in, so the change field starts empty.
     connect(dtBCHK, &MoneyEdit::valueChanged, this, &TfrmHK::dtHKPropertiesEditValueChanged);
@@ -122,7 +129,7 @@ void TfrmHK::FormCreate()
     if (!OpenQuery(*qryWX, QStringLiteral("SELECT QKJE FROM WX WHERE ZDBH=?"), { gZDBH }))
         return;
     gQKYE = qryWX->money(QStringLiteral("QKJE"));
-    lblQKJE->setText(gQKYE.toPlain() + QStringLiteral("元"));
+    lblQKJE->setText(gQKYE.toGrouped(2) + QStringLiteral("元"));
     dtBCHK->setValue(gQKYE);
     showDebt();
 
@@ -136,7 +143,7 @@ void TfrmHK::FormCreate()
 
 void TfrmHK::showDebt()
 {
-    lblQK->setText((gQKYE - dtBCHK->value() - dtHZ->value()).toPlain());
+    lblQK->setText((gQKYE - dtBCHK->value() - dtHZ->value()).toGrouped(2));
 }
 
 void TfrmHK::dtHKPropertiesEditValueChanged()

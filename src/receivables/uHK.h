@@ -44,6 +44,8 @@ public:
     void cxButton1Click();
     void cxButton2Click();
 
+    QLabel* lblDD; // which order is being repaid: number, customer, plate
+
 private:
     void showDebt();
 };

@@ -19,6 +19,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QLabel* makeOrderLine(const QString& zdbh, QWidget* parent)
+{
+    auto* line = new QLabel(parent);
+    line->setObjectName(QStringLiteral("lblDD"));
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    DataSet order;
+    const Receivables::Statement sql = Receivables::orderSummaryStatement(zdbh);
+    QString customer, plate;
+    if (OpenQuery(order, sql.sql, sql.params) && !order.isEmpty()) {
+        customer = order.text(QStringLiteral("KHMC"));
+        plate = order.text(QStringLiteral("CPHM"));
+    }
+    line->setText(QStringLiteral("维修编号：%1　　客户：%2　　车牌：%3").arg(zdbh, customer, plate));
+    return line;
+}
+
 TfrmSF::TfrmSF(QWidget* parent)
     : QDialog(parent)
 {
@@ -30,6 +46,7 @@ TfrmSF::TfrmSF(QWidget* parent)
     qryFKFS = new DataSet(this);
     qryFKFS->setObjectName(QStringLiteral("qryFKFS"));
 
+    lblDD = makeOrderLine(gZDBH, this);
     lblHJ = makeCaption("合计：", "lblHJ", this);
     lblZJJE = new QLabel(this);
     lblZJJE->setObjectName(QStringLiteral("lblZJJE"));
@@ -70,9 +87,6 @@ TfrmSF::TfrmSF(QWidget* parent)
         b->setMinimumSize(80, 30);
     }
 
-    // 应收 and 优惠 are changed by clicking into them only.
-    dtYSJE->setFocusPolicy(Qt::ClickFocus);
-    dtYHJE->setFocusPolicy(Qt::ClickFocus);
 
     auto* totalLine = new QHBoxLayout;
     totalLine->addWidget(lblHJ);
@@ -108,11 +122,15 @@ TfrmSF::TfrmSF(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 16, 20, 14);
     root->setSpacing(14);
+    root->addWidget(lblDD);
     root->addLayout(totalLine);
     root->addLayout(grid);
     root->addStretch(1);
     root->addLayout(bottom);
 
+    // Top to bottom; the dialog opens on 实收, and Enter goes on from there as before.
+    setTabOrder(dtYSJE, dtYHJE);
+    setTabOrder(dtYHJE, dtSSJE);
     setTabOrder(dtSSJE, dtSYJE);
     setTabOrder(dtSYJE, dtZLJE);
     setTabOrder(dtZLJE, cbbFKSBH);
@@ -131,6 +149,8 @@ TfrmSF::TfrmSF(QWidget* parent)
     connect(btnQX, &QPushButton::clicked, this, &TfrmSF::btnQXClick);
 
     KeyFilter::install(this);
+    KeyFilter::setEscapeCancels(this);
+    KeyFilter::setConfirmButton(this, btnQD);
     FormCreate();
     cbbFKSBHChange();
     dtSSJE->setFocus();
@@ -147,7 +167,7 @@ void TfrmSF::FormCreate()
     if (!OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), { gZDBH }))
         return;
     gHJJE = qryWX->money(QStringLiteral("HJJE"));
-    lblZJJE->setText(gHJJE.toPlain() + QStringLiteral("元"));
+    lblZJJE->setText(gHJJE.toGrouped(2) + QStringLiteral("元"));
     dtYSJE->setValue(gHJJE);
     dtSSJE->setValue(gHJJE);
     dtSYJE->setValue(gHJJE);
@@ -162,7 +182,7 @@ void TfrmSF::FormCreate()
 
 void TfrmSF::showDebt()
 {
-    lblQK->setText(QStringLiteral("欠款：") + (dtYSJE->value() - dtSSJE->value()).toPlain());
+    lblQK->setText(QStringLiteral("欠款：") + (dtYSJE->value() - dtSSJE->value()).toGrouped(2));
 }
 
 void TfrmSF::dtYSJEKeyUp()
@@ -220,7 +240,7 @@ void TfrmSF::dtHYKHExit()
         lblHYYE->setText(reason);
         return;
     }
-    lblHYYE->setText(QStringLiteral("余额：%1元").arg(card.ye.toPlain()));
+    lblHYYE->setText(QStringLiteral("余额：%1元").arg(card.ye.toGrouped(2)));
     Money discount;
     if (Cards::orderDiscount(card, gZDBH, &discount) && !discount.isZero()) {
         dtYHJE->setValue(discount);

@@ -10,6 +10,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The line that names the order a dialog works on: "维修编号 … 客户 … 车牌 …".
+QLabel* makeOrderLine(const QString& zdbh, QWidget* parent);
+
 // Collecting payment on an uncollected order (gZDBH). On a valid 确定 the figures go back through
 // gYSJE, gYHJE, gSSJE, gQKJE, gSKZT, gFKBH, gPrint and gOK; nothing is written here.
 class TfrmSF : public QDialog
@@ -56,6 +59,8 @@ public:
     void FormClose();
 
     void done(int result) override;
+
+    QLabel* lblDD; // which order is being collected: number, customer, plate
 
 private:
     void showDebt();

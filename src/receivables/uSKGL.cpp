@@ -15,6 +15,7 @@
 #include "receivables/uSKXQ.h"
 #include "ui/GridFooter.h"
 #include "ui/GridSupport.h"
+#include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
 
 #include <QAction>
@@ -51,25 +52,26 @@ public:
 struct ListColumn {
     const char* field;
     const char* caption; // nullptr: not shown
-    int width;
+    const char* widest; // what the column is made wide enough for, besides its caption
 };
 
+// Sized from the font, so the whole list fits a 1366-pixel screen with totals up to 99,999,999.99.
 const ListColumn kColumns[] = {
-    { "ID", nullptr, 0 },
-    { "ZDBH", "维修编号", 124 },
-    { "KHBH", "客户编号", 64 },
-    { "KHMC", "客户名称", 130 },
-    { "CPHM", "车牌号码", 90 },
-    { "BZ", "备注", 110 },
-    { "SKZT", nullptr, 0 },
-    { "SKZTC", "收款状态", 70 },
-    { "HJJE", "合计金额", 80 },
-    { "YSJE", "应收金额", 80 },
-    { "YHJE", "优惠金额", 80 },
-    { "SSJE", "实收金额", 80 },
-    { "QKJE", "欠款金额", 80 },
-    { "HZJE", "坏账金额", 80 },
-    { "ZDSJ", "维修时间", 140 },
+    { "ID", nullptr, nullptr },
+    { "ZDBH", "维修编号", "WX_202101290001" },
+    { "KHBH", "客户编号", "00001" },
+    { "KHMC", "客户名称", "某某汽车服务公" },
+    { "CPHM", "车牌号码", "京A12345D" },
+    { "BZ", "备注", "某某某某某" },
+    { "SKZT", nullptr, nullptr },
+    { "SKZTC", "收款状态", "收款状态" },
+    { "HJJE", "合计金额", "99,999,999.99" },
+    { "YSJE", "应收金额", "99,999,999.99" },
+    { "YHJE", "优惠金额", "99,999,999.99" },
+    { "SSJE", "实收金额", "99,999,999.99" },
+    { "QKJE", "欠款金额", "99,999,999.99" },
+    { "HZJE", "坏账金额", "99,999,999.99" },
+    { "ZDSJ", "维修时间", "2021-01-29 09:00:00" },
 };
 
 const char* const kSums[] = { "HJJE", "YSJE", "YHJE", "SSJE", "QKJE", "HZJE" };
@@ -172,13 +174,16 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     NDesign->setObjectName(QStringLiteral("NDesign"));
     btnPrint->setMenu(pmPrint);
     for (QWidget* b : { static_cast<QWidget*>(btnSK), static_cast<QWidget*>(btnSKXQ), static_cast<QWidget*>(btnPrint) })
-        b->setMinimumSize(110, 34);
+        b->setMinimumSize(96, 34);
     applyRight(btnPrint, Rights::Action::SeeMoney);
 
-    // Enter in a filter box searches; no other button reacts to Enter.
+    // Enter in a filter box searches; Enter on a focused button presses that button.
     btnSS->setDefault(true);
     for (QPushButton* b : { btnYSKTC, btnSK, btnSKXQ })
         b->setAutoDefault(false);
+    KeyFilter::install(this, KeyFilter::Mode::List);
+    KeyFilter::setEnterPresses(dtKHMC, btnSS);
+    KeyFilter::setEnterPresses(dtCPHM, btnSS);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(lblSKZT);
@@ -284,13 +289,17 @@ void TfrmSKGL::btnSSClick()
         showTotals();
         return;
     }
+    const QFontMetrics cells = cxGrid1->fontMetrics();
+    const QFontMetrics header = cxGrid1->horizontalHeader()->fontMetrics();
     for (const ListColumn& c : kColumns) {
         const int col = column(QString::fromLatin1(c.field));
         if (col < 0)
             continue;
         cxGrid1->setColumnHidden(col, !c.caption);
         if (c.caption)
-            cxGrid1->setColumnWidth(col, c.width);
+            cxGrid1->setColumnWidth(col,
+                qMax(cells.horizontalAdvance(QString::fromUtf8(c.widest)) + 10,
+                    header.horizontalAdvance(QString::fromUtf8(c.caption)) + 12));
     }
     hideMoneyColumns(cxGrid1, qryWX);
     const Receivables::Statement totals = Receivables::totalsStatement(filter);
@@ -337,11 +346,10 @@ void TfrmSKGL::dsWXDataChange()
     const QString status = qryWX->text(QStringLiteral("SKZT"));
     if (status == OrderStatus::Uncollected || status == OrderStatus::Owing) {
         applyRight(btnSK, Rights::Action::ChangeData);
-        btnSK->setVisible(true);
         btnSK->setText(status == OrderStatus::Uncollected ? QStringLiteral("收款") : QStringLiteral("还款"));
     } else if (status == OrderStatus::Paid) {
+        // Disabled, not hidden: the buttons below keep their places under the pointer.
         applyRight(btnSK, Rights::Action::ChangeData, false);
-        btnSK->setVisible(false);
         btnSK->setText(QStringLiteral("收款"));
     } else {
         applyRight(btnSK, Rights::Action::ChangeData);
@@ -414,8 +422,12 @@ void TfrmSKGL::cxGrid1DBTableView1CellDblClick(const QModelIndex& index)
 {
     if (!index.isValid() || index.column() != column(QStringLiteral("ZDBH")) || qryWX->rowCount() == 0)
         return;
-    gZDBH = qryWX->value(index.row(), QStringLiteral("ZDBH")).toString();
+    const QString zdbh = qryWX->value(index.row(), QStringLiteral("ZDBH")).toString();
+    gZDBH = zdbh;
     openOrderEditor(*m_dm, this);
+    // The order may have been changed there: its row must not show the old figures.
+    btnSSClick();
+    selectOrder(zdbh);
 }
 
 void TfrmSKGL::cxGrid1DBTableView1MouseMove(const QPoint& pos)

@@ -5,6 +5,7 @@
 #include "core/uSys.h"
 #include "ui/FlowLayout.h"
 #include "ui/GridSupport.h"
+#include "ui/KeyFilter.h"
 #include "receivables/Receivables.h"
 #include "core/Messages.h"
 #include "ui/RightsUi.h"
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -33,24 +33,22 @@ const ReceiptColumn kColumns[] = {
     { "QK", "欠款金额", 92 },
     { "HZ", "坏账金额", 92 },
     { "FKMC", "付款方式", 90 },
-    { "BZ", "备注", 200 },
+    { "BZ", "备注", 170 },
     { "SKSJ", "收款时间", 150 },
-    { "SKLB", "收款类别", 80 },
+    { "SKLB", "收款类别", 84 },
 };
 
 const char* const kSums[] = { "SK", "QK", "HZ" };
 
-// "2021/1/29 10:30:00" in the user's regional date form; a text that is no date is shown as stored.
-QString regionalDateTime(const QVariant& stored)
+// "2021-01-29 10:30:00", as every list shows it; a text that is no date is shown as stored.
+QString dateTimeText(const QVariant& stored)
 {
     if (stored.isNull())
         return {};
     const QDateTime moment = QDateTime::fromString(stored.toString(), Qt::ISODate);
     if (!moment.isValid())
         return stored.toString();
-    const QLocale locale;
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + moment.time().toString(QStringLiteral("HH:mm:ss"));
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -147,7 +145,8 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
     for (QWidget* w : { static_cast<QWidget*>(edtHCYY), static_cast<QWidget*>(btnHC) })
         applyRight(w, Rights::Action::ReverseReceipt);
 
-    resize(960, 520);
+    KeyFilter::install(this, KeyFilter::Mode::List); // F5 closes; Esc does not
+    resize(1010, 540);
     FormCreate();
 }
 
@@ -159,15 +158,15 @@ void TfrmSKXQ::FormCreate()
     if (!OpenQuery(*qry1, order.sql, order.params))
         return;
     auto text = [this](const char* field) { return qry1->text(QString::fromLatin1(field)); };
-    // Amounts as plain numerals; an empty amount stays an empty label.
+    // Amounts with two decimals, as in the lists; an empty amount stays an empty label.
     auto amount = [this](const char* field) {
         const QVariant v = qry1->value(QString::fromLatin1(field));
-        return v.isNull() ? QString() : Money::fromVariant(v).toPlain();
+        return v.isNull() ? QString() : Money::fromVariant(v).toGrouped(2);
     };
     lblKHMC->setText(text("KHMC"));
     lblCPHM->setText(text("CPHM"));
     lblBZ->setText(text("BZ"));
-    lblZDSJ->setText(regionalDateTime(qry1->value(QStringLiteral("ZDSJ"))));
+    lblZDSJ->setText(dateTimeText(qry1->value(QStringLiteral("ZDSJ"))));
     lblZDBH->setText(text("ZDBH"));
     lblSKZT->setText(text("SKZT"));
     lblHJJE->setText(amount("HJJE"));

@@ -212,6 +212,7 @@ TfrmCG::TfrmCG(QWidget* parent)
         [this](int index) { setWindowTitle(index == 1 ? QStringLiteral("采购退货") : QStringLiteral("采购入库")); });
 
     KeyFilter::install(this);
+    KeyFilter::setSaveButton(this, btnSave);
     // Enter in the price takes the line (see above) instead of moving on.
     KeyFilter::setOwnKeys(edtDJ, true);
     updateTotal();

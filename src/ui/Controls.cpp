@@ -2,11 +2,126 @@
 
 #include "core/Messages.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextEdit>
+
+namespace
+{
+const char* const kReadOnly = "readOnly"; // the name the style sheet asks for, as on text boxes
+const char* const kAlways = "alwaysReadOnly";
+const char* const kGuarded = "readOnlyGuard";
+
+// Keeps a drop-down or a check box from changing while it still looks and reads like a live one.
+class ReadOnlyGuard final : public QObject
+{
+public:
+    explicit ReadOnlyGuard(QWidget* w)
+        : QObject(w)
+    {
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->property(kReadOnly).toBool())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            // Moving on and the window's own keys still work.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Return && key != Qt::Key_Enter
+                && key != Qt::Key_Escape && !(key >= Qt::Key_F1 && key <= Qt::Key_F35)
+                && !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier);
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+void repolish(QWidget* w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+} // namespace
 
 namespace Controls
 {
+
+void fitToScreen(QWidget* window, int width, int height)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        // Room for the frame and the title bar the window manager adds.
+        const QSize room = screen->availableSize() - QSize(16, 40);
+        width = qMin(width, room.width());
+        height = qMin(height, room.height());
+    }
+    window->resize(width, height);
+}
+
+void setReadOnly(QWidget* control, bool readOnly)
+{
+    if (!control)
+        return;
+    readOnly = readOnly || isAlwaysReadOnly(control);
+    const bool was = control->property(kReadOnly).toBool();
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        line->setReadOnly(readOnly);
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
+        spin->setReadOnly(readOnly);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+        plain->setReadOnly(readOnly);
+    } else if (auto* text = qobject_cast<QTextEdit*>(control)) {
+        text->setReadOnly(readOnly);
+    } else if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractButton*>(control)) {
+        if (!control->property(kGuarded).toBool()) {
+            control->setProperty(kGuarded, true);
+            new ReadOnlyGuard(control);
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+            combo->lineEdit()->setReadOnly(readOnly);
+    }
+    control->setProperty(kReadOnly, readOnly);
+    if (was != readOnly)
+        repolish(control);
+}
+
+bool isReadOnly(const QWidget* control)
+{
+    return control && control->property(kReadOnly).toBool();
+}
+
+void setAlwaysReadOnly(QWidget* control)
+{
+    control->setProperty(kAlways, true);
+    control->setFocusPolicy(Qt::ClickFocus);
+    setReadOnly(control, true);
+}
+
+bool isAlwaysReadOnly(const QWidget* control)
+{
+    return control && control->property(kAlways).toBool();
+}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text)
 {

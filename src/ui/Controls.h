@@ -22,4 +22,17 @@ QDateEdit* dateEdit(QWidget* parent, const char* name);
 // Refuses a range whose start lies after its end, with the message and the cursor on the start.
 bool datesInOrder(QDateEdit* begin, QDateEdit* end);
 
+// Sizes a window to `wanted`, but never beyond the screen it opens on (title bar and frame kept on it).
+void fitToScreen(QWidget* window, int width, int height);
+
+// A control that shows a value it does not let change: read-only, never disabled, so its text stays dark
+// on a light ground and can still be selected. Text boxes, date boxes, drop-downs and check boxes.
+// Disabled is kept for what cannot be used at all (a command that does not apply now).
+void setReadOnly(QWidget* control, bool readOnly);
+bool isReadOnly(const QWidget* control);
+// Read-only for good (a number the program issues): binding and state changes never open it,
+// and Tab and Enter pass it by.
+void setAlwaysReadOnly(QWidget* control);
+bool isAlwaysReadOnly(const QWidget* control);
+
 } // namespace Controls

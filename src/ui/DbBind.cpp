@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/TypedNumber.h"
 #include "core/uSys.h"
+#include "ui/Controls.h"
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
@@ -86,8 +87,8 @@ public:
         refresh();
     }
     QString shownText() const override { return m_edit->text(); }
-    void setReadOnly(bool ro) override { m_edit->setReadOnly(ro); }
-    bool isReadOnly() const override { return m_edit->isReadOnly(); }
+    void setReadOnly(bool ro) override { Controls::setReadOnly(m_edit, ro); }
+    bool isReadOnly() const override { return Controls::isReadOnly(m_edit); }
     void refresh() override
     {
         const QVariant v = read();
@@ -124,8 +125,8 @@ public:
         refresh();
     }
     QString shownText() const override { return m_edit->toPlainText(); }
-    void setReadOnly(bool ro) override { m_edit->setReadOnly(ro); }
-    bool isReadOnly() const override { return m_edit->isReadOnly(); }
+    void setReadOnly(bool ro) override { Controls::setReadOnly(m_edit, ro); }
+    bool isReadOnly() const override { return Controls::isReadOnly(m_edit); }
     void refresh() override
     {
         const QString t = read().toString();
@@ -205,8 +206,8 @@ public:
         refresh();
     }
     QString shownText() const override { return m_combo->currentIndex() >= 0 ? m_combo->currentText() : QString(); }
-    void setReadOnly(bool ro) override { m_combo->setEnabled(!ro); }
-    bool isReadOnly() const override { return !m_combo->isEnabled(); }
+    void setReadOnly(bool ro) override { Controls::setReadOnly(m_combo, ro); }
+    bool isReadOnly() const override { return Controls::isReadOnly(m_combo); }
     void refresh() override
     {
         const QVariant v = read();
@@ -329,8 +330,8 @@ public:
         refresh();
     }
     QString shownText() const override { return m_edit->date() == kEmptyDate ? QString() : m_edit->text(); }
-    void setReadOnly(bool ro) override { m_edit->setReadOnly(ro); }
-    bool isReadOnly() const override { return m_edit->isReadOnly(); }
+    void setReadOnly(bool ro) override { Controls::setReadOnly(m_edit, ro); }
+    bool isReadOnly() const override { return Controls::isReadOnly(m_edit); }
     void refresh() override
     {
         const QDate d = QDate::fromString(read().toString().left(10), QStringLiteral("yyyy-MM-dd"));

@@ -2,8 +2,14 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
+
+namespace
+{
+constexpr int kPadding = 4; // as a cell keeps its text off the grid lines
+}
 
 GridFooter::GridFooter(QTableView* view, QWidget* parent)
     : QWidget(parent)
@@ -24,11 +30,19 @@ void GridFooter::setText(int column, const QString& text)
     QLabel*& cell = m_cells[column];
     if (!cell) {
         cell = new QLabel(this);
-        cell->setAlignment(Qt::AlignCenter);
+        cell->setContentsMargins(kPadding, 0, kPadding, 0);
         cell->setObjectName(QStringLiteral("footer%1").arg(column));
         cell->show();
     }
     cell->setText(text);
+    // Amounts stand right like the amounts above them; counts and words centred.
+    static const QRegularExpression number(QStringLiteral("^-?[0-9][0-9,]*(\\.[0-9]+)?$"));
+    cell->setAlignment((number.match(text).hasMatch() ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
+    // A total wider than its column widens the column: totals never run into each other.
+    QHeaderView* h = m_view->horizontalHeader();
+    const int needed = cell->fontMetrics().horizontalAdvance(text) + 2 * kPadding + 2;
+    if (column < h->count() && h->sectionSize(column) < needed && !h->isSectionHidden(column))
+        h->resizeSection(column, needed);
     relayout();
 }
 
@@ -62,7 +76,8 @@ void GridFooter::relayout()
             continue;
         }
         const int x = m_view->frameWidth() + offset + h->sectionViewportPosition(col);
-        cell->setGeometry(x, 0, qMax(h->sectionSize(col), cell->sizeHint().width()), height());
+        // Never wider than the column, so neighbours cannot overlap.
+        cell->setGeometry(x, 0, h->sectionSize(col), height());
         cell->show();
     }
 }

@@ -39,6 +39,7 @@ void MoneyEdit::clearValue()
 void MoneyEdit::typed(const QString& text)
 {
     Money v;
+    m_typed = true;
     m_blank = text.trimmed().isEmpty();
     // A half-typed amount ("-", ".") counts as 0 until it reads as a number.
     m_value = !m_blank && Money::parse(text, &v) ? v : Money();
@@ -73,6 +74,9 @@ void MoneyEdit::focusOutEvent(QFocusEvent* event)
 void MoneyEdit::keyReleaseEvent(QKeyEvent* event)
 {
     QLineEdit::keyReleaseEvent(event);
+    if (!m_typed)
+        return;
+    m_typed = false;
     emit keyReleased();
 }
 

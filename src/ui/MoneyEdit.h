@@ -23,6 +23,7 @@ public:
 signals:
     // The amount changed, by typing or by setValue.
     void valueChanged();
+    // A key that changed the text was released: Tab or Enter passing through changes nothing.
     void keyReleased();
 
 protected:
@@ -36,6 +37,7 @@ private:
 
     Money m_value;
     bool m_blank = true;
+    bool m_typed = false; // text edited since the last key release
 };
 
 // The dialogs' building blocks: a right-aligned caption and a named currency editor.

@@ -1,5 +1,7 @@
 #include "ui/QuickEntry.h"
 
+#include "ui/KeyFilter.h"
+
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -17,6 +19,8 @@ void layOutQuickEntry(QDialog* dialog, QLayout* form, QPushButton** btn1, QPushB
     // Enter moves to the next control; it must not press a button by itself.
     (*btn1)->setAutoDefault(false);
     (*btnTC)->setAutoDefault(false);
+    KeyFilter::setConfirmButton(dialog, *btn1);
+    KeyFilter::setEscapeCancels(dialog);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(*btn1);

@@ -26,6 +26,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -108,6 +109,7 @@ RecordEditor::RecordEditor(QWidget* parent)
     m_root->addWidget(m_editorPanel);
 
     KeyFilter::install(this);
+    KeyFilter::setSaveButton(this, BtnSave);
     resize(900, 560);
 }
 
@@ -352,6 +354,8 @@ QPushButton* RecordEditor::addSearchRow(const QList<QPair<QString, QLineEdit*>>&
     button->setAutoDefault(false);
     row->addWidget(button);
     row->addStretch(1);
+    for (const auto& box : boxes)
+        KeyFilter::setEnterPresses(box.second, button); // Enter in a search box searches
     m_root->addWidget(m_searchRow);
     dsStateChange();
     return button;
@@ -372,9 +376,13 @@ bool RecordEditor::searchList(const QString& table, const QList<QPair<QString, c
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ID ASC");
+    // The search row is off while the list reopens: the box searched from keeps the cursor.
+    const QPointer<QWidget> typing = QApplication::focusWidget();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = OpenQuery(*m_list, sql, params);
     QGuiApplication::restoreOverrideCursor();
+    if (typing && m_searchRow && m_searchRow->isAncestorOf(typing) && typing->isEnabled())
+        typing->setFocus();
     return ok;
 }
 

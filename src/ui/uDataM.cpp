@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "store/Database.h"
 #include "store/Settings.h"
+#include "ui/KeyFilter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,6 +68,7 @@ TfrmDataM::TfrmDataM(QObject* parent)
     qryDW->setTable(QStringLiteral("DW"));
     qryCL->setTable(QStringLiteral("CL"));
     qryYG->setTable(QStringLiteral("YG"));
+    KeyFilter::ensure(); // F5 closes every window from the start
 }
 
 TfrmDataM::~TfrmDataM() = default;

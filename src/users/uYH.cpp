@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "ui/GridSupport.h"
+#include "ui/KeyFilter.h"
 #include "users/Users.h"
 
 #include <QCheckBox>
@@ -83,6 +84,7 @@ TfrmYH::TfrmYH(QWidget* parent)
 
     connect(btnAdd, &QPushButton::clicked, this, &TfrmYH::btnAddClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmYH::btnSaveClick);
+    KeyFilter::setSaveButton(this, btnSave);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmYH::btnDeleteClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     connect(qryYH, &DataSet::currentChanged, this, &TfrmYH::showCurrent);

@@ -278,7 +278,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing received") << "SK" << "350" << "0" << "" << "SSJE" << "实收金额不能等于小于0，输入错误，请检查！";
         QTest::newRow("negative received") << "SK" << "350" << "-1" << "" << "SSJE" << "实收金额不能等于小于0，输入错误，请检查！";
-        QTest::newRow("more than receivable") << "SK" << "350" << "350.0001" << "" << "SSJE" << "实收金额小于等于应收金额，输入错误，请检查！";
+        QTest::newRow("more than receivable") << "SK" << "350" << "350.0001" << "" << "SSJE" << "实收金额 350.0001 元大于应收金额 350.00 元：实收不能大于应收，请改小实收或改大应收！";
         QTest::newRow("nothing repaid") << "HK" << "50" << "0" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
         QTest::newRow("negative repayment") << "HK" << "50" << "-10" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
         QTest::newRow("negative write-off") << "HK" << "50" << "10" << "-0.01" << "HZJE" << "坏账金额必须大于等于0，输入错误，请检查！";

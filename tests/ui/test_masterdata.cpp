@@ -449,11 +449,11 @@ private slots:
         TfrmXM w(dm);
         QVERIFY(showActive(w));
         // Tab order: the editors, then the search boxes; the button is no tab stop.
-        // In browse the fixed list is disabled and skipped.
+        // Enter in a search box searches; Tab goes on.
         w.dbdtAQKC->setFocus();
         QTest::keyClick(w.dbdtAQKC, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.dtXMBH);
-        QTest::keyClick(w.dtXMBH, Qt::Key_Return);
+        QTest::keyClick(w.dtXMBH, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w.dtXMMC);
         typeText(w.dtXMMC, "机油");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier); // Alt+F presses 搜索
@@ -503,7 +503,7 @@ private slots:
 
         QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
         QVERIFY(!w.BtnCL->isEnabled());
-        QVERIFY(!w.dbedtKHBH->isEnabled());
+        QVERIFY(w.dbedtKHBH->isReadOnly()); // issued, never typed
         QCOMPARE(QApplication::focusWidget(), w.dbedtKHMC);
         QCOMPARE(w.dbedtKHBH->text(), QString("00004")); // not 00003: those vehicles are not its own
         QCOMPARE(w.lblCL->text(), QString("0"));

@@ -45,9 +45,9 @@ private slots:
         QTest::keyClick(w.dtLXR, Qt::Key_Return);
         QTest::keyClick(w.dtDZ, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.cxmBZ);
-        // The remark takes several lines: Ctrl+Enter breaks the line, Enter moves on.
+        // The remark takes several lines: Shift+Enter breaks the line, Enter moves on.
         QTest::keyClick(w.cxmBZ, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(w.cxmBZ, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(w.cxmBZ, Qt::Key_Return, Qt::ShiftModifier);
         typeText(w.cxmBZ, "第二行");
         QTest::keyClick(w.cxmBZ, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.btnOK);

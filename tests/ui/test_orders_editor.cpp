@@ -109,8 +109,8 @@ private slots:
                  w.BtnSave, w.BtnCancel, w.BtnPrint, w.BtnClose })
             captions << b->text();
         QCOMPARE(captions.join(' '),
-            QString("首条&F 上条&P 下条&N 尾条&L 新增&A 修改&E 删除&D 保存&S 取消&C 打印&P 退出&E"));
-        QCOMPARE(w.BtnPrint->toolTip(), QString("打印P"));
+            QString("首条&F 上条&P 下条&N 尾条&L 新增&A 修改&E 删除&D 保存&S 取消&C 打印&R 退出&X"));
+        QCOMPARE(w.BtnPrint->toolTip(), QString("打印R"));
         QStringList menu;
         for (QAction* a : w.pmPrint->actions())
             menu << a->objectName() + ":" + a->text();
@@ -390,8 +390,9 @@ private slots:
         QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("150.0001"));
         QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("JE")), QString("150.00"));
 
-        // F5 inside the grid does not close the window, nor does Esc.
+        // F5 inside the grid asks to close, and the close guard keeps the order being edited; Esc does nothing.
         QTest::keyClick(w.cxGrid1, Qt::Key_F5);
+        QCOMPARE(rec.takeOne(), QString("数据正在编辑状态,不能退出!"));
         QTest::keyClick(w.cxGrid1, Qt::Key_Escape);
         QVERIFY(w.isVisible());
         click(w.BtnSave);

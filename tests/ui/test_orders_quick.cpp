@@ -23,7 +23,7 @@ private slots:
         QVERIFY(!gOK);
         QCOMPARE(d.windowTitle(), QString("新增客户"));
         QCOMPARE(d.dtKHBH->text(), QString("00006")); // never a code still named by vehicles
-        QVERIFY(!d.dtKHBH->isEnabled());
+        QVERIFY(d.dtKHBH->isReadOnly());
         d.show();
         QVERIFY(QTest::qWaitForWindowActive(&d));
 
@@ -74,7 +74,7 @@ private slots:
         QTest::newRow("退出") << "button";
         QTest::newRow("F5") << "F5";
         QTest::newRow("close box") << "close";
-        QTest::newRow("Esc does nothing") << "Esc";
+        QTest::newRow("Esc") << "Esc";
     }
     void leavingWithoutConfirming()
     {
@@ -95,7 +95,7 @@ private slots:
                 d->close();
             else
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            QCOMPARE(d->isVisible(), how == "Esc");
+            QVERIFY(!d->isVisible());
             QVERIFY(!gOK);
         }
     }

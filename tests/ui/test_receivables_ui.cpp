@@ -210,8 +210,8 @@ private slots:
         };
         const Step steps[] = {
             { E, true, true, "收款" },
-            { C, false, false, "收款" },
-            { D, true, false, "收款" },
+            { C, false, true, "收款" }, // disabled, never hidden: the buttons below keep their places
+            { D, true, true, "收款" },
             { B, true, true, "还款" },
             { D, true, true, "还款" },
             { A, true, true, "收款" },
@@ -246,7 +246,7 @@ private slots:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QCOMPARE(dlg.windowTitle(), QString("收费"));
-        QCOMPARE(dlg.lblZJJE->text(), QString("350元"));
+        QCOMPARE(dlg.lblZJJE->text(), QString("350.00元"));
         QCOMPARE(dlg.dtYSJE->value(), M("350"));
         QCOMPARE(dlg.dtSSJE->value(), M("350"));
         QCOMPARE(dlg.dtSYJE->value(), M("350"));
@@ -266,13 +266,13 @@ private slots:
         type(dlg.dtYSJE, "320");
         QCOMPARE(dlg.dtYHJE->value(), M("30"));
         QCOMPARE(dlg.dtSSJE->value(), M("320"));
-        QCOMPARE(dlg.lblQK->text(), QString("欠款：0"));
+        QCOMPARE(dlg.lblQK->text(), QString("欠款：0.00"));
         // Change and debt follow what is received and tendered.
         type(dlg.dtSYJE, "500");
         QCOMPARE(dlg.dtZLJE->value(), M("180"));
         type(dlg.dtSSJE, "300.5");
         QCOMPARE(dlg.dtZLJE->value(), M("199.5"));
-        QCOMPARE(dlg.lblQK->text(), QString("欠款：19.5"));
+        QCOMPARE(dlg.lblQK->text(), QString("欠款：19.50"));
 
         // Enter goes on in tab order; 应收 and 优惠 are not on the way.
         dlg.dtSSJE->setFocus();
@@ -357,7 +357,8 @@ private slots:
         // The order is selected again, with the button its new status asks for.
         QCOMPARE(w.qryWX->text("ZDBH"), A);
         QCOMPARE(w.cxGrid1->currentIndex().row(), rowOf(w.qryWX, A));
-        QCOMPARE(!w.btnSK->isHidden(), !button.isEmpty());
+        QVERIFY(!w.btnSK->isHidden());
+        QCOMPARE(w.btnSK->isEnabled(), !button.isEmpty());
         if (!button.isEmpty())
             QCOMPARE(w.btnSK->text(), button);
         // Printed once, after the receipt was written, when asked.
@@ -422,20 +423,20 @@ private slots:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QCOMPARE(dlg.windowTitle(), QString("还款"));
-        QCOMPARE(dlg.lblQKJE->text(), QString("50元"));
+        QCOMPARE(dlg.lblQKJE->text(), QString("50.00元"));
         QCOMPARE(gQKYE, M("50"));
         QCOMPARE(dlg.dtBCHK->value(), M("50"));
-        QCOMPARE(dlg.lblQK->text(), QString("0"));
-        QVERIFY(!dlg.dtZL->isEnabled());
+        QCOMPARE(dlg.lblQK->text(), QString("0.00"));
+        QVERIFY(dlg.dtZL->isReadOnly() && dlg.dtZL->isEnabled()); // worked out, shown readable
         QCOMPARE(dlg.cbbFKBH->currentText(), QString("现金"));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.dtBCHK));
 
         type(dlg.dtSYJE, "100");
         type(dlg.dtBCHK, "30");
         QCOMPARE(dlg.dtZL->value(), M("70"));
-        QCOMPARE(dlg.lblQK->text(), QString("20"));
+        QCOMPARE(dlg.lblQK->text(), QString("20.00"));
         type(dlg.dtHZ, "5.5");
-        QCOMPARE(dlg.lblQK->text(), QString("14.5"));
+        QCOMPARE(dlg.lblQK->text(), QString("14.50"));
 
         QTest::mouseClick(dlg.cxButton2, Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
@@ -455,7 +456,7 @@ private slots:
         QTest::newRow("收费: nothing received") << "SF" << "0" << "0" << notPositive << "dtSSJE";
         QTest::newRow("收费: negative") << "SF" << "0" << "-5" << notPositive << "dtSSJE";
         QTest::newRow("收费: above receivable")
-            << "SF" << "0" << "350.01" << "实收金额小于等于应收金额，输入错误，请检查！" << "dtSSJE";
+            << "SF" << "0" << "350.01" << "实收金额 350.01 元大于应收金额 350.00 元：实收不能大于应收，请改小实收或改大应收！" << "dtSSJE";
         // A discount above the total leaves nothing that can be received.
         QTest::newRow("收费: discount above total") << "SF" << "400" << "-50" << notPositive << "dtSSJE";
         const QString tooMuch = "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款";
@@ -525,7 +526,7 @@ private slots:
             QTest::mouseClick(dlg->cxButton1, Qt::LeftButton);
         });
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
-        QCOMPARE(shown, QString("50.1元"));
+        QCOMPARE(shown, QString("50.10元"));
         QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH=?", { E }).toString(), QString("2"));
         // The selection is not restored after a repayment; the order is picked again.
         w.qryWX->moveTo(rowOf(w.qryWX, E));
@@ -545,7 +546,7 @@ private slots:
             QString("SK_202101290001:现金:100.3;欠款:50.1 HK_202101290001:微信:20.05;坏账:0 "
                     "HK_202101290002:现金:30.05;坏账:0"));
         w.qryWX->moveTo(rowOf(w.qryWX, E));
-        QVERIFY(w.btnSK->isHidden());
+        QVERIFY(!w.btnSK->isEnabled());
         QVERIFY(m_prints.isEmpty());
         QCOMPARE(rec.take(), QStringList());
 
@@ -579,11 +580,11 @@ private slots:
             QCOMPARE(s->lblCPHM->text(), QString("京A12345"));
             QCOMPARE(s->lblZDBH->text(), E);
             QCOMPARE(s->lblSKZT->text(), QString("已收"));
-            QCOMPARE(s->lblHJJE->text(), QString("150.4"));
-            QCOMPARE(s->lblSSJE->text(), QString("130.3"));
-            QCOMPARE(s->lblQKJE->text(), QString("0"));
-            QCOMPARE(s->lblHZJE->text(), QString("20.1"));
-            QVERIFY(s->lblZDSJ->text().contains("09:00:00"));
+            QCOMPARE(s->lblHJJE->text(), QString("150.40"));
+            QCOMPARE(s->lblSSJE->text(), QString("130.30"));
+            QCOMPARE(s->lblQKJE->text(), QString("0.00"));
+            QCOMPARE(s->lblHZJE->text(), QString("20.10"));
+            QCOMPARE(s->lblZDSJ->text(), QString("2021-01-29 09:00:00"));
             QCOMPARE(s->qrySK->rowCount(), 2);
             auto cell = [&](int row, const char* field) {
                 return s->qrySK->model()->index(row, s->qrySK->fieldIndex(field)).data().toString();
@@ -618,7 +619,7 @@ private slots:
         TfrmSKXQ s2;
         QCOMPARE(s2.lblSKZT->text(), QString("未收"));
         QCOMPARE(s2.lblYSJE->text(), QString());
-        QCOMPARE(s2.lblHJJE->text(), QString("350"));
+        QCOMPARE(s2.lblHJJE->text(), QString("350.00"));
     }
 
     void orderNumberOpensTheEditor()

@@ -230,7 +230,7 @@ private slots:
         ran = false;
         whenShown<TfrmHK>(
             [](TfrmHK* dlg) {
-                QCOMPARE(dlg->lblQKJE->text(), QString("120元"));
+                QCOMPARE(dlg->lblQKJE->text(), QString("120.00元"));
                 type(dlg->dtBCHK, "70");
                 type(dlg->dtHZ, "50");
                 QTest::mouseClick(dlg->cxButton1, Qt::LeftButton);

@@ -338,8 +338,13 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), b);
         QTest::keyClick(b, Qt::Key_Enter);
         QCOMPARE(QApplication::focusWidget(), grid);
-        QTest::keyClick(grid, Qt::Key_F5);
+        QTest::keyClick(grid, Qt::Key_Escape);
         QVERIFY(dlg.isVisible()); // the widget kept its keys
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F5); // but not F5: it closes the window from anywhere
+        QVERIFY(!dlg.isVisible());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
         b->setFocus();
         QTest::keyClick(b, Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
