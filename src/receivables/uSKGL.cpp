@@ -60,9 +60,9 @@ const ListColumn kColumns[] = {
     { "ID", nullptr, nullptr },
     { "ZDBH", "维修编号", "WX_202101290001" },
     { "KHBH", "客户编号", "00001" },
-    { "KHMC", "客户名称", "某某汽车服务公" },
-    { "CPHM", "车牌号码", "京A12345D" },
-    { "BZ", "备注", "某某某某某" },
+    { "KHMC", "客户名称", "某某汽车服务" },
+    { "CPHM", "车牌号码", "京A12345" },
+    { "BZ", "备注", "某某某某" },
     { "SKZT", nullptr, nullptr },
     { "SKZTC", "收款状态", "收款状态" },
     { "HJJE", "合计金额", "99,999,999.99" },
@@ -174,7 +174,7 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     NDesign->setObjectName(QStringLiteral("NDesign"));
     btnPrint->setMenu(pmPrint);
     for (QWidget* b : { static_cast<QWidget*>(btnSK), static_cast<QWidget*>(btnSKXQ), static_cast<QWidget*>(btnPrint) })
-        b->setMinimumSize(96, 34);
+        b->setMinimumSize(88, 34);
     applyRight(btnPrint, Rights::Action::SeeMoney);
 
     // Enter in a filter box searches; Enter on a focused button presses that button.
@@ -298,7 +298,7 @@ void TfrmSKGL::btnSSClick()
         cxGrid1->setColumnHidden(col, !c.caption);
         if (c.caption)
             cxGrid1->setColumnWidth(col,
-                qMax(cells.horizontalAdvance(QString::fromUtf8(c.widest)) + 10,
+                qMax(cells.horizontalAdvance(QString::fromUtf8(c.widest)) + 8,
                     header.horizontalAdvance(QString::fromUtf8(c.caption)) + 12));
     }
     hideMoneyColumns(cxGrid1, qryWX);

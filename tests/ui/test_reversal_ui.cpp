@@ -67,8 +67,8 @@ private slots:
         QVERIFY(s.reversed());
         // The screen shows the order as before the repayment and the reversal as a third receipt.
         QCOMPARE(s.lblSKZT->text(), QString("欠款"));
-        QCOMPARE(s.lblSSJE->text(), QString("60"));
-        QCOMPARE(s.lblQKJE->text(), QString("40"));
+        QCOMPARE(s.lblSSJE->text(), QString("60.00"));
+        QCOMPARE(s.lblQKJE->text(), QString("40.00"));
         QCOMPARE(s.qrySK->rowCount(), 3);
         QCOMPARE(s.qrySK->value(2, "SKLB").toString(), QString("红冲"));
         QCOMPARE(s.qrySK->value(2, "BZ").toString(), QString("重复收款"));
