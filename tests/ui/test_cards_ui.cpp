@@ -258,7 +258,7 @@ private slots:
         QString shown;
         collect("WX1", "V1", &shown);
         QCOMPARE(rec.take(), QStringList());
-        QCOMPARE(shown, QString("余额：500元|30|470")); // 10% off the 300 service, none off the part
+        QCOMPARE(shown, QString("余额：500.00元|30|470")); // 10% off the 300 service, none off the part
         QCOMPARE(balance("V1"), M("30"));
         QCOMPARE(sqlValue("SELECT SKZT || '|' || SSJE FROM WX WHERE ZDBH='WX1'").toString(),
             QString("3|%1").arg(M("470").raw()));
