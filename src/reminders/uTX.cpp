@@ -105,6 +105,7 @@ TfrmTX::TfrmTX(QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmTX"));
     setWindowTitle(QStringLiteral("客户提醒"));
+    KeyFilter::install(this, KeyFilter::Mode::List); // Esc keeps the list and its filters
 
     qryTX = new DataSet(this);
     qryTX->setObjectName(QStringLiteral("qryTX"));

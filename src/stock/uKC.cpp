@@ -12,6 +12,7 @@
 #include "ui/Controls.h"
 #include "ui/GridFooter.h"
 #include "ui/GridSupport.h"
+#include "ui/KeyFilter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,6 +85,7 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmKC"));
     setWindowTitle(QStringLiteral("库存管理"));
+    KeyFilter::install(this, KeyFilter::Mode::List); // Esc keeps the list and its filters
     auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
         return w;

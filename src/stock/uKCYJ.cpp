@@ -8,6 +8,7 @@
 #include "stock/uCG.h"
 #include "ui/Controls.h"
 #include "ui/GridSupport.h"
+#include "ui/KeyFilter.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +24,7 @@ TfrmKCYJ::TfrmKCYJ(QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmKCYJ"));
     setWindowTitle(QStringLiteral("库存预警"));
+    KeyFilter::install(this, KeyFilter::Mode::List); // Esc keeps the list and its filters
     qryKCYJ->setObjectName(QStringLiteral("qryKCYJ"));
     qryKCYJ->setFieldKind(QStringLiteral("CBJ"), Store::Kind::Money);
     grdKCYJ = new QTableView(this);

@@ -4,6 +4,7 @@
 #include "core/DataSet.h"
 #include "core/uSys.h"
 #include "ui/GridSupport.h"
+#include "ui/KeyFilter.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@ TfrmRZ::TfrmRZ(QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmRZ"));
     setWindowTitle(QStringLiteral("操作日志"));
+    KeyFilter::install(this, KeyFilter::Mode::List); // Esc keeps the list and its filters
     qryRZ = new DataSet(this);
     qryRZ->setObjectName(QStringLiteral("qryRZ"));
 

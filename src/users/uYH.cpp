@@ -22,6 +22,7 @@ TfrmYH::TfrmYH(QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmYH"));
     setWindowTitle(QStringLiteral("用户权限"));
+    KeyFilter::install(this, KeyFilter::Mode::List); // Esc keeps the list and its filters
     qryYH = new DataSet(this);
     qryYH->setObjectName(QStringLiteral("qryYH"));
 

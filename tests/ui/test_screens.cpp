@@ -534,10 +534,12 @@ private slots:
     }
 
     // No window gives one accelerator letter to two commands (上条&P and 打印&P, 修改&E and 退出&E were).
-    void acceleratorsAreUniquePerWindow()
+    // Every window the main menu opens keeps to Esc and closes on F5.
+    void everyWindowAcceleratorsEscAndF5()
     {
         MessageRecorder rec;
         QStringList duplicates;
+        QStringList keyFaults;
         TfrmMain main(*m_dm);
         duplicates << duplicateAccelerators(&main);
         // Every window the main menu opens, as it opens it.
@@ -553,7 +555,22 @@ private slots:
                 QWidget* w = QApplication::activeModalWidget();
                 seen << w->objectName();
                 duplicates << duplicateAccelerators(w);
-                w->close();
+                w->activateWindow();
+                QTRY_VERIFY(w->isActiveWindow());
+                auto target = [w] {
+                    QWidget* f = QApplication::focusWidget();
+                    return f && f->window() == w ? f : w;
+                };
+                QTest::keyClick(target(), Qt::Key_Escape);
+                if (!w->isVisible()) {
+                    keyFaults << w->objectName() + " closed on Esc";
+                    return;
+                }
+                QTest::keyClick(target(), Qt::Key_F5);
+                if (w->isVisible()) {
+                    keyFaults << w->objectName() + " stayed open on F5";
+                    w->close();
+                }
             });
         };
         for (QAbstractButton* b : openers) {
@@ -579,6 +596,7 @@ private slots:
         for (const auto& w : inner)
             duplicates << duplicateAccelerators(w.get());
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join('\n')));
+        QVERIFY2(keyFaults.isEmpty(), qPrintable(keyFaults.join('\n')));
     }
 };
 
