@@ -130,6 +130,7 @@ TfrmBF::TfrmBF(QWidget* parent)
 
     connect(btnFolder, &QPushButton::clicked, this, &TfrmBF::btnFolderClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmBF::btnSaveClick);
+    KeyFilter::setSaveButton(this, btnSave);
     connect(btnBackup, &QPushButton::clicked, this, &TfrmBF::btnBackupClick);
     connect(btnRestore, &QPushButton::clicked, this, &TfrmBF::btnRestoreClick);
     connect(btnRestoreFile, &QPushButton::clicked, this, &TfrmBF::btnRestoreFileClick);

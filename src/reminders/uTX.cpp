@@ -4,6 +4,7 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "orders/ReportPrint.h"
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 #include "ui/Controls.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -420,17 +420,12 @@ void TfrmTX::btnPrintClick()
                            "可以先用提醒类型、天数或“只看待联系”缩小范围。仍要打印吗？")
                 .arg(qryTX->rowCount())))
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("客户提醒 - 打印预览"));
-    const QString html = listHtml();
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&html](QPrinter* p) {
-        QTextDocument doc;
-        doc.setHtml(html);
-        doc.print(p);
-    });
-    preview.exec();
+    // The one print preview of the program: full screen, 打印 and 另存为PDF first.
+    Report::PageSetup page;
+    page.landscape = true;
+    ReportPrint::preview(listHtml(), page,
+        QStringLiteral("客户提醒_%1.pdf").arg(Clock::today().toString(QStringLiteral("yyyyMMdd"))), this,
+        QStringLiteral("客户提醒 - 打印预览"));
 }
 
 void TfrmTX::btnDCClick()

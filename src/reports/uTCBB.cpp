@@ -256,6 +256,7 @@ TfrmJSFP::TfrmJSFP(QWidget* parent)
     connect(btnCX, &QPushButton::clicked, this, &TfrmJSFP::btnCXClick);
     connect(edtZDBH, &QLineEdit::returnPressed, this, &TfrmJSFP::btnCXClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmJSFP::btnSaveClick);
+    KeyFilter::setSaveButton(this, btnSave);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cxGridMX->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
         if (i.isValid())

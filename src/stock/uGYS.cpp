@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "core/uSys.h"
 #include "ui/DbBind.h"
+#include "ui/Controls.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ TfrmGYS::TfrmGYS(QWidget* parent)
     line(dbdtDH, "dbdtDH", "DH");
     line(dbdtDZ, "dbdtDZ", "DZ");
     line(dbdtBZ, "dbdtBZ", "BZ");
-    dbdtGYSBH->setEnabled(false); // codes are only ever issued
+    Controls::setAlwaysReadOnly(dbdtGYSBH); // codes are only ever issued
 
     setEditorColumns(3);
     addEditor(QStringLiteral("供应商编号"), dbdtGYSBH);

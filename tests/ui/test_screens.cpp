@@ -16,6 +16,7 @@
 #include "orders/uXZCL.h"
 #include "orders/uXZKH.h"
 #include "receivables/Receivables.h"
+#include "reminders/uTX.h"
 #include "receivables/uHK.h"
 #include "receivables/uSF.h"
 #include "receivables/uSKGL.h"
@@ -503,8 +504,7 @@ private slots:
     {
         MessageRecorder rec;
         bool ran = false;
-        whenShown<QPrintPreviewDialog>(
-            [&](QPrintPreviewDialog* dlg) {
+        auto checkPreview = [&](QPrintPreviewDialog* dlg) {
                 auto* bar = dlg->findChild<QToolBar*>();
                 QVERIFY(bar);
                 const QList<QAction*> actions = bar->actions();
@@ -516,9 +516,17 @@ private slots:
                     QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
                 }
                 QVERIFY(dlg->windowState() & Qt::WindowMaximized);
-            },
-            &ran);
+            };
+        whenShown<QPrintPreviewDialog>(checkPreview, &ran);
         PrintOrder("WX_202101290001", PrintMode::Preview);
+        QVERIFY(ran);
+        // The reminders list prints through the same preview.
+        sqlExec("UPDATE CL SET CXDQ='2021-02-10'");
+        TfrmTX reminders;
+        QVERIFY(showActive(reminders));
+        ran = false;
+        whenShown<QPrintPreviewDialog>(checkPreview, &ran);
+        click(reminders.btnPrint);
         QVERIFY(ran);
 
         const QSize screen = QGuiApplication::primaryScreen()->availableSize();
