@@ -35,9 +35,17 @@ void GridFooter::setText(int column, const QString& text)
         cell->show();
     }
     cell->setText(text);
-    // Amounts stand right like the amounts above them; counts and words centred.
-    static const QRegularExpression number(QStringLiteral("^-?[0-9][0-9,]*(\\.[0-9]+)?$"));
-    cell->setAlignment((number.match(text).hasMatch() ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
+    // Aligned as the cells above it; under an empty list, amounts right and anything else centred.
+    static const QRegularExpression number(QStringLiteral("^-?[0-9][0-9,]*\\.[0-9]+$"));
+    Qt::Alignment across = number.match(text).hasMatch() ? Qt::AlignRight : Qt::AlignHCenter;
+    if (const QAbstractItemModel* model = m_view->model(); model && model->rowCount() > 0) {
+        const QVariant a = model->index(0, column).data(Qt::TextAlignmentRole);
+        if (a.metaType() == QMetaType::fromType<Qt::Alignment>())
+            across = a.value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+        else if (a.isValid())
+            across = Qt::Alignment(a.toInt()) & Qt::AlignHorizontal_Mask;
+    }
+    cell->setAlignment(across | Qt::AlignVCenter);
     // A total wider than its column widens the column: totals never run into each other.
     QHeaderView* h = m_view->horizontalHeader();
     const int needed = cell->fontMetrics().horizontalAdvance(text) + 2 * kPadding + 2;

@@ -5,18 +5,29 @@
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/uSys.h"
+#include "cards/uKLX.h"
+#include "masterdata/uCL.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uGS.h"
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
 #include "orders/ReportPrint.h"
 #include "orders/uWX.h"
+#include "orders/uWXCZ.h"
 #include "orders/uWXDDesign.h"
 #include "orders/uWXDPrint.h"
 #include "orders/uXZCL.h"
 #include "orders/uXZKH.h"
 #include "receivables/Receivables.h"
+#include "reminders/uCLLS.h"
 #include "reminders/uTX.h"
+#include "reports/uTCBB.h"
+#include "reports/uTCGZ.h"
+#include "stock/uCG.h"
+#include "stock/uGYS.h"
+#include "stock/uPD.h"
+#include "stock/uYFK.h"
+#include "users/uLogin.h"
 #include "receivables/uHK.h"
 #include "receivables/uSF.h"
 #include "receivables/uSKGL.h"
@@ -453,8 +464,12 @@ private slots:
             QVERIFY(cell);
             QVERIFY2(cell->text().size() >= 13, qPrintable(cell->text())); // tens of millions
             QVERIFY(cell->fontMetrics().horizontalAdvance(cell->text()) <= cell->contentsRect().width());
+            QCOMPARE(cell->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight); // as the amounts above
             totals << cell;
         }
+        auto* count = w.cxGrid1Footer->findChild<QLabel*>(QString("footer%1").arg(w.qryWX->fieldIndex("ZDBH")));
+        QVERIFY(count);
+        QCOMPARE(count->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         for (int i = 1; i < totals.size(); ++i)
             QVERIFY(totals.at(i - 1)->geometry().right() < totals.at(i)->geometry().left());
     }
@@ -601,8 +616,25 @@ private slots:
         inner.push_back(std::make_unique<TfrmSKXQ>());
         inner.push_back(std::make_unique<TfrmXZKH>());
         inner.push_back(std::make_unique<TfrmXZCL>());
+        gKHBH = "00001";
+        inner.push_back(std::make_unique<TfrmCL>());
+        inner.push_back(std::make_unique<TfrmWXCZ>());
+        inner.push_back(std::make_unique<TfrmLogin>());
+        inner.push_back(std::make_unique<TfrmKLX>());
+        inner.push_back(std::make_unique<TfrmGYS>());
+        inner.push_back(std::make_unique<TfrmTCGZ>());
+        inner.push_back(std::make_unique<TfrmPD>());
+        inner.push_back(std::make_unique<TfrmCG>());
+        inner.push_back(std::make_unique<TfrmYFK>());
+        inner.push_back(std::make_unique<TfrmFK>("00001", "供应商", Money::fromUnits(10)));
+        inner.push_back(std::make_unique<TfrmJSFP>());
+        inner.push_back(std::make_unique<TfrmTXSZ>());
+        inner.push_back(std::make_unique<TfrmYLX>("京A12345"));
+        inner.push_back(std::make_unique<TfrmDX>("短信"));
+        inner.push_back(std::make_unique<TfrmCLLS>("00001", "00001"));
         for (const auto& w : inner)
             duplicates << duplicateAccelerators(w.get());
+        rec.take(); // what the windows say on opening is not the point here
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join('\n')));
         QVERIFY2(keyFaults.isEmpty(), qPrintable(keyFaults.join('\n')));
     }
