@@ -263,8 +263,8 @@ void TfrmSKGL::FormCreate()
 void TfrmSKGL::chWXClick()
 {
     const bool byDate = chWX->isChecked();
-    dtBegin->setReadOnly(!byDate);
-    dtEnd->setReadOnly(!byDate);
+    Controls::setReadOnly(dtBegin, !byDate);
+    Controls::setReadOnly(dtEnd, !byDate);
 }
 
 void TfrmSKGL::btnSSClick()

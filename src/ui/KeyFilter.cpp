@@ -39,11 +39,14 @@ QAbstractButton* buttonOf(const QObject* holder, const char* property)
     return qobject_cast<QAbstractButton*>(holder->property(property).value<QObject*>());
 }
 
-// A button pressed by a key acts only when a click could press it.
+// A button pressed by a key acts only when a click could press it. Like a click, it first takes the
+// focus, so the box being typed in is left (and its leave handler runs) before the button acts.
 bool press(QAbstractButton* button)
 {
     if (!button || !button->isEnabled() || !button->isVisible())
         return false;
+    if (button->focusPolicy() != Qt::NoFocus && !button->hasFocus())
+        button->setFocus(Qt::OtherFocusReason);
     button->click();
     return true;
 }

@@ -34,6 +34,7 @@
 #include "receivables/uSKXQ.h"
 #include "ui/Controls.h"
 #include "ui/GridFooter.h"
+#include "ui/KeyFilter.h"
 #include "ui/MoneyEdit.h"
 #include "ui/uDataM.h"
 
@@ -57,6 +58,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace
@@ -279,6 +281,40 @@ private slots:
         QCOMPARE(rec.takeOne(), QString("实收金额 4,000.00 元大于应收金额 3,555.00 元：实收不能大于应收，请改小实收或改大应收！"));
         QVERIFY(dlg.isVisible());
         QVERIFY(!gOK);
+    }
+
+    // Ctrl+Enter and Ctrl+S act as a click would: the box being typed in is left first.
+    void keyedButtonsLeaveTheBoxFirst()
+    {
+        for (const bool save : { false, true }) {
+            QDialog dlg;
+            auto* box = new QLineEdit(&dlg);
+            auto* ok = new QPushButton("确定", &dlg);
+            auto* layout = new QVBoxLayout(&dlg);
+            layout->addWidget(box);
+            layout->addWidget(ok);
+            KeyFilter::install(&dlg);
+            if (save)
+                KeyFilter::setSaveButton(&dlg, ok);
+            else
+                KeyFilter::setConfirmButton(&dlg, ok);
+            QStringList order;
+            connect(box, &QLineEdit::editingFinished, &dlg, [&] { order << "left"; });
+            connect(ok, &QPushButton::clicked, &dlg, [&] { order << "pressed"; });
+            QVERIFY(showActive(dlg));
+            box->setFocus();
+            typeText(box, "1");
+            if (save)
+                QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+            else
+                QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+            QCOMPARE(order, (QStringList { "left", "pressed" }));
+            ok->setEnabled(false); // a button that cannot be clicked cannot be keyed either
+            order.clear();
+            box->setFocus();
+            QTest::keyClick(box, save ? Qt::Key_S : Qt::Key_Return, Qt::ControlModifier);
+            QVERIFY(!order.contains("pressed"));
+        }
     }
 
     void repaymentKeys()
