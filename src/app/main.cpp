@@ -17,7 +17,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel"));
-    QApplication::setApplicationDisplayName(Messages::appTitle());
+    // No display name: the platform would append it to every window title, doubling the main window's.
+    // Message boxes carry the application title themselves.
     // Dates and numbers as a Chinese shop reads them, whatever the machine's language.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 

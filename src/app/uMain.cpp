@@ -178,6 +178,13 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     lblTX->setStyleSheet(QStringLiteral("QLabel { background: #fff4c2; border: 1px solid #e0b800; padding: 6px; }"));
     lblTX->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     lblTX->hide();
+    lblFirstDay = new QLabel(this);
+    lblFirstDay->setObjectName(QStringLiteral("lblFirstDay"));
+    lblFirstDay->setWordWrap(true);
+    lblFirstDay->setStyleSheet(
+        QStringLiteral("QLabel { background: #eaf2fc; border: 1px solid #5b8fc9; padding: 8px; color: #1a1a1a; }"));
+    lblFirstDay->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    lblFirstDay->hide();
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(4);
@@ -188,6 +195,8 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     buttons->addWidget(btnRZ);
     buttons->addWidget(btnBF);
     buttons->addWidget(btnXTCSH);
+    // Emptying every order is kept well away from closing the program.
+    buttons->addSpacing(28);
     buttons->addWidget(btnQHYH);
     buttons->addWidget(btnTC);
 
@@ -196,6 +205,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     top->addLayout(buttons);
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
+    root->addWidget(lblFirstDay);
     root->addWidget(lblTX);
     lblUser = new QLabel(this);
     lblUser->setObjectName(QStringLiteral("lblUser"));
@@ -222,6 +232,16 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(actMLBB, &QAction::triggered, this, &TfrmMain::actMLBBClick);
     connect(actDR, &QAction::triggered, this, &TfrmMain::actDRClick);
     connect(lblTX, &QLabel::linkActivated, this, &TfrmMain::btnTXClick);
+    connect(lblFirstDay, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (link == QLatin1String("gs"))
+            btnGSClick();
+        else if (link == QLatin1String("dw"))
+            btnPJDWClick();
+        else if (link == QLatin1String("xm"))
+            btnFWXMClick();
+        else if (link == QLatin1String("yg"))
+            btnYGClick();
+    });
     connect(btnXTCSH, &QPushButton::clicked, this, &TfrmMain::btnXTCSHClick);
     connect(btnYH, &QPushButton::clicked, this, &TfrmMain::btnYHClick);
     connect(btnRZ, &QPushButton::clicked, this, &TfrmMain::btnRZClick);
@@ -235,6 +255,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnTC, &QPushButton::clicked, this, &QWidget::close);
 
     FormCreate();
+    showFirstSteps();
     // Counted once the window is up, so that start-up does not wait for it.
     QTimer::singleShot(0, this, &TfrmMain::showDueNotice);
     adjustSize();
@@ -301,10 +322,12 @@ void TfrmMain::btnQHYHClick()
 void TfrmMain::btnGSClick()
 {
     openModal<TfrmGS>(this);
+    showFirstSteps();
 }
 void TfrmMain::btnYGClick()
 {
     openModal<TfrmYG>(this);
+    showFirstSteps();
 }
 void TfrmMain::btnFKFSClick()
 {
@@ -313,10 +336,12 @@ void TfrmMain::btnFKFSClick()
 void TfrmMain::btnPJDWClick()
 {
     openModal<TfrmDW>(this);
+    showFirstSteps();
 }
 void TfrmMain::btnFWXMClick()
 {
     openModal<TfrmXM>(this, *m_dm);
+    showFirstSteps();
 }
 void TfrmMain::btnKHZLClick()
 {
@@ -399,6 +424,42 @@ void TfrmMain::showDueNotice()
     lblTX->setText(text.isEmpty() ? QString()
                                   : text.toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;<a href=\"tx\">查看</a>"));
     lblTX->setVisible(!text.isEmpty());
+    adjustSize();
+}
+
+// A new shop is shown where to begin, until its name is set: the name heads every printed order.
+void TfrmMain::showFirstSteps()
+{
+    bool ok = false;
+    const QString name = Store::isOpen()
+        ? QueryValue(QStringLiteral("SELECT GSMC FROM GS WHERE GSBH='00001'"), {}, &ok).toString().trimmed()
+        : QString();
+    if (!ok || !name.isEmpty()) {
+        lblFirstDay->hide();
+        adjustSize();
+        return;
+    }
+    // Each further step says whether the shop has made a start on it.
+    auto step = [](const char* table, const QString& link, const QString& what) {
+        bool counted = false;
+        const qlonglong n
+            = QueryValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)), {}, &counted)
+                  .toLongLong();
+        const QString state = !counted ? QString()
+            : n > 0                    ? QStringLiteral("<span style=\"color:#2e7d32;\">（已有 %1 条）</span>").arg(n)
+                                       : QStringLiteral("<span style=\"color:#b00020;\">（还没有）</span>");
+        return link + QStringLiteral("：") + what + state;
+    };
+    lblFirstDay->setText(
+        QStringLiteral("<b>欢迎使用！开始开单前，请先完成以下几步：</b><br>"
+                       "1. <a href=\"gs\">公司设置</a>：填写公司名称、电话和地址（打印在维修单上）<br>")
+        + QStringLiteral("2. ") + step("DW", QStringLiteral("<a href=\"dw\">单位设置</a>"), QStringLiteral("配件和服务的计量单位"))
+        + QStringLiteral("<br>3. ")
+        + step("XM", QStringLiteral("<a href=\"xm\">收费项目</a>"), QStringLiteral("常用的配件、服务项目和售价"))
+        + QStringLiteral("<br>4. ")
+        + step("YG", QStringLiteral("<a href=\"yg\">员工管理</a>"), QStringLiteral("维修技师和前台人员"))
+        + QStringLiteral("<br>填好公司名称后，这条提示就不再显示。"));
+    lblFirstDay->show();
     adjustSize();
 }
 

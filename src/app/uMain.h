@@ -44,6 +44,7 @@ public:
     QLabel* cxLabel1;
     QLabel* lblUser; // who is signed in
     QLabel* lblTX; // vehicles due and not called yet, refreshed whenever the menu comes back
+    QLabel* lblFirstDay; // the first steps on a new shop, until its name is set under 公司设置
 
     void btnGSClick();
     void btnYGClick();
@@ -63,6 +64,7 @@ public:
     void actMLBBClick();
     void actDRClick();
     void showDueNotice();
+    void showFirstSteps();
     void btnXTCSHClick();
     void btnYHClick();
     void btnRZClick();

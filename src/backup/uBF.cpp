@@ -216,7 +216,7 @@ bool TfrmBF::saveWhenChanged()
                 .arg(QDir::toNativeSeparators(target))))
         return false;
     if (prefs.keep < stored.keep && Store::listBackups(Store::backupFolder()).size() > prefs.keep)
-        Messages::showTitled(kTitle, QStringLiteral("超出 %1 份的旧备份会在下一次备份后删除。").arg(prefs.keep));
+        Messages::infoTitled(kTitle, QStringLiteral("超出 %1 份的旧备份会在下一次备份后删除。").arg(prefs.keep));
     QString error;
     if (!Store::setBackupPrefs(prefs, &error)) {
         Messages::showTitled(kTitle, error);
@@ -244,7 +244,7 @@ void TfrmBF::btnBackupClick()
     }
     refresh();
     if (ok)
-        Messages::showTitled(kTitle, QStringLiteral("备份完毕，已通过完整性检查：\n%1").arg(QDir::toNativeSeparators(made.path)));
+        Messages::infoTitled(kTitle, QStringLiteral("备份完毕，已通过完整性检查：\n%1").arg(QDir::toNativeSeparators(made.path)));
     else
         Messages::showTitled(kTitle, error);
 }
@@ -300,6 +300,6 @@ bool TfrmBF::restoreFrom(const QString& path)
     // Recorded in the restored data, which is what the shop works on from now.
     Audit::record(QString::fromUtf8(Audit::BackupRestore), QDir::toNativeSeparators(path),
         Audit::change(QDir::toNativeSeparators(safety.path), QDir::toNativeSeparators(path)));
-    Messages::showTitled(kTitle, QStringLiteral("恢复完毕。恢复前的数据已备份为：\n%1").arg(QDir::toNativeSeparators(safety.path)));
+    Messages::infoTitled(kTitle, QStringLiteral("恢复完毕。恢复前的数据已备份为：\n%1").arg(QDir::toNativeSeparators(safety.path)));
     return true;
 }

@@ -352,7 +352,7 @@ void TfrmHYK::btnGQClick()
     if (!ok)
         return;
     if (due.isEmpty()) {
-        Messages::show(QStringLiteral("没有已过期未处理的会员卡。"));
+        Messages::info(QStringLiteral("没有已过期未处理的会员卡。"));
         return;
     }
     if (!Messages::confirmTitled(QStringLiteral("过期处理"),
@@ -362,7 +362,7 @@ void TfrmHYK::btnGQClick()
     const bool all = Cards::expireDueCards(&done);
     refresh(currentCard());
     if (all)
-        Messages::show(QStringLiteral("已处理 %1 张过期会员卡。").arg(done));
+        Messages::info(QStringLiteral("已处理 %1 张过期会员卡。").arg(done));
 }
 
 void TfrmHYK::btnDYClick()

@@ -42,12 +42,32 @@ QString Messages::appTitle()
 
 void Messages::show(const QString& text)
 {
-    sink()->show(appTitle(), text);
+    sink()->showKind(Kind::Warning, appTitle(), text);
 }
 
 void Messages::showTitled(const QString& title, const QString& text)
 {
-    sink()->show(title, text);
+    sink()->showKind(Kind::Warning, title, text);
+}
+
+void Messages::info(const QString& text)
+{
+    sink()->showKind(Kind::Information, appTitle(), text);
+}
+
+void Messages::infoTitled(const QString& title, const QString& text)
+{
+    sink()->showKind(Kind::Information, title, text);
+}
+
+void Messages::error(const QString& text)
+{
+    sink()->showKind(Kind::Critical, appTitle(), text);
+}
+
+bool Messages::confirmRisky(const QString& title, const QString& text)
+{
+    return sink()->confirmRisky(title, text);
 }
 
 bool Messages::confirmTitled(const QString& title, const QString& text)

@@ -57,7 +57,7 @@ bool SystemInitialize(const InitProgress& progress)
         Messages::show(QStringLiteral("数据库未连接，无法进行系统初始化"));
         return false;
     }
-    if (!Messages::confirmTitled(QStringLiteral("系统初始化"),
+    if (!Messages::confirmRisky(QStringLiteral("系统初始化"),
             QStringLiteral("系统初始化将删除全部维修单、维修明细和收款记录，基础资料保留。\n"
                            "删除前会在 Data 文件夹中保存一份数据库备份。\n确定要继续吗？")))
         return false;
@@ -70,7 +70,7 @@ bool SystemInitialize(const InitProgress& progress)
         + QStringLiteral("/DB_backup_%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     QString error;
     if (!backUp(backup, &error, progress)) {
-        Messages::show(error.isEmpty()
+        Messages::error(error.isEmpty()
                 ? QStringLiteral("无法备份数据库，系统初始化已取消：%1").arg(QDir::toNativeSeparators(backup))
                 : QStringLiteral("无法备份数据库，系统初始化已取消：%1\n%2").arg(QDir::toNativeSeparators(backup), error));
         return false;
@@ -103,10 +103,18 @@ bool SystemInitialize(const InitProgress& progress)
         if (why.isEmpty())
             why = tx.lastError();
         tx.rollback();
-        Messages::show(why.isEmpty() ? QStringLiteral("系统初始化失败，数据未做任何修改")
+        Messages::error(why.isEmpty() ? QStringLiteral("系统初始化失败，数据未做任何修改")
                                      : QStringLiteral("系统初始化失败，数据未做任何修改\n%1").arg(why));
         return false;
     }
-    Messages::show(QStringLiteral("系统初始化完毕"));
+    // The shop must know where yesterday's orders went and how to get them back.
+    const QString where = QDir::toNativeSeparators(backup);
+    Messages::info(Store::databasePath().isEmpty()
+            ? QStringLiteral("系统初始化完毕。\n初始化前的数据已备份为：\n%1\n"
+                             "这是一份 SQLite 数据库副本；如需找回，可用 varnel-migrate 把它导入服务器。")
+                  .arg(where)
+            : QStringLiteral("系统初始化完毕。\n初始化前的数据已备份为：\n%1\n"
+                             "如需找回，请在主窗口点“数据备份”，再点“从文件恢复…”，选择这个文件。")
+                  .arg(where));
     return true;
 }

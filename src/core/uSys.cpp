@@ -83,7 +83,7 @@ bool OpenQuery(DataSet& query, const QString& sql, const QVariantList& params)
 {
     if (query.open(sql, params))
         return true;
-    Messages::show(failureText(sql, query.lastError(), query.lastErrorCause()));
+    Messages::error(failureText(sql, query.lastError(), query.lastErrorCause()));
     return false;
 }
 
@@ -102,7 +102,7 @@ bool ExecSql(const QString& sql, const QVariantList& params)
     QString error;
     if (RunSql(sql, params, &error))
         return true;
-    Messages::show(QStringLiteral("出错") + error);
+    Messages::error(QStringLiteral("出错") + error);
     return false;
 }
 
@@ -111,7 +111,7 @@ int QueryCount(const QString& sql, const QVariantList& params)
     // Counting inside the database keeps a large result out of memory.
     Store::CachedStatement st(Store::dialect(QStringLiteral("SELECT COUNT(*) FROM (%1) AS COUNTED").arg(sql)));
     if (!st.exec(params)) {
-        Messages::show(failureText(sql, st.query().lastError()));
+        Messages::error(failureText(sql, st.query().lastError()));
         return -1;
     }
     return st.query().next() ? st.query().value(0).toInt() : -1;
@@ -121,7 +121,7 @@ QVariant QueryValue(const QString& sql, const QVariantList& params, bool* ok)
 {
     Store::CachedStatement st(Store::dialect(sql));
     if (!st.exec(params)) {
-        Messages::show(failureText(sql, st.query().lastError()));
+        Messages::error(failureText(sql, st.query().lastError()));
         if (ok)
             *ok = false;
         return {};

@@ -90,7 +90,6 @@ void TfrmCL::FormCreate()
 
 void TfrmCL::afterAppend()
 {
-    qryCL->setValue(QStringLiteral("CLBH"), nextCode());
     qryCL->setValue(QStringLiteral("KHBH"), m_khbh);
 }
 

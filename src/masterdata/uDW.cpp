@@ -32,11 +32,6 @@ TfrmDW::TfrmDW(QWidget* parent)
     resize(720, 520);
 }
 
-void TfrmDW::afterAppend()
-{
-    qryDW->setValue(QStringLiteral("DWBH"), nextCode());
-}
-
 QString TfrmDW::issuedCodeField() const
 {
     return QStringLiteral("DWBH");

@@ -33,11 +33,6 @@ TfrmFKFS::TfrmFKFS(QWidget* parent)
     resize(720, 520);
 }
 
-void TfrmFKFS::afterAppend()
-{
-    qryFKFS->setValue(QStringLiteral("FKBH"), nextCode());
-}
-
 QString TfrmFKFS::issuedCodeField() const
 {
     return QStringLiteral("FKBH");

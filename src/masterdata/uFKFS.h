@@ -15,7 +15,6 @@ public:
     QLineEdit* dbdtFKMC;
 
 protected:
-    void afterAppend() override;
     QString issuedCodeField() const override;
     QString nextCode() const override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;

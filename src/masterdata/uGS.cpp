@@ -119,7 +119,7 @@ void TfrmGS::btnOKClick()
             values + QVariantList { kCompanyRow });
     if (!ok)
         return; // "出错" was shown; the screen stays open with what was typed
-    Messages::show(QStringLiteral("保存成功"));
+    Messages::info(QStringLiteral("保存成功"));
     accept();
 }
 

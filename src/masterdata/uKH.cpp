@@ -90,13 +90,6 @@ QWidget* TfrmKH::firstEditor() const
     return dbedtKHMC;
 }
 
-void TfrmKH::afterAppend()
-{
-    // Vehicles of a deleted customer stay in CL: a new customer must not inherit them by their code.
-    qryKH->setValue(QStringLiteral("KHBH"),
-        nextCode());
-}
-
 QString TfrmKH::issuedCodeField() const
 {
     return QStringLiteral("KHBH");
@@ -104,6 +97,7 @@ QString TfrmKH::issuedCodeField() const
 
 QString TfrmKH::nextCode() const
 {
+    // Vehicles of a deleted customer stay in CL: a new customer must not inherit them by their code.
     return CreateCode(QStringLiteral("KH"), QStringLiteral("KHBH"), { QStringLiteral("CL.KHBH") });
 }
 

@@ -59,7 +59,6 @@ TfrmYG::TfrmYG(QWidget* parent)
 
 void TfrmYG::afterAppend()
 {
-    qryYG->setValue(QStringLiteral("YGBH"), nextCode());
     qryYG->setValue(QStringLiteral("XB"), QStringLiteral("男"));
     qryYG->setValue(QStringLiteral("ZT"), QStringLiteral("启用"));
 }

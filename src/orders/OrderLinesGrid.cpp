@@ -165,8 +165,11 @@ public:
         edit->setFrame(false);
         if (Orders::IsLineNumberField(field))
             edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (field == QLatin1String("XMBH"))
+        if (field == QLatin1String("XMBH")) {
             attachItemList(edit);
+            if (m_items->items()->rowCount() == 0)
+                edit->setPlaceholderText(QStringLiteral("请先添加收费项目"));
+        }
         return edit;
     }
 
@@ -411,6 +414,15 @@ int LinesGrid::nextCellColumn(const QModelIndex& from) const
             return c;
     }
     return -1;
+}
+
+bool LinesGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A click on the current cell opens it at once. Waiting for a possible double click would drop
+    // the keys typed meanwhile ("78" typed right after the click would become "8").
+    if (trigger == SelectedClicked && editTriggers().testFlag(SelectedClicked) && state() != EditingState)
+        return QTableView::edit(index, EditKeyPressed, nullptr);
+    return QTableView::edit(index, trigger, event);
 }
 
 QModelIndex LinesGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)

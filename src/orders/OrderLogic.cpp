@@ -547,7 +547,7 @@ bool InsertQuickCustomer(QString* clbh)
     *clbh = code;
     gKHBH = khbh;
     if (!next.isEmpty())
-        Messages::show(QStringLiteral("客户编号 %1 已被另一台电脑使用，已按新编号 %2 保存").arg(shown, next));
+        Messages::info(QStringLiteral("客户编号 %1 已被另一台电脑使用，已按新编号 %2 保存").arg(shown, next));
     return true;
 }
 

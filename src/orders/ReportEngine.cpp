@@ -913,6 +913,9 @@ PageSetup pageSetupOf(const QString& templateText, QVector<Problem>* problems)
         QStringLiteral("B5"), QStringLiteral("Letter"), QStringLiteral("Legal") };
     static const QRegularExpression mm(
         QStringLiteral("^(\\d+(?:\\.\\d+)?)mm$"), QRegularExpression::CaseInsensitiveOption);
+    // A paper of any size: "241x140mm", "241×140", "80xauto" (a roll, as long as the content).
+    static const QRegularExpression size(QStringLiteral("^(\\d+(?:\\.\\d+)?)[x×*](\\d+(?:\\.\\d+)?|auto|自动)(?:mm)?$"),
+        QRegularExpression::CaseInsensitiveOption);
     QVector<double> margins;
     const QStringList tokens = m.captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (const QString& tok : tokens) {
@@ -920,6 +923,7 @@ PageSetup pageSetupOf(const QString& templateText, QVector<Problem>* problems)
         for (const QString& p : papers)
             if (p.compare(tok, Qt::CaseInsensitive) == 0) {
                 page.paper = p;
+                page.widthMm = page.heightMm = 0;
                 known = true;
             }
         if (tok.compare(QLatin1String("portrait"), Qt::CaseInsensitive) == 0 || tok == QStringLiteral("纵向")) {
@@ -927,6 +931,21 @@ PageSetup pageSetupOf(const QString& templateText, QVector<Problem>* problems)
             known = true;
         } else if (tok.compare(QLatin1String("landscape"), Qt::CaseInsensitive) == 0 || tok == QStringLiteral("横向")) {
             page.landscape = true;
+            known = true;
+        }
+        const QRegularExpressionMatch sizeMatch = size.match(tok);
+        if (sizeMatch.hasMatch()) {
+            const double w = sizeMatch.captured(1).toDouble();
+            const bool grows = !sizeMatch.captured(2).front().isDigit();
+            const double h = grows ? 0 : sizeMatch.captured(2).toDouble();
+            // Nothing narrower than a 40 mm roll or wider than A3 long side prints sensibly.
+            if (w >= 40 && w <= 420 && (grows || (h >= 40 && h <= 1000))) {
+                page.paper = QStringLiteral("Custom");
+                page.widthMm = w;
+                page.heightMm = h;
+            } else if (problems) {
+                problems->append({ line, QStringLiteral("纸张尺寸“%1”超出范围（宽40～420mm，高40～1000mm）").arg(tok) });
+            }
             known = true;
         }
         const QRegularExpressionMatch mmMatch = mm.match(tok);
@@ -965,7 +984,8 @@ PageSetup pageSetupOf(const QString& templateText, QVector<Problem>* problems)
         = { { QStringLiteral("A3"), { 297, 420 } }, { QStringLiteral("A4"), { 210, 297 } },
               { QStringLiteral("A5"), { 148, 210 } }, { QStringLiteral("B5"), { 176, 250 } },
               { QStringLiteral("Letter"), { 215.9, 279.4 } }, { QStringLiteral("Legal"), { 215.9, 355.6 } } };
-    QSizeF paper = paperMm.value(page.paper);
+    QSizeF paper = page.isCustom() ? QSizeF(page.widthMm, page.growsWithContent() ? 1000 : page.heightMm)
+                                   : paperMm.value(page.paper);
     if (page.landscape)
         paper.transpose();
     if (page.leftMm + page.rightMm >= paper.width() || page.topMm + page.bottomMm >= paper.height()) {
@@ -986,7 +1006,10 @@ PageSetup pageSetupOf(const QString& templateText, QVector<Problem>* problems)
 QString pageSetupText(const PageSetup& page)
 {
     auto n = [](double v) { return QString::number(v, 'g', 6) + QStringLiteral("mm"); };
-    QString s = page.paper + (page.landscape ? QStringLiteral(" landscape ") : QStringLiteral(" portrait "));
+    const QString paper = !page.isCustom() ? page.paper
+        : page.growsWithContent()         ? QString::number(page.widthMm, 'g', 6) + QStringLiteral("xauto")
+                                          : QString::number(page.widthMm, 'g', 6) + QLatin1Char('x') + n(page.heightMm);
+    QString s = paper + (page.landscape ? QStringLiteral(" landscape ") : QStringLiteral(" portrait "));
     if (page.topMm == page.rightMm && page.topMm == page.bottomMm && page.topMm == page.leftMm)
         return s + n(page.topMm);
     return s + n(page.topMm) + QLatin1Char(' ') + n(page.rightMm) + QLatin1Char(' ') + n(page.bottomMm)

@@ -19,7 +19,8 @@ class DataSet;
 //   {{MoneyToCn(维修单主表.合计金额)}}  a registered function, name matched without regard to case
 //   {{#数据集}} ... {{/数据集}}      repeated once for each row; inside, {{别名}} and {{序号}} may be used bare
 //   {{^数据集}} ... {{/数据集}}      shown only when the data set has no rows
-//   <meta name="page" content="A4 portrait 10mm">   paper, orientation and margins
+//   <meta name="page" content="A4 portrait 10mm">   paper, orientation and margins; the paper may be a
+//       size in mm, "241x140mm", or a roll whose page is as long as the content, "80xauto 3mm"
 namespace Report
 {
 
@@ -67,9 +68,14 @@ struct FunctionInfo {
 FunctionInfo moneyToCnFunction();
 
 struct PageSetup {
-    QString paper = QStringLiteral("A4"); // A3 A4 A5 B5 Letter Legal
+    QString paper = QStringLiteral("A4"); // A3 A4 A5 B5 Letter Legal, or "Custom" for the size below
     bool landscape = false;
     double topMm = 10, rightMm = 10, bottomMm = 10, leftMm = 10;
+    // A size of its own, "241x140mm" (continuous forms) or "80xauto" (a receipt roll: as long as the content).
+    double widthMm = 0;
+    double heightMm = 0; // 0 with a width: the page grows with the content
+    bool isCustom() const { return widthMm > 0; }
+    bool growsWithContent() const { return isCustom() && heightMm <= 0; }
 };
 
 // A fault found in a template, by line (1-based).

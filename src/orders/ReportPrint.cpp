@@ -18,6 +18,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QStyle>
 #include <QToolBar>
@@ -73,26 +74,73 @@ protected:
     }
 };
 
+// A roll's page is given this name; its length is set to the content's when it is painted.
+const QString kRollName = QStringLiteral("Roll");
+constexpr double kRollStartMm = 300;
+
+void setUpDocument(QTextDocument& doc, QImage& device)
+{
+    doc.documentLayout()->setPaintDevice(&device);
+    doc.setDocumentMargin(0);
+    QFont font = doc.defaultFont();
+    font.setPointSizeF(10);
+    doc.setDefaultFont(font);
+}
+
+// A receipt roll is cut where the content ends: one page exactly as long as the filled template.
+void fitRollToContent(const QString& html, QPrinter* printer)
+{
+    QPageLayout layout = printer->pageLayout();
+    if (layout.pageSize().name() != kRollName)
+        return;
+    QImage device = layoutDevice();
+    PrintDocument doc;
+    setUpDocument(doc, device);
+    const double widthPx = printer->pageRect(QPrinter::Inch).width() * kLayoutDpi;
+    if (widthPx <= 0)
+        return;
+    // Laid out as it will be painted, on one page longer than any receipt, then measured to its last line.
+    doc.setPageSize(QSizeF(widthPx, 1000 / 25.4 * kLayoutDpi));
+    doc.setHtml(html);
+    const QMarginsF m = layout.margins(QPageLayout::Millimeter);
+    const double mmPx = kLayoutDpi / 25.4;
+    double contentPx = doc.pageCount() > 1 ? doc.pageSize().height() * doc.pageCount()
+                                           : doc.documentLayout()->blockBoundingRect(doc.lastBlock()).bottom();
+    // The last paragraph's spacing and a table kept whole can need a little more: grow until it is one page.
+    for (int tries = 0; tries < 100; ++tries) {
+        doc.setPageSize(QSizeF(widthPx, contentPx + 2 * mmPx));
+        if (doc.pageCount() <= 1)
+            break;
+        contentPx += 5 * mmPx;
+    }
+    const double contentMm = contentPx / mmPx + 2;
+    const double widthMm = layout.pageSize().size(QPageSize::Millimeter).width();
+    const double heightMm = qMax(40.0, contentMm + m.top() + m.bottom());
+    layout.setPageSize(QPageSize(QSizeF(widthMm, heightMm), QPageSize::Millimeter, kRollName, QPageSize::ExactMatch));
+    printer->setPageLayout(layout);
+}
+
 } // namespace
 
 
 void applyPageSetup(QPrinter* printer, const Report::PageSetup& page)
 {
-    const QPageLayout layout(QPageSize(pageSizeId(page.paper)),
-        page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+    const QPageSize size = !page.isCustom() ? QPageSize(pageSizeId(page.paper))
+        : page.growsWithContent()
+        ? QPageSize(QSizeF(page.widthMm, kRollStartMm), QPageSize::Millimeter, kRollName, QPageSize::ExactMatch)
+        : QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter,
+            QStringLiteral("%1x%2mm").arg(page.widthMm).arg(page.heightMm), QPageSize::ExactMatch);
+    const QPageLayout layout(size, page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
         QMarginsF(page.leftMm, page.topMm, page.rightMm, page.bottomMm), QPageLayout::Millimeter);
     printer->setPageLayout(layout);
 }
 
 bool paintPages(const QString& html, QPrinter* printer)
 {
+    fitRollToContent(html, printer);
     QImage device = layoutDevice();
     PrintDocument doc;
-    doc.documentLayout()->setPaintDevice(&device);
-    doc.setDocumentMargin(0);
-    QFont font = doc.defaultFont();
-    font.setPointSizeF(10);
-    doc.setDefaultFont(font);
+    setUpDocument(doc, device);
 
     // The document's page is the printer's paint rectangle, so nothing of its own (margins, page numbers)
     // is added and the template's margins are the printer's.
@@ -220,7 +268,7 @@ void preview(const QString& html, const Report::PageSetup& page, const QString& 
             path += QStringLiteral(".pdf");
         QString error;
         if (ReportPrint::exportPdf(html, printer->pageLayout(), path, &error))
-            Messages::show(QStringLiteral("已另存为PDF文件：%1").arg(QDir::toNativeSeparators(path)));
+            Messages::info(QStringLiteral("已另存为PDF文件：%1").arg(QDir::toNativeSeparators(path)));
         else
             Messages::show(QStringLiteral("无法保存PDF文件：%1\n%2").arg(QDir::toNativeSeparators(path), error));
     });

@@ -208,8 +208,14 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     lblHJJE->setFont(bold);
     lblHJJE->setVisible(m_money);
     dbtxtHJJE->setVisible(m_money);
+    // A new shop without items or customers is told where they come from.
+    lblHint = new QLabel(this);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setStyleSheet(QStringLiteral("QLabel { color: #b00020; }"));
+    lblHint->hide();
     auto* total = new QHBoxLayout;
     total->setContentsMargins(8, 4, 16, 6);
+    total->addWidget(lblHint);
     total->addStretch(1);
     total->addWidget(lblHJJE);
     total->addWidget(dbtxtHJJE);
@@ -324,8 +330,25 @@ void TfrmWX::openLists()
     if (orders && !m_zdbh.isEmpty() && !qryWX->isEmpty())
         m_setIds = { currentId() };
     m_opening = false;
+    showEmptyListHints();
     if (orders)
         followOrder();
+}
+
+void TfrmWX::showEmptyListHints()
+{
+    QStringList hints;
+    if (qryXM->rowCount() == 0)
+        hints << QStringLiteral("请先添加收费项目（主窗口“收费项目”）");
+    bool ok = false;
+    // The lowest ID answers from the key, however many customers there are.
+    const bool noCustomer = QueryValue(QStringLiteral("SELECT MIN(ID) FROM KH"), {}, &ok).isNull() && ok;
+    if (noCustomer) {
+        hints << QStringLiteral("还没有客户：开单时点“添加客户”");
+        cbbKHBH->setPlaceholderText(QStringLiteral("还没有客户，请点“添加客户”"));
+    }
+    lblHint->setText(hints.join(QStringLiteral("；")));
+    lblHint->setVisible(!hints.isEmpty());
 }
 
 void TfrmWX::followOrder()
@@ -557,6 +580,9 @@ void TfrmWX::lineFieldChanged(const QString& field)
         }
         proposeNextService();
     }
+    // The header's total follows every amount taken into a cell, not only a finished line.
+    if (Orders::IsLineNumberField(field))
+        CalcOrderTotal();
 }
 
 void TfrmWX::fillPrice(const QString& code)

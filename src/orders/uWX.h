@@ -37,6 +37,7 @@ public:
     QToolButton* btnCZ = nullptr; // 查找 (Ctrl+F): the order finder
     QLabel* dbtxtHJJE = nullptr;
     QLabel* lblHJJE = nullptr; // its caption
+    QLabel* lblHint = nullptr; // what a new shop must add first (items, customers)
     QLineEdit* dbedtJCLC = nullptr; // mileage at intake
     QDateEdit* dbdtXCBY = nullptr; // next service, proposed by a service line
     QLineEdit* dbedtXCBYLC = nullptr;
@@ -93,6 +94,7 @@ private:
     void findNeighbours();
     void openLists();
     void followOrder();
+    void showEmptyListHints();
     void customerPicked(const MasterData::CustomerHit& hit);
     void vehiclePicked(const MasterData::VehicleHit& hit);
     void lineStateChanged();

@@ -53,6 +53,14 @@ void PrintOrder(const QString& strZDBH, PrintMode mode, QWidget* parent)
     form.WXPrint(strZDBH, mode);
 }
 
+void PrintReceipt(const QString& skbh, QWidget* parent)
+{
+    if (!Rights::check(Rights::Action::SeeMoney))
+        return;
+    TfrmWXDPrint form(parent);
+    form.SKPrint(skbh);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TfrmWXDPrint::TfrmWXDPrint(QWidget* parent)
@@ -69,6 +77,8 @@ TfrmWXDPrint::TfrmWXDPrint(QWidget* parent)
     qryWX = make("qryWX");
     qryWXXM = make("qryWXXM");
     qryKH = make("qryKH");
+    qrySK = make("qrySK");
+    qrySKD = make("qrySKD");
     m_engine = Report::orderEngine();
 }
 
@@ -77,6 +87,28 @@ TfrmWXDPrint::~TfrmWXDPrint() = default;
 QString TfrmWXDPrint::templatePath()
 {
     return g_templatePath.isEmpty() ? GetAppPath() + QStringLiteral("Rep/WX.fr3") : g_templatePath;
+}
+
+QString TfrmWXDPrint::receiptTemplatePath()
+{
+    return QFileInfo(templatePath()).absolutePath() + QStringLiteral("/SK.fr3");
+}
+
+void TfrmWXDPrint::SKPrint(const QString& skbh)
+{
+    const Report::OrderQueries order { qryGS, qryWX, qryWXXM, qryKH, qrySK };
+    if (!Report::openReceiptData(skbh, qrySKD, order))
+        return;
+    Report::setReceiptData(m_engine, *qrySKD, order);
+    // Without the shop's own receipt template the one built in prints.
+    const QString path
+        = QFileInfo::exists(receiptTemplatePath()) ? receiptTemplatePath() : QStringLiteral(":/Rep/SK.fr3");
+    QString text, why;
+    if (!Report::readTemplateFile(path, &text, &why)) {
+        Messages::show(QStringLiteral("无法读取收据模板：%1\n%2").arg(QDir::toNativeSeparators(path), why));
+        return;
+    }
+    printDirect(m_engine.render(text));
 }
 
 void TfrmWXDPrint::setTemplatePath(const QString& path)
@@ -109,9 +141,9 @@ void TfrmWXDPrint::WXPrint(const QString& strZDBH, const QString& strMode)
 
 void TfrmWXDPrint::WXPrint(const QString& strZDBH, PrintMode mode)
 {
-    if (!Report::openOrderData(strZDBH, { qryGS, qryWX, qryWXXM, qryKH }))
+    if (!Report::openOrderData(strZDBH, { qryGS, qryWX, qryWXXM, qryKH, qrySK }))
         return;
-    Report::setOrderData(m_engine, { qryGS, qryWX, qryWXXM, qryKH });
+    Report::setOrderData(m_engine, { qryGS, qryWX, qryWXXM, qryKH, qrySK });
     // The designer opens even on a template that cannot be read, so that the shop can mend or replace it.
     if (!loadTemplate() && mode != PrintMode::Design)
         return;

@@ -20,6 +20,10 @@ std::optional<PrintMode> printModeOf(const QString& code); // nullopt: no mode
 // Every caller (order editor, receivables browser, after a collection) goes through here.
 void PrintOrder(const QString& strZDBH, PrintMode mode, QWidget* parent = nullptr);
 
+// Prints the receipt slip of receipt `skbh` (a collection or a repayment) through Rep/SK.fr3 on the
+// default printer.
+void PrintReceipt(const QString& skbh, QWidget* parent = nullptr);
+
 // Tests replace the printing with a recorder; an empty handler restores it.
 using PrintHandler = std::function<void(const QString& strZDBH, PrintMode mode)>;
 void SetPrintHandler(PrintHandler handler);
@@ -41,6 +45,11 @@ public:
     DataSet* qryWX = nullptr;
     DataSet* qryWXXM = nullptr;
     DataSet* qryKH = nullptr;
+    DataSet* qrySK = nullptr; // the order's receipts
+    DataSet* qrySKD = nullptr; // the one receipt of a receipt slip
+
+    // Fills the receipt and its order's data sets, loads the receipt template and prints it.
+    void SKPrint(const QString& skbh);
 
     const Report::Engine& engine() const { return m_engine; }
     QString templateText() const { return m_template; }
@@ -48,6 +57,8 @@ public:
     // Rep/WX.fr3 beside the executable, unless tests point elsewhere.
     static QString templatePath();
     static void setTemplatePath(const QString& path); // empty: the default
+    // Rep/SK.fr3, in the folder of the order's template.
+    static QString receiptTemplatePath();
 
 private:
     bool loadTemplate();

@@ -227,7 +227,8 @@ QString amountText(Money m)
 
 std::optional<Problem> checkCollection(const Collection& c)
 {
-    if (c.ssje <= Money())
+    // Nothing to take on an order of 0 (warranty rework, a full discount): it is closed with 实收 0.
+    if (c.ssje < Money() || (c.ssje.isZero() && !c.ysje.isZero()))
         return Problem { QStringLiteral("SSJE"), QStringLiteral("实收金额不能等于小于0，输入错误，请检查！") };
     if (c.ssje > c.ysje)
         return Problem { QStringLiteral("SSJE"), QStringLiteral("实收金额 %1 元大于应收金额 %2 元：实收不能大于应收，请改小实收或改大应收！")
@@ -247,13 +248,20 @@ QString statusAfter(const Collection& c)
 
 std::optional<Problem> checkRepayment(const Repayment& r)
 {
-    if (r.hkje <= Money())
-        return Problem { QStringLiteral("HKJE"), QStringLiteral("本次还款必须大于0，输入错误，请检查！") };
+    const QString notPositive = QStringLiteral("本次还款必须大于0，输入错误，请检查！");
+    if (r.hkje < Money())
+        return Problem { QStringLiteral("HKJE"), notPositive };
     if (r.hzje < Money())
         return Problem { QStringLiteral("HZJE"), QStringLiteral("坏账金额必须大于等于0，输入错误，请检查！") };
     if (r.balance < r.hkje + r.hzje)
         return Problem { QStringLiteral("HKJE"),
             QStringLiteral("本次还款+坏账金额不能大于欠款余额,请正确输入本次还款") };
+    // Nothing repaid is only a whole write-off: the debt is closed, not nibbled at.
+    if (r.hkje.isZero() && r.hzje.isZero())
+        return Problem { QStringLiteral("HKJE"), notPositive };
+    if (r.hkje.isZero() && r.hzje != r.balance)
+        return Problem { QStringLiteral("HZJE"),
+            QStringLiteral("本次还款为0时只能把欠款余额%1元全部作为坏账核销，请检查坏账金额").arg(r.balance.toPlain()) };
     return std::nullopt;
 }
 
@@ -274,7 +282,7 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
     const QString failed = QStringLiteral("收款未完成，数据未做任何修改");
     Store::Transaction tx;
     if (!tx.isActive()) {
-        Messages::show(failed + QLatin1Char('\n') + tx.lastError());
+        Messages::error(failed + QLatin1Char('\n') + tx.lastError());
         return false;
     }
     // A second copy of the program, or a stale list, must not collect the same order twice.
@@ -303,7 +311,7 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
 
     // Paid from a member card: the card is debited under the receipt's number before anything else.
     QString cardReceipt;
-    if (Cards::isCardMethod(c.fkbh)) {
+    if (Cards::isCardMethod(c.fkbh) && !c.ssje.isZero()) {
         cardReceipt
             = CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"));
         QString why = cardNo.trimmed().isEmpty() ? QStringLiteral("用会员卡付款，请输入会员卡号") : QString();
@@ -329,7 +337,7 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
         || !tx.commit()) {
         const QString why = tx.lastError();
         tx.rollback();
-        Messages::show(why.isEmpty() ? failed : failed + QLatin1Char('\n') + why);
+        Messages::error(why.isEmpty() ? failed : failed + QLatin1Char('\n') + why);
         return false;
     }
     if (receiptNo)
@@ -350,7 +358,7 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
     const QString failed = QStringLiteral("还款未完成，数据未做任何修改");
     Store::Transaction tx;
     if (!tx.isActive()) {
-        Messages::show(failed + QLatin1Char('\n') + tx.lastError());
+        Messages::error(failed + QLatin1Char('\n') + tx.lastError());
         return false;
     }
     // The balance the user worked from must still be the order's; otherwise money would be taken twice.
@@ -402,7 +410,7 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
     if (!done || !tx.commit()) {
         const QString why = tx.lastError();
         tx.rollback();
-        Messages::show(why.isEmpty() ? failed : failed + QLatin1Char('\n') + why);
+        Messages::error(why.isEmpty() ? failed : failed + QLatin1Char('\n') + why);
         return false;
     }
     if (receiptNo)
@@ -424,7 +432,7 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
     const QString failed = QStringLiteral("红冲未完成，数据未做任何修改");
     Store::Transaction tx;
     if (!tx.isActive()) {
-        Messages::show(failed + QLatin1Char('\n') + tx.lastError());
+        Messages::error(failed + QLatin1Char('\n') + tx.lastError());
         return false;
     }
     DataSet receipt;
@@ -520,7 +528,7 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
     if (!done || !tx.commit()) {
         const QString error = tx.lastError();
         tx.rollback();
-        Messages::show(error.isEmpty() ? failed : failed + QLatin1Char('\n') + error);
+        Messages::error(error.isEmpty() ? failed : failed + QLatin1Char('\n') + error);
         return false;
     }
     if (receiptNo)
@@ -534,6 +542,33 @@ namespace
 {
 QString g_settingsPath;
 const char* const kPrintKey = "KV/SK";
+const char* const kReceiptKey = "KV/SJ";
+
+// "-1" ticked, "0" not; only a stored "0" clears a box whose default is ticked.
+bool readTicked(const char* key, bool byDefault)
+{
+    QSettings settings(printSettingsPath(), QSettings::IniFormat);
+    const QVariant v = settings.value(QLatin1String(key));
+    if (!v.isValid())
+        return byDefault;
+    bool isNumber = false;
+    const qlonglong n = v.toString().trimmed().toLongLong(&isNumber);
+    return isNumber ? n != 0 : byDefault;
+}
+
+void writeTicked(const char* key, bool ticked)
+{
+    // A file made read-only is left as it is; QSettings would replace it through a new file otherwise.
+    const QFileInfo file(printSettingsPath());
+    if (file.exists() && !file.isWritable())
+        return;
+    QSettings settings(printSettingsPath(), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return; // never rewrite a file we could not read
+    settings.setValue(QLatin1String(key), ticked ? QStringLiteral("-1") : QStringLiteral("0"));
+    settings.sync();
+}
+
 } // namespace
 
 QString printSettingsPath()
@@ -548,27 +583,22 @@ void setPrintSettingsPath(const QString& path)
 
 bool readPrintPreference()
 {
-    QSettings settings(printSettingsPath(), QSettings::IniFormat);
-    const QVariant v = settings.value(QLatin1String(kPrintKey));
-    if (!v.isValid())
-        return true;
-    bool isNumber = false;
-    const qlonglong n = v.toString().trimmed().toLongLong(&isNumber);
-    // Only a stored "0" clears the box; anything unreadable keeps the default.
-    return !isNumber || n != 0;
+    return readTicked(kPrintKey, true);
 }
 
 void writePrintPreference(bool print)
 {
-    // A file made read-only is left as it is; QSettings would replace it through a new file otherwise.
-    const QFileInfo file(printSettingsPath());
-    if (file.exists() && !file.isWritable())
-        return;
-    QSettings settings(printSettingsPath(), QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return; // never rewrite a file we could not read
-    settings.setValue(QLatin1String(kPrintKey), print ? QStringLiteral("-1") : QStringLiteral("0"));
-    settings.sync();
+    writeTicked(kPrintKey, print);
+}
+
+bool readReceiptPreference()
+{
+    return readTicked(kReceiptKey, false);
+}
+
+void writeReceiptPreference(bool print)
+{
+    writeTicked(kReceiptKey, print);
 }
 
 } // namespace Receivables

@@ -65,7 +65,7 @@ struct Collection {
     QString fkbh; // payment method, may be empty
 };
 
-// 实收 must be above 0 and at most 应收.
+// 实收 must be above 0 and at most 应收; an order whose 应收 is 0 is collected with 实收 0.
 std::optional<Problem> checkCollection(const Collection& c);
 // What is left owing (QKJE) and the order's status after the collection: "3" paid in full, else "2".
 Money debtAfter(const Collection& c);
@@ -92,7 +92,8 @@ struct Repayment {
     QString fkbh;
 };
 
-// 还款 must be above 0, 坏账 not below 0, and both together at most the balance.
+// 还款 must be above 0, 坏账 not below 0, and both together at most the balance. A repayment of 0
+// is taken only with the whole balance written off.
 std::optional<Problem> checkRepayment(const Repayment& r);
 // The balance left after the repayment and write-off.
 Money debtAfter(const Repayment& r);
@@ -117,5 +118,8 @@ void setPrintSettingsPath(const QString& path);
 bool readPrintPreference();
 // A file that cannot be written is left as it is; the preference is then not remembered.
 void writePrintPreference(bool print);
+// Print a receipt slip (Rep/SK.fr3) after 收费 and 还款: [KV] SJ, the same values; missing reads as not ticked.
+bool readReceiptPreference();
+void writeReceiptPreference(bool print);
 
 } // namespace Receivables

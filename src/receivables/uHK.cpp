@@ -9,6 +9,7 @@
 #include "receivables/Receivables.h"
 #include "receivables/uSF.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -84,7 +85,11 @@ TfrmHK::TfrmHK(QWidget* parent)
     grid->addWidget(lblFKBH, 3, 0);
     grid->addWidget(cbbFKBH, 3, 1);
 
+    chSJ = new QCheckBox(QStringLiteral("打印收据"), this);
+    chSJ->setObjectName(QStringLiteral("chSJ"));
+    chSJ->setChecked(Receivables::readReceiptPreference());
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(chSJ);
     bottom->addStretch(1);
     bottom->addWidget(cxButton1);
     bottom->addWidget(cxButton2);
@@ -104,6 +109,7 @@ TfrmHK::TfrmHK(QWidget* parent)
     setTabOrder(cbbFKBH, dtHZ);
     setTabOrder(dtHZ, cxButton1);
     setTabOrder(cxButton1, cxButton2);
+    setTabOrder(cxButton2, chSJ);
 
     connect(cxButton1, &QPushButton::clicked, this, &TfrmHK::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &TfrmHK::cxButton2Click);
@@ -182,4 +188,16 @@ void TfrmHK::cxButton1Click()
 void TfrmHK::cxButton2Click()
 {
     reject();
+}
+
+void TfrmHK::done(int result)
+{
+    // Remembered however the dialog closes, as 收费's print box is.
+    Receivables::writeReceiptPreference(chSJ->isChecked());
+    QDialog::done(result);
+}
+
+bool TfrmHK::printReceipt() const
+{
+    return result() == QDialog::Accepted && chSJ->isChecked();
 }

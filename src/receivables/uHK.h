@@ -4,6 +4,7 @@
 
 class DataSet;
 class MoneyEdit;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -33,6 +34,7 @@ public:
     QComboBox* cbbFKBH;
     QPushButton* cxButton1;
     QPushButton* cxButton2;
+    QCheckBox* chSJ; // print a receipt slip after the repayment
 
     DataSet* qryWX;
     DataSet* qryFKFS;
@@ -43,6 +45,8 @@ public:
     void dtSYJEPropertiesEditValueChanged();
     void cxButton1Click();
     void cxButton2Click();
+    void done(int result) override;
+    bool printReceipt() const;
 
     QLabel* lblDD; // which order is being repaid: number, customer, plate
 

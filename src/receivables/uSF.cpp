@@ -78,6 +78,8 @@ TfrmSF::TfrmSF(QWidget* parent)
     lblHYYE->setStyleSheet(QStringLiteral("color: #1f4fbf;"));
     chSK = new QCheckBox(QStringLiteral("打印"), this);
     chSK->setObjectName(QStringLiteral("chSK"));
+    chSJ = new QCheckBox(QStringLiteral("打印收据"), this);
+    chSJ->setObjectName(QStringLiteral("chSJ"));
     btnQD = new QPushButton(QStringLiteral("确定"), this);
     btnQD->setObjectName(QStringLiteral("btnQD"));
     btnQX = new QPushButton(QStringLiteral("取消"), this);
@@ -115,6 +117,7 @@ TfrmSF::TfrmSF(QWidget* parent)
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(chSK);
+    bottom->addWidget(chSJ);
     bottom->addStretch(1);
     bottom->addWidget(btnQD);
     bottom->addWidget(btnQX);
@@ -138,6 +141,7 @@ TfrmSF::TfrmSF(QWidget* parent)
     setTabOrder(dtHYKH, btnQD);
     setTabOrder(btnQD, btnQX);
     setTabOrder(btnQX, chSK);
+    setTabOrder(chSK, chSJ);
 
     connect(dtYSJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtYSJEKeyUp);
     connect(dtYHJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtYHJEKeyUp);
@@ -163,6 +167,7 @@ void TfrmSF::FormCreate()
     gOK = false;
     // Read first: a dialog that cannot read its order must not forget the preference on closing.
     chSK->setChecked(Receivables::readPrintPreference());
+    chSJ->setChecked(Receivables::readReceiptPreference());
 
     if (!OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), { gZDBH }))
         return;
@@ -279,6 +284,12 @@ void TfrmSF::FormClose()
 {
     // Remembered whether the dialog was confirmed or cancelled.
     Receivables::writePrintPreference(chSK->isChecked());
+    Receivables::writeReceiptPreference(chSJ->isChecked());
+}
+
+bool TfrmSF::printReceipt() const
+{
+    return result() == QDialog::Accepted && chSJ->isChecked();
 }
 
 void TfrmSF::done(int result)

@@ -41,6 +41,7 @@ public:
     QLineEdit* dtHYKH;
     QLabel* lblHYYE;
     QCheckBox* chSK;
+    QCheckBox* chSJ; // print a receipt slip after collecting
     QPushButton* btnQD;
     QPushButton* btnQX;
 
@@ -59,6 +60,7 @@ public:
     void FormClose();
 
     void done(int result) override;
+    bool printReceipt() const;
 
     QLabel* lblDD; // which order is being collected: number, customer, plate
 

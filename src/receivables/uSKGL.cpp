@@ -379,30 +379,40 @@ void TfrmSKGL::btnSKClick()
     gZDBH = zdbh;
     if (qryWX->text(QStringLiteral("SKZT")) == OrderStatus::Uncollected) {
         gHJJE = qryWX->money(QStringLiteral("HJJE"));
+        bool slip = false;
         {
             TfrmSF dialog(this);
             dialog.exec();
+            slip = dialog.printReceipt();
         }
         if (!gOK)
             return;
         const Receivables::Collection c { zdbh, gYSJE, gYHJE, gSSJE, gFKBH };
-        if (!Receivables::collect(c, nullptr, gHYKH))
+        QString receiptNo;
+        if (!Receivables::collect(c, &receiptNo, gHYKH))
             return;
         btnSSClick();
         selectOrder(zdbh);
         if (gPrint)
             PrintOrder(zdbh, PrintMode::Print, this);
+        if (slip)
+            PrintReceipt(receiptNo, this);
     } else {
+        bool slip = false;
         {
             TfrmHK dialog(this);
             dialog.exec();
+            slip = dialog.printReceipt();
         }
         if (!gOK)
             return;
         const Receivables::Repayment r { zdbh, gQKYE, gHKJE, gHZJE, gFKBH };
-        if (!Receivables::repay(r))
+        QString receiptNo;
+        if (!Receivables::repay(r, &receiptNo))
             return;
         btnSSClick();
+        if (slip)
+            PrintReceipt(receiptNo, this);
     }
 }
 

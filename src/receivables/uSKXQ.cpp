@@ -217,7 +217,7 @@ void TfrmSKXQ::btnHCClick()
     m_reversed = true;
     edtHCYY->clear();
     FormCreate();
-    Messages::show(QStringLiteral("已红冲 %1，红冲单号 %2").arg(skbh, number));
+    Messages::info(QStringLiteral("已红冲 %1，红冲单号 %2").arg(skbh, number));
 }
 
 void TfrmSKXQ::btnTCClick()

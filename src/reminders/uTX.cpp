@@ -439,7 +439,7 @@ void TfrmTX::btnDCClick()
         return;
     QString error;
     if (exportTo(path, &error))
-        Messages::show(QStringLiteral("已导出 %1 辆车到 %2").arg(qryTX->rowCount()).arg(path));
+        Messages::info(QStringLiteral("已导出 %1 辆车到 %2").arg(qryTX->rowCount()).arg(path));
     else
         Messages::show(QStringLiteral("导出失败：%1\n%2").arg(path, error));
 }

@@ -258,7 +258,7 @@ void TfrmDR::btnDRClick()
         Messages::show(QStringLiteral("导入失败，文件中的数据都没有导入：\n%1").arg(error));
         return;
     }
-    Messages::show(QStringLiteral("导入完成：新增 %1 行，更新 %2 行；跳过 %3 行，拒绝 %4 行。")
+    Messages::info(QStringLiteral("导入完成：新增 %1 行，更新 %2 行；跳过 %3 行，拒绝 %4 行。")
                        .arg(m_plan.count(Import::Action::Add))
                        .arg(m_plan.count(Import::Action::Update))
                        .arg(m_plan.count(Import::Action::Skip))

@@ -331,6 +331,6 @@ void TfrmJSFP::btnSaveClick()
         Messages::show(error);
         return;
     }
-    Messages::show(QStringLiteral("已保存"));
+    Messages::info(QStringLiteral("已保存"));
     showLine();
 }

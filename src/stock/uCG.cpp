@@ -366,7 +366,7 @@ bool TfrmCG::btnSaveClick()
     QString number;
     if (!Stock::savePurchase(p, belowZero, &number))
         return false;
-    Messages::show(QStringLiteral("%1 %2 已保存").arg(p.isReturn ? QStringLiteral("退货单") : QStringLiteral("采购单"), number));
+    Messages::info(QStringLiteral("%1 %2 已保存").arg(p.isReturn ? QStringLiteral("退货单") : QStringLiteral("采购单"), number));
     clearDocument();
     qryCG->reopen();
     return true;

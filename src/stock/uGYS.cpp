@@ -56,9 +56,14 @@ QWidget* TfrmGYS::firstEditor() const
     return dbdtGYSMC;
 }
 
-void TfrmGYS::afterAppend()
+QString TfrmGYS::issuedCodeField() const
 {
-    qryGYS->setValue(QStringLiteral("GYSBH"), CreateCode(QStringLiteral("GYS"), QStringLiteral("GYSBH")));
+    return QStringLiteral("GYSBH");
+}
+
+QString TfrmGYS::nextCode() const
+{
+    return CreateCode(QStringLiteral("GYS"), QStringLiteral("GYSBH"));
 }
 
 bool TfrmGYS::inUseTest(QString* sql, QVariantList* params, QString* message) const

@@ -21,6 +21,7 @@ public:
 
 protected:
     QWidget* firstEditor() const override;
-    void afterAppend() override;
+    QString issuedCodeField() const override;
+    QString nextCode() const override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
 };

@@ -220,7 +220,7 @@ bool TfrmPD::btnBookClick()
     int booked = 0;
     if (!Stock::bookStocktake(counts, edtBZ->text(), &number, &booked))
         return false;
-    Messages::show(QStringLiteral("盘点单 %1 已入账，调整 %2 种配件").arg(number).arg(booked));
+    Messages::info(QStringLiteral("盘点单 %1 已入账，调整 %2 种配件").arg(number).arg(booked));
     edtBZ->clear();
     m_loading = true;
     for (int r = 0; r < grdPD->rowCount(); ++r)

@@ -231,10 +231,10 @@ void run(QTableView* view)
     const Result r = exportTo(view, path, &error, parent);
     switch (r) {
     case Result::Done:
-        Messages::show(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));
+        Messages::info(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));
         break;
     case Result::Cancelled:
-        Messages::show(QStringLiteral("导出已取消，未写入文件。"));
+        Messages::info(QStringLiteral("导出已取消，未写入文件。"));
         break;
     case Result::Failed:
         Messages::show(QStringLiteral("导出失败：%1").arg(error));

@@ -185,6 +185,15 @@ void RecordEditor::createListGrid(QWidget* parent, QVBoxLayout* into)
     footer->setObjectName(QStringLiteral("cxGrid1Footer"));
     into->addWidget(cxGrid1, 1);
     into->addWidget(footer);
+    // An empty list says what to do, in the middle of the grid.
+    m_emptyHint = new QLabel(cxGrid1->viewport());
+    m_emptyHint->setObjectName(QStringLiteral("lblEmptyHint"));
+    m_emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setStyleSheet(QStringLiteral("QLabel { color: #555555; font-size: 11pt; background: transparent; }"));
+    m_emptyHint->hide();
+    auto* hintLayout = new QVBoxLayout(cxGrid1->viewport());
+    hintLayout->addWidget(m_emptyHint, 0, Qt::AlignCenter);
 
     connect(
         cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
@@ -378,6 +387,7 @@ bool RecordEditor::searchList(const QString& table, const QList<QPair<QString, c
     sql += QStringLiteral(" ORDER BY ID ASC");
     // The search row is off while the list reopens: the box searched from keeps the cursor.
     const QPointer<QWidget> typing = QApplication::focusWidget();
+    m_searched = !where.isEmpty();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = OpenQuery(*m_list, sql, params);
     QGuiApplication::restoreOverrideCursor();
@@ -425,10 +435,20 @@ void RecordEditor::btnAddClick()
 {
     if (!Rights::check(Rights::Action::ChangeData))
         return;
+    // The code comes first: when none can be issued (shown why) no record is begun.
+    const QString field = issuedCodeField();
+    QString code;
+    if (!field.isEmpty()) {
+        code = nextCode();
+        if (code.isEmpty())
+            return;
+    }
     if (QWidget* e = firstEditor())
         e->setFocus();
     if (!m_list->append())
         return;
+    if (!field.isEmpty())
+        m_list->setValue(field, code);
     afterAppend();
     if (QWidget* e = firstEditor())
         e->setFocus();
@@ -511,23 +531,27 @@ bool RecordEditor::saveRecord()
     // A new record: its code, given at 新增, may have been taken by another copy since.
     Store::Transaction tx;
     if (!tx.isActive()) {
-        Messages::show(QStringLiteral("保存失败：") + tx.lastError());
+        Messages::error(QStringLiteral("保存失败：") + tx.lastError());
         return false;
     }
     const QString table = m_list->table();
     QString error;
     // On a server the codes of a table are given one at a time, so the next writer sees this one.
     if (!Store::lockKey(table + QLatin1Char('.') + field, &error)) {
-        Messages::show(QStringLiteral("保存失败：") + error);
+        Messages::error(QStringLiteral("保存失败：") + error);
         return false;
     }
     const QVariant shown = m_list->value(field);
+    const bool noCode = shown.toString().trimmed().isEmpty();
     bool ok = false;
-    const QVariant other = QueryValue(QStringLiteral("SELECT ID FROM %1 WHERE %2=?").arg(table, field), { shown }, &ok);
-    if (!ok)
+    const QVariant other = noCode
+        ? QVariant()
+        : QueryValue(QStringLiteral("SELECT ID FROM %1 WHERE %2=?").arg(table, field), { shown }, &ok);
+    if (!noCode && !ok)
         return false;
     QString next;
-    if (other.isValid()) {
+    // A record never goes in without its code: the unique index would let empty codes repeat.
+    if (noCode || other.isValid()) {
         next = nextCode();
         if (next.isEmpty())
             return false; // shown
@@ -538,12 +562,12 @@ bool RecordEditor::saveRecord()
         return false;
     }
     if (!tx.commit()) {
-        Messages::show(QStringLiteral("保存失败：") + tx.lastError());
+        Messages::error(QStringLiteral("保存失败：") + tx.lastError());
         return false;
     }
     m_list->finishPost();
-    if (!next.isEmpty())
-        Messages::show(QStringLiteral("编号 %1 已被另一台电脑使用，已按新编号 %2 保存").arg(shown.toString(), next));
+    if (!next.isEmpty() && !noCode)
+        Messages::info(QStringLiteral("编号 %1 已被另一台电脑使用，已按新编号 %2 保存").arg(shown.toString(), next));
     return true;
 }
 
@@ -613,6 +637,11 @@ void RecordEditor::dsDataChange()
     if (!m_list)
         return;
     updateToolBar(m_list->isEditing());
+    if (m_emptyHint) {
+        m_emptyHint->setText(m_searched ? QStringLiteral("没有符合条件的资料，请改一改查找条件")
+                                        : QStringLiteral("还没有资料，请点“新增”添加"));
+        m_emptyHint->setVisible(m_list->rowCount() == 0);
+    }
     if (footer && !m_countField.isEmpty()) {
         const int col = m_list->fieldIndex(m_countField);
         if (col >= 0)

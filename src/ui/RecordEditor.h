@@ -151,4 +151,6 @@ private:
     bool m_syncing = false;
     QList<QPair<QWidget*, std::function<void()>>> m_exitHandlers;
     QWidget* m_searchRow = nullptr;
+    QLabel* m_emptyHint = nullptr; // over an empty list grid
+    bool m_searched = false; // the list shows a search's rows
 };

@@ -281,6 +281,7 @@ private slots:
         QTest::newRow("more than receivable") << "SK" << "350" << "350.0001" << "" << "SSJE" << "实收金额 350.0001 元大于应收金额 350.00 元：实收不能大于应收，请改小实收或改大应收！";
         QTest::newRow("nothing repaid") << "HK" << "50" << "0" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
         QTest::newRow("negative repayment") << "HK" << "50" << "-10" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
+        QTest::newRow("nothing repaid, part written off") << "HK" << "50" << "0" << "20" << "HZJE" << "本次还款为0时只能把欠款余额50元全部作为坏账核销，请检查坏账金额";
         QTest::newRow("negative write-off") << "HK" << "50" << "10" << "-0.01" << "HZJE" << "坏账金额必须大于等于0，输入错误，请检查！";
         QTest::newRow("beyond the balance") << "HK" << "50" << "30" << "20.0001" << "HKJE" << "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款";
     }
@@ -318,6 +319,38 @@ private slots:
         QCOMPARE(sqlValue("SELECT group_concat(ZDBH || SKZT || COALESCE(SSJE,'') || COALESCE(QKJE,''), ';') FROM WX")
                      .toString(),
             before);
+    }
+
+    // An order of 0 is closed with 实收 0, and a debt is written off whole with a repayment of 0: each
+    // leaves its receipt and a settled order.
+    void zeroCollectionAndWholeWriteOff()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE) VALUES ('WX_202101290001', '2021-01-29', '00001', '1', 0), "
+                "('WX_202101290002', '2021-01-29', '00001', '1', 3500000)");
+        QString no;
+        QVERIFY(collect({ "WX_202101290001", M("0"), M("0"), M("0"), "00001" }, &no));
+        QCOMPARE(receipt(no).mid(2, 3), (QVariantList { 0, 0, "null" }));
+        QCOMPARE(receipt(no).value(9).toString(), QString("现金:0;欠款:0"));
+        QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE FROM WX WHERE ZDBH='WX_202101290001'").toString(),
+            QString("3,0,0"));
+        // 实收 0 stays refused where something is receivable.
+        QVERIFY(!collect({ "WX_202101290002", M("350"), M("0"), M("0"), "00001" }, &no));
+        QCOMPARE(rec.takeOne(), QString("实收金额不能等于小于0，输入错误，请检查！"));
+
+        QVERIFY(collect({ "WX_202101290002", M("350"), M("0"), M("300"), "00001" }, &no));
+        bool settled = false;
+        QVERIFY(repay({ "WX_202101290002", M("50"), M("0"), M("50"), "00001" }, &no, &settled));
+        QVERIFY(settled);
+        QCOMPARE(no, QString("HK_202101290001"));
+        QCOMPARE(receipt(no).mid(2, 3), (QVariantList { 0, 0, 500000 }));
+        QCOMPARE(receipt(no).value(9).toString(), QString("现金:0;坏账:50"));
+        QCOMPARE(
+            sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || HZJE FROM WX WHERE ZDBH='WX_202101290002'")
+                .toString(),
+            QString("3,3000000,0,500000"));
+        QVERIFY(rec.take().isEmpty());
     }
 
     // What a collection and a repayment leave: the debt and the status, at the limits the check allows.

@@ -252,6 +252,19 @@ private slots:
                                       << "A4 portrait 10mm";
         QTest::newRow("just fits") << "<meta name=\"page\" content=\"A5 landscape 73mm 104mm\">"
                                    << "A5 landscape 73mm 104mm 73mm 104mm";
+        // Any paper in mm: continuous forms, and receipt rolls as long as their content.
+        QTest::newRow("continuous form") << "<meta name=\"page\" content=\"241x140mm 5mm\">"
+                                         << "241x140mm portrait 5mm";
+        QTest::newRow("80 mm roll") << "<meta name=\"page\" content=\"80xauto 3mm\">"
+                                    << "80xauto portrait 3mm";
+        QTest::newRow("58 mm roll, Chinese") << "<meta name=\"page\" content=\"58×自动 2mm 1.5mm\">"
+                                             << "58xauto portrait 2mm 1.5mm 2mm 1.5mm";
+        QTest::newRow("a named paper after a size") << "<meta name=\"page\" content=\"80xauto A5 8mm\">"
+                                                    << "A5 portrait 8mm";
+        QTest::newRow("too small a paper") << "<meta name=\"page\" content=\"20x20mm\">"
+                                           << "A4 portrait 10mm";
+        QTest::newRow("margins wider than the roll") << "<meta name=\"page\" content=\"58xauto 30mm\">"
+                                                     << "58xauto portrait 10mm";
     }
 
     void pageSetup()
@@ -380,9 +393,9 @@ class TestOrderData : public QObject
 
     std::unique_ptr<TempDatabase> m_db;
     std::unique_ptr<MessageRecorder> m_rec;
-    DataSet m_gs, m_wx, m_wxxm, m_kh;
+    DataSet m_gs, m_wx, m_wxxm, m_kh, m_sk;
 
-    OrderQueries queries() { return { &m_gs, &m_wx, &m_wxxm, &m_kh }; }
+    OrderQueries queries() { return { &m_gs, &m_wx, &m_wxxm, &m_kh, &m_sk }; }
 
     Engine load(const QString& zdbh)
     {
@@ -424,7 +437,7 @@ private slots:
 
     void cleanup()
     {
-        for (DataSet* ds : { &m_gs, &m_wx, &m_wxxm, &m_kh })
+        for (DataSet* ds : { &m_gs, &m_wx, &m_wxxm, &m_kh, &m_sk })
             ds->close();
         m_rec.reset();
         m_db.reset();
@@ -484,6 +497,68 @@ private slots:
             QStringLiteral("[]"));
     }
 
+    // What else a printed order may show: the vehicle's frame number and mileage, the remarks, how it
+    // was paid (receipts still in force), and for an order not yet collected 应收 is its total.
+    void mileageRemarksPaymentsAndReceivable()
+    {
+        sqlExec("UPDATE CL SET CJH = 'LFV2A21K8E3000001', XSLC = 52300 WHERE CLBH = '00001'");
+        sqlExec("UPDATE WX SET BZ = '客户自带机油' WHERE ZDBH = 'WX_202101290001'");
+        sqlExec("UPDATE WXL SET BZ = '左前' WHERE XMBH = 'SC01'");
+        sqlExec("INSERT INTO FKFS (FKBH, FKMC) VALUES ('90001', '现金'), ('90002', '微信'), ('90003', '支付宝')");
+        sqlExec("INSERT INTO SK (SKBH, YDBH, SK, QK, FKBH, SKLB, SKSJ) VALUES"
+                " ('SK_202101290001', 'WX_202101290001', 8000000, 4000000, '90001', '1', '2021-01-29 10:00:00'),"
+                " ('HK_202101300001', 'WX_202101290001', 1000000, 3000000, '90003', '2', '2021-01-30 10:00:00'),"
+                " ('HC_202101300001', 'WX_202101290001', -1000000, -3000000, '90003', '3', '2021-01-30 11:00:00'),"
+                " ('HK_202101300002', 'WX_202101290001', 2000000, 2000000, '90002', '2', '2021-01-30 12:00:00'),"
+                " ('HK_202101300003', 'WX_202101290001', 1000000, 1000000, '90001', '2', '2021-01-30 13:00:00')");
+        sqlExec("UPDATE SK SET YSKBH = 'HK_202101300001' WHERE SKBH = 'HC_202101300001'");
+        const QString tpl = QStringLiteral("{{客户资料.车架号}}|{{客户资料.行驶里程}}|{{维修单主表.备注}}|"
+                                           "{{维修单主表.付款方式}}|{{维修单主表.应收金额}}|"
+                                           "{{#维修单从表项目}}{{备注}},{{/维修单从表项目}}|"
+                                           "{{#收款记录}}{{收款编号}} {{收款类别}} {{收款金额}},{{/收款记录}}");
+        const Result r = load(QStringLiteral("WX_202101290001")).render(tpl);
+        QVERIFY2(r.problems.isEmpty(), qPrintable(problemTexts(r).join('\n')));
+        QCOMPARE(r.html,
+            QStringLiteral("LFV2A21K8E3000001|52300|客户自带机油|现金、微信|1200.00|,左前,,|"
+                           "SK_202101290001 收款 800.00,HK_202101300002 还款 200.00,HK_202101300003 还款 100.00,"));
+
+        // The mileage taken with the order wins over the vehicle's; uncollected, 应收 is the total.
+        sqlExec("UPDATE WX SET JCLC = 51000.5, SKZT = '1', YSJE = NULL WHERE ZDBH = 'WX_202101290001'");
+        sqlExec("DELETE FROM SK");
+        QCOMPARE(load(QStringLiteral("WX_202101290001")).render(tpl).html,
+            QStringLiteral("LFV2A21K8E3000001|51000.5|客户自带机油||1234.56|,左前,,|"));
+        QCOMPARE(m_rec->take(), QStringList());
+    }
+
+    // A receipt slip: the receipt with its order's data.
+    void receiptSlipData()
+    {
+        sqlExec("INSERT INTO FKFS (FKBH, FKMC) VALUES ('90001', '现金')");
+        sqlExec("INSERT INTO SK (SKBH, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ) VALUES"
+                " ('HK_202101300001', 'WX_202101290001', 1500000, 0, 500000, '90001', '2', '2021-01-30 10:00:00')");
+        DataSet receipt;
+        QVERIFY(openReceiptData(QStringLiteral("HK_202101300001"), &receipt, queries()));
+        Engine e = orderEngine();
+        setReceiptData(e, receipt, queries());
+        QCOMPARE(e.render(QStringLiteral("{{收款单.收款类别}}|{{收款单.收款金额}}|{{收款单.坏账金额}}|{{收款单.欠款金额}}|"
+                                         "{{收款单.付款方式}}|{{收款单.收款时间}}|{{维修单主表.维修编号}}|{{客户资料.车牌号码}}"))
+                     .html,
+            QStringLiteral("还款|150.00|50.00|0.00|现金|2021-01-30 10:00:00|WX_202101290001|粤B12345"));
+        QVERIFY(!openReceiptData(QStringLiteral("HK_209901010001"), &receipt, queries()));
+        QCOMPARE(m_rec->takeOne(), QStringLiteral("收款记录 HK_209901010001 不存在，无法打印收据"));
+
+        // The slip shipped beside the program prints on an 80 mm roll as long as its content.
+        QFile f(GetAppPath() + QStringLiteral("Rep/SK.fr3"));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        const Result r = e.render(QString::fromUtf8(f.readAll()));
+        QVERIFY2(r.problems.isEmpty(), qPrintable(problemTexts(r).join('\n')));
+        QVERIFY(r.page.growsWithContent());
+        QCOMPARE(r.page.widthMm, 80.0);
+        for (const char* s : { "顺达汽修厂", "还款收据", "HK_202101300001", "WX_202101290001", "张三", "粤B12345", "150.00",
+                 "50.00", "现金", "壹佰伍拾元整" })
+            QVERIFY2(r.html.contains(QString::fromUtf8(s)), s);
+    }
+
     void failingStatementStopsAndIsShown()
     {
         sqlExec("DROP TABLE WXL");
@@ -505,6 +580,16 @@ private slots:
                  "张三", "粤B12345", "丰田卡罗拉", "机油", "5W-30", "更换刹车片", "王小明", "208.80", "1,234.56",
                  "1,200.00", "34.56", "1,000.00", "200.00", "壹仟贰佰叁拾肆元伍角陆分" })
             QVERIFY2(r.html.contains(QString::fromUtf8(s)), s);
+        // And the vehicle's frame number and mileage, the remarks and how it was paid.
+        sqlExec("UPDATE CL SET CJH = 'LFV2A21K8E3000001', XSLC = 52300 WHERE CLBH = '00001'");
+        sqlExec("UPDATE WX SET BZ = '客户自带机油'");
+        sqlExec("UPDATE WXL SET BZ = '左前轮' WHERE XMBH = 'SC01'");
+        sqlExec("INSERT INTO FKFS (FKBH, FKMC) VALUES ('90002', '微信')");
+        sqlExec("INSERT INTO SK (SKBH, YDBH, SK, QK, FKBH, SKLB) VALUES ('SK_1', 'WX_202101290001', 1, 0, '90002', '1')");
+        const QString more = load(QStringLiteral("WX_202101290001")).render(tpl).html;
+        for (const char* s : { "车架号", "LFV2A21K8E3000001", "行驶里程", "52,300 公里", "客户自带机油", "左前轮", "付款方式",
+                 "微信" })
+            QVERIFY2(more.contains(QString::fromUtf8(s)), s);
     }
 };
 

@@ -125,7 +125,7 @@ private slots:
         Rights::setSession(QStringLiteral("老张"), Role::Owner);
         rec.answer(true);
         QVERIFY(SystemInitialize());
-        QCOMPARE(rec.take().last(), QStringLiteral("系统初始化完毕"));
+        QVERIFY(rec.take().last().startsWith(QStringLiteral("系统初始化完毕")));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
         QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || NR FROM RZ").toString(),
             QStringLiteral("老张|系统初始化|维修单 1 张，收款 0 笔 → 清空"));

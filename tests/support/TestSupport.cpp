@@ -74,12 +74,29 @@ void MessageRecorder::show(const QString& title, const QString& text)
 {
     m_titles << title;
     m_texts << text;
+    m_kinds << QStringLiteral("warning");
+}
+
+void MessageRecorder::showKind(Messages::Kind kind, const QString& title, const QString& text)
+{
+    show(title, text);
+    m_kinds.last() = kind == Messages::Kind::Information ? QStringLiteral("info")
+        : kind == Messages::Kind::Critical            ? QStringLiteral("critical")
+                                                      : QStringLiteral("warning");
+}
+
+bool MessageRecorder::confirmRisky(const QString& title, const QString& text)
+{
+    const bool ok = confirm(title, text);
+    m_kinds.last() = QStringLiteral("risky question");
+    return ok;
 }
 
 bool MessageRecorder::confirm(const QString& title, const QString& text)
 {
     m_titles << title;
     m_texts << text;
+    m_kinds << QStringLiteral("question");
     if (m_answers.empty()) {
         fail(QStringLiteral("unexpected question [%1] %2").arg(title, text), m_where);
         return false;
@@ -92,6 +109,7 @@ bool MessageRecorder::confirm(const QString& title, const QString& text)
 QStringList MessageRecorder::take()
 {
     m_titles.clear();
+    m_kinds.clear();
     return std::exchange(m_texts, {});
 }
 

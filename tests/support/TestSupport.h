@@ -29,17 +29,22 @@ public:
 
     void show(const QString& title, const QString& text) override;
     bool confirm(const QString& title, const QString& text) override;
+    void showKind(Messages::Kind kind, const QString& title, const QString& text) override;
+    bool confirmRisky(const QString& title, const QString& text) override;
 
     void answer(bool ok) { m_answers.push_back(ok); } // the answer to the next question
     QStringList take(); // the texts shown since the last take, in order; they now count as expected
     // The one text shown since the last take; none or more fails the test.
     QString takeOne(std::source_location where = std::source_location::current());
     QStringList titles() const { return m_titles; } // the titles of what take() would return
+    // And their kinds: "info", "warning", "critical", "question" or "risky question" (取消 the default).
+    QStringList kinds() const { return m_kinds; }
     int count() const { return int(m_texts.size()); } // for waiting on a message: QTRY_COMPARE(rec.count(), 1)
 
 private:
     QStringList m_texts;
     QStringList m_titles;
+    QStringList m_kinds;
     std::deque<bool> m_answers;
     Messages::Sink* m_before = nullptr;
     std::source_location m_where;

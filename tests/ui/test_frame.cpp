@@ -6,6 +6,7 @@
 #include "masterdata/uYG.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -86,6 +87,14 @@ private slots:
         {
             std::unique_ptr<RecordEditor> w(s.make());
             QCOMPARE(enabledButtons(w.get()), QString("新增 退出"));
+            // The empty list says what to do; a record begun hides it.
+            FIND(QLabel, hint, w.get(), "lblEmptyHint");
+            QVERIFY(hint->isVisibleTo(w.get()));
+            QCOMPARE(hint->text(), QString("还没有资料，请点“新增”添加"));
+            QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
+            QVERIFY(!hint->isVisibleTo(w.get()));
+            QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
+            QVERIFY(hint->isVisibleTo(w.get()));
             for (QLineEdit* e : w->findChildren<QLineEdit*>())
                 if (e->objectName().startsWith("dbdt"))
                     QVERIFY2(e->isReadOnly(), qPrintable(e->objectName()));
@@ -94,6 +103,7 @@ private slots:
         {
             std::unique_ptr<RecordEditor> w(s.make());
             QCOMPARE(enabledButtons(w.get()), QString("新增 修改 删除 退出"));
+            QVERIFY(!w->findChild<QLabel*>("lblEmptyHint")->isVisibleTo(w.get()));
         }
         seed(s, 3);
         std::unique_ptr<RecordEditor> w(s.make());
@@ -272,6 +282,48 @@ private slots:
         QCOMPARE(sqlValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3='00004'").arg(nameCol, s.table, s.codeColumn))
                      .toString(),
             QString("新的"));
+    }
+
+    // When no code can be issued, 新增 begins no record; a record whose code is lost meanwhile is never
+    // saved without one (the unique index lets empty codes repeat).
+    void noCodeLeft_data() { screens_data(); }
+    void noCodeLeft()
+    {
+        QFETCH(QString, name);
+        MessageRecorder rec;
+        TempDatabase db;
+        const Screen s = screen(name);
+        seed(s, 1);
+        const QString nameCol = s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM";
+        const QString insertLast
+            = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('99999', 'last')").arg(s.table, s.codeColumn, nameCol);
+        sqlExec(insertLast);
+        std::unique_ptr<RecordEditor> w(s.make());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
+            QCOMPARE(rec.take(), QStringList { "编号已用完（最大 99999），无法生成新编号" });
+            QCOMPARE(w->list()->state(), DataSet::State::Browse);
+            QCOMPARE(w->list()->rowCount(), 2);
+        }
+
+        // A code is issued, then another copy takes the last one before the save.
+        sqlExec(QStringLiteral("DELETE FROM %1 WHERE %2='99999'").arg(s.table, s.codeColumn));
+        QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
+        QCOMPARE(w->list()->text(s.codeColumn), QString("00002"));
+        typeText(w->findChild<QLineEdit*>(s.nameEditor), "新的");
+        sqlExec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('00002', 'other')").arg(s.table, s.codeColumn, nameCol));
+        sqlExec(insertLast);
+        QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList { "编号已用完（最大 99999），无法生成新编号" });
+        QCOMPARE(w->list()->state(), DataSet::State::Insert);
+        QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2=''").arg(s.table, s.codeColumn))
+                     .toInt(),
+            0);
+        QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(s.table)).toInt(), 3);
+        QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
+        QCOMPARE(w->list()->state(), DataSet::State::Browse);
     }
 
     void gridFollowsTheCurrentRecordOnALongList()

@@ -410,6 +410,80 @@ private slots:
         QVERIFY(!w.isVisible());
     }
 
+    // A new shop's editor says where items and customers come from; the hints go once there are some.
+    void emptyListsSayWhatToDo()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        {
+            Editor e;
+            e.show();
+            TfrmWX& w = *e.w;
+            FIND(QLabel, hint, &w, "lblHint");
+            QVERIFY(hint->isVisible());
+            QCOMPARE(hint->text(), QString("请先添加收费项目（主窗口“收费项目”）；还没有客户：开单时点“添加客户”"));
+            QCOMPARE(w.cbbKHBH->placeholderText(), QString("还没有客户，请点“添加客户”"));
+            click(w.BtnAdd);
+            w.cxGrid1->setFocus();
+            w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("XMBH")));
+            QTest::keyClick(w.cxGrid1, Qt::Key_F2);
+            QTRY_COMPARE(focusName(), QString("edtXMBH"));
+            QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->placeholderText(), QString("请先添加收费项目"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            click(w.BtnCancel);
+        }
+        seed();
+        Editor e;
+        e.show();
+        QVERIFY(!e.w->findChild<QLabel*>("lblHint")->isVisible());
+    }
+
+    // 合计金额 shows what the footer shows after every cell taken, not one line late; and the first key
+    // typed right after clicking a new order's item cell is kept.
+    void totalFollowsEachCellAndFirstKeyIsKept()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('78', '补胎', '00001', '服务')");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnAdd);
+        QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
+        const int item = w.qryWXL->fieldIndex("XMBH");
+        // The new-line row's item cell is current: a click on it, then keys at once.
+        w.cxGrid1->setFocus();
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, item));
+        clickCell(w.cxGrid1, 0, item);
+        keys("78");
+        QTRY_VERIFY(w.cxGrid1->findChild<QLineEdit*>("edtXMBH"));
+        QCOMPARE(w.cxGrid1->findChild<QLineEdit*>("edtXMBH")->text(), QString("78"));
+        enter();
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+        QCOMPARE(w.qryWXL->text("XMBH"), QString("78"));
+
+        const auto footerTotal = [&] { return w.footer->text(w.qryWXL->fieldIndex("JE")); };
+        const QList<QPair<QString, QString>> steps = {
+            { "SL", "3" }, // no price yet: nothing to add up
+            { "DJ", "25.5" }, // 76.50
+            { "JE", "70" }, // typed over
+            { "ZKL", "0.5" }, // 3 x 25.5 x 0.5
+        };
+        const QStringList shown = { "0.00", "76.50", "70.00", "38.25" };
+        for (int i = 0; i < steps.size(); ++i) {
+            w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex(steps[i].first)));
+            keys(steps[i].second);
+            enter();
+            QCOMPARE(w.qryWXL->state(), DataSet::State::Insert); // the line is still being entered
+            QCOMPARE(footerTotal(), shown[i]);
+            QCOMPARE(w.dbtxtHJJE->text(), footerTotal());
+        }
+        click(w.BtnSave);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 382500);
+    }
+
     // A chosen item brings its price for one of it; litres and fen, typed in full width too, are exact.
     void linesFillThemselves()
     {

@@ -139,6 +139,74 @@ private slots:
         QVERIFY(pdfText(m_pdf).contains(QStringLiteral("顺达汽修厂")));
     }
 
+    // A template names its paper in mm: a continuous form prints on exactly that page, a roll on one
+    // page as long as its content, however many lines.
+    void paperOfAnySize_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<double>("widthPt");
+        QTest::addColumn<double>("minHeightPt"); // 0: exactly the height below
+        QTest::addColumn<double>("heightPt");
+        QTest::newRow("241x140 form") << "241x140mm 5mm" << 1 << 683.15 << 0.0 << 396.85;
+        QTest::newRow("80 mm roll, one line") << "80xauto 3mm" << 1 << 226.77 << 113.0 << 2835.0;
+        QTest::newRow("58 mm roll, forty lines") << "58xauto 2mm" << 40 << 164.41 << 1500.0 << 8000.0;
+    }
+    void paperOfAnySize()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, lines);
+        QFETCH(double, widthPt);
+        QFETCH(double, minHeightPt);
+        QFETCH(double, heightPt);
+        for (int i = 1; i < lines; ++i)
+            sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202101290001', 'JY01', 100, 10000, 10000)");
+        QString tpl = readFile(m_template);
+        tpl.replace(QRegularExpression(QStringLiteral("<meta name=\"page\" content=\"[^\"]*\">")),
+            QStringLiteral("<meta name=\"page\" content=\"%1\">").arg(page));
+        QFile f(m_template);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(tpl.toUtf8());
+        f.close();
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
+        const QString info = pdfInfo(m_pdf);
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+        QVERIFY2(m.hasMatch(), qPrintable(info));
+        QVERIFY2(qAbs(m.captured(1).toDouble() - widthPt) < 1, qPrintable(info));
+        const double height = m.captured(2).toDouble();
+        if (minHeightPt == 0)
+            QVERIFY2(qAbs(height - heightPt) < 1, qPrintable(info));
+        else
+            QVERIFY2(height >= minHeightPt && height <= heightPt, qPrintable(info));
+        if (minHeightPt > 0) // a roll is never cut into pages
+            QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+        QVERIFY(pdfText(m_pdf).contains(QStringLiteral("顺达汽修厂")));
+    }
+
+    // The receipt slip after a collection: its own template, on an 80 mm roll.
+    void receiptSlip()
+    {
+        QVERIFY(QFile::copy(GetAppPath() + QStringLiteral("Rep/SK.fr3"), m_out->filePath(QStringLiteral("Rep/SK.fr3"))));
+        sqlExec("INSERT INTO FKFS (FKBH, FKMC) VALUES ('90001', '现金')");
+        sqlExec("INSERT INTO SK (SKBH, YDBH, SK, QK, FKBH, SKLB, SKSJ) VALUES"
+                " ('SK_202101290001', 'WX_202101290001', 10000000, 2000000, '90001', '1', '2021-01-29 10:00:00')");
+        PrintReceipt(QStringLiteral("SK_202101290001"));
+        QCOMPARE(m_printersMade, 1);
+        const QString text = pdfText(m_pdf);
+        for (const char* s : { "顺达汽修厂", "收款收据", "SK_202101290001", "WX_202101290001", "张建华", "粤B12345",
+                 "1,000.00", "200.00", "现金", "壹仟元整" })
+            QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+        const QString info = pdfInfo(m_pdf);
+        QVERIFY2(info.contains(QStringLiteral("Page size:       227 x")), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+        // Without the shop's own file the built-in slip prints.
+        QVERIFY(QFile::remove(m_out->filePath(QStringLiteral("Rep/SK.fr3"))));
+        QVERIFY(QFile::remove(m_pdf));
+        PrintReceipt(QStringLiteral("SK_202101290001"));
+        QVERIFY(pdfText(m_pdf).contains(QStringLiteral("SK_202101290001")));
+    }
+
     // Unknown numbers, quotes in the number and unknown modes are harmless.
     void oddOrderNumbers_data()
     {
@@ -312,7 +380,7 @@ private slots:
     {
         const Report::Engine* engine = nullptr;
         TfrmWXDPrint form;
-        QCOMPARE(form.findChildren<DataSet*>().size(), 4);
+        QCOMPARE(form.findChildren<DataSet*>().size(), 6); // the order's four, its receipts, a receipt slip's
         QVERIFY(Report::openOrderData(
             QStringLiteral("WX_202101290001"), { form.qryGS, form.qryWX, form.qryWXXM, form.qryKH }));
         Report::Engine e = Report::orderEngine();

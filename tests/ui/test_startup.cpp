@@ -1,6 +1,7 @@
 #include "UiSupport.h"
 #include "ui/KeyFilter.h"
 #include "ui/uDataM.h"
+#include "app/MessageBoxSink.h"
 #include "app/uMain.h"
 #include "core/uSys.h"
 #include "store/Database.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -214,6 +217,43 @@ private slots:
         QVERIFY(menu.findChild<QLabel*>("cxLabel1"));
     }
 
+    // A new shop is shown its first steps, each saying whether it has begun, until the company has a name.
+    void firstDayGuidance()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        TfrmMain menu(dm);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
+        QVERIFY(menu.lblFirstDay->isVisible());
+        const QString text = menu.lblFirstDay->text();
+        for (const char* step : { "公司设置", "单位设置", "收费项目", "员工管理" })
+            QVERIFY2(text.contains(QString::fromUtf8(step)), step);
+        QVERIFY(text.contains("单位设置</a>：配件和服务的计量单位<span style=\"color:#2e7d32;\">（已有"));
+        QVERIFY(text.contains("收费项目</a>：常用的配件、服务项目和售价<span style=\"color:#b00020;\">（还没有）"));
+
+        // A name of blanks is no name; the link opens 公司设置, and a name saved there ends the guidance.
+        sqlExec("UPDATE GS SET GSMC='  ' WHERE GSBH='00001'");
+        menu.showFirstSteps();
+        QVERIFY(menu.lblFirstDay->isVisible());
+        bool ran = false;
+        whenShown<QDialog>(
+            [](QDialog* gs) {
+                QCOMPARE(gs->objectName(), QString("TfrmGS"));
+                FIND(QLineEdit, name, gs, "dtGSMC");
+                name->clear();
+                typeText(name, "鑫达汽修");
+                FIND(QPushButton, ok, gs, "btnOK");
+                click(ok);
+            },
+            &ran);
+        emit menu.lblFirstDay->linkActivated("gs");
+        QVERIFY(ran);
+        rec.take(); // the company screen's own confirmation
+        QVERIFY(!menu.lblFirstDay->isVisible());
+    }
+
     // Each menu button with its caption; a button for a window opens it modally, and the window's own
     // 退出 button brings the menu back.
     void mainMenuButtons_data()
@@ -289,15 +329,16 @@ private slots:
         rec.answer(false);
         QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);
         QCOMPARE(rec.titles(), QStringList { "系统初始化" });
+        QCOMPARE(rec.kinds(), QStringList { "risky question" });
         QVERIFY(rec.takeOne().startsWith("系统初始化将删除全部维修单"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 3001);
 
         rec.answer(true);
         QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);
+        QCOMPARE(rec.kinds(), (QStringList { "risky question", "info" }));
         const QStringList confirmed = rec.take();
         QCOMPARE(confirmed.size(), 2);
         QVERIFY(confirmed[0].startsWith("系统初始化将删除全部维修单"));
-        QCOMPARE(confirmed[1], QString("系统初始化完毕"));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
         QCOMPARE(QueryCount("SELECT * FROM WXL"), 0);
         QCOMPARE(QueryCount("SELECT * FROM SK"), 0);
@@ -309,6 +350,10 @@ private slots:
         QCOMPARE(sqlValue("SELECT N || '/' || HJJE FROM WXTJ").toString(), QString("1/5"));
         const QStringList backups = QDir(QFileInfo(db.path()).absolutePath()).entryList({ "DB_backup_*.db" });
         QCOMPARE(backups.size(), 1);
+        // The last message names the backup and the way back.
+        QVERIFY(confirmed[1].startsWith("系统初始化完毕"));
+        QVERIFY(confirmed[1].contains(backups.first()));
+        QVERIFY(confirmed[1].contains("“数据备份”，再点“从文件恢复…”"));
         // The backup holds the orders as they were.
         QSqlDatabase copy = QSqlDatabase::addDatabase("QSQLITE", "backup");
         copy.setDatabaseName(QFileInfo(db.path()).absolutePath() + '/' + backups.first());
@@ -317,6 +362,43 @@ private slots:
         QVERIFY(q.exec("SELECT COUNT(*) FROM WXL") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         copy.close();
+    }
+
+    // The real boxes: an icon for what the message is, the whole title however short the text, and
+    // 取消 as the default of a question whose OK cannot be undone.
+    void messageBoxes()
+    {
+        MessageBoxSink boxes;
+        Messages::setSink(&boxes);
+        const auto restore = qScopeGuard([] { Messages::setSink(nullptr); });
+        const QList<std::pair<std::function<void()>, QMessageBox::Icon>> cases {
+            { [] { Messages::info(QStringLiteral("保存成功")); }, QMessageBox::Information },
+            { [] { Messages::show(QStringLiteral("单位名称不能为空值")); }, QMessageBox::Warning },
+            { [] { Messages::error(QStringLiteral("出错")); }, QMessageBox::Critical },
+        };
+        for (const auto& [raise, icon] : cases) {
+            bool ran = false;
+            whenShown<QMessageBox>(
+                [&, icon = icon](QMessageBox* box) {
+                    QCOMPARE(box->icon(), icon);
+                    QCOMPARE(box->windowTitle(), QString("Varnel汽车维修管理系统"));
+                    QVERIFY(box->width() > QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()) + 100);
+                    click(box->button(QMessageBox::Ok));
+                },
+                &ran);
+            raise();
+            QVERIFY(ran);
+        }
+
+        bool asked = false;
+        whenShown<QMessageBox>(
+            [](QMessageBox* box) {
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+                QTest::keyClick(box, Qt::Key_Return);
+            },
+            &asked);
+        QVERIFY(!Messages::confirmRisky(QStringLiteral("系统初始化"), QStringLiteral("确定要继续吗？")));
+        QVERIFY(asked);
     }
 
     void keyFilterEnterF5Esc()
