@@ -145,6 +145,8 @@ void TfrmHK::FormCreate()
         cbbFKBH->addItem(
             qryFKFS->value(row, QStringLiteral("FKMC")).toString(), qryFKFS->value(row, QStringLiteral("FKBH")));
     cbbFKBH->setCurrentIndex(cbbFKBH->count() > 0 ? 0 : -1);
+    if (cbbFKBH->count() == 0)
+        cbbFKBH->setPlaceholderText(QStringLiteral("未设置付款方式（主窗口“付款方式”）"));
 }
 
 void TfrmHK::showDebt()

@@ -183,6 +183,8 @@ void TfrmSF::FormCreate()
         cbbFKSBH->addItem(
             qryFKFS->value(row, QStringLiteral("FKMC")).toString(), qryFKFS->value(row, QStringLiteral("FKBH")));
     cbbFKSBH->setCurrentIndex(cbbFKSBH->count() > 0 ? 0 : -1);
+    if (cbbFKSBH->count() == 0)
+        cbbFKSBH->setPlaceholderText(QStringLiteral("未设置付款方式（主窗口“付款方式”）"));
 }
 
 void TfrmSF::showDebt()

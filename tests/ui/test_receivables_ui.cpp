@@ -5,6 +5,7 @@
 #include "app/uMain.h"
 #include "core/uSys.h"
 #include "orders/uWX.h"
+#include "orders/ReportPrint.h"
 #include "orders/uWXDPrint.h"
 #include "ui/MoneyEdit.h"
 #include "ui/uDataM.h"
@@ -23,6 +24,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -364,6 +368,51 @@ private slots:
         // Printed once, after the receipt was written, when asked.
         QCOMPARE(m_prints, print ? (Prints { { A, "1" } }) : Prints());
         QCOMPARE(Receivables::readPrintPreference(), print);
+    }
+
+    // 打印收据, ticked once, prints the receipt slip after 收费 and after 还款; an order of 0 is closed by
+    // 确定 alone, and a debt written off whole with a repayment of 0.
+    void receiptSlipsAndZeroAmounts()
+    {
+        MessageRecorder rec;
+        QTemporaryDir out;
+        const QString pdf = out.filePath("slip.pdf");
+        ReportPrint::setPrinterFactory([pdf]() {
+            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            return p;
+        });
+        const auto restore = qScopeGuard([] { ReportPrint::setPrinterFactory({}); });
+        sqlExec("UPDATE WX SET HJJE=0 WHERE ZDBH=?", { A });
+        TfrmSKGL w(*m_dm);
+        w.qryWX->moveTo(rowOf(w.qryWX, A));
+        whenShown<TfrmSF>([&](TfrmSF* dlg) {
+            QCOMPARE(dlg->dtSSJE->value(), Money());
+            QVERIFY(!dlg->chSJ->isChecked());
+            QTest::mouseClick(dlg->chSJ, Qt::LeftButton);
+            QTest::mouseClick(dlg->btnQD, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.btnSK, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT SKZT || '|' || SSJE FROM WX WHERE ZDBH=?", { A }).toString(), QString("3|0"));
+        QVERIFY(pdfText(pdf).contains("SK_202101290001"));
+        QVERIFY(Receivables::readReceiptPreference());
+
+        QVERIFY(QFile::remove(pdf));
+        w.qryWX->moveTo(rowOf(w.qryWX, B));
+        whenShown<TfrmHK>([&](TfrmHK* dlg) {
+            QVERIFY(dlg->chSJ->isChecked()); // remembered
+            type(dlg->dtBCHK, "0");
+            type(dlg->dtHZ, "50");
+            QTest::mouseClick(dlg->cxButton1, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.btnSK, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT SKZT || '|' || HZJE || '|' || QKJE FROM WX WHERE ZDBH=?", { B }).toString(),
+            QString("3|500000|0"));
+        const QString slip = pdfText(pdf);
+        QVERIFY2(slip.contains("HK_202101290001") && slip.contains("50.00"), qPrintable(slip));
     }
 
     void cancelledCollectionWritesNothing()
