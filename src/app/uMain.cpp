@@ -200,12 +200,19 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     buttons->addWidget(btnQHYH);
     buttons->addWidget(btnTC);
 
+    // The first steps take the room under the picture, beside the taller column of buttons, so the
+    // window still fits a 768-pixel screen.
+    lblFirstDay->setFixedWidth(Image1->pixmap().width());
+    auto* left = new QVBoxLayout;
+    left->addStretch(1);
+    left->addWidget(Image1);
+    left->addWidget(lblFirstDay);
+    left->addStretch(1);
     auto* top = new QHBoxLayout;
-    top->addWidget(Image1);
+    top->addLayout(left);
     top->addLayout(buttons);
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
-    root->addWidget(lblFirstDay);
     root->addWidget(lblTX);
     lblUser = new QLabel(this);
     lblUser->setObjectName(QStringLiteral("lblUser"));
