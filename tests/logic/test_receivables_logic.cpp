@@ -412,6 +412,7 @@ private slots:
         sqlRefuse("no_receipts", "SK", "INSERT", "disk full");
         QVERIFY(!collect({ "WX_202101220001", M("350"), M("0"), M("350"), "00001" }));
         QCOMPARE(sqlValue("SELECT COALESCE(CAST(YSJE AS TEXT),'') || SKZT FROM WX WHERE ZDBH='WX_202101220001'").toString(), before);
+        QCOMPARE(rec.kinds(), (QStringList { "critical", "critical" })); // a failure, not input to correct
         const QStringList shown = rec.take();
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown[0].startsWith("出错"));
@@ -452,6 +453,13 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("SK=-1"));
         f.close();
+        // The receipt slip has a key of its own, not ticked until chosen.
+        QVERIFY(!readReceiptPreference());
+        writeReceiptPreference(true);
+        QVERIFY(readReceiptPreference());
+        writeReceiptPreference(false);
+        QVERIFY(!readReceiptPreference());
+        QVERIFY(readPrintPreference());
 
         int padding = 0;
         auto stored = [&](const QByteArray& content) {
