@@ -144,6 +144,7 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     cxGrid1 = new QTableView(this);
     named(cxGrid1, "cxGrid1");
     setUpReadOnlyGrid(cxGrid1, qryWX->model());
+    setEmptyHint(cxGrid1, QStringLiteral("没有符合条件的维修单。可改一改收款状态、日期或名称；新开的单在主窗口“维修开单”中录入。"));
     cxGrid1->viewport()->setMouseTracking(true);
     cxGrid1->viewport()->installEventFilter(this);
     for (const ListColumn& c : kColumns)

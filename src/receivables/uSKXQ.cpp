@@ -104,6 +104,7 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     setUpReadOnlyGrid(cxGrid1, qrySK->model());
+    setEmptyHint(cxGrid1, QStringLiteral("此单还没有收款"));
     for (const ReceiptColumn& c : kColumns)
         qrySK->model()->setCaption(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
     cxGrid1Footer = new GridFooter(cxGrid1, this);

@@ -4,7 +4,9 @@
 #include "ui/GridExport.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 void setUpReadOnlyGrid(QTableView* view, DataSetModel* model)
 {
@@ -26,4 +28,28 @@ void setUpReadOnlyGrid(QTableView* view, QAbstractItemModel* model)
     view->verticalHeader()->setFixedWidth(22); // the row indicator
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     GridExport::install(view);
+}
+
+QLabel* setEmptyHint(QTableView* view, const QString& text)
+{
+    auto* hint = view->viewport()->findChild<QLabel*>(QStringLiteral("lblEmptyHint"), Qt::FindDirectChildrenOnly);
+    if (!hint) {
+        hint = new QLabel(view->viewport());
+        hint->setObjectName(QStringLiteral("lblEmptyHint"));
+        hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        hint->setStyleSheet(QStringLiteral("QLabel { color: #555555; font-size: 11pt; background: transparent; }"));
+        auto* layout = new QVBoxLayout(view->viewport());
+        layout->addWidget(hint, 0, Qt::AlignCenter);
+        QAbstractItemModel* model = view->model();
+        const auto follow = [view, hint] { hint->setVisible(view->model() && view->model()->rowCount() == 0); };
+        QObject::connect(model, &QAbstractItemModel::modelReset, hint, follow);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, hint, follow);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, hint, follow);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, hint, follow);
+        follow();
+    }
+    hint->setText(text);
+    return hint;
 }

@@ -9,6 +9,7 @@
 #include "ui/DbBind.h"
 #include "ui/GridExport.h"
 #include "ui/GridFooter.h"
+#include "ui/GridSupport.h"
 #include "ui/Icons.h"
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
@@ -186,14 +187,7 @@ void RecordEditor::createListGrid(QWidget* parent, QVBoxLayout* into)
     into->addWidget(cxGrid1, 1);
     into->addWidget(footer);
     // An empty list says what to do, in the middle of the grid.
-    m_emptyHint = new QLabel(cxGrid1->viewport());
-    m_emptyHint->setObjectName(QStringLiteral("lblEmptyHint"));
-    m_emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_emptyHint->setAlignment(Qt::AlignCenter);
-    m_emptyHint->setStyleSheet(QStringLiteral("QLabel { color: #555555; font-size: 11pt; background: transparent; }"));
-    m_emptyHint->hide();
-    auto* hintLayout = new QVBoxLayout(cxGrid1->viewport());
-    hintLayout->addWidget(m_emptyHint, 0, Qt::AlignCenter);
+    m_emptyHint = setEmptyHint(cxGrid1, QStringLiteral("还没有资料，请点“新增”添加"));
 
     connect(
         cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
@@ -637,11 +631,9 @@ void RecordEditor::dsDataChange()
     if (!m_list)
         return;
     updateToolBar(m_list->isEditing());
-    if (m_emptyHint) {
+    if (m_emptyHint)
         m_emptyHint->setText(m_searched ? QStringLiteral("没有符合条件的资料，请改一改查找条件")
                                         : QStringLiteral("还没有资料，请点“新增”添加"));
-        m_emptyHint->setVisible(m_list->rowCount() == 0);
-    }
     if (footer && !m_countField.isEmpty()) {
         const int col = m_list->fieldIndex(m_countField);
         if (col >= 0)

@@ -197,6 +197,14 @@ private slots:
         QVERIFY(!w.btnSK->isEnabled());
         QVERIFY(!w.btnSKXQ->isEnabled());
         QCOMPARE(w.cxGrid1Footer->text(w.qryWX->fieldIndex("ZDBH")), QString("共0单"));
+        // The empty list says what to try; rows found hide it.
+        auto* hint = w.cxGrid1->viewport()->findChild<QLabel*>("lblEmptyHint");
+        QVERIFY(hint && hint->isVisible());
+        QVERIFY(hint->text().startsWith("没有符合条件的维修单"));
+        w.dtBegin->setDate(QDate(2021, 1, 1));
+        QTest::mouseClick(w.btnSS, Qt::LeftButton);
+        QVERIFY(w.qryWX->rowCount() > 0);
+        QVERIFY(!hint->isVisible());
     }
 
     void buttonRuleFollowsTheRow()
