@@ -4,6 +4,7 @@
 #include "ui/GridFooter.h"
 #include "core/uSys.h"
 #include "ui/FlowLayout.h"
+#include "orders/uWXDPrint.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
 #include "receivables/Receivables.h"
@@ -129,12 +130,18 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
     btnHC->setMinimumSize(90, 32);
     btnHC->setToolTip(QStringLiteral("冲销选中的收款：写入一笔负数收款，维修单回到这笔收款之前的金额和状态"));
     auto* hcCaption = new QLabel(QStringLiteral("红冲原因："), this);
+    btnDYSJ = new QPushButton(QStringLiteral("打印收据"), this);
+    btnDYSJ->setObjectName(QStringLiteral("btnDYSJ"));
+    btnDYSJ->setAutoDefault(false);
+    btnDYSJ->setMinimumSize(90, 32);
+    btnDYSJ->setToolTip(QStringLiteral("按收据模板（Rep/SK.fr3）重打选中的收款"));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(hcCaption);
     bottom->addWidget(edtHCYY);
     bottom->addWidget(btnHC);
     bottom->addStretch(1);
+    bottom->addWidget(btnDYSJ);
     bottom->addWidget(btnTC);
     auto* root = new QVBoxLayout(this);
     root->addWidget(summary);
@@ -143,6 +150,7 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
 
     connect(btnTC, &QPushButton::clicked, this, &TfrmSKXQ::btnTCClick);
     connect(btnHC, &QPushButton::clicked, this, &TfrmSKXQ::btnHCClick);
+    connect(btnDYSJ, &QPushButton::clicked, this, &TfrmSKXQ::btnDYSJClick);
     for (QWidget* w : { static_cast<QWidget*>(edtHCYY), static_cast<QWidget*>(btnHC) })
         applyRight(w, Rights::Action::ReverseReceipt);
 
@@ -219,6 +227,16 @@ void TfrmSKXQ::btnHCClick()
     edtHCYY->clear();
     FormCreate();
     Messages::info(QStringLiteral("已红冲 %1，红冲单号 %2").arg(skbh, number));
+}
+
+void TfrmSKXQ::btnDYSJClick()
+{
+    const int row = cxGrid1->currentIndex().isValid() ? cxGrid1->currentIndex().row() : qrySK->currentRow();
+    if (!qrySK->isActive() || row < 0 || row >= qrySK->rowCount()) {
+        Messages::show(QStringLiteral("请先选中要打印收据的收款"));
+        return;
+    }
+    PrintReceipt(qrySK->value(row, QStringLiteral("SKBH")).toString(), this);
 }
 
 void TfrmSKXQ::btnTCClick()

@@ -34,6 +34,7 @@ public:
     GridFooter* cxGrid1Footer;
     QLineEdit* edtHCYY; // the reason of a reversal
     QPushButton* btnHC;
+    QPushButton* btnDYSJ; // prints the chosen receipt's slip again
     QPushButton* btnTC;
 
     DataSet* qry1; // the order
@@ -42,6 +43,7 @@ public:
     void FormCreate();
     void btnTCClick();
     void btnHCClick();
+    void btnDYSJClick();
     bool reversed() const { return m_reversed; } // the opener's list is out of date then
 
 private:

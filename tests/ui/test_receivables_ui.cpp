@@ -421,6 +421,14 @@ private slots:
             QString("3|500000|0"));
         const QString slip = pdfText(pdf);
         QVERIFY2(slip.contains("HK_202101290001") && slip.contains("50.00"), qPrintable(slip));
+
+        // 收款详情 prints the chosen receipt's slip again.
+        QVERIFY(QFile::remove(pdf));
+        gZDBH = B;
+        TfrmSKXQ details;
+        details.cxGrid1->setCurrentIndex(details.cxGrid1->model()->index(0, 0));
+        click(details.btnDYSJ);
+        QVERIFY(pdfText(pdf).contains("HK_202101290001"));
     }
 
     void cancelledCollectionWritesNothing()
