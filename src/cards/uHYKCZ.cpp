@@ -172,7 +172,7 @@ TfrmHYKCZ::TfrmHYKCZ(Mode mode, const QString& hykh, QWidget* parent)
         lblInfo->setText(info);
     }
 
-    KeyFilter::install(this);
+    KeyFilter::installSmallDialog(this, btnQD);
     setMinimumWidth(560);
     if (issue)
         edtKH->setFocus();

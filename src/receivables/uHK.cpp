@@ -114,9 +114,7 @@ TfrmHK::TfrmHK(QWidget* parent)
     connect(cxButton1, &QPushButton::clicked, this, &TfrmHK::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &TfrmHK::cxButton2Click);
 
-    KeyFilter::install(this);
-    KeyFilter::setEscapeCancels(this);
-    KeyFilter::setConfirmButton(this, cxButton1);
+    KeyFilter::installSmallDialog(this, cxButton1);
     FormCreate();
     // Connected after the opening values are in, so the change field starts empty.
     connect(dtBCHK, &MoneyEdit::valueChanged, this, &TfrmHK::dtHKPropertiesEditValueChanged);

@@ -152,9 +152,7 @@ TfrmSF::TfrmSF(QWidget* parent)
     connect(btnQD, &QPushButton::clicked, this, &TfrmSF::btnQDClick);
     connect(btnQX, &QPushButton::clicked, this, &TfrmSF::btnQXClick);
 
-    KeyFilter::install(this);
-    KeyFilter::setEscapeCancels(this);
-    KeyFilter::setConfirmButton(this, btnQD);
+    KeyFilter::installSmallDialog(this, btnQD);
     FormCreate();
     cbbFKSBHChange();
     dtSSJE->setFocus();

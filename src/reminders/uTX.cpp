@@ -490,7 +490,7 @@ TfrmYLX::TfrmYLX(const QString& about, QWidget* parent)
     root->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    KeyFilter::install(this);
+    KeyFilter::installSmallDialog(this, btnOK);
     resize(460, 230);
 }
 
@@ -571,7 +571,7 @@ TfrmTXSZ::TfrmTXSZ(QWidget* parent)
     connect(btnMR, &QPushButton::clicked, this, [this] { memMB->setPlainText(Reminders::defaultMessageTemplate()); });
     connect(btnOK, &QPushButton::clicked, this, &TfrmTXSZ::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    KeyFilter::install(this);
+    KeyFilter::installSmallDialog(this, btnOK);
     resize(520, 340);
 }
 

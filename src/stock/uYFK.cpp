@@ -173,7 +173,7 @@ TfrmFK::TfrmFK(const QString& gysbh, const QString& name, Money owed, QWidget* p
     root->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, &TfrmFK::btnOKClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
-    KeyFilter::install(this);
+    KeyFilter::installSmallDialog(this, btnOK);
     setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
 }
 

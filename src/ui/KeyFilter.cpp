@@ -77,6 +77,13 @@ void KeyFilter::install(QWidget* window, Mode mode)
     window->setProperty(kWindowProperty, mode == Mode::Editor ? kEditorWindow : kListWindow);
 }
 
+void KeyFilter::installSmallDialog(QWidget* dialog, QAbstractButton* confirm)
+{
+    install(dialog);
+    setEscapeCancels(dialog);
+    setConfirmButton(dialog, confirm);
+}
+
 void KeyFilter::setOwnKeys(QWidget* widget, bool own)
 {
     widget->setProperty(kOwnKeysProperty, own);

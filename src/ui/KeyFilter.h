@@ -23,6 +23,8 @@ public:
         List // Enter is left to the window: its default button, the grid
     };
     static void install(QWidget* window, Mode mode = Mode::Editor);
+    // A small dialog: an editing window whose confirm button Ctrl+Enter presses and which Esc cancels.
+    static void installSmallDialog(QWidget* dialog, QAbstractButton* confirm);
     // The filter itself, so that F5 closes windows that install nothing.
     static void ensure();
     static void setOwnKeys(QWidget* widget, bool own);

@@ -317,6 +317,30 @@ private slots:
         }
     }
 
+    // The other small dialogs behave alike: Esc cancels, Ctrl+Enter presses 确定.
+    void smallDialogsEscAndCtrlEnter()
+    {
+        MessageRecorder rec;
+        const std::function<QDialog*()> makers[] = {
+            [] { return new TfrmYLX("京A12345"); },
+            [] { return new TfrmTXSZ; },
+            [] { return new TfrmFK("00001", "供应商", Money::fromUnits(10)); },
+        };
+        for (const auto& make : makers) {
+            std::unique_ptr<QDialog> d(make());
+            QVERIFY(showActive(*d));
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : d.get();
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QVERIFY2(!d->isVisible(), qPrintable(d->objectName()));
+            QCOMPARE(d->result(), int(QDialog::Rejected));
+        }
+        std::unique_ptr<QDialog> d(makers[0]());
+        QVERIFY(showActive(*d));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.get(), Qt::Key_Return,
+            Qt::ControlModifier);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+    }
+
     void repaymentKeys()
     {
         MessageRecorder rec;
