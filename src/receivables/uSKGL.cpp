@@ -290,6 +290,9 @@ void TfrmSKGL::btnSSClick()
         showTotals();
         return;
     }
+    // Measured in the fonts the skin gives; sized once, so a width the user dragged stays.
+    cxGrid1->ensurePolished();
+    cxGrid1->horizontalHeader()->ensurePolished();
     const QFontMetrics cells = cxGrid1->fontMetrics();
     const QFontMetrics header = cxGrid1->horizontalHeader()->fontMetrics();
     for (const ListColumn& c : kColumns) {
@@ -297,11 +300,12 @@ void TfrmSKGL::btnSSClick()
         if (col < 0)
             continue;
         cxGrid1->setColumnHidden(col, !c.caption);
-        if (c.caption)
+        if (c.caption && !m_columnsSized)
             cxGrid1->setColumnWidth(col,
                 qMax(cells.horizontalAdvance(QString::fromUtf8(c.widest)) + 8,
                     header.horizontalAdvance(QString::fromUtf8(c.caption)) + 12));
     }
+    m_columnsSized = true;
     hideMoneyColumns(cxGrid1, qryWX);
     const Receivables::Statement totals = Receivables::totalsStatement(filter);
     if (!OpenQuery(*qrySum, totals.sql, totals.params))

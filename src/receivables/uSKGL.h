@@ -75,6 +75,7 @@ private:
     int column(const QString& field) const;
 
     TfrmDataM* m_dm; // handed on to the order editor
+    bool m_columnsSized = false;
 };
 
 // Opens the repair order editor on gZDBH, modally. Tests replace it; an empty opener restores it.
