@@ -278,13 +278,6 @@ bool checkDeskMethod(const QString& fkbh, QString* error)
     return true;
 }
 
-Money roundToFen(Money m)
-{
-    const qint64 r = m.raw();
-    const qint64 fen = r >= 0 ? (r + 50) / 100 : (r - 50) / 100;
-    return Money::fromRaw(fen * 100);
-}
-
 bool changeStatus(const QString& hykh, const QStringList& from, const QString& to, const QString& refusal)
 {
     return inTransaction([&](QString* error) {

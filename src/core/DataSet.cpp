@@ -422,6 +422,7 @@ DataSet::~DataSet() = default;
 void DataSet::setError(const QSqlError& error) const
 {
     m_error = error.text();
+    m_errorField.clear();
     m_errorCause = Store::errorCause(error);
 }
 
@@ -469,6 +470,7 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
     m_params = params;
     m_error.clear();
     m_errorCause = Store::ErrorCause::None;
+    m_errorField.clear();
 
     KeyedPlan plan;
     const bool keyed = !m_cached && m_fetchMode != FetchMode::All && keyedPlan(sql, params, &plan);
@@ -784,6 +786,16 @@ int DataSet::idColumn() const
 bool DataSet::writeRow(Row& row, bool insert)
 {
     const QStringList cols = tableColumnsInFields();
+    // Refused before any statement, naming the field, whichever screen or logic writes.
+    for (const QString& c : cols) {
+        const QString why = Store::checkValue(m_table, c, row.values.value(fieldIndex(c)));
+        if (!why.isEmpty()) {
+            m_error = why;
+            m_errorCause = Store::ErrorCause::Invalid;
+            m_errorField = c;
+            return false;
+        }
+    }
     QString sql;
     if (insert) {
         QStringList marks;
@@ -847,6 +859,7 @@ bool DataSet::writeRecord()
 {
     m_error.clear();
     m_errorCause = Store::ErrorCause::None;
+    m_errorField.clear();
     m_writtenId = QVariant();
     if (!isEditing() || m_cached || m_table.isEmpty() || idColumn() < 0) {
         m_error = QStringLiteral("不能保存：没有可写的表");
@@ -965,6 +978,7 @@ bool DataSet::applyUpdates()
 {
     m_error.clear();
     m_errorCause = Store::ErrorCause::None;
+    m_errorField.clear();
     m_pendingIds.clear();
     for (const QVariant& id : m_deletedIds) {
         Row r;

@@ -65,6 +65,8 @@ public:
     QString lastError() const { return m_error; }
     // Why the last write failed, read from the driver's code (a duplicate, a lock, a full disk, ...).
     Store::ErrorCause lastErrorCause() const { return m_errorCause; }
+    // The field a value was refused in (cause Invalid); lastError() then names it for the user.
+    QString lastErrorField() const { return m_errorField; }
 
     State state() const { return m_state; }
     bool isActive() const { return m_state != State::Inactive; }
@@ -191,6 +193,7 @@ private:
     QVariantList m_params;
     mutable QString m_error;
     mutable Store::ErrorCause m_errorCause = Store::ErrorCause::None;
+    mutable QString m_errorField;
     QStringList m_fields;
     QHash<QString, Store::Kind> m_kinds;
     QStringList m_unwritten;

@@ -223,13 +223,19 @@ qint64 roundedDiv(__int128 p, __int128 s)
 
 } // namespace
 
+Money roundToFen(Money m)
+{
+    return Money::fromRaw(roundedDiv(m.raw(), 100) * 100);
+}
+
 Money lineAmount(Quantity quantity, Money price)
 {
-    return Money::fromRaw(roundedDiv((__int128)quantity.raw() * price.raw(), Quantity::Scale));
+    constexpr __int128 toFen = Quantity::Scale * 100;
+    return Money::fromRaw(roundedDiv((__int128)quantity.raw() * price.raw(), toFen) * 100);
 }
 
 Money applyRate(Quantity quantity, Money price, Rate rate)
 {
     const __int128 p = (__int128)quantity.raw() * price.raw() * rate.raw();
-    return Money::fromRaw(roundedDiv(p, (__int128)Rate::Scale * Quantity::Scale));
+    return Money::fromRaw(roundedDiv(p, (__int128)Rate::Scale * Quantity::Scale * 100) * 100);
 }

@@ -11,6 +11,9 @@ class Money
 {
 public:
     static constexpr qint64 Scale = 10000;
+    // The most any one stored amount may be: 9,999,999.99. Sums of ten million such amounts (every order
+    // of a large chain) still fit the 64-bit columns and the totals table, so no sum ever overflows.
+    static constexpr qint64 MaxRaw = 99'999'999'900;
 
     constexpr Money() = default;
     static constexpr Money fromRaw(qint64 raw)
@@ -107,7 +110,10 @@ private:
     qint64 m_raw = 0;
 };
 
-// quantity x price, rounded half away from zero to four decimals.
+// Money a customer pays is whole fen: line amounts, and so the totals made of them, are rounded half
+// away from zero to 0.01 as they are computed, so what is shown is what is stored and can be paid.
+Money roundToFen(Money m);
+// quantity x price, rounded to whole fen.
 Money lineAmount(Quantity quantity, Money price);
 // quantity x price x rate, rounded likewise.
 Money applyRate(Quantity quantity, Money price, Rate rate);

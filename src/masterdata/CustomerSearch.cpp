@@ -228,4 +228,24 @@ bool CustomersNamed(const QString& name, const QString& phone, qint64 exceptId, 
     return readVehicles(hits);
 }
 
+QString SameCustomerQuestion(const CustomerHit& existing)
+{
+    QString who = existing.khmc;
+    if (!existing.dh.isEmpty())
+        who += QStringLiteral("，电话 ") + existing.dh;
+    if (!existing.vehicles.isEmpty())
+        who += QStringLiteral("，车牌 ") + existing.plates();
+    return QStringLiteral("已有同名同电话的客户（编号 %1）：%2。\n\n按“确定”改用这个客户，按“取消”仍然新建。")
+        .arg(existing.khbh, who);
+}
+
+QString SamePlateQuestion(const VehicleHit& existing, bool offerIt)
+{
+    const QString owner = QStringLiteral("车牌号码 %1 已登记在客户 %2（编号 %3）名下。\n\n")
+                              .arg(existing.cphm, existing.khmc, existing.khbh);
+    return owner
+        + (offerIt ? QStringLiteral("按“确定”改用这辆车，按“取消”仍然新建。")
+                   : QStringLiteral("按“确定”仍然新建，按“取消”返回修改车牌号码。"));
+}
+
 } // namespace MasterData

@@ -57,4 +57,10 @@ bool VehiclesWithPlate(const QString& plate, qint64 exceptId, QList<VehicleHit>*
 // Customers with this name and phone (trimmed, exact), but the one with `exceptId`.
 bool CustomersNamed(const QString& name, const QString& phone, qint64 exceptId, QList<CustomerHit>* hits);
 
+// The questions asked before a duplicate is entered: 确定 takes the one that exists, 取消 goes on with
+// the new one. Where the vehicle cannot be taken (`offerIt` false: another customer's, on a customer's
+// vehicles screen), 确定 enters the new one anyway and 取消 goes back to the plate.
+QString SameCustomerQuestion(const CustomerHit& existing);
+QString SamePlateQuestion(const VehicleHit& existing, bool offerIt = true);
+
 } // namespace MasterData

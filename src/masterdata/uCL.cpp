@@ -1,5 +1,7 @@
 #include "masterdata/uCL.h"
 
+#include "masterdata/CustomerSearch.h"
+
 #include "core/DataSet.h"
 #include "ui/DbBind.h"
 #include "core/Messages.h"
@@ -123,6 +125,33 @@ bool TfrmCL::checkRequired()
         return false;
     }
     return true;
+}
+
+bool TfrmCL::saveRecord()
+{
+    if (qryCL->state() == DataSet::State::Insert) {
+        QList<MasterData::VehicleHit> same;
+        if (!MasterData::VehiclesWithPlate(qryCL->text(QStringLiteral("CPHM")), -1, &same))
+            return false; // shown
+        if (!same.isEmpty()) {
+            // This customer's own vehicle can be gone to here; another's only told of.
+            const MasterData::VehicleHit& hit = same.first();
+            const bool own = hit.khbh == m_khbh;
+            const bool ok = Messages::confirmTitled(QStringLiteral("车牌号码已存在"), MasterData::SamePlateQuestion(hit, own));
+            if (own && ok) {
+                qryCL->cancel();
+                const int row = qryCL->locate(QStringLiteral("CLBH"), hit.clbh);
+                if (row >= 0)
+                    qryCL->moveTo(row);
+                return false;
+            }
+            if (!own && !ok) {
+                dbdtCPHM->setFocus();
+                return false;
+            }
+        }
+    }
+    return RecordEditor::saveRecord();
 }
 
 void TfrmCL::dsDataChange()

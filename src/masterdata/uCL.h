@@ -37,6 +37,8 @@ protected:
     QString nextCode() const override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
     bool checkRequired() override;
+    // A plate that another vehicle already has: asks whether to take that one, or to enter it anyway.
+    bool saveRecord() override;
     void dsDataChange() override;
 
 private:

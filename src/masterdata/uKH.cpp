@@ -1,6 +1,9 @@
 #include "masterdata/uKH.h"
 
+#include "masterdata/CustomerSearch.h"
+
 #include "core/DataSet.h"
+#include "core/Messages.h"
 #include "ui/DbBind.h"
 #include "core/uSys.h"
 #include "masterdata/uCL.h"
@@ -107,6 +110,24 @@ bool TfrmKH::inUseTest(QString* sql, QVariantList* params, QString* message) con
     *params = { qryKH->value(QStringLiteral("KHBH")) };
     *message = QStringLiteral("此客户已使用，不能删除！");
     return true;
+}
+
+bool TfrmKH::saveRecord()
+{
+    if (qryKH->state() == DataSet::State::Insert) {
+        QList<MasterData::CustomerHit> same;
+        if (!MasterData::CustomersNamed(qryKH->text(QStringLiteral("KHMC")), qryKH->text(QStringLiteral("DH")), -1, &same))
+            return false; // shown
+        if (!same.isEmpty()
+            && Messages::confirmTitled(QStringLiteral("客户已存在"), MasterData::SameCustomerQuestion(same.first()))) {
+            qryKH->cancel();
+            const int row = qryKH->locate(QStringLiteral("KHBH"), same.first().khbh);
+            if (row >= 0)
+                qryKH->moveTo(row);
+            return false;
+        }
+    }
+    return RecordEditor::saveRecord();
 }
 
 void TfrmKH::dbedtKHMCExit()

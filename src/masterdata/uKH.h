@@ -40,6 +40,8 @@ protected:
     QString nextCode() const override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
     void dsDataChange() override;
+    // A new customer of the same name and phone as one entered before: asks whether to take that one.
+    bool saveRecord() override;
 
 private:
     void countVehicles();

@@ -188,10 +188,14 @@ bool TfrmXM::checkRequired()
 bool TfrmXM::saveRecord()
 {
     bool shown = false;
-    if (MasterData::saveItem(*qryXM, &shown))
+    const bool adding = qryXM->state() == DataSet::State::Insert;
+    if (MasterData::saveItem(*qryXM, &shown)) {
+        if (adding)
+            m_addedCode = qryXM->text(QStringLiteral("XMBH"));
         return true;
+    }
     if (!shown)
-        Messages::show(saveFailedMessage(qryXM->lastErrorCause()));
+        showSaveFailed();
     return false;
 }
 

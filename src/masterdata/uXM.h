@@ -36,6 +36,9 @@ public:
     QLineEdit* edtPYJM = nullptr;
     QPushButton* Button1 = nullptr;
 
+    // The code of the last item added and saved here; empty when none was.
+    QString addedCode() const { return m_addedCode; }
+
     void FormCreate();
     void dbdtXMMCExit();
     void Button1Click();
@@ -53,6 +56,7 @@ private:
     void updateCodeLock();
 
     DataSet* m_units = nullptr;
+    QString m_addedCode;
     QString m_checkedCode;
     bool m_checked = false;
     bool m_codeUsed = false;

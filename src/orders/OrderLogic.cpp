@@ -11,6 +11,7 @@
 #include "stock/StockLogic.h"
 #include "store/Database.h"
 #include "store/Statement.h"
+#include "store/Schema.h"
 #include "store/Settings.h"
 
 #include <QSettings>
@@ -25,7 +26,8 @@ namespace Orders
 namespace
 {
 
-constexpr __int128 kMaxRaw = INT64_MAX;
+// No line amount or order total beyond the largest amount: the day's totals and every sum stay exact.
+constexpr __int128 kMaxRaw = Money::MaxRaw;
 
 bool isEmpty(const QVariant& v)
 {
@@ -40,20 +42,15 @@ bool acceptable(const QString& field, const QVariant& v)
 
 Amount product(Quantity quantity, Money price, std::optional<Rate> rate)
 {
-    // quantity (hundredths) x price (ten-thousandths), in millionths before rounding to an amount.
+    // quantity (hundredths) x price (ten-thousandths), checked before the rate (at most 1) can only shrink it.
     const __int128 qp = (__int128)quantity.raw() * price.raw();
-    const __int128 limit = kMaxRaw * Quantity::Scale;
+    const __int128 limit = (kMaxRaw + 100) * Quantity::Scale;
     if (qp > limit || qp < -limit)
         return { Amount::Overflow, {} };
-    if (!rate)
-        return { Amount::Set, lineAmount(quantity, price) };
-    // Same rounding as applyRate, checked against the amount range first.
-    const __int128 p = qp * rate->raw();
-    const __int128 s = (__int128)Rate::Scale * Quantity::Scale;
-    const __int128 q = p >= 0 ? (p + s / 2) / s : (p - s / 2) / s;
-    if (q > kMaxRaw || q < -kMaxRaw)
+    const Money amount = rate ? applyRate(quantity, price, *rate) : lineAmount(quantity, price);
+    if (amount.raw() > kMaxRaw || amount.raw() < -kMaxRaw)
         return { Amount::Overflow, {} };
-    return { Amount::Set, applyRate(quantity, price, *rate) };
+    return { Amount::Set, amount };
 }
 
 } // namespace
@@ -112,6 +109,8 @@ QVariant ParseLineValue(const QString& field, const QString& text)
         kind = Store::Kind::Quantity;
     else if (field == QLatin1String("DJ") || field == QLatin1String("JE"))
         kind = Store::Kind::Money;
+    if (field == QLatin1String("JE")) // an amount is whole fen, as it is paid
+        return TypedNumber::parse(kind, text, 2);
     else if (field == QLatin1String("ZKL"))
         kind = Store::Kind::Rate;
     else if (text.trimmed().isEmpty())
@@ -130,9 +129,13 @@ QString CheckLineValue(const QString& field, const QVariant& v)
     } else if (field == QLatin1String("DJ")) {
         if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0)
             return QStringLiteral("单价必须是不小于0的数字");
+        if (v.toLongLong() > kMaxRaw)
+            return QStringLiteral("单价不能超过%1").arg(Money::fromRaw(Money::MaxRaw).toGrouped());
     } else if (field == QLatin1String("JE")) {
         if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0)
-            return QStringLiteral("金额必须是不小于0的数字");
+            return QStringLiteral("金额必须是不小于0的数字，最多两位小数");
+        if (v.toLongLong() > kMaxRaw)
+            return QStringLiteral("金额不能超过%1").arg(Money::fromRaw(Money::MaxRaw).toGrouped());
     } else if (field == QLatin1String("ZKL")) {
         // A factor above 1 is most likely "9" typed for a 10% discount; it would multiply the price.
         if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0 || v.toLongLong() > Rate::Scale)
@@ -211,6 +214,12 @@ std::optional<LineProblem> CheckLines(const DataSet& lines)
             return LineProblem { r, QStringLiteral("XMBH"), prefix.arg(r + 1) + QStringLiteral("项目编号不能为空值") };
         if (!known.contains(item))
             return LineProblem { r, QStringLiteral("XMBH"), prefix.arg(r + 1) + unknownItem(item) };
+        for (const char* f : { "XMBH", "BZ" }) {
+            const QString tooLong = Store::checkValue(
+                QStringLiteral("WXL"), QString::fromLatin1(f), lines.value(r, QString::fromLatin1(f)));
+            if (!tooLong.isEmpty())
+                return LineProblem { r, QString::fromLatin1(f), prefix.arg(r + 1) + tooLong };
+        }
         for (const char* f : { "SL", "DJ", "JE", "ZKL" }) {
             const QString field = QString::fromLatin1(f);
             const QString why = CheckLineValue(field, lines.value(r, field));
@@ -305,13 +314,26 @@ bool numberTaken(const QString& zdbh, bool* taken)
     return ok;
 }
 
+SaveResult ended(SaveResult::Error error, const QString& message)
+{
+    SaveResult r;
+    r.error = error;
+    r.message = message;
+    return r;
+}
+
 SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry)
 {
     *retry = false;
-    auto fail = [](const QString& why) { return SaveResult { SaveResult::Error::Failed, why, {} }; };
+    auto fail = [](const QString& why, Store::ErrorCause cause = Store::ErrorCause::Other, const QString& field = {}) {
+        SaveResult r = ended(SaveResult::Error::Failed, why);
+        r.cause = cause;
+        r.field = field;
+        return r;
+    };
     Store::Transaction tx;
     if (!tx.isActive())
-        return { SaveResult::Error::Busy, tx.lastError(), {} };
+        return ended(SaveResult::Error::Busy, tx.lastError());
     const QString version = QStringLiteral("BBH");
     const QVariant readVersion = header.value(version);
     const bool editing = header.state() == DataSet::State::Edit;
@@ -338,16 +360,15 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry
                 { header.value(QStringLiteral("ID")) }))
             return fail(QStringLiteral("读取维修单失败：") + stored.lastError());
         if (stored.isEmpty())
-            return { SaveResult::Error::Changed, QStringLiteral("此维修单已被另一台电脑删除，本次修改未能保存"), {} };
+            return ended(SaveResult::Error::Changed, QStringLiteral("此维修单已被另一台电脑删除，本次修改未能保存"));
         // Collection begun meanwhile: the order would be set back to uncollected, its receipts left behind.
         if (stored.text(QStringLiteral("SKZT")) != header.text(QStringLiteral("SKZT")))
-            return { SaveResult::Error::Collected, QStringLiteral("此维修单已做过账款处理，不能修改！"), {} };
+            return ended(SaveResult::Error::Collected, QStringLiteral("此维修单已做过账款处理，不能修改！"));
         const qint64 was = readVersion.isNull() ? 0 : readVersion.toLongLong();
         if (stored.value(QStringLiteral("BBH")).toLongLong() != was)
-            return { SaveResult::Error::Changed,
+            return ended(SaveResult::Error::Changed,
                 QStringLiteral("此维修单在您修改期间已被另一台电脑修改并保存，本次修改未能保存。\n"
-                               "请取消修改，重新打开此单后再改。"),
-                {} };
+                               "请取消修改，重新打开此单后再改。"));
         header.setValue(version, was + 1);
     } else if (header.state() == DataSet::State::Insert) {
         // The number shown at 新增 may have been given to another copy's order since: this one takes
@@ -371,7 +392,7 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry
     if (failed)
         return fail(missing);
     if (!missing.isEmpty())
-        return { SaveResult::Error::Missing, missing, {} };
+        return ended(SaveResult::Error::Missing, missing);
 
     // The header first: the lines refer to it.
     if (header.isEditing()) {
@@ -384,7 +405,7 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry
                 bool taken = false;
                 *retry = numberTaken(header.text(QStringLiteral("ZDBH")), &taken) && taken;
             }
-            return fail(why);
+            return fail(why, header.lastErrorCause(), header.lastErrorField());
         }
         // The vehicle takes the mileage read at intake and the next service agreed on the order.
         QString why;
@@ -396,19 +417,19 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry
     // The cost at issue is the stock logic's to keep; a stale copy in the cache must not overwrite it.
     lines.setUnwrittenFields({ QStringLiteral("CBJ") });
     if (!lines.applyUpdates())
-        return fail(lines.lastError());
+        return fail(lines.lastError(), lines.lastErrorCause());
     // Count cards named on the lines are used, or given back, with the order.
     QString cardWhy;
     if (!Cards::syncOrderRedemptions(header.text(QStringLiteral("ZDBH")), &cardWhy))
         return fail(cardWhy.isEmpty() ? QStringLiteral("会员卡抵扣未完成") : cardWhy);
     if (!Stock::issueOrder(header.text(QStringLiteral("ZDBH")), belowZero))
-        return { SaveResult::Error::Told, QString(), {} };
+        return ended(SaveResult::Error::Told, QString());
     // Technicians' shares of lines that are gone go with them.
     if (!ExecSql(QStringLiteral("DELETE FROM WXLJS WHERE ZDBH=? AND WXLID NOT IN (SELECT ID FROM WXL WHERE ZDBH=?)"),
             { header.text(QStringLiteral("ZDBH")), header.text(QStringLiteral("ZDBH")) }))
-        return { SaveResult::Error::Told, QString(), {} };
+        return ended(SaveResult::Error::Told, QString());
     if (!tx.commit())
-        return fail(tx.lastError());
+        return fail(tx.lastError(), tx.lastErrorCause());
     restore.keep = true;
     header.finishPost();
     lines.commitUpdates();
@@ -424,11 +445,11 @@ SaveResult SaveOrder(DataSet& header, DataSet& lines)
     // The shown number is remembered for the message when it has to be replaced.
     const QString shown = header.text(QStringLiteral("ZDBH"));
     if (!Rights::can(Rights::Action::ChangeData))
-        return { SaveResult::Error::Refused, Rights::refusalText(Rights::Action::ChangeData), {} };
+        return ended(SaveResult::Error::Refused, Rights::refusalText(Rights::Action::ChangeData));
     // Parts the save would take below zero are asked about before anything is locked.
     bool belowZero = false;
     if (!Stock::confirmShortages(Stock::orderShortages(shown, lines), &belowZero))
-        return { SaveResult::Error::Told, QString(), {} };
+        return ended(SaveResult::Error::Told, QString());
     for (int attempt = 0;; ++attempt) {
         bool retry = false;
         SaveResult result = saveOnce(header, lines, belowZero, &retry);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "store/Database.h"
 
 #include <QString>
 #include <QVariant>
@@ -71,6 +72,10 @@ struct SaveResult {
     QString message;
     // Saved, but under this number: the one shown at 新增 was taken meanwhile. `message` says so.
     QString renumbered;
+    // Failed: why the store refused, and for a value refused before the write (Invalid) the header's
+    // field it was in (empty for a line's).
+    Store::ErrorCause cause = Store::ErrorCause::Other;
+    QString field;
     explicit operator bool() const { return error == Error::None; }
 };
 

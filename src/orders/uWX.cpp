@@ -12,6 +12,7 @@
 #include "orders/OrderLogic.h"
 #include "orders/uXZCL.h"
 #include "orders/uXZKH.h"
+#include "masterdata/uXM.h"
 #include "ui/DbBind.h"
 #include "ui/GridFooter.h"
 #include "ui/GridExport.h"
@@ -208,6 +209,12 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     lblHJJE->setFont(bold);
     lblHJJE->setVisible(m_money);
     dbtxtHJJE->setVisible(m_money);
+    btnXZXM = new QPushButton(QStringLiteral("新增项目"), this);
+    btnXZXM->setObjectName(QStringLiteral("btnXZXM"));
+    btnXZXM->setAutoDefault(false);
+    btnXZXM->setToolTip(QStringLiteral("新增收费项目，并放入当前明细行"));
+    btnXZXM->setEnabled(false);
+    connect(btnXZXM, &QPushButton::clicked, this, &TfrmWX::btnXZXMClick);
     // A new shop without items or customers is told where they come from.
     lblHint = new QLabel(this);
     lblHint->setObjectName(QStringLiteral("lblHint"));
@@ -215,6 +222,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     lblHint->hide();
     auto* total = new QHBoxLayout;
     total->setContentsMargins(8, 4, 16, 6);
+    total->addWidget(btnXZXM);
     total->addWidget(lblHint);
     total->addStretch(1);
     total->addWidget(lblHJJE);
@@ -439,8 +447,10 @@ bool TfrmWX::saveRecord()
     }
     const Orders::SaveResult saved = Orders::SaveOrder(*qryWX, *qryWXL);
     if (!saved) {
-        if (saved.error != Orders::SaveResult::Error::Told)
-            Messages::show(saved.error == Orders::SaveResult::Error::Failed ? invalidMessage() : saved.message);
+        if (saved.error == Orders::SaveResult::Error::Failed)
+            showSaveFailed(saved.cause, saved.message, saved.field); // a lock, a full disk, a refused value ...
+        else if (saved.error != Orders::SaveResult::Error::Told)
+            Messages::show(saved.message);
         return false;
     }
     if (!saved.message.isEmpty()) // saved under a new number
@@ -515,6 +525,8 @@ void TfrmWX::dsStateChange()
         if (FieldBinding* b = FieldBinding::of(e))
             b->setReadOnly(!editing);
     btnXZKH->setEnabled(editing);
+    if (btnXZXM)
+        btnXZXM->setEnabled(editing);
     remindersStateChange(editing);
     actDeleteLine->setEnabled(editing);
     // Cells take input, lines can be deleted and single cells selected only while editing or adding.
@@ -640,18 +652,36 @@ void TfrmWX::btnXZKHClick()
 {
     if (!qryWX->isEditing())
         return;
+    QString existingCustomer;
     {
         TfrmXZKH dialog(this);
         dialog.exec();
+        existingCustomer = dialog.existingCustomer();
     }
     if (!gOK)
         return;
+    if (!existingCustomer.isEmpty()) {
+        // The customer entered before is put on the order as if picked in the box, nothing written.
+        MasterData::CustomerHit hit;
+        if (MasterData::CustomerByCode(existingCustomer, &hit)) {
+            qryWX->setValue(QStringLiteral("KHBH"), hit.khbh);
+            customerPicked(hit);
+        }
+        return;
+    }
+    MasterData::VehicleHit existingVehicle;
     {
         TfrmXZCL dialog(this);
         dialog.exec();
+        existingVehicle = dialog.existingVehicle();
     }
     if (!gOK)
         return;
+    if (!existingVehicle.clbh.isEmpty()) {
+        qryWX->setValue(QStringLiteral("KHBH"), existingVehicle.khbh);
+        qryWX->setValue(QStringLiteral("CLBH"), existingVehicle.clbh);
+        return;
+    }
     QString clbh;
     if (!Orders::InsertQuickCustomer(&clbh))
         return;
@@ -659,6 +689,40 @@ void TfrmWX::btnXZKHClick()
         qryWX->edit();
     qryWX->setValue(QStringLiteral("KHBH"), gKHBH);
     qryWX->setValue(QStringLiteral("CLBH"), clbh);
+}
+
+void TfrmWX::btnXZXMClick()
+{
+    if (!qryWX->isEditing())
+        return;
+    lines->commitOpenCell();
+    QString added;
+    {
+        TfrmXM items(*m_dm, this);
+        items.btnAddClick(); // straight to a new item
+        items.exec();
+        added = items.addedCode();
+    }
+    // Both item lists again, so that the new item can be found and its name and unit shown.
+    const QString itemSql = TfrmDataM::itemSql();
+    if (!OpenQuery(*m_dm->qryXM, itemSql) || !OpenQuery(*qryXM, itemSql) || added.isEmpty())
+        return;
+    // On the current line when it has no item yet, otherwise on a new line.
+    const int row = lines->currentIndex().row();
+    const bool onLine = row >= 0 && row < qryWXL->rowCount()
+        && trimmedForCheck(qryWXL->value(row, QStringLiteral("XMBH")).toString()).isEmpty();
+    if (onLine) {
+        qryWXL->moveTo(row);
+        if (!qryWXL->isEditing())
+            qryWXL->edit();
+    } else {
+        if (qryWXL->isEditing())
+            qryWXL->post();
+        qryWXL->append();
+    }
+    qryWXL->setValue(QStringLiteral("XMBH"), added);
+    lines->setFocus();
+    lines->goToCell(qryWXL->currentRow(), qryWXL->fieldIndex(QStringLiteral("SL")));
 }
 
 void TfrmWX::showStatus()

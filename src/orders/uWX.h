@@ -32,6 +32,7 @@ public:
     CustomerSearchBox* cbbKHBH = nullptr;
     VehicleSearchBox* cbbCLBH = nullptr;
     QPushButton* btnXZKH = nullptr;
+    QPushButton* btnXZXM = nullptr; // a charge item the shop has not entered yet, added on the spot
     QLineEdit* dbedtBZ = nullptr;
     QLabel* lblSKZT = nullptr; // collection status of the order
     QToolButton* btnCZ = nullptr; // 查找 (Ctrl+F): the order finder
@@ -61,6 +62,7 @@ public:
     void btnDeleteClick() override;
     void btnCancelClick() override;
     void btnXZKHClick();
+    void btnXZXMClick();
     void btnLSClick();
     void btnCZClick();
     // Makes the order with this ID current (all orders are read when the editor shows only one).

@@ -7,6 +7,8 @@
 #include "ui/KeyFilter.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "masterdata/CustomerSearch.h"
+#include "store/Schema.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -73,6 +75,18 @@ void TfrmXZCL::btn1Click()
         dtXSLC->selectAll();
         return;
     }
+    // Refused here, naming the field, before the customer typed in the dialog before is lost.
+    const QList<QPair<QLineEdit*, const char*>> columns
+        = { { dtCPHM, "CPHM" }, { dtCJH, "CJH" }, { dtQCXH, "QCXH" }, { dtDPH, "DPH" }, { dtFDJH, "FDJH" } };
+    for (const auto& [box, column] : columns) {
+        const QString why
+            = Store::checkValue(QStringLiteral("CL"), QString::fromLatin1(column), trimmedForCheck(box->text()));
+        if (!why.isEmpty()) {
+            Messages::show(why);
+            box->setFocus();
+            return;
+        }
+    }
     gCPHM = trimmedForCheck(dtCPHM->text());
     gCJH = trimmedForCheck(dtCJH->text());
     gQCXH = trimmedForCheck(dtQCXH->text());
@@ -82,6 +96,14 @@ void TfrmXZCL::btn1Click()
     gXCBY = optionalDate(dtXCBY);
     gNJSJ = optionalDate(dtNJSJ);
     gCXDQ = optionalDate(dtCXDQ);
+    // A plate that a vehicle has already is asked about: that vehicle, with its owner, may be taken.
+    QList<MasterData::VehicleHit> same;
+    if (!MasterData::VehiclesWithPlate(gCPHM, -1, &same))
+        return; // shown
+    m_existing = {};
+    if (!same.isEmpty()
+        && Messages::confirmTitled(QStringLiteral("车牌号码已存在"), MasterData::SamePlateQuestion(same.first())))
+        m_existing = same.first();
     gOK = true;
     accept();
 }

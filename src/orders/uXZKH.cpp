@@ -6,6 +6,8 @@
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "ui/Controls.h"
+#include "masterdata/CustomerSearch.h"
+#include "store/Schema.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -96,12 +98,32 @@ void TfrmXZKH::btn1Click()
         dtKHMC->setFocus();
         return;
     }
+    // Refused whole, naming the field: the customer table holds no longer text.
+    const QList<QPair<QLineEdit*, const char*>> columns = { { dtKHMC, "KHMC" }, { dtJC, "JC" }, { dtPYJM, "PYJM" },
+        { dtDH, "DH" }, { dtLXR, "LXR" }, { dtDZ, "DZ" }, { dtBZ, "BZ" } };
+    for (const auto& [box, column] : columns) {
+        const QString why
+            = Store::checkValue(QStringLiteral("KH"), QString::fromLatin1(column), trimmedForCheck(box->text()));
+        if (!why.isEmpty()) {
+            Messages::show(why);
+            box->setFocus();
+            return;
+        }
+    }
     gJC = trimmedForCheck(dtJC->text());
     gPYJM = trimmedForCheck(dtPYJM->text());
     gDH = trimmedForCheck(dtDH->text());
     gLXR = trimmedForCheck(dtLXR->text());
     gDZ = trimmedForCheck(dtDZ->text());
     gBZ = trimmedForCheck(dtBZ->text());
+    // The same customer entered twice is asked about: the one there may be taken instead.
+    QList<MasterData::CustomerHit> same;
+    if (!MasterData::CustomersNamed(gKHMC, gDH, -1, &same))
+        return; // shown
+    m_existing.clear();
+    if (!same.isEmpty()
+        && Messages::confirmTitled(QStringLiteral("客户已存在"), MasterData::SameCustomerQuestion(same.first())))
+        m_existing = same.first().khbh;
     gOK = true;
     accept();
 }

@@ -6,7 +6,8 @@ class QLineEdit;
 class QPushButton;
 
 // Quick new customer, from the order editor: collects and checks, hands the values over in gKHBH ... gBZ
-// and sets gOK on 确定. Writes nothing itself.
+// and sets gOK on 确定. Writes nothing itself. A customer of the same name and phone is asked about
+// first; taking that one is told by existingCustomer().
 class TfrmXZKH : public QDialog
 {
     Q_OBJECT
@@ -26,10 +27,14 @@ public:
 
     void btn1Click();
     void btnTCClick();
+    // Confirmed with a customer that was there already: its code, and nothing is to be entered.
+    QString existingCustomer() const { return m_existing; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void dtKHMCExit();
+
+    QString m_existing;
 };

@@ -227,6 +227,10 @@ QString amountText(Money m)
 
 std::optional<Problem> checkCollection(const Collection& c)
 {
+    // 应收 above the total would be stored as a negative discount.
+    if (c.yhje < Money())
+        return Problem { QStringLiteral("YSJE"), QStringLiteral("应收金额 %1 元大于合计金额 %2 元：应收不能大于合计，请改小应收！")
+                                                 .arg(amountText(c.ysje), amountText(shownTotal(c))) };
     // Nothing to take on an order of 0 (warranty rework, a full discount): it is closed with 实收 0.
     if (c.ssje < Money() || (c.ssje.isZero() && !c.ysje.isZero()))
         return Problem { QStringLiteral("SSJE"), QStringLiteral("实收金额不能等于小于0，输入错误，请检查！") };

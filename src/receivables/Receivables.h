@@ -65,7 +65,8 @@ struct Collection {
     QString fkbh; // payment method, may be empty
 };
 
-// 实收 must be above 0 and at most 应收; an order whose 应收 is 0 is collected with 实收 0.
+// 应收 at most the total (优惠 not below 0); 实收 above 0 and at most 应收; an order whose 应收 is 0 is
+// collected with 实收 0.
 std::optional<Problem> checkCollection(const Collection& c);
 // What is left owing (QKJE) and the order's status after the collection: "3" paid in full, else "2".
 Money debtAfter(const Collection& c);

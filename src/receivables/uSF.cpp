@@ -265,7 +265,10 @@ void TfrmSF::btnQDClick()
     gSSJE = c.ssje;
     if (const auto problem = Receivables::checkCollection(c)) {
         Messages::show(problem->message);
-        dtSSJE->setFocus(); // the only field the check names
+        if (problem->field == QLatin1String("YSJE"))
+            dtYSJE->setFocus();
+        else
+            dtSSJE->setFocus();
         return;
     }
     gSKZT = Receivables::statusAfter(c);

@@ -508,6 +508,12 @@ ErrorCause errorCause(const QSqlError& error)
     return ErrorCause::Other;
 }
 
+QString errorText(const QSqlError& error)
+{
+    const QString why = causeText(errorCause(error));
+    return why.isEmpty() ? error.text() : why + QStringLiteral("（") + error.text() + QStringLiteral("）");
+}
+
 QString causeText(ErrorCause cause)
 {
     switch (cause) {
@@ -524,6 +530,7 @@ QString causeText(ErrorCause cause)
     case ErrorCause::Damaged:
         return QStringLiteral("数据库文件已损坏，没有保存。请从备份恢复。");
     case ErrorCause::None:
+    case ErrorCause::Invalid:
     case ErrorCause::Other:
         break;
     }
@@ -539,12 +546,18 @@ Transaction::Transaction(QSqlDatabase db)
         QSqlQuery begin(m_db);
         m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
         if (!m_active)
-            m_error = busyText(begin.lastError());
+            setError(begin.lastError());
         return;
     }
     m_active = m_db.transaction();
     if (!m_active)
-        m_error = m_db.lastError().text();
+        setError(m_db.lastError());
+}
+
+void Transaction::setError(const QSqlError& error)
+{
+    m_cause = errorCause(error);
+    m_error = errorText(error);
 }
 
 Transaction::~Transaction()
@@ -557,7 +570,7 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     if (!m_db.commit()) {
-        m_error = busyText(m_db.lastError());
+        setError(m_db.lastError());
         rollback();
         return false;
     }

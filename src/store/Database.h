@@ -79,11 +79,14 @@ QString busyText(const QSqlError& error);
 
 // Why a statement failed, as the front desk needs to know it: each cause asks for something else
 // (change the number, wait, free the disk, shorten the text).
-enum class ErrorCause { None, Duplicate, Locked, DiskFull, TooLong, ReadOnly, Damaged, Other };
+// Invalid: refused before the write by Store::checkValue; the message names the field.
+enum class ErrorCause { None, Duplicate, Locked, DiskFull, TooLong, ReadOnly, Damaged, Invalid, Other };
 // Read once from the driver's code (SQLite's extended codes, PostgreSQL's SQLSTATE).
 ErrorCause errorCause(const QSqlError& error);
 // The cause in the front desk's words; empty for None and Other, where only the statement can tell.
 QString causeText(ErrorCause cause);
+// The error as a person is told it: the cause in Chinese where the code names one, the driver's text after it.
+QString errorText(const QSqlError& error);
 
 // How long a statement waits for a lock held by another copy of the program.
 void setBusyTimeoutMs(int ms);
@@ -101,12 +104,17 @@ public:
     bool isActive() const { return m_active; }
     bool commit();
     void rollback();
+    // Told in the cause's own words (a lock, a full disk, ...) where the driver's code names one.
     QString lastError() const { return m_error; }
+    ErrorCause lastErrorCause() const { return m_cause; }
 
 private:
+    void setError(const QSqlError& error);
+
     QSqlDatabase m_db;
     bool m_active = false;
     QString m_error;
+    ErrorCause m_cause = ErrorCause::None;
 };
 
 } // namespace Store

@@ -1,5 +1,6 @@
 #include "store/Schema.h"
 
+#include "core/Money.h"
 #include "core/Pinyin.h"
 #include "store/Database.h"
 
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <cmath>
 #include <functional>
 #include <iterator>
 
@@ -672,6 +674,96 @@ int textLimit(const QString& tableName, const QString& column)
     return hasColumn(tableName, column) && columnKind(tableName, column) == K::Text && limitsText(tableName.toUpper())
         ? 255
         : 0;
+}
+
+namespace
+{
+
+// Remarks and contents may run over several lines; names, phones and codes are one line of print.
+bool takesLineBreaks(const QString& column)
+{
+    return column.compare(QLatin1String("BZ"), Qt::CaseInsensitive) == 0
+        || column.compare(QLatin1String("NR"), Qt::CaseInsensitive) == 0;
+}
+
+bool hasControlCharacter(const QString& text, bool lineBreaks)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (lineBreaks && (u == '\n' || u == '\r' || u == '\t'))
+            continue;
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            return true;
+    }
+    return false;
+}
+
+// Amounts a price or a total may never be below zero; mileage neither.
+bool refusesNegative(const QString& tableName, const QString& column, Kind kind)
+{
+    if (kind == K::Real)
+        return true; // every real column is a mileage
+    const QString key = tableName.toUpper() + QLatin1Char('.') + column.toUpper();
+    return key == QLatin1String("XM.SJ") || key == QLatin1String("KLX.JG");
+}
+
+} // namespace
+
+QString checkValue(const QString& tableName, const QString& column, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const Table* t = table(tableName);
+    const Column* col = nullptr;
+    if (t)
+        for (const Column& c : t->columns)
+            if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                col = &c;
+    if (!col)
+        return {};
+    const Kind kind = col->kind;
+    switch (kind) {
+    case K::Id:
+        return {};
+    case K::Text:
+    case K::Code:
+    case K::DocNo:
+    case K::Date:
+    case K::DateTime: {
+        const QString text = value.toString();
+        const int limit = kind == K::Text && limitsText(QString::fromLatin1(t->name)) ? 255 : 0;
+        // Counted in characters, as the store's length() counts them.
+        if (limit > 0 && text.size() > limit && text.toUcs4().size() > limit)
+            return QStringLiteral("%1不能超过%2个字符").arg(QString::fromUtf8(col->caption)).arg(limit);
+        if (hasControlCharacter(text, takesLineBreaks(column)))
+            return QStringLiteral("%1不能含有控制字符").arg(QString::fromUtf8(col->caption));
+        return {};
+    }
+    case K::Real: {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return QStringLiteral("%1必须是有效的数字").arg(QString::fromUtf8(col->caption));
+        if (d < 0 && refusesNegative(tableName, column, kind))
+            return QStringLiteral("%1不能小于0").arg(QString::fromUtf8(col->caption));
+        return {};
+    }
+    case K::Money:
+    case K::Integer:
+    case K::Rate:
+    case K::Quantity: {
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        if (!ok)
+            return QStringLiteral("%1必须是有效的数字").arg(QString::fromUtf8(col->caption));
+        if (n < 0 && refusesNegative(tableName, column, kind))
+            return QStringLiteral("%1不能小于0").arg(QString::fromUtf8(col->caption));
+        if (kind == K::Money && (n > Money::MaxRaw || n < -Money::MaxRaw))
+            return QStringLiteral("%1不能超过%2").arg(QString::fromUtf8(col->caption), Money::fromRaw(Money::MaxRaw).toGrouped());
+        return {};
+    }
+    }
+    return {};
 }
 
 Kind columnKind(const QString& tableName, const QString& column)

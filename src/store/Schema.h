@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
 namespace Store
@@ -46,6 +47,10 @@ QStringList columnNamesAt(const QString& table, int version);
 bool hasColumn(const QString& table, const QString& column);
 // Most characters a text column holds; 0 when it holds any text.
 int textLimit(const QString& table, const QString& column);
+// Why a value cannot be stored in a column, naming the field ("备注不能超过255个字符"): text too long
+// or holding control characters, a number that is no number, below zero where that means nothing, or an
+// amount past Money::MaxRaw. Empty when it can. Every DataSet write passes here before any statement.
+QString checkValue(const QString& table, const QString& column, const QVariant& value);
 // Kind of a column of a table; Text when unknown.
 Kind columnKind(const QString& table, const QString& column);
 

@@ -3,15 +3,34 @@
 #include <QLabel>
 
 #include <QFocusEvent>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QValidator>
 #include <QTimer>
+
+namespace
+{
+
+// Whole fen, as money is paid, and no more than Money::MaxRaw (seven digits before the point), so that
+// no amount or sum of amounts can overflow. Grouping commas are typed freely and not counted.
+class AmountValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        static const QRegularExpression shape(QStringLiteral("^-?[0-9]{0,7}(\\.[0-9]{0,2})?$"));
+        QString plain = input;
+        plain.remove(QLatin1Char(','));
+        return shape.match(plain).hasMatch() ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
 
 MoneyEdit::MoneyEdit(QWidget* parent)
     : QLineEdit(parent)
 {
-    // At most thirteen digits before the point keeps every amount and its sums exact.
-    setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9,]{0,13}(\\.[0-9]{0,4})?$")), this));
+    setValidator(new AmountValidator(this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(this, &QLineEdit::textEdited, this, &MoneyEdit::typed);
 }

@@ -510,6 +510,26 @@ QString RecordEditor::saveFailedMessage(Store::ErrorCause cause)
     return text.isEmpty() ? invalidMessage() : text;
 }
 
+void RecordEditor::showSaveFailed()
+{
+    showSaveFailed(m_list->lastErrorCause(), m_list->lastError(), m_list->lastErrorField());
+}
+
+void RecordEditor::showSaveFailed(Store::ErrorCause cause, const QString& message, const QString& field)
+{
+    if (cause != Store::ErrorCause::Invalid) {
+        Messages::show(saveFailedMessage(cause));
+        return;
+    }
+    // A value the store refuses before writing: its message names the field, and the cursor goes there.
+    Messages::show(message);
+    for (QWidget* e : std::as_const(m_editors))
+        if (const FieldBinding* b = FieldBinding::of(e); b && b->field().compare(field, Qt::CaseInsensitive) == 0) {
+            e->setFocus();
+            break;
+        }
+}
+
 bool RecordEditor::saveRecord()
 {
     if (!Rights::check(Rights::Action::ChangeData))
@@ -517,7 +537,7 @@ bool RecordEditor::saveRecord()
     const QString field = issuedCodeField();
     if (field.isEmpty() || m_list->state() != DataSet::State::Insert) {
         if (!m_list->post()) {
-            Messages::show(saveFailedMessage(m_list->lastErrorCause()));
+            showSaveFailed();
             return false;
         }
         return true;
@@ -552,7 +572,7 @@ bool RecordEditor::saveRecord()
         m_list->setValue(field, next);
     }
     if (!m_list->writeRecord()) {
-        Messages::show(saveFailedMessage(m_list->lastErrorCause()));
+        showSaveFailed();
         return false;
     }
     if (!tx.commit()) {

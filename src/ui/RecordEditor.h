@@ -103,6 +103,9 @@ protected:
     static QString invalidMessage();
     // The message for a save the database refused: its own for each cause, the one above otherwise.
     static QString saveFailedMessage(Store::ErrorCause cause);
+    // Tells why the list's last write failed; a refused value puts the cursor on its editor.
+    void showSaveFailed();
+    void showSaveFailed(Store::ErrorCause cause, const QString& message, const QString& field);
 
     // Hooks of the screens.
     virtual QWidget* firstEditor() const;

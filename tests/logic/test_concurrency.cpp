@@ -401,9 +401,9 @@ private slots:
             Holder other(db.location(), 1500);
             const SaveResult saved = SaveOrder(late.header, late.lines);
             QCOMPARE(saved.error, SaveResult::Error::Busy);
-            QVERIFY2(saved.message.contains("正被另一台电脑或另一个窗口写入"), qPrintable(saved.message));
+            QVERIFY2(saved.message.contains(Store::causeText(Store::ErrorCause::Locked)), qPrintable(saved.message));
             QVERIFY(!Receivables::collect({ "WX_202101290001", M("100"), M("0"), M("60"), "00001" }));
-            QVERIFY(rec.takeOne().contains("正被另一台电脑或另一个窗口写入"));
+            QVERIFY(rec.takeOne().contains(Store::causeText(Store::ErrorCause::Locked)));
         }
     }
 

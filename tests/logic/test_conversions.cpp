@@ -164,9 +164,11 @@ private slots:
         QVERIFY(Rate::parse("0.9", &r));
         QCOMPARE(applyRate(Quantity::fromUnits(2), Money::fromUnits(50), r), Money::fromUnits(90));
         QVERIFY(Rate::parse("0.333333333333333", &r));
-        // 0.999999999999999 rounds to 1.0000
+        // 0.999999999999999 rounds to 1.00
         QCOMPARE(applyRate(Quantity::fromUnits(3), Money::fromUnits(1), r).raw(), qint64(10000));
         QCOMPARE(applyRate(Quantity::fromRaw(150), Money::fromRaw(3985000), r).raw(), qint64(1992500)); // 1.5 x 398.50 x 1/3
+        QCOMPARE(roundToFen(Money::fromRaw(-15)), Money::fromRaw(-0)); // -0.0015 -> 0.00
+        QCOMPARE(roundToFen(Money::fromRaw(-50)), Money::fromRaw(-100)); // half a fen away from zero
         QVERIFY(Rate::parse("1.5", &r));
         QCOMPARE(r.toPlain(), QString("1.5"));
     }
@@ -204,8 +206,11 @@ private slots:
     void quantityTimesPrice()
     {
         QCOMPARE(lineAmount(Quantity::fromRaw(150), Money::fromRaw(3985000)), Money::fromRaw(5977500)); // 597.75
-        QCOMPARE(lineAmount(Quantity::fromRaw(3), Money::fromRaw(5)), Money::fromRaw(0)); // 0.00015 -> 0.0000
-        QCOMPARE(lineAmount(Quantity::fromRaw(5), Money::fromRaw(10)), Money::fromRaw(1)); // 0.0005 rounds up
+        // Whole fen, half up: 3.333 x 3 = 9.999 is 10.00, what the customer can pay.
+        QCOMPARE(lineAmount(Quantity::fromUnits(3), Money::fromRaw(33330)), Money::fromRaw(100000));
+        QCOMPARE(lineAmount(Quantity::fromRaw(3), Money::fromRaw(5)), Money::fromRaw(0)); // 0.00015 -> 0.00
+        QCOMPARE(lineAmount(Quantity::fromUnits(1), Money::fromRaw(50)), Money::fromRaw(100)); // 0.005 rounds up
+        QCOMPARE(lineAmount(Quantity::fromUnits(1), Money::fromRaw(49)), Money::fromRaw(0)); // 0.0049 down
         QCOMPARE(Quantity::fromRaw(250).toPlain(), QString("2.5"));
         QCOMPARE(Quantity::fromRaw(200).toPlain(), QString("2"));
     }

@@ -186,6 +186,60 @@ private slots:
         QCOMPARE(lines.value(0, "SL").toInt(), 3);
         QCOMPARE(lines.value(1, "XMBH").toString(), QString("B"));
     }
+
+    // Every write through a DataSet refuses, before any statement, what the column cannot hold, and
+    // names the field; the record stays in insert with what was entered.
+    void refusedValuesNameTheFieldAndWriteNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message"); // empty: written
+        const QString beyondBmp = QString::fromUcs4(std::u32string(255, U'\U00020000').c_str(), 255);
+        QTest::newRow("control character in a name") << "KH" << "KHMC" << QVariant(QString("张\x01三")) << "客户名称不能含有控制字符";
+        QTest::newRow("tab in a phone") << "KH" << "DH" << QVariant(QString("138\t0000")) << "客户电话不能含有控制字符";
+        QTest::newRow("C1 control in a plate") << "CL" << "CPHM" << QVariant(QString("京A\u0085")) << "车牌号码不能含有控制字符";
+        QTest::newRow("remark over two lines") << "KH" << "BZ" << QVariant(QString("第一行\r\n第二行")) << "";
+        QTest::newRow("escape in a remark") << "KH" << "BZ" << QVariant(QString("a\x1b[0m")) << "备注不能含有控制字符";
+        QTest::newRow("name over 255") << "KH" << "KHMC" << QVariant(QString(256, QChar(u'长'))) << "客户名称不能超过255个字符";
+        QTest::newRow("255 characters beyond the BMP") << "KH" << "KHMC" << QVariant(beyondBmp) << "";
+        QTest::newRow("infinite mileage") << "CL" << "XSLC" << QVariant(qInf()) << "行驶里程必须是有效的数字";
+        QTest::newRow("negative mileage") << "CL" << "XSLC" << QVariant(-5.0) << "行驶里程不能小于0";
+        QTest::newRow("mileage as text") << "CL" << "XSLC" << QVariant(QString("abc")) << "行驶里程必须是有效的数字";
+        QTest::newRow("negative price") << "XM" << "SJ" << QVariant(qlonglong(-50000)) << "售价不能小于0";
+        QTest::newRow("price past any amount") << "XM" << "SJ" << QVariant(qlonglong(999999999990000))
+                                               << "售价不能超过9,999,999.99";
+        QTest::newRow("largest amount") << "XM" << "SJ" << QVariant(Money::MaxRaw) << "";
+        QTest::newRow("total past any amount") << "WX" << "HJJE" << QVariant(Money::MaxRaw + 1)
+                                               << "合计金额不能超过9,999,999.99";
+        QTest::newRow("negative receipt amount") << "SK" << "SK" << QVariant(qlonglong(-10000)) << "";
+    }
+    void refusedValuesNameTheFieldAndWriteNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec(QStringLiteral("DELETE FROM %1").arg(table));
+        DataSet ds;
+        ds.setTable(table);
+        QVERIFY(OpenQuery(ds, QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table)));
+        QVERIFY(ds.append());
+        QVERIFY(ds.setValue(field, value));
+        QCOMPARE(ds.post(), message.isEmpty());
+        QCOMPARE(ds.lastError(), message);
+        if (message.isEmpty()) {
+            QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 1);
+            return;
+        }
+        QCOMPARE(ds.lastErrorCause(), Store::ErrorCause::Invalid);
+        QCOMPARE(ds.lastErrorField(), field);
+        QCOMPARE(ds.state(), State::Insert);
+        QCOMPARE(ds.value(field), value);
+        QCOMPARE(sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataSet)

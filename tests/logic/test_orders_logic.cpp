@@ -2,6 +2,7 @@
 #include "core/DataSet.h"
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
+#include "receivables/Receivables.h"
 #include "store/Database.h"
 
 #include <QAbstractItemModelTester>
@@ -88,10 +89,18 @@ private slots:
         QTest::newRow("then SL 3 ignores the rate")
             << false << qty("3") << money("50") << rate("0.9") << int(Amount::Set) << "150";
         QTest::newRow("exact decimals") << false << qty("3") << money("0.1") << none << int(Amount::Set) << "0.3";
-        QTest::newRow("rated, rounded half away")
-            << true << qty("1") << money("0.0001") << rate("0.5") << int(Amount::Set) << "0.0001";
-        QTest::newRow("rated, exact thirds")
-            << true << qty("3") << money("33.3333") << rate("0.85") << int(Amount::Set) << "84.9999";
+        QTest::newRow("rated, half a fen rounds up")
+            << true << qty("1") << money("0.01") << rate("0.5") << int(Amount::Set) << "0.01";
+        QTest::newRow("rated, thirds to whole fen")
+            << true << qty("3") << money("33.3333") << rate("0.85") << int(Amount::Set) << "85";
+        QTest::newRow("3.333 x 3 is 10.00, as paid")
+            << false << qty("3") << money("3.333") << none << int(Amount::Set) << "10";
+        QTest::newRow("below half a fen rounds down")
+            << false << qty("1") << money("0.0049") << none << int(Amount::Set) << "0";
+        QTest::newRow("the largest amount") << false << qty("1") << money("9999999.99") << none << int(Amount::Set)
+                                            << "9999999.99";
+        QTest::newRow("a fen past the largest amount")
+            << false << qty("1000") << money("10000") << none << int(Amount::Overflow) << "0";
         QTest::newRow("litres and fen") << false << qty("1.5") << money("398.5") << none << int(Amount::Set)
                                         << "597.75";
         QTest::newRow("two-decimal quantity, rated")
@@ -110,9 +119,9 @@ private slots:
             << false << QVariant("2x") << money("50") << none << int(Amount::Keep) << "0";
         QTest::newRow("negative price") << false << qty("2") << money("-50") << none << int(Amount::Keep) << "0";
         QTest::newRow("beyond the amount range")
-            << false << qty("21474836.47") << money("999999999999") << none << int(Amount::Overflow) << "0";
+            << false << qty("21474836.47") << money("9999999") << none << int(Amount::Overflow) << "0";
         QTest::newRow("rated beyond range")
-            << true << qty("21474836.47") << money("999999999999") << rate("1") << int(Amount::Overflow) << "0";
+            << true << qty("21474836.47") << money("9999999") << rate("1") << int(Amount::Overflow) << "0";
     }
     void lineAmounts()
     {
@@ -162,7 +171,11 @@ private slots:
         QTest::newRow("price huge") << "DJ"
                                     << "1e30" << QVariant("1e30") << dj;
         QTest::newRow("amount negative") << "JE"
-                                         << "-1" << money("-1") << "金额必须是不小于0的数字";
+                                         << "-1" << money("-1") << "金额必须是不小于0的数字，最多两位小数";
+        QTest::newRow("amount below a fen") << "JE"
+                                            << "9.999" << QVariant("9.999") << "金额必须是不小于0的数字，最多两位小数";
+        QTest::newRow("price past the largest amount") << "DJ"
+                                                       << "10000000" << money("10000000") << "单价不能超过9,999,999.99";
         QTest::newRow("rate") << "ZKL"
                               << "0.85" << rate("0.85") << "";
         QTest::newRow("rate 0") << "ZKL"
@@ -228,11 +241,12 @@ private slots:
         QCOMPARE(CheckLines(o.lines)->field, QString("ZKL"));
         problemAfter("ZKL", rate("0.5"));
         problemAfter("SL", qty("21474836.47"));
-        problemAfter("DJ", money("999999999999"));
+        problemAfter("DJ", money("9999999"));
         QCOMPARE(CheckLines(o.lines)->message, QString("第2行：金额超出范围,请检查数量和单价"));
         problemAfter("SL", qty("1"));
-        problemAfter("JE", money("900000000000000"));
-        o.addLine("WX_1", "B", 1, "900000000000000");
+        problemAfter("JE", money("6000000"));
+        QVERIFY(!CheckLines(o.lines));
+        o.addLine("WX_1", "B", 1, "5000000"); // each line fits, the order's total does not
         p = CheckLines(o.lines);
         QVERIFY(p);
         QCOMPARE(p->row, -1);
@@ -360,6 +374,34 @@ private slots:
         sqlExec("ALTER TABLE SK RENAME TO SK_OLD");
         QCOMPARE(OrderReceiptCount("WX_2"), -1);
         QVERIFY(rec.takeOne().contains(TempDatabase::onServer() ? "\"sk\" does not exist" : "no such table: SK"));
+    }
+
+    // 3.333 x 3 is saved as 10.00 on the line and the order; 10 paid settles it, with nothing left owing
+    // in the order, its receipt or the day's totals.
+    void wholeFenFromLineToReceipt()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seedMasterData();
+        Order o;
+        o.open("WX_202101290001");
+        QVERIFY(o.header.append());
+        o.header.setValue("ZDBH", "WX_202101290001");
+        o.header.setValue("ZDRQ", "2021-01-29");
+        o.header.setValue("KHBH", "00001");
+        o.header.setValue("SKZT", "1");
+        o.addLine("WX_202101290001", "A", 3, "3.333");
+        o.header.setValue("HJJE", CalcOrderTotal(o.lines)->toVariant());
+        QVERIFY(SaveOrder(o.header, o.lines));
+        QCOMPARE(sqlValue("SELECT JE FROM WXL").toLongLong(), 100000);
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 100000);
+        const Receivables::Collection paid { "WX_202101290001", Money::fromUnits(10), Money(), Money::fromUnits(10), "00001" };
+        QVERIFY(Receivables::collect(paid));
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT SKZT || '/' || QKJE || '/' || SSJE FROM WX").toString(), QString("3/0/100000"));
+        QCOMPARE(sqlValue("SELECT SK FROM SK").toLongLong(), 100000);
+        QCOMPARE(sqlValue("SELECT HJJE || '/' || SSJE || '/' || QKJE FROM WXTJ WHERE N > 0").toString(),
+            QString("100000/100000/0"));
     }
 
     void quickCustomerInOneTransaction()

@@ -273,12 +273,13 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("a"); // collection: 应收 / repayment: balance
         QTest::addColumn<QString>("b"); // collection: 实收 / repayment: 还款
-        QTest::addColumn<QString>("c"); // repayment: 坏账
+        QTest::addColumn<QString>("c"); // collection: 优惠 / repayment: 坏账
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing received") << "SK" << "350" << "0" << "" << "SSJE" << "实收金额不能等于小于0，输入错误，请检查！";
         QTest::newRow("negative received") << "SK" << "350" << "-1" << "" << "SSJE" << "实收金额不能等于小于0，输入错误，请检查！";
         QTest::newRow("more than receivable") << "SK" << "350" << "350.0001" << "" << "SSJE" << "实收金额 350.0001 元大于应收金额 350.00 元：实收不能大于应收，请改小实收或改大应收！";
+        QTest::newRow("receivable above the total") << "SK" << "351" << "351" << "-1" << "YSJE" << "应收金额 351.00 元大于合计金额 350.00 元：应收不能大于合计，请改小应收！";
         QTest::newRow("nothing repaid") << "HK" << "50" << "0" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
         QTest::newRow("negative repayment") << "HK" << "50" << "-10" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
         QTest::newRow("nothing repaid, part written off") << "HK" << "50" << "0" << "20" << "HZJE" << "本次还款为0时只能把欠款余额50元全部作为坏账核销，请检查坏账金额";
@@ -302,7 +303,7 @@ private slots:
         std::optional<Problem> problem;
         bool written = true;
         if (kind == "SK") {
-            const Collection col { "WX_202101220001", m(a), M("0"), m(b), "00001" };
+            const Collection col { "WX_202101220001", m(a), c.isEmpty() ? Money() : m(c), m(b), "00001" };
             problem = checkCollection(col);
             written = collect(col);
         } else {

@@ -63,6 +63,40 @@ private slots:
         Store::setSettingsPath({});
     }
 
+    // What is typed in the due list's search box is matched as typed: quotes, % and _ are characters,
+    // in a plate and in the customer's name; blanks add no condition.
+    void searchTextIsLiteral_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("underscore in a plate") << "A_" << QStringList { "京A_001" };
+        QTest::newRow("percent in a plate") << "0%" << QStringList { "沪100%" };
+        QTest::newRow("quote in a plate") << "'7" << QStringList { "粤'77" };
+        QTest::newRow("backslash in a plate") << "\\1" << QStringList { "桂\\1" };
+        QTest::newRow("quote in a name") << "O'B" << QStringList { "京A_001", "京AB001", "沪100%", "粤'77", "桂\\1" };
+        QTest::newRow("percent alone") << "%" << QStringList { "沪100%" };
+        QTest::newRow("blanks") << "   " << QStringList { "京A_001", "京AB001", "沪100%", "粤'77", "桂\\1" };
+    }
+    void searchTextIsLiteral()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO KH (KHBH, KHMC, PYJM) VALUES ('00001', 'O''Brien', 'OB')");
+        int code = 0;
+        for (const char* plate : { "京A_001", "京AB001", "沪100%", "粤'77", "桂\\1" })
+            addVehicle(QString::number(++code).rightJustified(5, '0'), QString::fromUtf8(plate), kToday, QVariant(),
+                QVariant());
+        DueFilter f;
+        f.text = text;
+        QStringList shown = plates(f);
+        shown.sort();
+        found.sort();
+        QCOMPARE(shown, found);
+        QCOMPARE(rec.take(), QStringList());
+    }
+
     void dueItemsOfOneVehicle_data()
     {
         QTest::addColumn<QDate>("service");

@@ -29,8 +29,6 @@ namespace
 {
 
 const QString kSaveFailed = QStringLiteral("录入的资料有重复或无效,请检查!");
-// A text longer than its column is named as such, not as a duplicate.
-const QString kTooLong = QStringLiteral("录入的文字太长，没有保存。请缩短后再试一次。");
 
 // Units come with a new database: 00001 个, 00002 件, 00003 套 ...
 void seedItems()
@@ -129,11 +127,11 @@ private slots:
         QTest::newRow("item quoted name") << "XM"
                                           << "dbdtXMMC" << quoted << QStringList() << QString();
         QTest::newRow("item name over 255") << "XM"
-                                            << "dbdtXMMC" << tooLong << QStringList { kTooLong } << QString();
+                                            << "dbdtXMMC" << tooLong << QStringList { "项目名称不能超过255个字符" } << QString();
         QTest::newRow("item without unit") << "XM"
                                            << "cbbSHBH"
                                            << "" << QStringList { "单位不能为空值" } << QString();
-        const QStringList badPrice { "售价必须是数字，最多两位小数，请重新输入", kSaveFailed };
+        const QStringList badPrice { "售价必须是数字，最多两位小数，请重新输入", "售价必须是有效的数字" };
         QTest::newRow("item price whole") << "XM"
                                           << "dbdtSJ"
                                           << "120" << QStringList() << "1200000";
@@ -149,13 +147,23 @@ private slots:
         QTest::newRow("item price abc") << "XM"
                                         << "dbdtSJ"
                                         << "abc" << badPrice << QString();
+        QTest::newRow("item price negative") << "XM"
+                                             << "dbdtSJ"
+                                             << "-5" << QStringList { "售价不能小于0" } << QString();
+        QTest::newRow("item price past any amount") << "XM"
+                                                    << "dbdtSJ"
+                                                    << "99999999999" << QStringList { "售价不能超过9,999,999.99" }
+                                                    << QString();
+        QTest::newRow("item price at the largest amount") << "XM"
+                                                          << "dbdtSJ"
+                                                          << "9999999.99" << QStringList() << "99999999900";
         QTest::newRow("customer blank name") << "KH"
                                              << "dbedtKHMC"
                                              << "   " << QStringList { "客户名称不能为空值" } << QString();
         QTest::newRow("customer quoted name") << "KH"
                                               << "dbedtKHMC" << quoted << QStringList() << QString();
         QTest::newRow("customer remark over 255") << "KH"
-                                                  << "dbedtBZ" << tooLong << QStringList { kTooLong } << QString();
+                                                  << "dbedtBZ" << tooLong << QStringList { "备注不能超过255个字符" } << QString();
         QTest::newRow("vehicle blank plate") << "CL"
                                              << "dbdtCPHM"
                                              << "  " << QStringList { "车牌号码不能为空值" } << QString();
@@ -166,7 +174,13 @@ private slots:
                                                 << "52300.5" << QStringList() << QString();
         QTest::newRow("vehicle mileage abc") << "CL"
                                              << "dbdtXSLC"
-                                             << "abc" << QStringList { "行驶里程必须是数字，请重新输入", kSaveFailed } << QString();
+                                             << "abc" << QStringList { "行驶里程必须是数字，请重新输入", "行驶里程必须是有效的数字" } << QString();
+        QTest::newRow("vehicle mileage negative") << "CL"
+                                                  << "dbdtXSLC"
+                                                  << "-5" << QStringList { "行驶里程不能小于0" } << QString();
+        QTest::newRow("vehicle mileage infinite") << "CL"
+                                                  << "dbdtXSLC"
+                                                  << "1e400" << QStringList { "行驶里程必须是数字，请重新输入", "行驶里程必须是有效的数字" } << QString();
     }
     void input()
     {
@@ -563,6 +577,70 @@ private slots:
         QCOMPARE(
             sqlValue("SELECT KHBH || '/' || CLBH FROM CL WHERE CPHM='京A00003'").toString(), QString("00001/00004"));
         QCOMPARE(w.lblCL->text(), QString("3")); // counted again on the way back
+    }
+
+    // A customer of the same name and phone, or a plate a vehicle has, is asked about before it is
+    // entered again: the one there can be taken, or the new one entered anyway.
+    void duplicatesAreAskedAbout()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seedCustomers();
+        sqlExec("UPDATE KH SET DH='13800000001' WHERE KHBH='00001'");
+        {
+            TfrmKH w;
+            QVERIFY(showActive(w));
+            auto addSame = [&](bool takeIt) {
+                click(w.BtnAdd);
+                typeText(w.dbedtKHMC, " 张三");
+                typeText(w.dbedtDH, "13800000001 ");
+                rec.answer(takeIt);
+                click(w.BtnSave);
+                const QStringList shown = rec.take();
+                QCOMPARE(shown.size(), 1);
+                QVERIFY2(shown.first().startsWith("已有同名同电话的客户（编号 00001）：张三，电话 13800000001，车牌 京A12345 京A67890"),
+                    qPrintable(shown.first()));
+            };
+            addSame(true);
+            QCOMPARE(w.qryKH->state(), DataSet::State::Browse);
+            QCOMPARE(w.qryKH->text("KHBH"), QString("00001"));
+            QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH").toInt(), 2);
+            addSame(false);
+            QCOMPARE(w.qryKH->state(), DataSet::State::Browse);
+            QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE TRIM(KHMC)='张三'").toInt(), 2);
+            // Another phone is another customer: no question.
+            click(w.BtnAdd);
+            typeText(w.dbedtKHMC, "张三");
+            typeText(w.dbedtDH, "13900000000");
+            click(w.BtnSave);
+            QCOMPARE(rec.take(), QStringList());
+            QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE TRIM(KHMC)='张三'").toInt(), 3);
+        }
+        gKHBH = "00001";
+        TfrmCL w;
+        QVERIFY(showActive(w));
+        // The customer's own plate, typed in small letters: taking it goes to that vehicle.
+        click(w.BtnAdd);
+        typeText(w.dbdtCPHM, "京a67890");
+        rec.answer(true);
+        click(w.BtnSave);
+        QCOMPARE(rec.take(), QStringList { "车牌号码 京A67890 已登记在客户 张三（编号 00001）名下。\n\n按“确定”改用这辆车，按“取消”仍然新建。" });
+        QCOMPARE(w.qryCL->state(), DataSet::State::Browse);
+        QCOMPARE(w.qryCL->text("CLBH"), QString("00003"));
+        // Another customer's plate: 取消 goes back to the plate, 确定 enters it anyway.
+        click(w.BtnAdd);
+        typeText(w.dbdtCPHM, "沪B00001");
+        rec.answer(false);
+        click(w.BtnSave);
+        QCOMPARE(rec.take(), QStringList { "车牌号码 沪B00001 已登记在客户 李四（编号 00002）名下。\n\n按“确定”仍然新建，按“取消”返回修改车牌号码。" });
+        QCOMPARE(w.qryCL->state(), DataSet::State::Insert);
+        QCOMPARE(QApplication::focusWidget(), w.dbdtCPHM);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL").toInt(), 3);
+        rec.answer(true);
+        click(w.BtnSave);
+        QCOMPARE(rec.take().size(), 1);
+        QCOMPARE(w.qryCL->state(), DataSet::State::Browse);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE CPHM='沪B00001'").toInt(), 2);
     }
 
     void vehicleDatesAndGuards()

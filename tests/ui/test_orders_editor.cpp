@@ -4,10 +4,12 @@
 #include "ui/GridFooter.h"
 #include "ui/uDataM.h"
 #include "core/uSys.h"
+#include "masterdata/uXM.h"
 #include "orders/uWX.h"
 #include "orders/uWXDPrint.h"
 #include "orders/uXZCL.h"
 #include "orders/uXZKH.h"
+#include "store/Database.h"
 #include "store/Settings.h"
 
 #include <QAbstractItemModelTester>
@@ -21,6 +23,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -382,13 +386,13 @@ private slots:
         enter();
         keys("1");
         enter();
-        keys("0.0001");
+        keys("0.005"); // half a fen: the amount is whole fen, as it is paid
         enter();
-        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("0.0001"));
+        QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("0.01"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // leaves the cell editor
         QTest::keyClick(w.cxGrid1, Qt::Key_Up); // posts the line
-        QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("150.0001"));
-        QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("JE")), QString("150.00"));
+        QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("150.01"));
+        QCOMPARE(w.footer->text(w.qryWXL->fieldIndex("JE")), QString("150.01"));
 
         // F5 inside the grid asks to close, and the close guard keeps the order being edited; Esc does nothing.
         QTest::keyClick(w.cxGrid1, Qt::Key_F5);
@@ -400,8 +404,8 @@ private slots:
                           "|| ':' || COALESCE(FWRY, '') || ':' || COALESCE(BZ, ''), ',') FROM "
                           "(SELECT * FROM WXL WHERE ZDBH='WX_202101290001' ORDER BY ID)")
                      .toString(),
-            QString("A001:300:500000:1500000:900000000000000:00001:it's,B002:100:1:1:::"));
-        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1500001);
+            QString("A001:300:500000:1500000:900000000000000:00001:it's,B002:100:50:100:::"));
+        QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1500100);
         QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("JE")).data().toString(), QString("150.00"));
         QCOMPARE(rec.take(), QStringList());
         // Closed by F5 once saved.
@@ -825,6 +829,15 @@ private slots:
         QCOMPARE(w.qryWX->text("CLBH"), QString("00002"));
         click(w.BtnSave);
         QCOMPARE(sqlValue("SELECT KHBH || CLBH FROM WX").toString(), QString("0000100002"));
+        // A new order for her: her only vehicle is on it before anything else is typed.
+        click(w.BtnAdd);
+        QVERIFY(w.qryWX->value("CLBH").isNull());
+        QVERIFY(searchAndPick(w.cbbKHBH, "李女士"));
+        QCOMPARE(w.cbbCLBH->text(), QString("沪B33333"));
+        QCOMPARE(focusName(), QString("dbedtBZ"));
+        click(w.BtnSave);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT KHBH || CLBH FROM WX WHERE ZDBH='WX_202101290001'").toString(), QString("0000200003"));
     }
 
     void itemDropDownFiltersAsTyped()
@@ -896,6 +909,68 @@ private slots:
         QTRY_COMPARE(focusName(), QString("edtSL")); // and the cursor goes on
     }
 
+    // Text longer than its column is refused whole with the field's name, in the header and the lines.
+    void tooLongTextIsRefusedNotCut()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnEdit);
+        const QString tooLong(256, QChar(u'长'));
+        w.dbedtBZ->setFocus();
+        typeText(w.dbedtBZ, tooLong);
+        click(w.BtnSave);
+        QCOMPARE(rec.take(), QStringList { "备注不能超过255个字符" });
+        QCOMPARE(focusName(), QString("dbedtBZ"));
+        QCOMPARE(w.dbedtBZ->text(), tooLong);
+        w.dbedtBZ->clear();
+        typeText(w.dbedtBZ, "ok");
+        w.cxGrid1->setFocus();
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("BZ")));
+        keys(tooLong);
+        enter();
+        click(w.BtnSave);
+        QCOMPARE(rec.take(), QStringList { "第1行：备注不能超过255个字符" });
+        QCOMPARE(w.qryWX->state(), DataSet::State::Edit);
+        QVERIFY(sqlValue("SELECT COUNT(*) FROM WXL WHERE BZ IS NOT NULL").toInt() == 0);
+    }
+
+    // A save that another PC's write holds up past the wait says so, and the order stays as typed.
+    void lockedSaveSaysSo()
+    {
+        if (TempDatabase::onServer())
+            QSKIP("made with SQLite's own means");
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnEdit);
+        typeText(w.dbedtBZ, "改");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "holder");
+            other.setDatabaseName(db.path());
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec("BEGIN IMMEDIATE"));
+            click(w.BtnSave);
+            const QString shown = rec.takeOne();
+            QVERIFY2(shown.startsWith(Store::causeText(Store::ErrorCause::Locked)), qPrintable(shown));
+            QCOMPARE(w.qryWX->state(), DataSet::State::Edit);
+            QSqlQuery(other).exec("ROLLBACK");
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("holder");
+        click(w.BtnSave);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT BZ FROM WX").toString(), QString("改"));
+    }
+
     void quickCustomerAndVehicle()
     {
         MessageRecorder rec;
@@ -944,6 +1019,85 @@ private slots:
         click(w.BtnCancel);
         QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));
         QCOMPARE(QueryCount("SELECT * FROM KH WHERE KHBH='00003'"), 1);
+
+        // The same customer again (name, no phone): taken when asked, with her only vehicle; nothing written.
+        click(w.BtnEdit);
+        whenShown<TfrmXZKH>([&rec](TfrmXZKH* k) {
+            typeText(k->dtKHMC, "李女士");
+            rec.answer(true);
+            k->btn1Click();
+        });
+        click(w.btnXZKH);
+        QCOMPARE(rec.take().size(), 1);
+        QCOMPARE(w.qryWX->text("KHBH"), QString("00002"));
+        QCOMPARE(w.qryWX->text("CLBH"), QString("00003"));
+        QCOMPARE(QueryCount("SELECT * FROM KH"), 3);
+        // A plate a vehicle has: that vehicle and its owner are taken, the customer typed is not entered.
+        whenShown<TfrmXZKH>([&rec](TfrmXZKH* k) {
+            typeText(k->dtKHMC, "钱七");
+            whenShown<TfrmXZCL>([&rec](TfrmXZCL* c) {
+                typeText(c->dtCPHM, "京a11111");
+                rec.answer(true);
+                c->btn1Click();
+            });
+            k->btn1Click();
+        });
+        click(w.btnXZKH);
+        QCOMPARE(rec.take(), QStringList { "车牌号码 京A11111 已登记在客户 王先生（编号 00001）名下。\n\n按“确定”改用这辆车，按“取消”仍然新建。" });
+        QCOMPARE(w.qryWX->text("KHBH"), QString("00001"));
+        QCOMPARE(w.qryWX->text("CLBH"), QString("00001"));
+        QCOMPARE(w.cbbCLBH->text(), QString("京A11111"));
+        QCOMPARE(QueryCount("SELECT * FROM KH"), 3);
+        QCOMPARE(QueryCount("SELECT * FROM CL"), 4);
+        click(w.BtnCancel);
+    }
+
+    // An item the shop has not entered yet is added from the order, in the items screen opened over it,
+    // and lands in the line with its price; cancelling that screen changes nothing.
+    void newItemFromTheOrder()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001");
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        QVERIFY(!w.btnXZXM->isEnabled());
+        click(w.BtnEdit);
+        const int lines = w.qryWXL->rowCount();
+
+        bool ran = false;
+        whenShown<TfrmXM>([](TfrmXM* x) { click(x->BtnCancel); }, &ran);
+        click(w.btnXZXM);
+        QVERIFY(ran);
+        QCOMPARE(w.qryWXL->rowCount(), lines);
+
+        whenShown<TfrmXM>(
+            [](TfrmXM* x) {
+                QCOMPARE(x->list()->state(), DataSet::State::Insert); // straight to a new item
+                typeText(x->dbdtXMBH, "E005");
+                typeText(x->dbdtXMMC, "雨刮片");
+                QTest::keyClick(x->cbbSHBH, Qt::Key_Down);
+                typeText(x->dbdtSJ, "35.50");
+                click(x->BtnSave);
+                QCOMPARE(x->list()->state(), DataSet::State::Browse);
+            },
+            &ran);
+        ran = false;
+        click(w.btnXZXM);
+        QVERIFY(ran);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(w.qryWXL->rowCount(), lines + 1);
+        QCOMPARE(w.qryWXL->text("XMBH"), QString("E005"));
+        QCOMPARE(w.qryWXL->text("XMMC"), QString("雨刮片"));
+        QCOMPARE(w.qryWXL->money("DJ"), Money::fromRaw(355000));
+        QCOMPARE(w.qryWXL->money("JE"), Money::fromRaw(355000));
+        QCOMPARE(focusName(), QString("cxGrid1"));
+        rec.answer(true); // a new part has no stock yet
+        click(w.BtnSave);
+        QVERIFY(rec.takeOne().startsWith("库存不足"));
+        QCOMPARE(sqlValue("SELECT SUM(JE) FROM WXL WHERE ZDBH='WX_202101280001'").toLongLong(), 1800000 + 355000);
     }
 
     void printMenu()

@@ -54,6 +54,14 @@ private slots:
         QVERIFY(d.isVisible());
         QCOMPARE(d.dtKHBH->text(), QString("00007"));
 
+        // An address longer than the store holds is refused whole, naming the field.
+        d.dtDZ->setText(QString(256, QChar(u'址')));
+        QTest::mouseClick(d.btn1, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList({ "客户地址不能超过255个字符" }));
+        QCOMPARE(QApplication::focusWidget(), d.dtDZ);
+        QVERIFY(!gOK);
+        d.dtDZ->clear();
+
         typeText(d.dtLXR, " 张三 ");
         typeText(d.dtBZ, "O'Brien");
         QTest::mouseClick(d.btn1, Qt::LeftButton);
