@@ -124,6 +124,15 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), d.dtCPHM);
         typeText(d.dtCPHM, " 粤B12345 ");
 
+        // A control character (pasted with a VIN) is refused here, naming the field, before the
+        // customer typed in the dialog before is lost.
+        d.dtCJH->setText(QString("LSVAB\u0007123"));
+        QTest::mouseClick(d.btn1, Qt::LeftButton);
+        QCOMPARE(rec.takeOne(), QString("车架号不能含有控制字符"));
+        QCOMPARE(QApplication::focusWidget(), d.dtCJH);
+        QVERIFY(d.isVisible());
+        d.dtCJH->setText("LSVAB123");
+
         d.dtXSLC->setText("12,345.6");
         d.dtNJSJ->setDate(QDate(2022, 3, 4));
         d.dtCXDQ->setDate(QDate(2022, 5, 6));
@@ -132,6 +141,7 @@ private slots:
         QTest::mouseClick(d.btn1, Qt::LeftButton);
         QVERIFY(gOK);
         QCOMPARE(gCPHM, QString("粤B12345"));
+        QCOMPARE(gCJH, QString("LSVAB123"));
         QCOMPARE(gXSLC, 12345.6);
         QVERIFY(gXCBY.isNull());
         QCOMPARE(gNJSJ, QDate(2022, 3, 4));
