@@ -1,5 +1,7 @@
 #include "reports/Import.h"
 
+#include "store/Schema.h"
+
 #include "core/TypedNumber.h"
 
 #include "core/uSys.h"
@@ -72,6 +74,14 @@ int fieldIndex(Kind kind, const char* name)
         if (qstrcmp(defs[i].name, name) == 0)
             return i;
     return -1;
+}
+
+// The table a field of the file is stored in.
+QString tableOf(Kind kind, const QString& field)
+{
+    if (kind == Kind::Items)
+        return field == QLatin1String("DWMC") ? QStringLiteral("DW") : QStringLiteral("XM");
+    return Store::hasColumn(QStringLiteral("KH"), field) ? QStringLiteral("KH") : QStringLiteral("CL");
 }
 
 // Dates as people type them: 2021-01-29, 2021/1/29, 2021.1.29, 20210129.
@@ -208,6 +218,9 @@ bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool 
                 why = QStringLiteral("%1为空").arg(f.at(i).caption);
             else if (p.values.at(i).size() > MaxText)
                 why = QStringLiteral("%1超过%2个字").arg(f.at(i).caption).arg(MaxText);
+            else if (f.at(i).name != QLatin1String("SJ") && f.at(i).name != QLatin1String("XSLC")) // numbers below
+                // What the screens refuse (control characters) is refused here too.
+                why = Store::checkValue(tableOf(kind, f.at(i).name), f.at(i).name, p.values.at(i));
         }
         if (!why.isEmpty()) {
             reject(why);
@@ -221,6 +234,11 @@ bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool 
                 (void)v("XSLC").toDouble(&isNumber);
             if (!isNumber) {
                 reject(QStringLiteral("行驶里程不是数字：%1").arg(v("XSLC")));
+                continue;
+            }
+            if (const QString bad = Store::checkValue(QStringLiteral("CL"), QStringLiteral("XSLC"), v("XSLC").toDouble());
+                !v("XSLC").isEmpty() && !bad.isEmpty()) {
+                reject(bad + QStringLiteral("：") + v("XSLC"));
                 continue;
             }
             for (const char* d : { "XCBY", "NJSJ", "CXDQ" })
@@ -273,6 +291,11 @@ bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool 
                 const QVariant price = TypedNumber::parse(Store::Kind::Money, v("SJ"), 2);
                 if (price.isNull() || TypedNumber::isKeptAsTyped(price) || price.toLongLong() < 0) {
                     reject(QStringLiteral("售价必须是不小于0的数字，最多两位小数：%1").arg(v("SJ")));
+                    continue;
+                }
+                if (const QString tooMuch = Store::checkValue(QStringLiteral("XM"), QStringLiteral("SJ"), price);
+                    !tooMuch.isEmpty()) {
+                    reject(tooMuch);
                     continue;
                 }
             }

@@ -71,6 +71,8 @@ private slots:
             "钱七,135,,沪C33333,,,\n" // 8: plate twice in the file
             "孙八,134,,,,2021-13-01,\n" // 9: no such date
             "周九,133,,,,,很远\n" // 10: mileage not a number
+            "吴十,132,,,,,-5\n" // 11: mileage below 0
+            "郑\x01一,131,,,,,\n" // 12: a control character in the name
             ",,,,,,\n")); // an empty row is left out
         const QVector<int> mapping = Import::guessMapping(Import::Kind::Customers,
             { "客户名称", "电话", "地址", "车牌号码", "汽车型号", "年检时间", "行驶里程" });
@@ -81,7 +83,7 @@ private slots:
             (QStringList { "2 新增", "3 新增 为已有客户添加车辆", "4 跳过 客户已存在", "5 新增 为已有客户添加车辆",
                 "6 拒绝 客户名称为空", "7 拒绝 车牌号码已登记在其他客户名下（客户编号00002）",
                 "8 拒绝 车牌号码与第2行重复", "9 拒绝 年检时间不是日期：2021-13-01",
-                "10 拒绝 行驶里程不是数字：很远" }));
+                "10 拒绝 行驶里程不是数字：很远", "11 拒绝 行驶里程不能小于0：-5", "12 拒绝 客户名称不能含有控制字符" }));
         QVERIFY2(Import::apply(Import::Kind::Customers, plan, &error), qPrintable(error));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE KHMC='王五'").toInt(), 1);
         const QString wang = sqlValue("SELECT KHBH FROM KH WHERE KHMC='王五'").toString();
@@ -136,7 +138,8 @@ private slots:
                                                     "B03,雨刮,个,12.555,配件\r\n"
                                                     "B04,玻璃水,瓶,5,杂项\r\n"
                                                     "B01,刹车片(重复),副,1,配件\r\n"
-                                                    "B05,轮胎,,300,配件\r\n"));
+                                                    "B05,轮胎,,300,配件\r\n"
+                                                    "B06,发动机总成,台,99999999999,配件\r\n"));
         Sheet::Rows rows;
         QString error, encoding;
         QVERIFY(Sheet::readCsv(bytes, &rows, &error, &encoding));
@@ -149,7 +152,8 @@ private slots:
         QVERIFY2(Import::plan(Import::Kind::Items, rows, mapping, true, &plan, &error), qPrintable(error));
         QCOMPARE(actions(plan),
             (QStringList { "2 更新", "3 新增", "4 新增", "5 拒绝 售价必须是不小于0的数字，最多两位小数：12.555",
-                "6 拒绝 项目类型只能是“配件”或“服务”：杂项", "7 拒绝 项目编号与第3行重复", "8 拒绝 单位为空" }));
+                "6 拒绝 项目类型只能是“配件”或“服务”：杂项", "7 拒绝 项目编号与第3行重复", "8 拒绝 单位为空",
+                "9 拒绝 售价不能超过9,999,999.99" }));
         QVERIFY2(Import::apply(Import::Kind::Items, plan, &error), qPrintable(error));
         QCOMPARE(sqlValue("SELECT XMMC || '|' || SJ FROM XM WHERE XMBH='A01'").toString(), QString("全合成机油|3000000"));
         QCOMPARE(sqlValue("SELECT SJ FROM XM WHERE XMBH='B02'").toLongLong(), 885000);
