@@ -1063,8 +1063,8 @@ void finderKeystroke(benchmark::State& st)
 
 // ---- Reports and export ------------------------------------------------------------------------
 
-// The least a hand-written program reads for the takings of a range: the day totals, the distinct
-// vehicles and the receipts by method and kind.
+// The least a hand-written program reads for the takings of a range: the order and receipt totals by
+// day, the distinct vehicles per period, and the range's vehicles stepped through the (CLBH, ZDRQ) index.
 double rawTakings(const QDate& from, const QDate& to, const QString& key)
 {
     const QVariantList range { DateText(from), DateText(to) };
@@ -1075,11 +1075,14 @@ double rawTakings(const QDate& from, const QDate& to, const QString& key)
                                 "GROUP BY 1")
                      .arg(key),
             range)
-        + rawRun(QStringLiteral("SELECT COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>''"), range)
-        + rawRun(QStringLiteral("SELECT %1, S.FKBH, CASE WHEN S.SKLB='3' THEN O.SKLB ELSE S.SKLB END, SUM(S.SK), "
-                                "SUM(S.QK), SUM(S.HZ) FROM SK AS S LEFT JOIN SK AS O ON O.SKBH=S.YSKBH "
-                                "WHERE S.SKRQ>=? AND S.SKRQ<=? GROUP BY 1, 2, 3")
-                     .arg(QString(key).replace(QStringLiteral("ZDRQ"), QStringLiteral("S.SKRQ"))),
+        + rawRun(QStringLiteral("WITH RECURSIVE V(C) AS (SELECT MIN(CLBH) FROM WX WHERE CLBH>'' UNION ALL "
+                                "SELECT (SELECT MIN(CLBH) FROM WX WHERE CLBH>V.C) FROM V WHERE V.C IS NOT NULL) "
+                                "SELECT COUNT(*) FROM V WHERE V.C IS NOT NULL AND EXISTS (SELECT 1 FROM WX "
+                                "WHERE WX.CLBH=V.C AND WX.ZDRQ>=? AND WX.ZDRQ<=?)"),
+            range)
+        + rawRun(QStringLiteral("SELECT %1, FKBH, SKLB, SUM(SK), SUM(QK), SUM(HZ) FROM SKTJ "
+                                "WHERE SKRQ>=? AND SKRQ<=? GROUP BY 1, 2, 3")
+                     .arg(QString(key).replace(QStringLiteral("ZDRQ"), QStringLiteral("SKRQ"))),
             range);
 }
 

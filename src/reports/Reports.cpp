@@ -128,14 +128,11 @@ bool takings(const QDate& from, const QDate& to, Period period, Table* out, QStr
     }
 
     DataSet receipts;
-    // Reversals (own kind) count under the kind of the receipt they take back. Grouped by position: the
-    // server would not match a repeated expression holding parameters.
-    const QString lb = QStringLiteral("CASE WHEN S.SKLB='%1' THEN O.SKLB ELSE S.SKLB END").arg(ReceiptKind::Reversal);
+    // From the receipt totals, where a reversal already counts under the kind of the receipt it takes back.
     if (!open(receipts,
-            QStringLiteral("SELECT %1 AS K, S.FKBH AS FKBH, %2 AS LB, SUM(COALESCE(S.SK,0)) AS SK, "
-                           "SUM(COALESCE(S.QK,0)) AS QK, SUM(COALESCE(S.HZ,0)) AS HZ FROM SK AS S "
-                           "LEFT JOIN SK AS O ON O.SKBH=S.YSKBH WHERE S.SKRQ>=? AND S.SKRQ<=? GROUP BY 1, 2, 3")
-                .arg(keyExpr(QStringLiteral("S.SKRQ"), period), lb),
+            QStringLiteral("SELECT %1 AS K, FKBH, SKLB AS LB, SUM(SK) AS SK, SUM(QK) AS QK, SUM(HZ) AS HZ FROM SKTJ "
+                           "WHERE SKRQ>=? AND SKRQ<=? GROUP BY 1, 2, 3")
+                .arg(keyExpr(QStringLiteral("SKRQ"), period)),
             range, error))
         return false;
     // A method no longer in the list still shows what it took.
@@ -195,8 +192,13 @@ bool takings(const QDate& from, const QDate& to, Period period, Table* out, QStr
         add(vehicles.value(r, 0).toString(), QStringLiteral("CLS"), rawOf(vehicles.value(r, 1)));
     DataSet allVehicles;
     if (!open(allVehicles,
-            QStringLiteral("SELECT COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>''"), range,
-            error))
+            // Steps from one vehicle of the orders to the next on the (CLBH, ZDRQ) index and probes each for
+            // the range: over years this reads far less than every order of the range.
+            QStringLiteral("WITH RECURSIVE V(C) AS (SELECT MIN(CLBH) FROM WX WHERE CLBH>'' UNION ALL "
+                           "SELECT (SELECT MIN(CLBH) FROM WX WHERE CLBH>V.C) FROM V WHERE V.C IS NOT NULL) "
+                           "SELECT COUNT(*) FROM V WHERE V.C IS NOT NULL AND EXISTS (SELECT 1 FROM WX "
+                           "WHERE WX.CLBH=V.C AND WX.ZDRQ>=? AND WX.ZDRQ<=?)"),
+            range, error))
         return false;
 
     for (int r = 0; r < receipts.rowCount(); ++r) {

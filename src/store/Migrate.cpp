@@ -115,9 +115,9 @@ void discardTarget(const Endpoint& to)
     db.rollback();
     for (const Table& t : tables())
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(QLatin1String(t.name)), &ignored);
-    for (const char* extra : { "WXTJ", "KHSS", "VARNEL_SCHEMA" })
+    for (const char* extra : { "WXTJ", "SKTJ", "KHSS", "VARNEL_SCHEMA" })
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(QLatin1String(extra)), &ignored);
-    for (const char* function : { "WXTJ_APPLY", "KHSS_KH", "KHSS_CL", "RZ_APPEND_ONLY", "WXL_CBJ" })
+    for (const char* function : { "WXTJ_APPLY", "SKTJ_APPLY", "KHSS_KH", "KHSS_CL", "RZ_APPEND_ONLY", "WXL_CBJ" })
         exec(db, QStringLiteral("DROP FUNCTION IF EXISTS %1() CASCADE").arg(QLatin1String(function)), &ignored);
 }
 

@@ -284,9 +284,12 @@ const Index kIndexes[] = {
     { "UX_YH_YHBH", "YH", "YHBH", true },
     { "UX_YH_YHMC", "YH", "YHMC", true },
     { "IX_RZ_RZSJ", "RZ", "RZSJ", false },
-    // Reports: the debts by status, vehicles per day read from the index alone, commission by line.
-    { "IX_WX_SKZT", "WX", "SKZT, KHBH", false },
+    // Reports: the debts by status (their age and amount read from the index alone), vehicles per day
+    // read from the index alone, commission by line.
+    { "IX_WX_SKZT", "WX", "SKZT, KHBH, ZDRQ, QKJE", false },
     { "IX_WX_ZDRQ_CLBH", "WX", "ZDRQ, CLBH", false },
+    // The vehicles that came in a range: one probe per vehicle instead of every order.
+    { "IX_WX_CLBH_ZDRQ", "WX", "CLBH, ZDRQ", false },
     { "IX_TCGZ_XMBH", "TCGZ", "XMBH", false },
     { "IX_WXLJS_WXLID", "WXLJS", "WXLID", false },
 };
@@ -305,6 +308,8 @@ bool indexSince(const Index& ix, int version)
     if (version == 7)
         return name == QLatin1String("IX_WX_SKZT") || name == QLatin1String("IX_WX_ZDRQ_CLBH")
             || qstrcmp(ix.table, "TCGZ") == 0 || qstrcmp(ix.table, "WXLJS") == 0;
+    if (version == 11)
+        return name == QLatin1String("IX_WX_CLBH_ZDRQ");
     return false;
 }
 
@@ -393,6 +398,46 @@ const char* const kOrderTotals[] = {
     "CREATE TRIGGER TR_WX_TJ_UPDATE AFTER UPDATE OF ZDRQ, SKZT, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE ON WX "
     "BEGIN " WXTJ_TAKE_OLD WXTJ_ADD_NEW "END",
 };
+
+// Receipt totals per day, payment method and kind (SKTJ), kept by triggers on SK, so that a report of
+// years reads a few thousand rows instead of every receipt. A reversal counts under the kind of the
+// receipt it takes back.
+#define SKTJ_KIND(R)                                                                                                   \
+    "CASE WHEN " R ".SKLB='3' THEN COALESCE((SELECT O.SKLB FROM SK AS O WHERE O.SKBH=" R ".YSKBH),'') "               \
+    "ELSE COALESCE(" R ".SKLB,'') END"
+#define SKTJ_ADD_NEW(TJ)                                                                                               \
+    "INSERT INTO SKTJ (SKRQ, FKBH, SKLB, N, SK, QK, HZ) VALUES (COALESCE(NEW.SKRQ,''), COALESCE(NEW.FKBH,''), "       \
+    SKTJ_KIND("NEW") ", 1, COALESCE(NEW.SK,0), COALESCE(NEW.QK,0), COALESCE(NEW.HZ,0)) "                             \
+    "ON CONFLICT (SKRQ, FKBH, SKLB) DO UPDATE SET N=" TJ "N+1, SK=" TJ "SK+excluded.SK, QK=" TJ "QK+excluded.QK, "    \
+    "HZ=" TJ "HZ+excluded.HZ; "
+#define SKTJ_TAKE_OLD                                                                                                  \
+    "UPDATE SKTJ SET N=N-1, SK=SK-COALESCE(OLD.SK,0), QK=QK-COALESCE(OLD.QK,0), HZ=HZ-COALESCE(OLD.HZ,0) "            \
+    "WHERE SKRQ=COALESCE(OLD.SKRQ,'') AND FKBH=COALESCE(OLD.FKBH,'') AND SKLB=" SKTJ_KIND("OLD") "; "
+#define SKTJ_COLUMNS "SKRQ, FKBH, SKLB, YSKBH, SK, QK, HZ"
+
+const char* const kReceiptTotals[] = {
+    "CREATE TABLE SKTJ (SKRQ TEXT NOT NULL, FKBH TEXT NOT NULL, SKLB TEXT NOT NULL, N INTEGER NOT NULL, "
+    "SK INTEGER NOT NULL, QK INTEGER NOT NULL, HZ INTEGER NOT NULL, PRIMARY KEY (SKRQ, FKBH, SKLB)) WITHOUT ROWID",
+    "CREATE TRIGGER TR_SK_TJ_INSERT AFTER INSERT ON SK BEGIN " SKTJ_ADD_NEW("") "END",
+    "CREATE TRIGGER TR_SK_TJ_DELETE AFTER DELETE ON SK BEGIN " SKTJ_TAKE_OLD "END",
+    "CREATE TRIGGER TR_SK_TJ_UPDATE AFTER UPDATE OF " SKTJ_COLUMNS " ON SK BEGIN " SKTJ_TAKE_OLD SKTJ_ADD_NEW("") "END",
+};
+
+const char* const kServerReceiptTotals[] = {
+    "CREATE TABLE SKTJ (SKRQ TEXT NOT NULL, FKBH TEXT NOT NULL, SKLB TEXT NOT NULL, N BIGINT NOT NULL, "
+    "SK BIGINT NOT NULL, QK BIGINT NOT NULL, HZ BIGINT NOT NULL, PRIMARY KEY (SKRQ, FKBH, SKLB))",
+    "CREATE FUNCTION SKTJ_APPLY() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+    "IF TG_OP <> 'INSERT' THEN " SKTJ_TAKE_OLD "END IF; "
+    "IF TG_OP <> 'DELETE' THEN " SKTJ_ADD_NEW("SKTJ.") "END IF; "
+    "RETURN NULL; END $$",
+    "CREATE TRIGGER TR_SK_TJ AFTER INSERT OR DELETE OR UPDATE OF " SKTJ_COLUMNS " ON SK "
+    "FOR EACH ROW EXECUTE FUNCTION SKTJ_APPLY()",
+};
+
+#undef SKTJ_KIND
+#undef SKTJ_ADD_NEW
+#undef SKTJ_TAKE_OLD
+#undef SKTJ_COLUMNS
 
 // The search text of each customer, so that a keystroke in a search box reads one short row per
 // customer instead of five columns and the vehicles: KHNR holds name, pinyin code, phone, code and
@@ -488,6 +533,12 @@ QStringList orderTotalsSql(const QSqlDatabase& db)
 {
     return statements(db, kOrderTotals, int(std::size(kOrderTotals)), kServerOrderTotals,
         int(std::size(kServerOrderTotals)));
+}
+
+QStringList receiptTotalsSql(const QSqlDatabase& db)
+{
+    return statements(db, kReceiptTotals, int(std::size(kReceiptTotals)), kServerReceiptTotals,
+        int(std::size(kServerReceiptTotals)));
 }
 
 QStringList customerSearchSql(const QSqlDatabase& db)
@@ -814,6 +865,8 @@ bool createSchema(QSqlDatabase db, QString* error)
 
     for (const QString& sql : orderTotalsSql(db))
         ok = ok && run(db, sql, {}, error);
+    for (const QString& sql : receiptTotalsSql(db))
+        ok = ok && run(db, sql, {}, error);
     for (const QString& sql : stockSql(db))
         ok = ok && run(db, sql, {}, error);
     for (const QString& sql : customerSearchSql(db))
@@ -864,21 +917,36 @@ bool rebuildOrderTotals(QSqlDatabase db, QString* error)
             {}, error);
 }
 
+bool rebuildReceiptTotals(QSqlDatabase db, QString* error)
+{
+    return run(db, QStringLiteral("DELETE FROM SKTJ"), {}, error)
+        && run(db,
+            QStringLiteral("INSERT INTO SKTJ (SKRQ, FKBH, SKLB, N, SK, QK, HZ) "
+                           "SELECT COALESCE(S.SKRQ,''), COALESCE(S.FKBH,''), CASE WHEN S.SKLB='3' "
+                           "THEN COALESCE(O.SKLB,'') ELSE COALESCE(S.SKLB,'') END, COUNT(*), COALESCE(SUM(S.SK),0), "
+                           "COALESCE(SUM(S.QK),0), COALESCE(SUM(S.HZ),0) FROM SK AS S LEFT JOIN SK AS O ON O.SKBH=S.YSKBH "
+                           "GROUP BY 1, 2, 3"),
+            {}, error);
+}
+
 bool clearOrders(QSqlDatabase db, QString* error)
 {
     if (onServer(db))
-        return run(db, QStringLiteral("TRUNCATE SK, WXL, WX, WXTJ"), {}, error);
+        return run(db, QStringLiteral("TRUNCATE SK, WXLJS, WXL, WX, WXTJ, SKTJ"), {}, error);
     // Without its triggers SQLite empties a table at once instead of row by row (each row's trigger
     // updating the totals); the totals are emptied with it and the triggers made again.
-    const QStringList totals = orderTotalsSql(db);
+    const QStringList orderTotals = orderTotalsSql(db);
+    const QStringList receiptTotals = receiptTotalsSql(db);
     for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
-             "DROP TRIGGER TR_WX_TJ_UPDATE", "DELETE FROM SK", "DELETE FROM WXL", "DELETE FROM WX",
-             "DELETE FROM WXTJ" })
+             "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TRIGGER TR_SK_TJ_INSERT", "DROP TRIGGER TR_SK_TJ_DELETE",
+             "DROP TRIGGER TR_SK_TJ_UPDATE", "DELETE FROM SK", "DELETE FROM WXLJS", "DELETE FROM WXL",
+             "DELETE FROM WX", "DELETE FROM WXTJ", "DELETE FROM SKTJ" })
         if (!run(db, QString::fromLatin1(sql), {}, error))
             return false;
-    for (int i = 1; i < totals.size(); ++i) // after the table itself
-        if (!run(db, totals.at(i), {}, error))
-            return false;
+    for (const QStringList* totals : { &orderTotals, &receiptTotals })
+        for (int i = 1; i < totals->size(); ++i) // after the table itself
+            if (!run(db, totals->at(i), {}, error))
+                return false;
     return true;
 }
 
@@ -1081,6 +1149,23 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 10;
+    }
+    if (version == 10) {
+        const bool ok = step(11, [&] {
+            // The debts' index now holds their age and amount; a new one for vehicles; receipt totals.
+            if (!run(db, QStringLiteral("DROP INDEX IF EXISTS IX_WX_SKZT"), {}, error))
+                return false;
+            for (const Index& ix : kIndexes)
+                if ((qstrcmp(ix.name, "IX_WX_SKZT") == 0 || indexSince(ix, 11)) && !run(db, indexSql(ix), {}, error))
+                    return false;
+            for (const QString& sql : receiptTotalsSql(db))
+                if (!run(db, sql, {}, error))
+                    return false;
+            return rebuildReceiptTotals(db, error);
+        });
+        if (!ok)
+            return false;
+        version = 11;
     }
     if (version == SchemaVersion)
         return true;

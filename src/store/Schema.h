@@ -37,7 +37,7 @@ struct Table {
 //    every amount: both take two decimals.
 // 9: the order's version (WX.BBH), counted up by every write of the order.
 // 10: member cards (KLX, KLXXM, HYK, HYKCS, HYKLS), WXL.HYKH, FKFS.HYK and the card payment method.
-constexpr int SchemaVersion = 10;
+constexpr int SchemaVersion = 11;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

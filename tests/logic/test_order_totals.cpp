@@ -29,7 +29,50 @@ class TestOrderTotals : public QObject
             + sqlValue("SELECT COUNT(*) FROM WXTJ WHERE N < 0").toInt();
     }
 
+    // The same for the receipt totals (SKTJ): a reversal counts under the kind of the receipt it takes back.
+    static int receiptMismatches()
+    {
+        const QString receipts
+            = "SELECT COALESCE(S.SKRQ, ''), COALESCE(S.FKBH, ''), CASE WHEN S.SKLB='3' THEN COALESCE(O.SKLB, '') "
+              "ELSE COALESCE(S.SKLB, '') END, COUNT(*), COALESCE(SUM(S.SK), 0), COALESCE(SUM(S.QK), 0), "
+              "COALESCE(SUM(S.HZ), 0) FROM SK AS S LEFT JOIN SK AS O ON O.SKBH=S.YSKBH GROUP BY 1, 2, 3";
+        const QString totals = "SELECT SKRQ, FKBH, SKLB, N, SK, QK, HZ FROM SKTJ WHERE N > 0";
+        return sqlValue(QString("SELECT COUNT(*) FROM (%1 EXCEPT %2) AS A").arg(receipts, totals)).toInt()
+            + sqlValue(QString("SELECT COUNT(*) FROM (%1 EXCEPT %2) AS B").arg(totals, receipts)).toInt()
+            + sqlValue("SELECT COUNT(*) FROM SKTJ WHERE N <= 0 AND (N < 0 OR SK <> 0 OR QK <> 0 OR HZ <> 0)").toInt();
+    }
+
 private slots:
+    void receiptTotalsFollowEveryWrite()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        const char* steps[] = {
+            "INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB) VALUES ('SK1', '2021-01-29', 'WX1', 500000, "
+            "400000, 0, '00001', '1'), ('SK2', '2021-01-29', 'WX2', 300000, 0, 0, '00002', '1')",
+            "INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB) VALUES ('SK3', '2021-01-30', 'WX1', 300000, 0, "
+            "100000, '00001', '2')",
+            // The repayment taken back the next day: it counts as a negative repayment.
+            "INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, YSKBH) VALUES ('SK4', '2021-01-31', 'WX1', "
+            "-300000, 0, -100000, '00001', '3', 'SK3')",
+            "INSERT INTO SK (SKBH, YDBH, SK) VALUES ('SK5', 'WX3', NULL)",
+            "UPDATE SK SET FKBH='00003', SKRQ='2021-02-01' WHERE SKBH='SK2'",
+            "UPDATE SK SET BZ='备注' WHERE SKBH='SK1'",
+            "DELETE FROM SK WHERE SKBH IN ('SK4', 'SK5')",
+            "DELETE FROM SK",
+        };
+        for (const char* sql : steps) {
+            sqlExec(sql);
+            QVERIFY2(receiptMismatches() == 0, sql);
+            if (QByteArray(sql).contains("'SK4'") && QByteArray(sql).startsWith("INSERT"))
+                QCOMPARE(sqlValue("SELECT SK || '/' || HZ FROM SKTJ WHERE SKRQ='2021-01-31'").toString(),
+                    QString("-300000/-100000")); // under 还款, as the repayment it reverses
+        }
+        QCOMPARE(sqlValue("SELECT COALESCE(SUM(N), 0) FROM SKTJ").toInt(), 0);
+        QVERIFY(rec.take().isEmpty());
+    }
+
     void triggersFollowEveryWrite()
     {
         MessageRecorder rec;
@@ -92,12 +135,16 @@ private slots:
                 "INSERT INTO WX (ZDBH, ZDRQ, KHBH, HJJE, YSJE, SSJE, QKJE, SKZT) VALUES ('WX_202101290001', "
                 "'2021-01-29', '00001', 100, 100, 60, 40, '2'), ('WX_202101290002', '2021-01-29', '00001', 50, NULL, "
                 "NULL, NULL, '1'), ('WX_202101300001', '2021-01-30', '00002', 70, NULL, NULL, NULL, '1')");
+            sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, FKBH, SKLB) VALUES ('SK_202101290001', '2021-01-29', "
+                    "'WX_202101290001', 60, 40, '00001', '1')");
             Store::closeDatabase();
             QString error;
             QVERIFY2(Store::openDatabase(path, &error), qPrintable(error));
             QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
             QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXTJ").toInt(), 3);
             QCOMPARE(mismatches(), 0);
+            QCOMPARE(sqlValue("SELECT N || '/' || SK FROM SKTJ").toString(), QString("1/60"));
+            QCOMPARE(receiptMismatches(), 0);
             sqlExec("UPDATE WX SET SKZT='3', SSJE=100, QKJE=0 WHERE ZDBH='WX_202101290001'");
             QCOMPARE(mismatches(), 0);
         }
