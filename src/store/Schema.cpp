@@ -1152,9 +1152,19 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
     }
     if (version == 10) {
         const bool ok = step(11, [&] {
-            // The debts' index now holds their age and amount; a new one for vehicles; receipt totals.
-            if (!run(db, QStringLiteral("DROP INDEX IF EXISTS IX_WX_SKZT"), {}, error))
-                return false;
+            // The debts' index now holds their age and amount; a new one for vehicles; receipt totals. What a
+            // file already has of them is made again.
+            const QStringList stale = onServer(db)
+                ? QStringList { QStringLiteral("DROP TRIGGER IF EXISTS TR_SK_TJ ON SK"),
+                      QStringLiteral("DROP FUNCTION IF EXISTS SKTJ_APPLY()") }
+                : QStringList { QStringLiteral("DROP TRIGGER IF EXISTS TR_SK_TJ_INSERT"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_SK_TJ_DELETE"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_SK_TJ_UPDATE") };
+            for (const QString& sql : stale + QStringList { QStringLiteral("DROP TABLE IF EXISTS SKTJ"),
+                     QStringLiteral("DROP INDEX IF EXISTS IX_WX_SKZT"),
+                     QStringLiteral("DROP INDEX IF EXISTS IX_WX_CLBH_ZDRQ") })
+                if (!run(db, sql, {}, error))
+                    return false;
             for (const Index& ix : kIndexes)
                 if ((qstrcmp(ix.name, "IX_WX_SKZT") == 0 || indexSince(ix, 11)) && !run(db, indexSql(ix), {}, error))
                     return false;

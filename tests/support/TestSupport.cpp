@@ -257,11 +257,15 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
-    if (version < 11)
-        out << QStringLiteral("DROP TRIGGER TR_SK_TJ_INSERT") << QStringLiteral("DROP TRIGGER TR_SK_TJ_DELETE")
-            << QStringLiteral("DROP TRIGGER TR_SK_TJ_UPDATE") << QStringLiteral("DROP TABLE SKTJ")
-            << QStringLiteral("DROP INDEX IX_WX_CLBH_ZDRQ") << QStringLiteral("DROP INDEX IX_WX_SKZT")
-            << QStringLiteral("CREATE INDEX IX_WX_SKZT ON WX (SKZT, KHBH)");
+    if (version < 11) {
+        if (Store::isOpen() && Store::isPostgres()) // the open connection's own dialect
+            out << QStringLiteral("DROP TRIGGER TR_SK_TJ ON SK") << QStringLiteral("DROP FUNCTION SKTJ_APPLY()");
+        else
+            out << QStringLiteral("DROP TRIGGER TR_SK_TJ_INSERT") << QStringLiteral("DROP TRIGGER TR_SK_TJ_DELETE")
+                << QStringLiteral("DROP TRIGGER TR_SK_TJ_UPDATE");
+        out << QStringLiteral("DROP TABLE SKTJ") << QStringLiteral("DROP INDEX IX_WX_CLBH_ZDRQ")
+            << QStringLiteral("DROP INDEX IX_WX_SKZT") << QStringLiteral("CREATE INDEX IX_WX_SKZT ON WX (SKZT, KHBH)");
+    }
     if (version < 10)
         out << QStringLiteral("DROP TABLE KLX") << QStringLiteral("DROP TABLE KLXXM") << QStringLiteral("DROP TABLE HYK")
             << QStringLiteral("DROP TABLE HYKCS") << QStringLiteral("DROP TABLE HYKLS")
