@@ -2,6 +2,7 @@
 # Builds in release mode and runs the benchmark headless. The first run generates the full-size shop
 # (build/bench/shop.db, a few minutes); every run measures a fresh copy of it. Arguments go to the
 # benchmark, e.g. --benchmark_filter=receivables. The summary table ends up in build/bench/results.md.
+# With --growth first, the front desk's screens at three sizes (below).
 # With --postgresql first, the program is measured on PostgreSQL too (see below).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,6 +10,26 @@ cd "$root"
 source scripts/setup.sh
 varnel_install_packages
 varnel_build
+# --growth: the screens of the front desk at 100,000, 1,000,000 and 3,000,000 orders, each shop generated
+# once (build/bench/shop-<orders>.db; the 3M one takes a while and about 3.5 GB), every size measured in a
+# fresh process against the least work for the same screen; the sizes side by side in build/bench/growth.md.
+if [ "${1:-}" = "--growth" ]; then
+    shift
+    filter='startup|open_editor|orders/prior|save_five|receivables/search|open_customers|open_units|open_items'
+    files=()
+    for orders in 100000 1000000 3000000; do
+        shop="$root/build/bench/shop-$orders.db"
+        if [ ! -f "$shop" ]; then
+            mkdir -p "$root/build/bench"
+            nice -n 10 "$root/build/varnel-gen" --orders "$orders" --end-date 2024-06-30 "$shop"
+        fi
+        QT_QPA_PLATFORM=offscreen "$root/build/varnel-bench" --db "$shop" \
+            --results "$root/build/bench/results-$orders.md" --benchmark_filter="$filter" "$@"
+        files+=("$root/build/bench/results-$orders.md")
+    done
+    "$root/build/varnel-bench" --growth "${files[@]}" | tee "$root/build/bench/growth.md"
+    exit 0
+fi
 if [ "${1:-}" != "--postgresql" ]; then
     QT_QPA_PLATFORM=offscreen exec "$root/build/varnel-bench" "$@"
 fi

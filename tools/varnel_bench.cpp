@@ -5,6 +5,7 @@
 #include "core/Codes.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "core/SystemInit.h"
 #include "core/uSys.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uKH.h"
@@ -28,10 +29,14 @@
 #include "ui/GridExport.h"
 #include "store/Database.h"
 #include "store/Migrate.h"
+#include "store/Backup.h"
 #include "tools/ShopGenerator.h"
 #include "ui/uDataM.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
 #include <QChartView>
 #include <QTableView>
 #include <QCheckBox>
@@ -44,6 +49,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
@@ -52,6 +58,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
@@ -279,6 +286,91 @@ QStringList rawColumn(const QString& sql, const QVariantList& params = {})
     return out;
 }
 
+// ---- The least work: what a hand-written program needs for the same screen ------------------------
+
+// Reads a statement raw and keeps its rows as texts, for a plain window to show; ms.
+double rawRows(const QString& sql, const QVariantList& params, QList<QStringList>* rows)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(g_raw, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        fprintf(stderr, "raw: %s\n%s\n", sqlite3_errmsg(g_raw), text.constData());
+        return -1;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        bindRaw(stmt, i + 1, params.at(i));
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c)
+            cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+        rows->append(cells);
+    }
+    sqlite3_finalize(stmt);
+    return msSince(t);
+}
+
+// A plain Qt window, a table view over a standard item model with these rows, shown and painted: what
+// any Qt program pays to show the same visible rows; ms.
+double plainWindow(const QList<QStringList>& rows)
+{
+    QElapsedTimer t;
+    t.start();
+    auto* w = new QDialog;
+    auto* layout = new QVBoxLayout(w);
+    auto* view = new QTableView(w);
+    int columns = 0;
+    for (const QStringList& r : rows)
+        columns = std::max(columns, int(r.size()));
+    auto* model = new QStandardItemModel(int(rows.size()), columns, w);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            model->setItem(r, c, new QStandardItem(rows.at(r).at(c)));
+    view->setModel(model);
+    layout->addWidget(view);
+    w->resize(1000, 600);
+    w->show();
+    (void)QTest::qWaitForWindowExposed(w);
+    QCoreApplication::processEvents();
+    const double ms = msSince(t);
+    delete w;
+    return ms;
+}
+
+// Rows a list shows on a 768-pixel screen, and a little more.
+constexpr int VisibleRows = 40;
+
+// The least work of a list screen: its visible rows and its count (or totals), raw, and a plain window
+// showing those rows; ms.
+double leastList(const QString& pageSql, const QVariantList& params, const QString& countSql,
+    const QVariantList& countParams = {})
+{
+    QList<QStringList> rows;
+    double ms = rawRows(pageSql, params, &rows);
+    if (!countSql.isEmpty())
+        ms += rawRun(countSql, countParams);
+    return ms + plainWindow(rows);
+}
+
+// The order shown by the editor, read as a hand-written program would: the order by key, its lines, its
+// customer and the customer's vehicles; ms. `rows` gets the lines.
+double leastOrder(const QString& orderSql, const QVariantList& params, QList<QStringList>* lines)
+{
+    QList<QStringList> order;
+    double ms = rawRows(orderSql, params, &order);
+    if (order.isEmpty())
+        return ms;
+    const QVariant id = order.first().value(0);
+    const QString zdbh = rawValue(QStringLiteral("SELECT ZDBH FROM WX WHERE ID=?"), { id }).toString();
+    const QString khbh = rawValue(QStringLiteral("SELECT KHBH FROM WX WHERE ID=?"), { id }).toString();
+    ms += rawRows(QStringLiteral("SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID"), { zdbh }, lines);
+    ms += rawRun(QStringLiteral("SELECT * FROM KH WHERE KHBH=?"), { khbh });
+    ms += rawRun(QStringLiteral("SELECT * FROM CL WHERE KHBH=?"), { khbh });
+    return ms;
+}
+
 // Records one measurement for the summary: mean program and raw time over the iterations.
 void report(benchmark::State& st, const QString& name, double programTotal, double rawTotal, const QString& target,
     double limitMs, double limitRatio)
@@ -424,11 +516,12 @@ void startup(benchmark::State& st)
     Row& r = row(QStringLiteral("Start-up: main window shown"));
     r.program = total[2] / n;
     r.peak = peak[2];
-    r.target = QStringLiteral("≤ 1.5× empty window");
-    r.verdict = r.program <= 1.5 * e.program ? QStringLiteral("yes") : QStringLiteral("NO");
+    r.target = QStringLiteral("≤ 1.2× a window with one line of Chinese");
+    r.raw = t.program;
+    r.verdict = r.program <= 1.2 * t.program ? QStringLiteral("yes") : QStringLiteral("NO");
     st.counters["empty_ms"] = e.program;
     st.counters["text_ms"] = t.program;
-    st.counters["ratio"] = r.program / e.program;
+    st.counters["ratio"] = r.program / t.program;
 }
 
 // Every statement the screen holds, and the data module's lists it opened, run raw; ms.
@@ -469,7 +562,8 @@ template <typename Screen> Screen* newScreen()
 }
 
 template <typename Screen>
-void screenOpen(benchmark::State& st, const QString& name, const QString& target, double limitMs, double limitRatio)
+void screenOpen(benchmark::State& st, const QString& name, const QString& target, double limitMs, double limitRatio,
+    const std::function<double()>& leastWork = {})
 {
     double program = 0, raw = 0;
     for (auto _ : st) {
@@ -486,7 +580,8 @@ void screenOpen(benchmark::State& st, const QString& name, const QString& target
         });
         st.SetIterationTime(ms / 1000);
         program += ms;
-        raw += rawOfScreen(w, lists);
+        // The least work for the same screen when it is known; else every statement the screen ran.
+        raw += leastWork ? leastWork() : rawOfScreen(w, lists);
         delete w;
     }
     if (noMessages(st))
@@ -511,13 +606,17 @@ void orderEditorOpen(benchmark::State& st)
 {
     gZDBH.clear();
     screenOpen<TfrmWX>(st, QStringLiteral("Order editor: open on all orders, newest with its lines"),
-        QStringLiteral("< 300 ms, < 150 MB"), 300, 0);
+        QStringLiteral("< 50 ms, ≤ 3× least work, < 80 MB"), 50, 3, [] {
+            QList<QStringList> lines;
+            const double ms = leastOrder(QStringLiteral("SELECT * FROM WX ORDER BY ID DESC LIMIT 1"), {}, &lines);
+            return ms + plainWindow(lines);
+        });
     double wall;
     QStringList f;
     if (runProbe(QStringLiteral("order-editor"), &wall, &f)) {
         Row& r = row(QStringLiteral("Order editor: open on all orders, newest with its lines"));
         r.peak = f.value(1).toDouble();
-        if (r.peak >= 150)
+        if (r.peak >= 80)
             r.verdict = QStringLiteral("NO");
         st.counters["peak_MB"] = r.peak;
     }
@@ -529,7 +628,7 @@ void orderPrior(benchmark::State& st)
     w->btnLastClick();
     double program = 0, raw = 0;
     for (auto _ : st) {
-        if (w->qryWX->isFirst())
+        if (!w->BtnPrior->isEnabled())
             w->btnLastClick();
         QElapsedTimer t;
         t.start();
@@ -538,15 +637,15 @@ void orderPrior(benchmark::State& st)
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
-        // The customer and vehicle boxes each read the customer and its vehicles by key.
-        const QVariant khbh = w->qryWX->value(QStringLiteral("KHBH"));
-        const double customer = rawRun(QStringLiteral("SELECT KHBH, KHMC, DH, LXR FROM KH WHERE KHBH=?"), { khbh })
-            + rawRun(QStringLiteral("SELECT KHBH, CLBH, CPHM FROM CL WHERE KHBH IN (?) ORDER BY ID"), { khbh });
-        raw += rawRun(w->qryWXL->sql(), w->qryWXL->params()) + 2 * customer
-            + rawRun(QStringLiteral("SELECT * FROM WX WHERE ID=?"), { w->qryWX->value(QStringLiteral("ID")) });
+        // The least work: the order before by key, its lines, customer and vehicles.
+        QList<QStringList> lines;
+        const qint64 shown = w->qryWX->value(QStringLiteral("ID")).toLongLong();
+        raw += leastOrder(
+            QStringLiteral("SELECT * FROM WX WHERE ID<? ORDER BY ID DESC LIMIT 1"), { shown + 1 }, &lines);
     }
     if (noMessages(st))
-        report(st, QStringLiteral("Order editor: previous order"), program, raw, QStringLiteral("< 50 ms"), 50, 0);
+        report(st, QStringLiteral("Order editor: previous order"), program, raw,
+            QStringLiteral("< 50 ms, ≤ 3× least work"), 50, 3);
 }
 
 void orderSave(benchmark::State& st)
@@ -671,11 +770,21 @@ void receivablesSearch(
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
-        raw += rawOfDataSets(w);
+        // The least work: the rows in view and the count and sums, as the totals table or a count has them.
+        Receivables::Filter f;
+        f.status = w->cbbSKZT->currentIndex();
+        f.byDate = w->chWX->isChecked();
+        f.begin = w->dtBegin->date();
+        f.end = w->dtEnd->date();
+        f.name = w->dtKHMC->text();
+        f.plate = w->dtCPHM->text();
+        const Receivables::Statement list = Receivables::listStatement(f);
+        const Receivables::Statement totals = Receivables::totalsStatement(f);
+        raw += leastList(list.sql + QStringLiteral(" LIMIT %1").arg(VisibleRows), list.params, totals.sql, totals.params);
     }
     st.counters["rows"] = w->qryWX->rowCount();
     if (noMessages(st))
-        report(st, name, program, raw, QStringLiteral("< %1 ms, ≤ 1.5× raw").arg(limitMs), limitMs, 1.5);
+        report(st, name, program, raw, QStringLiteral("< %1 ms, ≤ 3× least work").arg(limitMs), limitMs, 3);
 }
 
 void collection(benchmark::State& st)
@@ -1228,7 +1337,61 @@ void exportAllOrders(benchmark::State& st)
         60000, 0);
 }
 
-void registerAll()
+// 系统初始化 on the shop's copy, last of all (the orders are gone after it). The least work, on a copy of
+// its own: the same online backup, the bulk delete without the per-row totals trigger, and VACUUM.
+void systemInit(benchmark::State& st)
+{
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        ExecSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const QString copy = g_appDir + QStringLiteral("Data/raw-init.db");
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral(".bak"));
+        if (!QFile::copy(dbFile(), copy)) {
+            st.SkipWithError("cannot copy the shop");
+            return;
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(copy.toUtf8().constData(), &db);
+        QElapsedTimer t;
+        t.start();
+        sqlite3* backup = nullptr;
+        sqlite3_open((copy + QStringLiteral(".bak")).toUtf8().constData(), &backup);
+        sqlite3_backup* b = sqlite3_backup_init(backup, "main", db, "main");
+        sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+        sqlite3_close(backup);
+        sqlite3_exec(db,
+            "BEGIN IMMEDIATE; DROP TRIGGER TR_WX_TJ_INSERT; DROP TRIGGER TR_WX_TJ_DELETE; DROP TRIGGER TR_WX_TJ_UPDATE; "
+            "DELETE FROM SK; DELETE FROM WXL; DELETE FROM WX; DELETE FROM WXTJ; COMMIT; VACUUM;",
+            nullptr, nullptr, nullptr);
+        raw += msSince(t);
+        sqlite3_close(db);
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral(".bak"));
+
+        const qint64 before = QFileInfo(dbFile()).size();
+        t.restart();
+        const bool done = SystemInitialize();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        const QStringList said = g_sink.take();
+        if (!done || said.isEmpty() || !said.last().startsWith(QStringLiteral("系统初始化完毕"))) {
+            st.SkipWithError(qPrintable(QStringLiteral("not done: ") + said.join(QLatin1Char(' '))));
+            return;
+        }
+        st.counters["file_MB_before"] = double(before) / 1048576.0;
+        st.counters["file_MB_after"] = double(QFileInfo(dbFile()).size()) / 1048576.0;
+        for (const QFileInfo& fi : QDir(g_appDir + QStringLiteral("Data")).entryInfoList({ "DB_backup_*" }))
+            QFile::remove(fi.filePath());
+    }
+    report(st, QStringLiteral("系统初始化: backup, empty the orders, give the space back"), program, raw,
+        QStringLiteral("≤ 1.3× least work"), 1e9, 1.3);
+}
+
+void registerAll(bool withSystemInit)
 {
     auto reg = [](const char* name, auto fn, int iterations) {
         benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -1259,7 +1422,7 @@ void registerAll()
         [](benchmark::State& st) {
             receivablesSearch(
                 st, QStringLiteral("Receivables browser: all dates"), [](TfrmSKGL* w) { w->chWX->setChecked(false); },
-                300);
+                50);
         },
         5);
     reg(
@@ -1347,23 +1510,30 @@ void registerAll()
     reg(
         "masterdata/open_customers",
         [](benchmark::State& st) {
-            screenOpen<TfrmKH>(
-                st, QStringLiteral("Customers screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300, 1.5);
+            screenOpen<TfrmKH>(st, QStringLiteral("Customers screen: open"),
+                QStringLiteral("< 50 ms, ≤ 3× least work"), 50, 3, [] {
+                    return leastList(QStringLiteral("SELECT * FROM KH ORDER BY ID LIMIT 100"), {},
+                        QStringLiteral("SELECT COUNT(*) FROM KH"));
+                });
         },
         5);
     reg(
         "masterdata/open_units",
         [](benchmark::State& st) {
             screenOpen<TfrmDW>(st, QStringLiteral("Units screen: open (10 rows: the screen frame's own cost)"),
-                QStringLiteral("(for information)"), 1e9, 0);
-            row(QStringLiteral("Units screen: open (10 rows: the screen frame's own cost)")).verdict.clear();
+                QStringLiteral("< 50 ms, ≤ 3× a plain Qt dialog"), 50, 3, [] {
+                    return leastList(QStringLiteral("SELECT * FROM DW ORDER BY ID"), {}, QString());
+                });
         },
         5);
     reg(
         "masterdata/open_items",
         [](benchmark::State& st) {
-            screenOpen<TfrmXM>(
-                st, QStringLiteral("Charge items screen: open"), QStringLiteral("< 300 ms, ≤ 1.5× raw"), 300, 1.5);
+            screenOpen<TfrmXM>(st, QStringLiteral("Charge items screen: open"),
+                QStringLiteral("< 50 ms, ≤ 3× least work"), 50, 3, [] {
+                    return leastList(QStringLiteral("SELECT * FROM XM ORDER BY ID LIMIT 100"), {},
+                        QStringLiteral("SELECT COUNT(*) FROM XM"));
+                });
         },
         5);
     reg(
@@ -1422,6 +1592,9 @@ void registerAll()
                 { DateText(g_today), QStringLiteral("WX_") + g_today.toString(QStringLiteral("yyyyMMdd")) });
         },
         50);
+    // Empties the orders: only when asked for by name (--benchmark_filter=system_init), and then last.
+    if (withSystemInit)
+        reg("admin/system_init", systemInit, 1);
 }
 
 // The program's figure of each measurement in a summary table written before (the SQLite run).
@@ -1470,6 +1643,64 @@ void printSummary(const QString& file, const QString& sqliteFile = QString())
         f.write(table.toUtf8());
 }
 
+// The tables of runs at several sizes side by side: each measurement's program time and ratio at each
+// size ("results-<orders>.md"), so growth shows.
+int printGrowth(const QStringList& files)
+{
+    QStringList names;
+    QList<QHash<QString, QStringList>> runs;
+    QStringList sizes;
+    for (const QString& file : files) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream(stderr) << "cannot read " << file << '\n';
+            return 1;
+        }
+        static const QRegularExpression digits(QStringLiteral("(\\d+)\\.md$"));
+        const auto m = digits.match(file);
+        const qint64 orders = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        sizes << (orders >= 1000000 ? QStringLiteral("%1M").arg(double(orders) / 1e6)
+                                    : QStringLiteral("%1k").arg(orders / 1000));
+        QHash<QString, QStringList> run;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const QStringList cells = line.split(QLatin1Char('|'));
+            // | name | program | raw | ratio | peak | target | met |
+            if (cells.size() < 8 || cells.at(1).trimmed() == QLatin1String("Measurement")
+                || cells.at(1).trimmed().startsWith(QLatin1String("---")))
+                continue;
+            const QString name = cells.at(1).trimmed();
+            if (!names.contains(name))
+                names << name;
+            run.insert(name, { cells.at(2).trimmed(), cells.at(3).trimmed(), cells.at(4).trimmed(), cells.at(5).trimmed(),
+                                 cells.at(6).trimmed(), cells.at(7).trimmed() });
+        }
+        runs << run;
+    }
+    QTextStream out(stdout);
+    out << "| Measurement |";
+    for (const QString& size : sizes)
+        out << ' ' << size << ": program | least work | ratio | met |";
+    out << " Target |\n|---|";
+    for (int i = 0; i < sizes.size(); ++i)
+        out << "---:|---:|---:|---|";
+    out << "---|\n";
+    for (const QString& name : names) {
+        QString target;
+        out << "| " << name << " |";
+        for (const auto& run : runs) {
+            const QStringList c = run.value(name, { "–", "–", "–", "–", "", "–" });
+            out << ' ' << c.value(0) << (c.value(3) != QLatin1String("–") && !c.value(3).isEmpty()
+                                              ? QStringLiteral(", ") + c.value(3)
+                                              : QString())
+                << " | " << c.value(1) << " | " << c.value(2) << " | " << c.value(5) << " |";
+            if (target.isEmpty())
+                target = c.value(4);
+        }
+        out << ' ' << target << " |\n";
+    }
+    return 0;
+}
+
 bool prepareWorkFolder(const QString& buildDir, QString* error)
 {
     // A fresh copy of the shop each run, so every run measures the same data.
@@ -1494,9 +1725,19 @@ int main(int argc, char** argv)
 {
     if (argc >= 4 && qstrcmp(argv[1], "--probe") == 0)
         return probe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--growth") == 0) {
+        QStringList files;
+        for (int i = 2; i < argc; ++i)
+            files << QString::fromLocal8Bit(argv[i]);
+        return printGrowth(files);
+    }
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // 系统初始化 empties the shop's copy: measured only when named.
+    bool withSystemInit = false;
+    for (int i = 1; i < argc; ++i)
+        withSystemInit = withSystemInit || QByteArray(argv[i]).contains("system_init");
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel-bench"));
@@ -1592,11 +1833,14 @@ int main(int argc, char** argv)
             .toStdString());
     benchmark::AddCustomContext("today", g_today.toString(Qt::ISODate).toStdString());
 
-    registerAll();
+    registerAll(withSystemInit);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const QString results = buildDir
+    QString results = buildDir
         + (g_serverUrl.isEmpty() ? QStringLiteral("/bench/results.md") : QStringLiteral("/bench/results-postgresql.md"));
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--results") == 0)
+            results = QString::fromLocal8Bit(argv[i + 1]);
     printSummary(results, g_serverUrl.isEmpty() ? QString() : buildDir + QStringLiteral("/bench/results.md"));
     QTextStream(stderr) << "The table is also in " << results << '\n';
 

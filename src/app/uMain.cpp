@@ -31,7 +31,10 @@
 #include "reports/uDR.h"
 #include "store/Database.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QTransform>
 #include <QProgressDialog>
 #include <memory>
 #include <QDir>
@@ -102,16 +105,24 @@ QPixmap menuPicture(const QSize& size)
     p.drawEllipse(QPointF(w * 0.28, h * 0.67), r * 0.45, r * 0.45);
     p.drawEllipse(QPointF(w * 0.74, h * 0.67), r * 0.45, r * 0.45);
 
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(int(h * 0.075));
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRectF(0, h * 0.08, w, h * 0.12), Qt::AlignCenter, QStringLiteral("Varnel汽车维修管理系统"));
-    f.setPixelSize(int(h * 0.04));
-    f.setBold(false);
-    p.setFont(f);
-    p.drawText(QRectF(0, h * 0.20, w, h * 0.08), Qt::AlignCenter, QStringLiteral("开单 · 收款 · 客户 · 车辆"));
+    // The two lines are drawn as outlines of the window's own font, scaled: no second font size is made
+    // and rendered before the window first shows.
+    const QFont font = QApplication::font();
+    auto line = [&](const QString& text, const QRectF& box, double pixelHeight, bool bold) {
+        QPainterPath path;
+        path.addText(0, 0, font, text);
+        const QRectF r = path.boundingRect();
+        const double scale = pixelHeight / std::max(1, QFontInfo(font).pixelSize());
+        QTransform t;
+        t.translate(box.center().x() - r.center().x() * scale, box.center().y() - r.center().y() * scale);
+        t.scale(scale, scale);
+        const QPainterPath shown = t.map(path);
+        p.setBrush(Qt::white);
+        p.setPen(bold ? QPen(Qt::white, 0.08 * pixelHeight) : QPen(Qt::NoPen));
+        p.drawPath(shown);
+    };
+    line(QStringLiteral("Varnel汽车维修管理系统"), QRectF(0, h * 0.08, w, h * 0.12), h * 0.075, true);
+    line(QStringLiteral("开单 · 收款 · 客户 · 车辆"), QRectF(0, h * 0.20, w, h * 0.08), h * 0.04, false);
     return pm;
 }
 

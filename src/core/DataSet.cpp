@@ -13,7 +13,6 @@
 #include <QSqlRecord>
 #include <QTime>
 #include <algorithm>
-#include <sqlite3.h>
 
 using Store::Kind;
 
@@ -140,116 +139,35 @@ QString firstItem(const QString& list)
     return list.trimmed();
 }
 
-sqlite3* sqliteHandle()
+// The terms of an ORDER BY, split at its top-level commas.
+QStringList orderTerms(const QString& order)
 {
-    const QVariant h = Store::connection().driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(h.constData());
-    return nullptr;
-}
-
-// Binds as the Qt driver does, so both paths see the same values.
-bool bindRaw(sqlite3_stmt* stmt, int index, const QVariant& v)
-{
-    if (v.isNull())
-        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
-    auto text = [&](const QString& s) {
-        return sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
-    };
-    switch (v.typeId()) {
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        return sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    case QMetaType::Bool:
-    case QMetaType::Int:
-        return sqlite3_bind_int(stmt, index, v.toInt()) == SQLITE_OK;
-    case QMetaType::Double:
-        return sqlite3_bind_double(stmt, index, v.toDouble()) == SQLITE_OK;
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(stmt, index, v.toLongLong()) == SQLITE_OK;
-    case QMetaType::QDateTime:
-        return text(v.toDateTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QTime:
-        return text(v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-    default:
-        return text(v.toString());
-    }
-}
-
-// Reads a single integer column straight from SQLite: a million keys through QSqlQuery would
-// cost more than the whole lazy open may take. False on anything unexpected, leaving the
-// ordinary path to run the statement and report.
-bool readKeys(const QString& sql, const QVariantList& params, QVector<qint64>* keys)
-{
-    sqlite3* db = sqliteHandle();
-    if (!db) {
-        // The server sends the keys in one go.
-        QSqlQuery q(Store::connection());
-        if (!q.prepare(sql))
-            return false;
-        for (const QVariant& p : params)
-            q.addBindValue(p);
-        if (!q.exec())
-            return false;
-        while (q.next()) {
-            bool isNumber = false;
-            const qint64 key = q.value(0).toLongLong(&isNumber);
-            if (!isNumber)
-                return false;
-            keys->push_back(key);
+    QStringList terms;
+    int depth = 0, start = 0;
+    for (int i = 0; i < order.size(); ++i) {
+        const QChar c = order[i];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            terms << order.mid(start, i - start).trimmed();
+            start = i + 1;
         }
-        return true;
     }
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    bool ok = sqlite3_bind_parameter_count(stmt) == params.size();
-    for (int i = 0; ok && i < params.size(); ++i)
-        ok = bindRaw(stmt, i + 1, params.at(i));
-    int rc = SQLITE_ROW;
-    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (sqlite3_column_type(stmt, 0) != SQLITE_INTEGER) {
-            ok = false;
-            break;
-        }
-        keys->push_back(sqlite3_column_int64(stmt, 0));
-    }
-    ok = ok && rc == SQLITE_DONE;
-    sqlite3_finalize(stmt);
-    return ok;
+    if (!order.trimmed().isEmpty())
+        terms << order.mid(start).trimmed();
+    return terms;
 }
 
-// Keys come in the order of whatever index SQLite read them from: often sorted already, else
-// sorted here, by radix for the usual positive IDs (a million in a few milliseconds).
-void sortKeys(QVector<qint64>& keys)
+// A term's expression and whether it is descending.
+QString termExpression(const QString& term, bool* descending)
 {
-    if (std::is_sorted(keys.begin(), keys.end()))
-        return;
-    if (keys.size() < 4096 || *std::min_element(keys.begin(), keys.end()) < 0) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    const qint64 top = *std::max_element(keys.begin(), keys.end());
-    QVector<qint64> other(keys.size());
-    QVector<qint64>* from = &keys;
-    QVector<qint64>* to = &other;
-    for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += 16) {
-        std::vector<qsizetype> count(65537, 0);
-        for (qint64 k : *from)
-            ++count[size_t((k >> shift) & 0xffff) + 1];
-        for (size_t i = 1; i < count.size(); ++i)
-            count[i] += count[i - 1];
-        for (qint64 k : *from)
-            (*to)[count[size_t((k >> shift) & 0xffff)]++] = k;
-        std::swap(from, to);
-    }
-    if (from != &keys)
-        keys = std::move(*from);
+    static const QRegularExpression re(
+        QStringLiteral("^(.*\\S)\\s+(ASC|DESC)$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(term);
+    *descending = m.hasMatch() && m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    return m.hasMatch() ? m.captured(1).trimmed() : term.trimmed();
 }
 
 const QRegularExpression& keyItemPattern()
@@ -268,8 +186,9 @@ bool DataSet::keyedPlan(const QString& sql, const QVariantList& params, KeyedPla
     if (!splitSelect(sql, &p) || p.listParams + p.fromParams + p.whereParams != params.size())
         return false;
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const bool oneTable = p.list == QLatin1String("*");
     QString key;
-    if (p.list == QLatin1String("*")) {
+    if (oneTable) {
         // One table with an ID column.
         if (!identifier.match(p.from).hasMatch() || !Store::hasColumn(p.from, QStringLiteral("ID")))
             return false;
@@ -282,52 +201,57 @@ bool DataSet::keyedPlan(const QString& sql, const QVariantList& params, KeyedPla
         if (p.order.isEmpty())
             return false; // a join without an order has none to keep
     }
-    if (!p.order.isEmpty()) {
-        static const QRegularExpression order(
-            QStringLiteral("^(\\S+)(?:\\s+(ASC|DESC))?$"), QRegularExpression::CaseInsensitiveOption);
-        const auto m = order.match(p.order);
-        const QString by = m.hasMatch() ? m.captured(1) : QString();
-        if (by.compare(key, Qt::CaseInsensitive) == 0 || by.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
-            plan->descending = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
-        } else {
-            // A join ordered by its own columns (a due list by date): the keys come in that order.
-            // Parameters inside the order are not supported: they could not be told apart.
-            if (p.list == QLatin1String("*") || p.order.contains(QLatin1Char('?')))
-                return false;
-            plan->keyOrder = p.order;
-        }
+    auto isKey = [&](const QString& e) {
+        return e.compare(key, Qt::CaseInsensitive) == 0 || e.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
+    };
+    // The key breaks ties, so that a row has one place and pages neither repeat nor skip rows; without an
+    // order the rows come by key, as SQLite gives the rows of one table.
+    QStringList order = orderTerms(p.order);
+    bool hasKey = false;
+    for (const QString& t : std::as_const(order)) {
+        bool desc = false;
+        hasKey = hasKey || isKey(termExpression(t, &desc));
     }
-    // No ORDER BY on the keys: SQLite may take them from any covering index; they are sorted here.
-    plan->keySql = QStringLiteral("SELECT %1 FROM %2").arg(key, p.from);
-    if (!p.where.isEmpty())
-        plan->keySql += QStringLiteral(" WHERE ") + p.where;
-    if (!plan->keyOrder.isEmpty())
-        plan->keySql += QStringLiteral(" ORDER BY ") + plan->keyOrder;
-    plan->keyParams = params.mid(p.listParams);
-    plan->pageSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (").arg(p.list, p.from, key);
-    plan->pageParams = params.mid(0, p.listParams + p.fromParams);
-    if (p.list == QLatin1String("*")) {
+    if (!hasKey)
+        order << key;
+    QStringList reversed;
+    for (const QString& t : std::as_const(order)) {
+        bool desc = false;
+        const QString expression = termExpression(t, &desc);
+        reversed << expression + (desc ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    const QString where = p.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + p.where;
+    const QString andWhere = p.where.isEmpty() ? QString() : QStringLiteral("(") + p.where + QStringLiteral(") AND ");
+    plan->key = key;
+    plan->whereParams = params.mid(p.listParams);
+    plan->countSql = QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(p.from, where);
+    plan->countParams = plan->whereParams;
+    const QString select = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY ").arg(p.list, p.from, where);
+    plan->keysSql = select + order.join(QStringLiteral(", "));
+    plan->pageSql = plan->keysSql + QStringLiteral(" LIMIT ? OFFSET ?");
+    plan->reverseSql = select + reversed.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT ? OFFSET ?");
+    plan->pageParams = params;
+    if (order.size() == 1) {
+        // By the key alone: a row's place is the number of rows before its key.
+        termExpression(order.first(), &plan->descending);
+        plan->positionSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2%3%4?")
+                                .arg(p.from, andWhere, key, plan->descending ? QStringLiteral(">") : QStringLiteral("<"));
+    }
+    if (oneTable) {
         // "%1" is a column of the table, taken from the statement's own field names.
-        plan->locateSql = QStringLiteral("SELECT ID FROM %1 WHERE ").arg(p.from);
-        if (!p.where.isEmpty())
-            plan->locateSql += QStringLiteral("(") + p.where + QStringLiteral(") AND ");
-        plan->locateSql += QStringLiteral("%1=?");
-        plan->locateParams = plan->keyParams;
+        plan->firstKeySql = QStringLiteral("SELECT ID FROM %1 WHERE %2").arg(p.from, andWhere)
+            + QStringLiteral("%1=? ORDER BY ") + order.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT 1");
     }
     return true;
 }
 
-bool DataSet::openLazy(const KeyedPlan& plan, QVector<qint64>&& keys)
+bool DataSet::openLazy(const KeyedPlan& plan, qint64 count)
 {
-    // The field names, from a page of no rows.
-    QSqlQuery q(Store::connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(plan.pageSql + QStringLiteral("NULL)")))
+    // The first page, which also names the fields.
+    Store::CachedStatement st(plan.pageSql);
+    if (!st.exec(plan.pageParams + QVariantList { PageSize, 0 }))
         return false;
-    for (const QVariant& p : plan.pageParams)
-        q.addBindValue(p);
-    if (!q.exec())
-        return false;
+    QSqlQuery& q = st.query();
     const QSqlRecord rec = q.record();
     QStringList fields;
     for (int i = 0; i < rec.count(); ++i)
@@ -335,19 +259,28 @@ bool DataSet::openLazy(const KeyedPlan& plan, QVector<qint64>&& keys)
     const int keyColumn = int(fields.indexOf(QStringLiteral("ID")));
     if (keyColumn < 0)
         return false;
+    QVector<Row> first;
+    while (first.size() < PageSize && q.next()) {
+        Row r;
+        r.values.resize(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            r.values[i] = q.value(i);
+        first.push_back(std::move(r));
+    }
 
     m_fields = fields;
     for (const auto& l : m_lookups)
         m_fields << l->name;
     m_lazy = true;
-    m_keys = std::move(keys);
+    m_plan = plan;
     m_keyColumn = keyColumn;
-    m_pageSql = plan.pageSql;
-    m_pageParams = plan.pageParams;
-    m_locateSql = plan.locateSql;
-    m_locateParams = plan.locateParams;
     m_pages.clear();
-    m_rows = QVector<Row>(m_keys.size());
+    // The count may be behind a row added since: the rows read stand.
+    m_rows.setPaged(int(std::max<qint64>(count, first.size())));
+    for (int i = 0; i < first.size(); ++i)
+        m_rows[i] = std::move(first[i]);
+    if (!first.isEmpty())
+        m_pages.append(0);
     m_snapshot.clear();
     enterBrowseOnFirst();
     return true;
@@ -355,61 +288,167 @@ bool DataSet::openLazy(const KeyedPlan& plan, QVector<qint64>&& keys)
 
 void DataSet::ensureLoaded(int row) const
 {
-    if (!m_lazy || row < 0 || row >= m_rows.size() || !m_rows[row].values.isEmpty())
+    if (!m_lazy || row < 0 || row >= m_rows.size())
         return;
-    // The page around the row: every row of it not held yet, in one statement.
+    if (const Row* held = m_rows.find(row); held && !held->values.isEmpty())
+        return;
+    // The page around the row, read from the nearer end: every row of it not held yet.
+    const int n = m_rows.size();
     const int first = row - row % PageSize;
-    const int last = std::min(first + PageSize, int(m_rows.size()));
-    QVector<int> wanted;
-    for (int r = first; r < last; ++r)
-        if (m_rows[r].values.isEmpty() && m_keys[r] != 0)
-            wanted << r;
-    if (wanted.isEmpty())
-        return;
-    QString sql = m_pageSql;
-    for (int i = 0; i < wanted.size(); ++i)
-        sql += i ? QStringLiteral(",?") : QStringLiteral("?");
-    sql += QLatin1Char(')');
-    QSqlQuery q(Store::connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        return;
-    for (const QVariant& p : m_pageParams)
-        q.addBindValue(p);
-    for (int r : wanted)
-        q.addBindValue(m_keys[r]);
-    if (!q.exec())
-        return; // the rows stay unread and show empty; the next access tries again
+    const int last = std::min(first + PageSize, n);
+    const bool fromEnd = first > n - last;
     const int width = m_fields.size() - int(m_lookups.size());
-    QHash<qint64, QVector<QVariant>> found;
-    found.reserve(wanted.size());
-    while (q.next()) {
-        QVector<QVariant> values(width);
-        for (int i = 0; i < width; ++i)
-            values[i] = q.value(i);
-        found.insert(values[m_keyColumn].toLongLong(), std::move(values));
-    }
-    for (int r : wanted) {
-        auto it = found.find(m_keys[r]);
-        if (it != found.end()) {
-            m_rows[r].values = std::move(*it);
-        } else {
-            // Deleted by someone else since the keys were read: an empty row that keeps its key.
-            m_rows[r].values = QVector<QVariant>(width);
-            m_rows[r].values[m_keyColumn] = m_keys[r];
+    {
+        Store::CachedStatement st(fromEnd ? m_plan.reverseSql : m_plan.pageSql);
+        if (!st.exec(m_plan.pageParams + QVariantList { last - first, fromEnd ? n - last : first }))
+            return; // the rows stay unread and show empty; the next access tries again
+        QSqlQuery& q = st.query();
+        for (int i = 0; q.next(); ++i) {
+            const int r = fromEnd ? last - 1 - i : first + i;
+            if (r < first || r >= last)
+                break;
+            if (const Row* held = m_rows.find(r); held && !held->values.isEmpty())
+                continue; // written or being written here
+            Row& target = m_rows[r];
+            target.values.resize(width);
+            for (int c = 0; c < width; ++c)
+                target.values[c] = q.value(c);
+            target.status = RowStatus::Unchanged;
         }
     }
+    // Rows gone since the count (deleted elsewhere) show empty.
+    for (int r = first; r < last; ++r)
+        if (const Row* held = m_rows.find(r); !held || held->values.isEmpty())
+            m_rows[r].values = QVector<QVariant>(width);
 
     // Hold a few pages only; the current row and a row being written stay.
     m_pages.removeAll(first);
     m_pages.append(first);
     while (m_pages.size() > PagesHeld) {
         const int old = m_pages.takeFirst();
-        const int stop = std::min(old + PageSize, int(m_rows.size()));
-        for (int r = old; r < stop; ++r)
-            if (r != m_current && m_rows[r].status == RowStatus::Unchanged && m_keys[r] != 0)
-                m_rows[r].values = QVector<QVariant>();
+        const int stop = std::min(old + PageSize, m_rows.size());
+        for (int r = old; r < stop; ++r) {
+            const Row* held = m_rows.find(r);
+            if (held && r != m_current && held->status == RowStatus::Unchanged && keyOf(r) != 0)
+                m_rows.drop(r);
+        }
     }
+}
+
+qint64 DataSet::keyOf(int row) const
+{
+    const Row* r = m_rows.find(row);
+    if (!r || r->values.isEmpty())
+        return -1;
+    const QVariant v = r->values.value(m_keyColumn);
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+int DataSet::locateKey(qint64 key) const
+{
+    for (int r : m_rows.heldRows())
+        if (keyOf(r) == key)
+            return r;
+    if (!m_plan.positionSql.isEmpty()) {
+        int at = -1;
+        {
+            Store::CachedStatement st(m_plan.positionSql);
+            if (!st.exec(m_plan.whereParams + QVariantList { key }) || !st.query().next())
+                return -1;
+            at = int(st.query().value(0).toLongLong());
+        }
+        if (at >= m_rows.size())
+            return -1;
+        ensureLoaded(at);
+        return keyOf(at) == key ? at : -1;
+    }
+    // Ordered by other columns: the rows in order until this key.
+    QSqlQuery q(Store::connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(m_plan.keysSql))
+        return -1;
+    for (int i = 0; i < m_plan.pageParams.size(); ++i)
+        q.bindValue(i, m_plan.pageParams.at(i));
+    if (!q.exec())
+        return -1;
+    for (int r = 0; q.next() && r < m_rows.size(); ++r)
+        if (q.value(m_keyColumn).toLongLong() == key)
+            return r;
+    return -1;
+}
+
+// ---- Rows -------------------------------------------------------------------------------------
+
+void DataSet::Rows::setAll(QVector<Row>&& rows)
+{
+    m_paged = false;
+    m_all = std::move(rows);
+    m_held.clear();
+    m_count = 0;
+}
+
+void DataSet::Rows::setPaged(int count)
+{
+    m_paged = true;
+    m_all.clear();
+    m_held.clear();
+    m_count = count;
+}
+
+const DataSet::Row* DataSet::Rows::find(int row) const
+{
+    if (!m_paged)
+        return row >= 0 && row < m_all.size() ? &m_all[row] : nullptr;
+    auto it = m_held.constFind(row);
+    return it == m_held.constEnd() ? nullptr : &*it;
+}
+
+void DataSet::Rows::drop(int row)
+{
+    if (m_paged)
+        m_held.remove(row);
+}
+
+void DataSet::Rows::push_back(Row&& row)
+{
+    if (m_paged)
+        m_held.insert(m_count++, std::move(row));
+    else
+        m_all.push_back(std::move(row));
+}
+
+void DataSet::Rows::removeAt(int row)
+{
+    if (!m_paged) {
+        m_all.removeAt(row);
+        return;
+    }
+    // The rows after it move up one.
+    QMap<int, Row> moved;
+    for (auto it = m_held.begin(); it != m_held.end(); ++it)
+        if (it.key() != row)
+            moved.insert(it.key() < row ? it.key() : it.key() - 1, std::move(it.value()));
+    m_held = std::move(moved);
+    --m_count;
+}
+
+void DataSet::Rows::clear()
+{
+    m_all.clear();
+    m_held.clear();
+    m_count = 0;
+    m_paged = false;
+}
+
+QList<int> DataSet::Rows::heldRows() const
+{
+    if (!m_paged) {
+        QList<int> all;
+        for (int i = 0; i < m_all.size(); ++i)
+            all << i;
+        return all;
+    }
+    return m_held.keys();
 }
 
 DataSet::DataSet(QObject* parent)
@@ -464,8 +503,17 @@ int DataSet::fieldIndex(const QString& field) const
 
 bool DataSet::open(const QString& statement, const QVariantList& params)
 {
-    const QString sql = Store::dialect(statement);
-    close();
+    QString sql = Store::dialect(statement);
+    if (!m_orderBy.isEmpty()) {
+        SelectParts p;
+        if (splitSelect(sql, &p))
+            sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                      .arg(p.list, p.from, p.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + p.where, m_orderBy);
+    }
+    // Refilled in place: the rows stay until the new ones are there.
+    const bool inPlace = m_refillInPlace && m_model && m_state == State::Browse && !m_lazy;
+    if (!inPlace)
+        close();
     m_sql = sql;
     m_params = params;
     m_error.clear();
@@ -473,31 +521,26 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
     m_errorField.clear();
 
     KeyedPlan plan;
-    const bool keyed = !m_cached && m_fetchMode != FetchMode::All && keyedPlan(sql, params, &plan);
-    // Lazily when the keys are many (and unique: a join that repeats the base row has no key per row).
+    const bool keyed = !inPlace && !m_cached && m_fetchMode != FetchMode::All && keyedPlan(sql, params, &plan);
+    const qint64 known = std::exchange(m_knownCount, -1);
+    // By pages when the rows are many: counted by the database (or as the caller knows), never read.
     auto tryLazy = [&](bool always) {
-        QVector<qint64> keys;
-        if (!readKeys(plan.keySql, plan.keyParams, &keys) || (!always && keys.size() <= LazyThreshold))
-            return false;
-        if (plan.keyOrder.isEmpty()) {
-            sortKeys(keys);
-            if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+        qint64 count = known;
+        if (count < 0) {
+            Store::CachedStatement st(plan.countSql);
+            if (!st.exec(plan.countParams) || !st.query().next())
                 return false;
-        } else {
-            QVector<qint64> sorted = keys;
-            sortKeys(sorted);
-            if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-                return false;
+            count = st.query().value(0).toLongLong();
         }
-        if (plan.descending)
-            std::reverse(keys.begin(), keys.end());
-        return openLazy(plan, std::move(keys));
+        if (!always && count <= LazyThreshold)
+            return false;
+        return openLazy(plan, count);
     };
-    // A join's rows cost more than its keys (sorting them costs them all before the first comes):
-    // it is read by key whatever its length.
-    const bool join = keyed && plan.locateSql.isEmpty();
+    // A join's rows cost more than a page of them (sorting them costs them all before the first comes):
+    // it is read by pages whatever its length.
+    const bool join = keyed && plan.firstKeySql.isEmpty();
     // The server returns unordered rows in whatever order it stores them (a changed row moves to the end);
-    // by key they come in ID order, as SQLite gives them.
+    // by pages they come in ID order, as SQLite gives them.
     const bool unordered = !sql.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive);
     if (keyed && (m_fetchMode == FetchMode::Lazy || join || (Store::isPostgres() && unordered)) && tryLazy(true))
         return true;
@@ -508,12 +551,16 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
     q.setForwardOnly(!Store::isPostgres());
     if (!q.prepare(sql)) {
         setError(q.lastError());
+        if (inPlace)
+            close();
         return false;
     }
     for (const QVariant& p : params)
         q.addBindValue(p);
     if (!q.exec()) {
         setError(q.lastError());
+        if (inPlace)
+            close();
         return false;
     }
     const QSqlRecord rec = q.record();
@@ -522,8 +569,8 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
     for (int i = 0; i < n; ++i)
         fields << rec.fieldName(i).toUpper();
     QVector<Row> rows;
-    // A short result is read in this one pass. A long keyed one is counted by its keys after the
-    // first rows: past the threshold it is read lazily, below it this read simply goes on.
+    // A short result is read in this one pass. A long keyed one is counted after the first rows: past
+    // the threshold it is read by pages, below it this read simply goes on.
     bool counted = !keyed || join || m_fetchMode == FetchMode::Lazy;
     while (q.next()) {
         if (!counted && rows.size() == EagerRows) {
@@ -539,13 +586,33 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
     }
     if (q.lastError().isValid()) {
         setError(q.lastError());
+        if (inPlace)
+            close();
         return false;
     }
-    m_fields = fields;
     for (const auto& l : m_lookups)
-        m_fields << l->name;
-    m_rows = std::move(rows);
-    m_snapshot = m_cached ? m_rows : QVector<Row>();
+        fields << l->name;
+    if (inPlace && fields == m_fields) {
+        m_deletedIds.clear();
+        m_pendingIds.clear();
+        m_model->replaceRows(rowCount(), int(rows.size()), [&] {
+            m_rows.setAll(std::move(rows));
+            m_snapshot = m_cached ? m_rows.all() : QVector<Row>();
+            m_current = m_rows.isEmpty() ? -1 : 0;
+        });
+        emit stateChanged();
+        emit currentChanged(m_current);
+        emit dataChanged();
+        emit m_model->refilled();
+        return true;
+    }
+    if (inPlace)
+        close();
+    m_sql = sql;
+    m_params = params;
+    m_fields = fields;
+    m_rows.setAll(std::move(rows));
+    m_snapshot = m_cached ? m_rows.all() : QVector<Row>();
     enterBrowseOnFirst();
     return true;
 }
@@ -577,7 +644,7 @@ void DataSet::close()
     m_deletedIds.clear();
     m_buffer.clear();
     m_lazy = false;
-    m_keys.clear();
+    m_plan = KeyedPlan();
     m_pages.clear();
     m_current = -1;
     m_modified = false;
@@ -609,7 +676,8 @@ QVariant DataSet::value(int row, int column) const
     if (row == m_current && isEditing())
         return m_buffer.value(column);
     ensureLoaded(row);
-    return m_rows[row].values.value(column);
+    const Row* r = m_rows.find(row);
+    return r ? r->values.value(column) : QVariant();
 }
 
 QString DataSet::text(const QString& field) const
@@ -647,29 +715,24 @@ int DataSet::locate(const QString& field, const QVariant& value) const
     if (m_lazy && col == m_keyColumn) {
         bool ok = false;
         const qint64 key = value.toLongLong(&ok);
-        if (!ok)
-            return -1;
-        // Rows being inserted have key 0 and hold their values.
-        for (int r = 0; r < m_keys.size(); ++r)
-            if (m_keys[r] == key || (m_keys[r] == 0 && this->value(r, col) == value))
-                return r;
-        return -1;
+        return ok ? locateKey(key) : -1;
     }
-    if (m_lazy && !m_locateSql.isEmpty()) {
-        // One table: the database finds the keys of the matching rows, the first of them held here
-        // is the row. Rows not written yet are looked at themselves.
-        QSqlQuery q(Store::connection());
-        QSet<qint64> keys;
-        if (q.prepare(m_locateSql.arg(m_fields.at(col)))) {
-            for (const QVariant& p : m_locateParams)
-                q.addBindValue(p);
-            q.addBindValue(value);
-            if (q.exec())
-                while (q.next())
-                    keys.insert(q.value(0).toLongLong());
+    if (m_lazy && !m_plan.firstKeySql.isEmpty()) {
+        // One table: the database finds the first matching row in order, then its place. Rows not
+        // written yet are looked at themselves.
+        QVariant key;
+        {
+            Store::CachedStatement st(m_plan.firstKeySql.arg(m_fields.at(col)));
+            if (st.exec(m_plan.whereParams + QVariantList { value }) && st.query().next())
+                key = st.query().value(0);
         }
-        for (int r = 0; r < m_keys.size(); ++r)
-            if (m_keys[r] == 0 ? this->value(r, col) == value : keys.contains(m_keys[r]))
+        if (key.isValid()) {
+            const int row = locateKey(key.toLongLong());
+            if (row >= 0)
+                return row;
+        }
+        for (int r : m_rows.heldRows())
+            if (keyOf(r) == 0 && this->value(r, col) == value)
                 return r;
         return -1;
     }
@@ -735,10 +798,8 @@ bool DataSet::append()
     r.values.resize(m_fields.size() - int(m_lookups.size()));
     r.status = RowStatus::Inserted;
     const int row = rowCount();
-    m_rows.push_back(r);
-    if (m_lazy)
-        m_keys.push_back(0);
     m_buffer = r.values;
+    m_rows.push_back(std::move(r));
     m_modified = false;
     m_current = row;
     m_state = State::Insert;
@@ -755,12 +816,13 @@ bool DataSet::edit()
     if (!isActive() || isEditing() || m_current < 0)
         return false;
     ensureLoaded(m_current);
-    if (m_rows[m_current].values.isEmpty()) {
+    const Row* current = m_rows.find(m_current);
+    if (!current || current->values.isEmpty()) {
         m_error = QStringLiteral("记录无法读取");
         m_errorCause = Store::ErrorCause::Other;
         return false;
     }
-    m_buffer = m_rows[m_current].values;
+    m_buffer = current->values;
     m_modified = false;
     setState(State::Edit);
     return true;
@@ -890,11 +952,8 @@ void DataSet::leaveEdit(RowStatus status)
     const bool insert = m_state == State::Insert;
     Row& row = m_rows[m_current];
     row.values = m_buffer;
-    if (insert && m_writtenId.isValid()) {
+    if (insert && m_writtenId.isValid())
         row.values[idColumn()] = m_writtenId;
-        if (m_lazy)
-            m_keys[m_current] = m_writtenId.toLongLong();
-    }
     row.status = status;
     m_writtenId = QVariant();
     m_buffer.clear();
@@ -922,8 +981,6 @@ void DataSet::cancel()
     if (wasInsert) {
         const int row = m_current;
         m_rows.removeAt(row);
-        if (m_lazy)
-            m_keys.removeAt(row);
         if (m_model)
             m_model->insertCancelled(row);
         m_current = m_rows.isEmpty() ? -1 : qBound(0, m_beforeInsert, rowCount() - 1);
@@ -940,12 +997,13 @@ bool DataSet::remove()
     if (!isActive() || isEditing() || m_current < 0)
         return false;
     ensureLoaded(m_current);
-    if (m_rows[m_current].values.isEmpty()) {
+    const Row* held = m_rows.find(m_current);
+    if (!held || held->values.isEmpty()) {
         m_error = QStringLiteral("记录无法读取");
         m_errorCause = Store::ErrorCause::Other;
         return false;
     }
-    const Row& row = m_rows[m_current];
+    const Row& row = *held;
     if (!m_cached) {
         if (!deleteRow(row))
             return false;
@@ -954,8 +1012,6 @@ bool DataSet::remove()
     }
     const int at = m_current;
     m_rows.removeAt(at);
-    if (m_lazy)
-        m_keys.removeAt(at);
     if (m_model)
         m_model->rowRemoved(at);
     m_current = m_rows.isEmpty() ? -1 : qMin(at, rowCount() - 1);
@@ -968,8 +1024,8 @@ bool DataSet::hasPendingUpdates() const
 {
     if (!m_deletedIds.isEmpty())
         return true;
-    for (const Row& r : m_rows)
-        if (r.status != RowStatus::Unchanged)
+    for (int r : m_rows.heldRows())
+        if (m_rows.find(r)->status != RowStatus::Unchanged)
             return true;
     return false;
 }
@@ -987,7 +1043,7 @@ bool DataSet::applyUpdates()
         if (!deleteRow(r))
             return false;
     }
-    for (int i = 0; i < m_rows.size(); ++i) {
+    for (int i : m_rows.heldRows()) {
         const int index = i == m_current && isEditing() ? -1 : i; // a record still being edited is not sent
         if (index < 0)
             continue;
@@ -997,10 +1053,9 @@ bool DataSet::applyUpdates()
         if (!writeRow(r, r.status == RowStatus::Inserted))
             return false;
         if (r.status == RowStatus::Inserted) {
-            QSqlQuery q(Store::connection());
-            q.exec(Store::lastInsertIdSql());
-            if (q.next())
-                m_pendingIds.append({ i, q.value(0).toLongLong() });
+            Store::CachedStatement id(Store::lastInsertIdSql());
+            if (id.exec({}) && id.query().next())
+                m_pendingIds.append({ i, id.query().value(0).toLongLong() });
         }
     }
     return true;
@@ -1012,12 +1067,19 @@ void DataSet::commitUpdates()
         if (row < m_rows.size())
             m_rows[row].values[idColumn()] = id;
     m_pendingIds.clear();
-    for (Row& r : m_rows)
+    // Only the rows written change on screen (their IDs); the grid is not reset.
+    QList<int> written;
+    for (int i = 0; i < m_rows.all().size(); ++i) {
+        Row& r = m_rows.all()[i];
+        if (r.status != RowStatus::Unchanged)
+            written << i;
         r.status = RowStatus::Unchanged;
+    }
     m_deletedIds.clear();
-    m_snapshot = m_rows;
+    m_snapshot = m_rows.all();
     if (m_model)
-        m_model->resetAll();
+        for (int row : std::as_const(written))
+            m_model->rowChanged(row);
     emit dataChanged();
 }
 
@@ -1026,8 +1088,8 @@ void DataSet::setAll(const QString& field, const QVariant& v)
     const int col = fieldIndex(field);
     if (col < 0 || col >= m_fields.size() - int(m_lookups.size()))
         return;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        ensureLoaded(i);
+    // Rows of a set read by pages that are not held are the database's to keep.
+    for (int i : m_rows.heldRows()) {
         Row& r = m_rows[i];
         if (r.values.isEmpty())
             continue;
@@ -1044,9 +1106,11 @@ void DataSet::setAll(const QString& field, const QVariant& v)
 
 void DataSet::cancelUpdates()
 {
+    if (!m_cached)
+        return;
     if (isEditing())
         cancel();
-    m_rows = m_snapshot;
+    m_rows.setAll(QVector<Row>(m_snapshot));
     m_deletedIds.clear();
     m_pendingIds.clear();
     m_current = m_rows.isEmpty() ? -1 : qBound(0, m_current, rowCount() - 1);
@@ -1135,65 +1199,41 @@ bool DataSet::forEachRow(const std::function<bool(const QVector<QVariant>& value
     QVector<int> keyColumns;
     for (const auto& l : m_lookups)
         keyColumns << fieldIndex(l->keyField);
-    // Long pages through one prepared statement; the last, shorter page prepares its own.
-    constexpr int Page = 1000;
+    // The whole statement once, in order; a row held with changes (or being edited) is given as it
+    // stands here, rows added here after the rest.
     QSqlQuery q(Store::connection());
     q.setForwardOnly(true);
-    int prepared = -1;
-    QHash<qint64, QVector<QVariant>> found;
-    for (int first = 0; first < m_rows.size(); first += Page) {
-        const int last = std::min(first + Page, int(m_rows.size()));
-        QVector<qint64> keys;
-        for (int r = first; r < last; ++r)
-            if (m_keys[r] != 0 && m_rows[r].status == RowStatus::Unchanged && !(r == m_current && isEditing()))
-                keys << m_keys[r];
-        found.clear();
-        if (!keys.isEmpty()) {
-            if (prepared != keys.size()) {
-                QString sql = m_pageSql;
-                for (int i = 0; i < keys.size(); ++i)
-                    sql += i ? QStringLiteral(",?") : QStringLiteral("?");
-                sql += QLatin1Char(')');
-                if (!q.prepare(sql)) {
-                    setError(q.lastError());
-                    return false;
-                }
-                prepared = int(keys.size());
-            }
-            int at = 0;
-            for (const QVariant& p : m_pageParams)
-                q.bindValue(at++, p);
-            for (qint64 k : keys)
-                q.bindValue(at++, k);
-            if (!q.exec()) {
-                setError(q.lastError());
-                return false;
-            }
-            found.reserve(keys.size());
-            while (q.next()) {
-                QVector<QVariant> v(base);
-                for (int i = 0; i < base; ++i)
-                    v[i] = q.value(i);
-                found.insert(v[m_keyColumn].toLongLong(), std::move(v));
-            }
-            q.finish();
-        }
-        for (int r = first; r < last; ++r) {
-            auto it = found.constFind(m_keys[r]);
-            if (it == found.constEnd()) {
-                // Changed here, not written yet, or deleted by someone else since the keys were read.
-                for (int c = 0; c < base; ++c)
-                    values[c] = value(r, c);
-            } else {
-                for (int c = 0; c < base; ++c)
-                    values[c] = it->at(c);
-            }
-            for (int i = 0; i < int(m_lookups.size()); ++i)
-                values[base + i] = lookupByKey(*m_lookups[i], values.value(keyColumns.at(i)));
-            if (!row(values))
-                return true;
-        }
+    if (!q.prepare(m_plan.keysSql)) {
+        setError(q.lastError());
+        return false;
     }
+    for (int i = 0; i < m_plan.pageParams.size(); ++i)
+        q.bindValue(i, m_plan.pageParams.at(i));
+    if (!q.exec()) {
+        setError(q.lastError());
+        return false;
+    }
+    auto changedHere = [&](int r) {
+        const Row* held = m_rows.find(r);
+        return (r == m_current && isEditing()) || (held && held->status != RowStatus::Unchanged);
+    };
+    auto give = [&](int r, const QSqlQuery* from) {
+        for (int c = 0; c < base; ++c)
+            values[c] = from ? from->value(c) : value(r, c);
+        for (int i = 0; i < int(m_lookups.size()); ++i)
+            values[base + i] = lookupByKey(*m_lookups[i], values.value(keyColumns.at(i)));
+        return row(values);
+    };
+    int r = 0;
+    for (; r < m_rows.size() && q.next(); ++r) {
+        if (keyOf(r) == 0)
+            break; // the rows added here come last
+        if (!give(r, changedHere(r) ? nullptr : &q))
+            return true;
+    }
+    for (; r < m_rows.size(); ++r)
+        if (keyOf(r) == 0 && !give(r, nullptr))
+            return true;
     return true;
 }
 
@@ -1382,6 +1422,24 @@ void DataSetModel::setAlignment(const QString& field, Qt::Alignment alignment)
 int DataSetModel::column(const QString& field) const
 {
     return m_set->fieldIndex(field);
+}
+
+void DataSetModel::replaceRows(int before, int after, const std::function<void()>& swap)
+{
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        swap();
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        swap();
+        endInsertRows();
+    } else {
+        swap();
+    }
+    const int common = std::min(before, after);
+    if (common > 0)
+        emit dataChanged(index(0, 0), index(common - 1, columnCount() - 1));
 }
 
 void DataSetModel::resetAll()

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QSqlError>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -41,20 +42,32 @@ public:
     // on hand of an item, the cost of an order line): a stale copy must not overwrite them.
     void setUnwrittenFields(const QStringList& fields) { m_unwritten = fields; }
 
-    // How rows are read. A keyed statement, "SELECT * FROM T [WHERE ...] [ORDER BY ID [ASC|DESC]]" or
-    // "SELECT X.ID AS ID, ... FROM ... [WHERE ...] ORDER BY X.ID [ASC|DESC]" with positional parameters,
-    // or such a join ordered by its columns (no parameters in the ORDER BY),
-    // can be read lazily: open() reads only the keys, rows are fetched in pages as they are asked for,
-    // and only a few pages are held. Auto reads a join lazily, one table lazily above LazyThreshold
-    // rows; cached updates never do.
+    // How rows are read. A keyed statement, "SELECT * FROM T [WHERE ...] [ORDER BY ...]" or
+    // "SELECT X.ID AS ID, ... FROM ... [WHERE ...] ORDER BY ..." with positional parameters (none in the
+    // ORDER BY), can be read by pages: open() counts the rows, and rows are read a page at a time as they
+    // are asked for, by the statement's own order (the key breaking ties), from whichever end is nearer;
+    // only a few pages are held. Auto reads a join by pages, one table by pages above LazyThreshold rows;
+    // cached updates never do.
     enum class FetchMode { Auto, All, Lazy };
     void setFetchMode(FetchMode mode) { m_fetchMode = mode; }
     FetchMode fetchMode() const { return m_fetchMode; }
     bool isLazy() const { return m_lazy; }
     static constexpr int LazyThreshold = 20000;
-    static constexpr int EagerRows = 500; // read before the keys are counted
+    static constexpr int EagerRows = 500; // read before the rows are counted
     static constexpr int PageSize = 128;
     static constexpr int PagesHeld = 32;
+    // The next open() read by pages takes this as its number of rows instead of counting them (a list
+    // whose count is kept in a totals table). Used by that one open.
+    void setKnownRowCount(qint64 rows) { m_knownCount = rows; }
+
+    // Rows ordered by this instead of the statement's own ORDER BY (a list sorted by a clicked header),
+    // at every later open of any statement of the form read by pages; empty: the statement's own.
+    void setOrderBy(const QString& order) { m_orderBy = order; }
+    QString orderBy() const { return m_orderBy; }
+
+    // A set read whole and open again on the same columns (the lines of the next order) changes its grid
+    // row by row instead of resetting it: the view keeps its columns and state and repaints what changed.
+    void setRefillInPlace(bool on) { m_refillInPlace = on; }
 
     // Runs the statement; on failure the set stays inactive and lastError() holds the database's text.
     bool open(const QString& sql, const QVariantList& params = {});
@@ -73,12 +86,13 @@ public:
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     bool isEmpty() const { return rowCount() == 0; }
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_rows.size(); }
     int currentRow() const { return m_current; }
     bool isFirst() const { return m_current <= 0; }
     bool isLast() const { return m_current >= rowCount() - 1; }
 
     QStringList fieldNames() const { return m_fields; }
+    int lookupCount() const { return int(m_lookups.size()); }
     int fieldCount() const { return int(m_fields.size()); }
     int fieldIndex(const QString& field) const;
 
@@ -151,16 +165,46 @@ private:
         QVector<QVariant> values;
         RowStatus status = RowStatus::Unchanged;
     };
-    // A keyed statement taken apart: what open() reads first and how a page is fetched.
+    // The rows: all of them, or for a set read by pages its number and the few rows held.
+    class Rows
+    {
+    public:
+        void setAll(QVector<Row>&& rows);
+        void setPaged(int count);
+        bool isPaged() const { return m_paged; }
+        int size() const { return m_paged ? m_count : int(m_all.size()); }
+        bool isEmpty() const { return size() == 0; }
+        // Paged: a row not held is made (empty) by the writable access and is null for find().
+        Row& operator[](int row) { return m_paged ? m_held[row] : m_all[row]; }
+        const Row* find(int row) const;
+        void drop(int row); // paged: forgets a row read from the database
+        void push_back(Row&& row);
+        void removeAt(int row);
+        void clear();
+        QList<int> heldRows() const; // paged: the rows held, in order
+        // Every row: a set read whole (cached updates never read by pages).
+        QVector<Row>& all() { return m_all; }
+        const QVector<Row>& all() const { return m_all; }
+
+    private:
+        QVector<Row> m_all;
+        QMap<int, Row> m_held;
+        int m_count = 0;
+        bool m_paged = false;
+    };
+    // A keyed statement taken apart: how it is counted, how a page is read and a row found.
     struct KeyedPlan {
-        QString keySql; // reads the keys
-        QVariantList keyParams;
-        QString pageSql; // "... WHERE key IN (" + marks + ")"
-        QVariantList pageParams; // bound before the keys
-        QString locateSql; // one table: the keys of rows whose column "%1" equals a value
-        QVariantList locateParams;
+        QString countSql; // the number of rows
+        QVariantList countParams;
+        QString pageSql; // "... ORDER BY ... LIMIT ? OFFSET ?"
+        QString reverseSql; // the same in the opposite order, for the far end
+        QVariantList pageParams; // bound before the limit and offset
+        QString key; // the base table's key as the statement names it
+        QString positionSql; // ordered by the key alone: the rows before a key
+        QString firstKeySql; // one table: the first key, in order, of rows whose column "%1" equals a value
+        QString keysSql; // the whole statement in order, the key breaking ties
+        QVariantList whereParams;
         bool descending = false;
-        QString keyOrder; // a join's own ORDER BY, kept on the keys instead of sorting them
     };
     struct Lookup {
         QString name;
@@ -173,8 +217,11 @@ private:
     };
 
     bool keyedPlan(const QString& sql, const QVariantList& params, KeyedPlan* plan) const;
-    bool openLazy(const KeyedPlan& plan, QVector<qint64>&& keys);
+    bool openLazy(const KeyedPlan& plan, qint64 count);
     void ensureLoaded(int row) const;
+    // The key of a row held, 0 for a row not written yet, -1 when the row is not held.
+    qint64 keyOf(int row) const;
+    int locateKey(qint64 key) const;
     void setState(State s);
     // Freshly read rows: browse on the first, views told.
     void enterBrowseOnFirst();
@@ -197,7 +244,7 @@ private:
     QStringList m_fields;
     QHash<QString, Store::Kind> m_kinds;
     QStringList m_unwritten;
-    mutable QVector<Row> m_rows; // lazy: a row not fetched yet has no values
+    mutable Rows m_rows;
     QVector<Row> m_snapshot; // cached mode: rows as last read or committed
     QVector<QVariant> m_deletedIds; // cached mode: IDs deleted in memory
     QVector<QPair<int, qint64>> m_pendingIds; // rows inserted by applyUpdates, not yet committed
@@ -209,11 +256,10 @@ private:
     bool m_cached = false;
     FetchMode m_fetchMode = FetchMode::Auto;
     bool m_lazy = false;
-    QVector<qint64> m_keys; // lazy: the key of each row; 0 for a row not written yet
-    QString m_pageSql;
-    QVariantList m_pageParams;
-    QString m_locateSql;
-    QVariantList m_locateParams;
+    qint64 m_knownCount = -1;
+    bool m_refillInPlace = false;
+    QString m_orderBy;
+    KeyedPlan m_plan; // lazy: how pages are read and rows found
     int m_keyColumn = -1;
     mutable QList<int> m_pages; // lazy: first rows of the pages held, oldest first
     bool m_modified = false;
@@ -255,9 +301,15 @@ public:
     static QString displayText(const QVariant& value, Store::Kind kind);
     static QString displayPlain(const QVariant& value, Store::Kind kind);
 
+signals:
+    // The rows were replaced in place (a set refilled without a reset).
+    void refilled();
+
 private:
     friend class DataSet;
     void resetAll();
+    // Rows replaced by `swap`, told as rows removed or inserted at the end and the rest changed.
+    void replaceRows(int before, int after, const std::function<void()>& swap);
     void rowInserted(int row);
     void rowRemoved(int row);
     void insertCancelled(int row);

@@ -362,6 +362,7 @@ LinesGrid::LinesGrid(DataSet* lines, QWidget* parent)
     setModel(lines->model());
     connect(lines, &DataSet::currentChanged, this, &LinesGrid::followLines);
     connect(model(), &QAbstractItemModel::modelReset, this, &LinesGrid::restoreCurrent);
+    connect(lines->model(), &DataSetModel::refilled, this, &LinesGrid::restoreCurrent);
 }
 
 int LinesGrid::firstCellColumn() const

@@ -57,6 +57,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     qryWXL->setObjectName(QStringLiteral("qryWXL"));
     qryWXL->setTable(QStringLiteral("WXL"));
     qryWXL->setCachedUpdates(true);
+    qryWXL->setRefillInPlace(true); // the next order's lines without resetting the grid
     qryXM->setObjectName(QStringLiteral("qryXM"));
     qryXM->setTable(QStringLiteral("XM")); // its columns are the items' own: 售价 reads as an amount
     // The item's name from the drop-down's list, the rest from the shared item list.

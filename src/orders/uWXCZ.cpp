@@ -6,6 +6,9 @@
 #include "orders/OrderSearch.h"
 #include "ui/GridSupport.h"
 #include "ui/RightsUi.h"
+#include "ui/ScreenLayout.h"
+
+#include <memory>
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -60,10 +63,16 @@ TfrmWXCZ::TfrmWXCZ(QWidget* parent)
     m->setAlignment(QStringLiteral("KHMC"), Qt::AlignLeft | Qt::AlignVCenter);
     m->setAlignment(QStringLiteral("HJJE"), Qt::AlignRight | Qt::AlignVCenter);
     cxGridCZ->setTabKeyNavigation(false);
-    auto arrange = [this] {
+    auto arranged = std::make_shared<bool>(false);
+    auto arrange = [this, arranged] {
         const int id = qryCZ->fieldIndex(QStringLiteral("ID"));
         if (id >= 0)
             cxGridCZ->setColumnHidden(id, true);
+        hideMoneyColumns(cxGridCZ, qryCZ);
+        // Widths once: a width the user set stays through the searches.
+        if (*arranged || id < 0)
+            return;
+        *arranged = true;
         const QList<QPair<const char*, int>> widths
             = { { "ZDBH", 150 }, { "ZDSJ", 150 }, { "KHMC", 220 }, { "CPHM", 100 }, { "HJJE", 100 } };
         for (const auto& [field, w] : widths) {
@@ -71,8 +80,9 @@ TfrmWXCZ::TfrmWXCZ(QWidget* parent)
             if (c >= 0)
                 cxGridCZ->setColumnWidth(c, w);
         }
-        hideMoneyColumns(cxGridCZ, qryCZ);
     };
+    enableHeaderSort(cxGridCZ, qryCZ, {});
+    ScreenLayout::track(this);
     connect(m, &QAbstractItemModel::modelReset, this, arrange);
     connect(cxGridCZ, &QTableView::doubleClicked, this, [this] { openCurrent(); });
     connect(edtCZ, &QLineEdit::textChanged, this, &TfrmWXCZ::search);
@@ -106,7 +116,8 @@ void TfrmWXCZ::search()
         lblCount->clear();
         return;
     }
-    if (!OpenQuery(*qryCZ, q.sql, q.params))
+    // Wrapped, so that a clicked header can order the few orders found.
+    if (!OpenQuery(*qryCZ, QStringLiteral("SELECT * FROM (%1) AS F ORDER BY ID DESC").arg(q.sql), q.params))
         return;
     const int n = qryCZ->rowCount();
     lblCount->setText(n >= Orders::FinderLimit ? QStringLiteral("最近 %1 张").arg(n) : QStringLiteral("%1 张").arg(n));

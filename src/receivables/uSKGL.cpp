@@ -17,6 +17,7 @@
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
+#include "ui/ScreenLayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -239,6 +240,13 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
                 qryWX->moveTo(current.row());
         });
 
+    // Sorted through the orders' indexes; the key breaks ties.
+    enableHeaderSort(cxGrid1, qryWX,
+        { { QStringLiteral("ZDBH"), QStringLiteral("W.ZDBH") },
+            { QStringLiteral("ZDSJ"), QStringLiteral("W.ZDRQ %1, W.ZDSJ %1") },
+            { QStringLiteral("SKZTC"), QStringLiteral("W.SKZT") } });
+    ScreenLayout::track(this);
+
     resize(1100, 640);
     setWindowState(windowState() | Qt::WindowMaximized);
     FormCreate();
@@ -284,6 +292,12 @@ void TfrmSKGL::btnSSClick()
     }
 
     BusyCursor busy;
+    // The count and sums first: the list takes its number of rows from them and reads only its pages.
+    const Receivables::Statement totals = Receivables::totalsStatement(filter);
+    if (!OpenQuery(*qrySum, totals.sql, totals.params))
+        qrySum->close();
+    else if (!qrySum->isEmpty())
+        qryWX->setKnownRowCount(qrySum->value(QStringLiteral("N")).toLongLong());
     const Receivables::Statement list = Receivables::listStatement(filter);
     if (!OpenQuery(*qryWX, list.sql, list.params)) {
         qrySum->close();
@@ -307,9 +321,6 @@ void TfrmSKGL::btnSSClick()
     }
     m_columnsSized = true;
     hideMoneyColumns(cxGrid1, qryWX);
-    const Receivables::Statement totals = Receivables::totalsStatement(filter);
-    if (!OpenQuery(*qrySum, totals.sql, totals.params))
-        qrySum->close();
     showTotals();
 }
 

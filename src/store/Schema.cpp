@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <QSqlRecord>
 #include <QVariant>
 #include <cmath>
@@ -718,6 +719,20 @@ QStringList columnNamesAt(const QString& name, int version)
 bool hasColumn(const QString& tableName, const QString& column)
 {
     return columnNames(tableName).contains(column, Qt::CaseInsensitive);
+}
+
+bool leadsIndex(const QString& table, const QString& column)
+{
+    if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return hasColumn(table, column);
+    auto leads = [&](const Index& ix) {
+        const QString first = QString::fromLatin1(ix.columns).section(QLatin1Char(','), 0, 0).trimmed();
+        return table.compare(QLatin1String(ix.table), Qt::CaseInsensitive) == 0
+            && column.compare(first, Qt::CaseInsensitive) == 0;
+    };
+    return std::any_of(std::begin(kIndexes), std::end(kIndexes), leads)
+        || std::any_of(std::begin(kStockIndexes), std::end(kStockIndexes), leads)
+        || std::any_of(std::begin(kCardIndexes), std::end(kCardIndexes), leads);
 }
 
 int textLimit(const QString& tableName, const QString& column)

@@ -51,6 +51,9 @@ int textLimit(const QString& table, const QString& column);
 // or holding control characters, a number that is no number, below zero where that means nothing, or an
 // amount past Money::MaxRaw. Empty when it can. Every DataSet write passes here before any statement.
 QString checkValue(const QString& table, const QString& column, const QVariant& value);
+// True when an index of the table starts with the column (its key ID among them): rows ordered by it are
+// read in index order, a page at a time, without sorting the table.
+bool leadsIndex(const QString& table, const QString& column);
 // Kind of a column of a table; Text when unknown.
 Kind columnKind(const QString& table, const QString& column);
 

@@ -15,3 +15,17 @@ void setUpReadOnlyGrid(QTableView* view, QAbstractItemModel* model);
 // A short text in the middle of the grid, shown while its model has no rows: what to do next. The label
 // ("lblEmptyHint") is returned so that a screen may change its text.
 QLabel* setEmptyHint(QTableView* view, const QString& text);
+
+class DataSet;
+class QString;
+template <typename K, typename V> class QHash;
+
+// Columns sized to what they hold without measuring every row: the caption, the text of the first rows
+// (a screenful) and a width by kind that a new shop's names, amounts and dates fit before any is typed.
+void sizeColumnsToContent(QTableView* view);
+
+// Clicking a header sorts the list: the DataSet is opened again ordered by that column, the key breaking
+// ties, and read by pages, so a long list sorts by an index as fast as it opens. `columns` maps the
+// fields that sort to their ORDER BY expressions; a list short enough to be read whole sorts by any
+// column. The order stays for the list's later searches; the current record stays current.
+void enableHeaderSort(QTableView* view, DataSet* set, const QHash<QString, QString>& columns);

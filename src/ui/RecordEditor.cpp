@@ -13,6 +13,7 @@
 #include "ui/Icons.h"
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
+#include "ui/ScreenLayout.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -111,6 +112,7 @@ RecordEditor::RecordEditor(QWidget* parent)
 
     KeyFilter::install(this);
     KeyFilter::setSaveButton(this, BtnSave);
+    ScreenLayout::track(this);
     resize(900, 560);
 }
 
@@ -195,6 +197,7 @@ void RecordEditor::createListGrid(QWidget* parent, QVBoxLayout* into)
                 m_list->moveTo(current.row());
         });
     connect(m_list->model(), &QAbstractItemModel::modelReset, this, &RecordEditor::syncGridToCurrent);
+    enableHeaderSort(cxGrid1, m_list, {});
     syncGridToCurrent();
     dsStateChange();
 }
@@ -245,10 +248,7 @@ void RecordEditor::setColumns(const QList<QPair<QString, QString>>& captions, co
             continue;
         h->moveSection(h->visualIndex(logical), visual++);
     }
-    cxGrid1->resizeColumnsToContents();
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (h->sectionSize(c) < 90)
-            h->resizeSection(c, 90);
+    sizeColumnsToContent(cxGrid1);
 }
 
 void RecordEditor::setCountColumn(const QString& field)

@@ -10,8 +10,8 @@
 using State = DataSet::State;
 using Fetch = DataSet::FetchMode;
 
-// Large keyed statements are read lazily: keys first, rows page by page. Every test compares the
-// lazy set with the same statement read whole.
+// Large keyed statements are read lazily: counted, then page by page from the nearer end, in the
+// statement's own order. Every test compares the lazy set with the same statement read whole.
 class TestDataSetLazy : public QObject
 {
     Q_OBJECT
@@ -128,8 +128,14 @@ private slots:
             << QVariantList { "1", "未收", "%0%" } << true << true;
         QTest::newRow("join repeating rows") << "SELECT W.ID AS ID, W.ZDBH AS ZDBH FROM WX AS W JOIN WX AS V ON "
                                                 "V.KHBH=W.KHBH AND V.ID<=W.ID+7 AND V.ID>=W.ID ORDER BY W.ID"
-                                             << QVariantList {} << false << false;
-        QTest::newRow("other order") << "SELECT * FROM WX ORDER BY ZDBH DESC" << QVariantList {} << false << false;
+                                             << QVariantList {} << true << true;
+        QTest::newRow("other order") << "SELECT * FROM WX ORDER BY ZDBH DESC" << QVariantList {} << true << false;
+        QTest::newRow("sorted by a column, then the key")
+            << "SELECT * FROM WX WHERE SKZT<>? ORDER BY KHBH DESC, ID" << QVariantList { "9" } << true << false;
+        QTest::newRow("join sorted by a looked-up column")
+            << "SELECT W.ID AS ID, W.ZDBH AS ZDBH, K.KHMC AS KHMC FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH "
+               "ORDER BY K.KHMC, W.ZDBH DESC"
+            << QVariantList {} << true << true;
         QTest::newRow("grouped") << "SELECT KHBH AS ID, COUNT(*) AS N FROM WX GROUP BY KHBH ORDER BY ID"
                                  << QVariantList {} << false << false;
         QTest::newRow("limited") << "SELECT * FROM WX ORDER BY ID LIMIT 5" << QVariantList {} << false << false;
@@ -160,6 +166,37 @@ private slots:
         QVERIFY(whole.rowCount() > 0);
         sameRows(forced, whole);
         sameRows(automatic, whole);
+    }
+
+    // A list sorted by a clicked column is read by pages in that order (the key breaking ties) from
+    // either end, and a row is found in it by its key.
+    void sortedByAColumnFromBothEnds()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        orders(3000);
+        const QString sql = "SELECT * FROM WX WHERE KHBH<>? ORDER BY KHBH ASC";
+        DataSet lazy;
+        lazy.setFetchMode(Fetch::Lazy);
+        QVERIFY(OpenQuery(lazy, sql, { "00004" }));
+        DataSet whole;
+        whole.setFetchMode(Fetch::All);
+        QVERIFY(OpenQuery(whole, "SELECT * FROM WX WHERE KHBH<>? ORDER BY KHBH ASC, ID", { "00004" }));
+        QCOMPARE(lazy.rowCount(), whole.rowCount());
+        // The far end first, then the middle and the start: each page from its nearer end.
+        for (int r : { whole.rowCount() - 1, whole.rowCount() - DataSet::PageSize - 5, whole.rowCount() / 2, 0 })
+            QCOMPARE(lazy.value(r, "ZDBH").toString(), whole.value(r, "ZDBH").toString());
+        sameRows(lazy, whole);
+        for (int r : { 0, 1234, whole.rowCount() - 1 })
+            QCOMPARE(lazy.locate("ID", whole.value(r, "ID")), r);
+        QCOMPARE(lazy.locate("ZDBH", whole.value(2000, "ZDBH")), 2000);
+        // A count given by the caller stands for the count (a totals table).
+        DataSet counted;
+        counted.setFetchMode(Fetch::Lazy);
+        counted.setKnownRowCount(whole.rowCount());
+        QVERIFY(OpenQuery(counted, sql, { "00004" }));
+        QCOMPARE(counted.rowCount(), whole.rowCount());
+        QCOMPARE(counted.value(whole.rowCount() - 1, "ID"), whole.value(whole.rowCount() - 1, "ID"));
     }
 
     void writesAcrossPages()

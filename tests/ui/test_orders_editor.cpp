@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -202,18 +203,23 @@ private slots:
         for (const char* n : { "WX_202101280001", "WX_202101280002", "WX_202101280003", "WX_202101280004",
                  "WX_202101280005" })
             addOrder(n);
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202101280003', 'C003', 100, 100000, 100000)");
         Editor e;
         e.show();
         TfrmWX& w = *e.w;
         auto shown = [&] { return w.qryWX->text("ZDBH").right(1) + QString::number(w.qryWX->rowCount()); };
         QCOMPARE(shown(), QString("51")); // the newest, alone
         QCOMPARE(w.qryWXL->rowCount(), 2);
+        // Moving refills the lines in place: the grid is never reset.
+        QAbstractItemModelTester tester(w.qryWXL->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(w.qryWXL->model(), &QAbstractItemModel::modelReset);
         QCOMPARE(enabledButtons(w), QString("首条 上条 新增 修改 删除 打印 退出"));
         // Another copy deletes the 4th and the 1st: prior steps over the gap, the edge moves.
         sqlExec("DELETE FROM WX WHERE ZDBH IN ('WX_202101280004', 'WX_202101280001')");
         click(w.BtnPrior);
         QCOMPARE(shown(), QString("31"));
         QCOMPARE(w.qryWXL->text("ZDBH"), QString("WX_202101280003"));
+        QCOMPARE(w.cxGrid1->model()->rowCount(), 4); // three lines and the new-line row
         click(w.BtnPrior);
         QCOMPARE(shown(), QString("21"));
         QCOMPARE(enabledButtons(w), QString("下条 尾条 新增 修改 删除 打印 退出"));
@@ -232,6 +238,8 @@ private slots:
         click(w.BtnPrior);
         QCOMPARE(shown(), QString("51"));
         QCOMPARE(rec.count(), 0);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(w.cxGrid1->model()->index(1, w.qryWXL->fieldIndex("XMBH")).data().toString(), QString("B002"));
 
         // 新增 then 取消 returns to the order shown, with its lines; a saved order joins the end.
         click(w.BtnAdd);
