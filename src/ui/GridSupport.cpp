@@ -100,10 +100,13 @@ void sizeColumnsToContent(QTableView* view)
         return;
     const DataSet* set = model->dataSet();
     QHeaderView* header = view->horizontalHeader();
+    // Measured in the fonts the style sheet gives, which a window not shown yet does not have.
+    view->ensurePolished();
+    header->ensurePolished();
     const QFontMetrics text = view->fontMetrics();
     const QFontMetrics caption = header->fontMetrics();
     constexpr int SampleRows = 40; // a screenful: more rows cost time and change nothing seen
-    constexpr int Padding = 16;
+    constexpr int Padding = 20;
     constexpr int MaxWidth = 360;
     const int rows = std::min(SampleRows, set->rowCount());
     for (int c = 0; c < model->columnCount(); ++c) {
