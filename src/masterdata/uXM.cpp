@@ -23,6 +23,8 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     setWindowTitle(QStringLiteral("收费项目"));
     qryXM->setObjectName(QStringLiteral("qryXM"));
     qryXM->setTable(QStringLiteral("XM"));
+    // Read by pages, as the customers are: the screen shows a page, not the shop's whole item list.
+    qryXM->setFetchMode(DataSet::FetchMode::Lazy);
     // The shared unit list of the data module.
     m_units = dm.qryDW;
     m_units->setTable(QStringLiteral("DW"));

@@ -60,10 +60,8 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     qryWXL->setRefillInPlace(true); // the next order's lines without resetting the grid
     qryXM->setObjectName(QStringLiteral("qryXM"));
     qryXM->setTable(QStringLiteral("XM")); // its columns are the items' own: 售价 reads as an amount
-    // The item's name from the drop-down's list, the rest from the shared item list.
-    qryWXL->addLookupField(
-        QStringLiteral("XMMC"), QStringLiteral("XMBH"), qryXM, QStringLiteral("XMBH"), QStringLiteral("XMMC"));
-    for (const char* f : { "GG", "DWMC", "XMLX" })
+    // The item's columns from the shared item list: the drop-down's own list is read only for editing.
+    for (const char* f : { "XMMC", "GG", "DWMC", "XMLX" })
         qryWXL->addLookupField(QString::fromLatin1(f), QStringLiteral("XMBH"), m_dm->qryXM, QStringLiteral("XMBH"),
             QString::fromLatin1(f));
     const QList<QPair<const char*, const char*>> itemCaptions = {
@@ -327,7 +325,7 @@ void TfrmWX::openLists()
     // In this order, stopping at the first list that cannot be opened.
     const QString itemSql = TfrmDataM::itemSql();
     const bool lists = OpenQuery(*m_dm->qryXM, itemSql)
-        && OpenQuery(*m_dm->qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID")) && OpenQuery(*qryXM, itemSql);
+        && OpenQuery(*m_dm->qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID"));
     if (!lists) {
         m_opening = false;
         return;
@@ -347,7 +345,7 @@ void TfrmWX::openLists()
 void TfrmWX::showEmptyListHints()
 {
     QStringList hints;
-    if (qryXM->rowCount() == 0)
+    if (m_dm->qryXM->rowCount() == 0)
         hints << QStringLiteral("请先添加收费项目（主窗口“收费项目”）");
     bool ok = false;
     // The lowest ID answers from the key, however many customers there are.
@@ -516,11 +514,19 @@ void TfrmWX::deleteLine()
     CalcOrderTotal();
 }
 
+void TfrmWX::ensureItems()
+{
+    if (!qryXM->isActive() && m_dm->qryXM->isActive())
+        OpenQuery(*qryXM, TfrmDataM::itemSql());
+}
+
 void TfrmWX::dsStateChange()
 {
     if (!lines)
         return;
     const bool editing = qryWX->isEditing();
+    if (editing)
+        ensureItems();
     for (QWidget* e :
         { static_cast<QWidget*>(cbbKHBH), static_cast<QWidget*>(cbbCLBH), static_cast<QWidget*>(dbedtBZ) })
         if (FieldBinding* b = FieldBinding::of(e))
@@ -585,6 +591,7 @@ void TfrmWX::lineFieldChanged(const QString& field)
         if (!qryWXL->text(QStringLiteral("HYKH")).isEmpty())
             qryWXL->setValue(QStringLiteral("HYKH"), QVariant(QMetaType::fromType<QString>()));
         if (!trimmedForCheck(code).isEmpty()) {
+            ensureItems();
             const QString why = Orders::CheckLineItem(code, *qryXM);
             if (!why.isEmpty())
                 later(why);
@@ -603,6 +610,7 @@ void TfrmWX::fillPrice(const QString& code)
     // The item's selling price as the line's unit price; it stays editable.
     if (!m_priceFromItem)
         return;
+    ensureItems();
     const QVariant price = Orders::ItemPrice(code, *qryXM);
     if (!price.isNull())
         qryWXL->setValue(QStringLiteral("DJ"), price);

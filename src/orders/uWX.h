@@ -95,6 +95,8 @@ private:
     qint64 currentId() const;
     void findNeighbours();
     void openLists();
+    // The drop-down's item list, read when an order is first edited or added: browsing needs none.
+    void ensureItems();
     void followOrder();
     void showEmptyListHints();
     void customerPicked(const MasterData::CustomerHit& hit);

@@ -61,6 +61,7 @@ void TfrmWX::redeemWithCard()
             qryWXL->edit();
         qryWXL->setValue(QStringLiteral("HYKH"), QVariant(QMetaType::fromType<QString>()));
         // The line is charged again at the item's price.
+        ensureItems();
         const QVariant price = Orders::ItemPrice(xmbh, *qryXM);
         qryWXL->setValue(QStringLiteral("DJ"), price.isNull() ? QVariant(QMetaType::fromType<qlonglong>()) : price);
         CalcOrderTotal();

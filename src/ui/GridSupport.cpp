@@ -140,11 +140,12 @@ public:
         QHeaderView* h = m_view->horizontalHeader();
         const QString field = m_set->fieldNames().value(logical);
         QString expression = m_columns.value(field);
-        // A list read whole sorts by any of its own columns; a long one only by a column that leads an index
-        // of its table, or as the screen says.
+        // A short list sorts by any of its own columns (the database sorts a few thousand rows at once); a
+        // long one only by a column that leads an index of its table, or as the screen says.
         const bool own = logical < m_set->fieldCount() - m_set->lookupCount();
+        const bool shortList = m_set->rowCount() <= DataSet::LazyThreshold;
         if (expression.isEmpty() && own
-            && (!m_set->isLazy() || (!m_set->table().isEmpty() && Store::leadsIndex(m_set->table(), field))))
+            && (shortList || (!m_set->table().isEmpty() && Store::leadsIndex(m_set->table(), field))))
             expression = field;
         if (expression.isEmpty() || !m_set->isActive() || m_set->isEditing()) {
             h->setSortIndicator(m_column, m_descending ? Qt::DescendingOrder : Qt::AscendingOrder);

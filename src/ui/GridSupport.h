@@ -26,6 +26,7 @@ void sizeColumnsToContent(QTableView* view);
 
 // Clicking a header sorts the list: the DataSet is opened again ordered by that column, the key breaking
 // ties, and read by pages, so a long list sorts by an index as fast as it opens. `columns` maps the
-// fields that sort to their ORDER BY expressions; a list short enough to be read whole sorts by any
-// column. The order stays for the list's later searches; the current record stays current.
+// fields that sort to their ORDER BY expressions ("%1" stands for the direction in an order of several
+// terms); a list of up to LazyThreshold rows sorts by any of its columns. The order stays for the list's
+// later searches; the current record stays current.
 void enableHeaderSort(QTableView* view, DataSet* set, const QHash<QString, QString>& columns);

@@ -857,8 +857,9 @@ private slots:
         e.show();
         TfrmWX& w = *e.w;
         ItemFilterModel* items = w.itemFilter;
-        QCOMPARE(items->rowCount(), 4);
+        QCOMPARE(items->rowCount(), 0); // browsing reads no drop-down list
         click(w.BtnAdd);
+        QCOMPARE(items->rowCount(), 4);
         QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
         w.cxGrid1->setFocus();
 
