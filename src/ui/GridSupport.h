@@ -17,7 +17,6 @@ void setUpReadOnlyGrid(QTableView* view, QAbstractItemModel* model);
 QLabel* setEmptyHint(QTableView* view, const QString& text);
 
 class DataSet;
-class QString;
 template <typename K, typename V> class QHash;
 
 // Columns sized to what they hold without measuring every row: the caption, the text of the first rows
