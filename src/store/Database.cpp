@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 
 namespace Store
 {
@@ -159,6 +160,12 @@ QString fileProblemText(FileProblem problem, const QString& detail)
 }
 } // namespace
 
+namespace
+{
+// Less room than this on the file's disk, and an I/O error at opening is a full disk.
+constexpr qint64 kRoomToOpen = 1024 * 1024;
+} // namespace
+
 FileProblem lastFileProblem()
 {
     return g_fileProblem;
@@ -212,6 +219,14 @@ bool openDatabase(const QString& path, QString* error)
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next()) {
         const QSqlError e = probe.lastError();
         probe.finish();
+        // Reading a WAL file first maps its shared-memory file: on a full disk that fails as an I/O
+        // error, which says nothing about whose file it is.
+        if ((e.nativeErrorCode().toInt() & 0xff) == 10) { // SQLITE_IOERR
+            const QStorageInfo disk(info.absolutePath());
+            if (disk.isValid() && disk.bytesAvailable() < kRoomToOpen)
+                return fail(fileProblemText(FileProblem::DiskFull, e.text()), FileProblem::DiskFull);
+            return fail(QStringLiteral("读写文件时出错，请检查磁盘（%1）").arg(e.text()));
+        }
         if (errorCause(e) == ErrorCause::Other)
             return fail(QStringLiteral("这不是本程序的数据库文件（%1）").arg(e.text()), FileProblem::Foreign);
         return failOn(e);

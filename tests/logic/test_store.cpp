@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
+#include <sys/mount.h>
 
 namespace
 {
@@ -284,6 +285,58 @@ private slots:
         // What the old store could not hold now goes in: 1.5 litres at 398.50.
         QVERIFY(ExecSql("UPDATE XM SET SJ=3985000 WHERE XMBH='A1'"));
         QVERIFY(ExecSql("UPDATE WXL SET SL=150 WHERE XMBH='A1'"));
+        Store::closeDatabase();
+    }
+
+    // On a disk with no room left, a new shop and the upgrade of an older one are refused as a full disk,
+    // in those words; the older file is left as it was and opens once there is room again.
+    void fullDiskAtStartUpIsNamed()
+    {
+        SKIP_ON_SERVER("the SQLite file's own checks");
+        QTemporaryDir dir;
+        const QByteArray mountPoint = QFile::encodeName(dir.path());
+        // A small disk of its own, so it can be filled without touching the machine's.
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("mounting a small disk needs root");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount(at.constData()); }
+        } unmount { mountPoint };
+        QString error;
+        const QString older = dir.path() + "/older/DB.db";
+        QVERIFY2(Store::openDatabase(older, &error), qPrintable(error));
+        for (const QString& sql : olderVersionStatements(Store::SchemaVersion - 1))
+            sqlExec(sql);
+        Store::closeDatabase();
+        const QByteArray before = [&] {
+            QFile f(older);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(!before.isEmpty());
+
+        // Every byte left taken by one file.
+        QFile filler(dir.path() + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        filler.close();
+
+        QVERIFY(!Store::openDatabase(dir.path() + "/new/DB.db", &error));
+        QCOMPARE(Store::lastFileProblem(), Store::FileProblem::DiskFull);
+        QVERIFY2(error.contains("磁盘已满") && error.contains("DB.db"), qPrintable(error));
+        QVERIFY(!Store::isOpen());
+
+        QVERIFY(!Store::openDatabase(older, &error));
+        QCOMPARE(Store::lastFileProblem(), Store::FileProblem::DiskFull);
+        QVERIFY2(error.contains("磁盘已满"), qPrintable(error));
+        QFile f(older);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        f.close();
+
+        QVERIFY(QFile::remove(filler.fileName()));
+        QVERIFY2(Store::openDatabase(older, &error), qPrintable(error));
+        QCOMPARE(Store::schemaVersion(Store::connection()), Store::SchemaVersion);
         Store::closeDatabase();
     }
 
