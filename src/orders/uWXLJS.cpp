@@ -2,15 +2,15 @@
 
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "ui/Controls.h"
+#include "ui/KeyFilter.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -45,9 +45,7 @@ TfrmWXLJS::TfrmWXLJS(DataSet* employees, const QString& lineText,
 
     auto* row = new QHBoxLayout;
     const auto button = [this, row](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
+        QPushButton* b = Controls::button(this, name, text);
         row->addWidget(b);
         return b;
     };
@@ -73,8 +71,7 @@ TfrmWXLJS::TfrmWXLJS(DataSet* employees, const QString& lineText,
     connect(btnJF, &QPushButton::clicked, this, &TfrmWXLJS::splitEvenly);
     connect(btnQD, &QPushButton::clicked, this, &TfrmWXLJS::confirm);
     connect(btnQX, &QPushButton::clicked, this, &QDialog::reject);
-    auto* confirm = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    connect(confirm, &QShortcut::activated, btnQD, &QPushButton::click);
+    KeyFilter::installSmallDialog(this, btnQD);
     resize(420, 300);
 }
 
