@@ -392,8 +392,35 @@ void report(benchmark::State& st, const QString& name, double programTotal, doub
 
 // ---- Probes: a fresh process for start-up and peak memory --------------------------------------
 
-// Prints "<ms> <peak MB>" for one step measured in a new process; ms is from process start when
-// the parent times it, so the child only reports its memory.
+// Prints "shown <peak MB>" as soon as a window's first paint is on screen: the parent times the process
+// from its start to that line. Posted from the window's first paint event, it runs once that paint is
+// flushed and before anything the window itself queued for later.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget* w, QTextStream& out)
+        : m_out(out)
+    {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !m_posted) {
+            m_posted = true;
+            QMetaObject::invokeMethod(
+                this, [this] { m_out << "shown " << peakRssMb() << Qt::endl; }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QTextStream& m_out;
+    bool m_posted = false;
+};
+
+// Prints "shown <peak MB>" when the window first shows (timed by the parent from process start), then,
+// for the main window, "settled <peak MB>" once what it runs just after showing is done. Other probes
+// print "<ms> <peak MB>" for one step measured in a new process.
 int probe(const QString& what, const QString& appDir, int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -405,11 +432,12 @@ int probe(const QString& what, const QString& appDir, int argc, char** argv)
         if (what == QLatin1String("text"))
             new QLabel(QStringLiteral("Varnel汽车维修管理系统"), &w);
         w.resize(800, 600);
+        FirstPaint painted(&w, out);
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             return 1;
         QCoreApplication::processEvents();
-        out << "shown " << peakRssMb() << Qt::endl;
+        out << "settled " << peakRssMb() << Qt::endl;
         return 0;
     }
     QApplication::setApplicationName(QStringLiteral("varnel"));
@@ -419,11 +447,17 @@ int probe(const QString& what, const QString& appDir, int argc, char** argv)
     dataModule.DataModuleCreate(appDir);
     if (what == QLatin1String("main")) {
         TfrmMain w(dataModule);
+        bool settled = false;
+        // What the window queues for after its first paint (the due-vehicles notice) runs before the
+        // memory is read again.
+        QObject::connect(&w, &TfrmMain::firstShown, &w, [&settled] {
+            QMetaObject::invokeMethod(qApp, [&settled] { settled = true; }, Qt::QueuedConnection);
+        });
+        FirstPaint painted(&w, out);
         w.show();
-        if (!QTest::qWaitForWindowExposed(&w))
+        if (!QTest::qWaitForWindowExposed(&w) || !QTest::qWaitFor([&settled] { return settled; }))
             return 1;
-        QCoreApplication::processEvents();
-        out << "shown " << peakRssMb() << Qt::endl;
+        out << "settled " << peakRssMb() << Qt::endl;
         return g_sink.take().isEmpty() ? 0 : 3;
     }
     Clock::setFixed(QDateTime::fromString(qEnvironmentVariable("VARNEL_BENCH_NOW"), Qt::ISODate));
@@ -480,7 +514,14 @@ bool runProbe(const QString& what, double* wallMs, QStringList* figures)
     const QString line = QString::fromUtf8(p.readLine()).trimmed();
     p.waitForFinished(60000);
     *figures = line.split(QLatin1Char(' '));
-    return p.exitCode() == 0 && !line.isEmpty();
+    // A window's peak memory is read once what it does just after showing is done.
+    if (line.startsWith(QLatin1String("shown "))) {
+        const QString settled = QString::fromUtf8(p.readAll()).trimmed();
+        if (!settled.startsWith(QLatin1String("settled ")))
+            return false;
+        figures->replace(1, settled.split(QLatin1Char(' ')).value(1));
+    }
+    return p.exitCode() == 0 && p.exitStatus() == QProcess::NormalExit && !line.isEmpty();
 }
 
 // ---- Benchmarks -------------------------------------------------------------------------------

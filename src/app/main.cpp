@@ -43,17 +43,18 @@ int main(int argc, char** argv)
     }
 
     TfrmMain mainWindow(dataModule);
-    mainWindow.show();
 
     // The day's first backup is written beside the window (it reads through its own connection), so the
-    // front desk can start working at once; its warning, if any, comes when it is done.
+    // front desk can start working at once; it starts once the window is painted, and its warning, if
+    // any, comes when it is done.
     QString startWarning;
     QThread* startBackup = QThread::create([&startWarning] { startWarning = StartupBackupWarning(); });
     QObject::connect(startBackup, &QThread::finished, &mainWindow, [&startWarning] {
         if (!startWarning.isEmpty())
             Messages::showTitled(QStringLiteral("数据备份"), startWarning);
     });
-    startBackup->start();
+    QObject::connect(&mainWindow, &TfrmMain::firstShown, startBackup, [startBackup] { startBackup->start(); });
+    mainWindow.show();
 
     const int rc = app.exec();
     startBackup->wait();

@@ -62,7 +62,7 @@ template <typename Screen, typename... Args> void openModal(QWidget* parent, Arg
     screen.exec();
 }
 
-QPixmap menuPicture(const QSize& size)
+QPixmap menuPicture(const QSize& size, const QFont& font)
 {
     QPixmap pm(size);
     QPainter p(&pm);
@@ -105,9 +105,8 @@ QPixmap menuPicture(const QSize& size)
     p.drawEllipse(QPointF(w * 0.28, h * 0.67), r * 0.45, r * 0.45);
     p.drawEllipse(QPointF(w * 0.74, h * 0.67), r * 0.45, r * 0.45);
 
-    // The two lines are drawn as outlines of the window's own font, scaled: no second font size is made
-    // and rendered before the window first shows.
-    const QFont font = QApplication::font();
+    // The two lines are drawn as outlines of the font the buttons use, scaled: no second font is loaded
+    // before the window first shows.
     auto line = [&](const QString& text, const QRectF& box, double pixelHeight, bool bold) {
         QPainterPath path;
         path.addText(0, 0, font, text);
@@ -138,7 +137,8 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(menuPicture(QSize(520, 400)));
+    Image1->ensurePolished(); // its font is the skin's, which the buttons share
+    Image1->setPixmap(menuPicture(QSize(520, 400), Image1->font()));
 
     auto makeButton = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -274,9 +274,18 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     FormCreate();
     showFirstSteps();
-    // Counted once the window is up, so that start-up does not wait for it.
-    QTimer::singleShot(0, this, &TfrmMain::showDueNotice);
+    // Counted once the window is on screen, so that start-up does not wait for it; the window is still
+    // opening, so it stays centred with the notice.
+    connect(this, &TfrmMain::firstShown, this, [this] {
+        showDueNotice();
+        centre();
+    });
     adjustSize();
+    centre();
+}
+
+void TfrmMain::centre()
+{
     if (QScreen* sc = screen())
         move(sc->availableGeometry().center() - rect().center());
 }
@@ -284,6 +293,16 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     SetHistoryOrderOpener({}); // it opens through this window's data module
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    // Queued: the buttons and the picture are painted and on screen before it runs.
+    QMetaObject::invokeMethod(this, &TfrmMain::firstShown, Qt::QueuedConnection);
 }
 
 void TfrmMain::FormCreate()

@@ -72,8 +72,18 @@ public:
     // Shows who is signed in and enables what their role may use.
     void applySession();
 
+signals:
+    // Once, just after the window is first painted: work that reads the database waits for it, so the
+    // front desk sees the menu at once.
+    void firstShown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void FormCreate();
+    void centre();
 
     TfrmDataM* m_dm;
+    bool m_painted = false;
 };

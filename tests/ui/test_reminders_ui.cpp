@@ -90,10 +90,13 @@ private slots:
         seed();
         TfrmDataM dm;
         TfrmMain main(dm);
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
         FIND(QPushButton, btnTX, &main, "btnTX");
         FIND(QLabel, lblTX, &main, "lblTX");
+        // Counted only once the menu is on screen, then shown by itself.
+        QCoreApplication::processEvents();
+        QVERIFY(lblTX->text().isEmpty());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(btnTX->text(), QStringLiteral("客户提醒"));
         QTRY_VERIFY(lblTX->isVisible());
         QVERIFY2(lblTX->text().contains(QStringLiteral("有 2 辆车")), qPrintable(lblTX->text()));
