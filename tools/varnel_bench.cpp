@@ -1378,44 +1378,94 @@ void exportAllOrders(benchmark::State& st)
         60000, 0);
 }
 
-// 系统初始化 on the shop's copy, last of all (the orders are gone after it). The least work, on a copy of
-// its own: the same online backup, the bulk delete without the per-row totals trigger, and VACUUM.
+// 系统初始化 on the shop's copy, last of all (the orders are gone after it), against the least work for
+// the same answer on a copy of its own, as a careful hand-written program does it: the online backup in
+// one step into a single-file copy; a quick check of that copy, since the orders may go only once their
+// copy is known readable; in one transaction, every order table and both totals tables emptied at once
+// (their per-row triggers dropped and made again, as the file must keep them); VACUUM, and the log
+// truncated, so that the space is back on the disk. The check is also reported apart (raw_check_ms),
+// with the ratio against the least work without it.
 void systemInit(benchmark::State& st)
 {
-    double program = 0, raw = 0;
+    double program = 0, raw = 0, rawCheck = 0, programCpu = 0, rawCpu = 0;
     for (auto _ : st) {
         ExecSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const QString copy = g_appDir + QStringLiteral("Data/raw-init.db");
+        const QString bak = copy + QStringLiteral(".bak");
         QFile::remove(copy);
-        QFile::remove(copy + QStringLiteral(".bak"));
+        QFile::remove(bak);
         if (!QFile::copy(dbFile(), copy)) {
             st.SkipWithError("cannot copy the shop");
             return;
         }
         sqlite3* db = nullptr;
         sqlite3_open(copy.toUtf8().constData(), &db);
+        // The program's settings: the same durability, reads from the mapped file.
+        sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+        // The triggers' text, read before the clock starts: a hand-written program has it built in.
+        std::string triggers;
+        {
+            sqlite3_stmt* q = nullptr;
+            sqlite3_prepare_v2(db,
+                "SELECT sql FROM sqlite_master WHERE type='trigger' AND name IN ('TR_WX_TJ_INSERT', "
+                "'TR_WX_TJ_DELETE', 'TR_WX_TJ_UPDATE', 'TR_SK_TJ_INSERT', 'TR_SK_TJ_DELETE', 'TR_SK_TJ_UPDATE')",
+                -1, &q, nullptr);
+            while (sqlite3_step(q) == SQLITE_ROW)
+                triggers += std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) + ";";
+            sqlite3_finalize(q);
+        }
+        const std::string clear = "BEGIN IMMEDIATE; DROP TRIGGER TR_WX_TJ_INSERT; DROP TRIGGER TR_WX_TJ_DELETE; "
+                                  "DROP TRIGGER TR_WX_TJ_UPDATE; DROP TRIGGER TR_SK_TJ_INSERT; "
+                                  "DROP TRIGGER TR_SK_TJ_DELETE; DROP TRIGGER TR_SK_TJ_UPDATE; DELETE FROM SK; "
+                                  "DELETE FROM WXLJS; DELETE FROM WXL; DELETE FROM WX; DELETE FROM WXTJ; "
+                                  "DELETE FROM SKTJ; "
+            + triggers + "COMMIT; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);";
+        double cpu = cpuMs();
         QElapsedTimer t;
         t.start();
         sqlite3* backup = nullptr;
-        sqlite3_open((copy + QStringLiteral(".bak")).toUtf8().constData(), &backup);
+        sqlite3_open(bak.toUtf8().constData(), &backup);
         sqlite3_backup* b = sqlite3_backup_init(backup, "main", db, "main");
         sqlite3_backup_step(b, -1);
         sqlite3_backup_finish(b);
+        sqlite3_exec(backup, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         sqlite3_close(backup);
-        sqlite3_exec(db,
-            "BEGIN IMMEDIATE; DROP TRIGGER TR_WX_TJ_INSERT; DROP TRIGGER TR_WX_TJ_DELETE; DROP TRIGGER TR_WX_TJ_UPDATE; "
-            "DELETE FROM SK; DELETE FROM WXL; DELETE FROM WX; DELETE FROM WXTJ; COMMIT; VACUUM;",
-            nullptr, nullptr, nullptr);
+        QElapsedTimer check;
+        check.start();
+        bool good = false;
+        // Read-only: the check reads every page, and SQLite reads a file opened so about three times faster.
+        sqlite3_open_v2(bak.toUtf8().constData(), &backup, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(
+            backup, "PRAGMA quick_check",
+            [](void* good, int, char** values, char**) {
+                *static_cast<bool*>(good) = values[0] && qstrcmp(values[0], "ok") == 0;
+                return 0;
+            },
+            &good, nullptr);
+        const double checkMs = msSince(check);
+        sqlite3_close(backup);
+        char* failed = nullptr;
+        if (good)
+            sqlite3_exec(db, clear.c_str(), nullptr, nullptr, &failed);
         raw += msSince(t);
+        rawCpu += cpuMs() - cpu;
+        rawCheck += checkMs;
         sqlite3_close(db);
         QFile::remove(copy);
-        QFile::remove(copy + QStringLiteral(".bak"));
+        QFile::remove(bak);
+        if (!good || failed) {
+            st.SkipWithError(failed ? failed : "the raw backup failed its check");
+            sqlite3_free(failed);
+            return;
+        }
 
         const qint64 before = QFileInfo(dbFile()).size();
+        cpu = cpuMs();
         t.restart();
         const bool done = SystemInitialize();
         QCoreApplication::processEvents();
         const double ms = msSince(t);
+        programCpu += cpuMs() - cpu;
         st.SetIterationTime(ms / 1000);
         program += ms;
         const QStringList said = g_sink.take();
@@ -1428,6 +1478,12 @@ void systemInit(benchmark::State& st)
         for (const QFileInfo& fi : QDir(g_appDir + QStringLiteral("Data")).entryInfoList({ "DB_backup_*" }))
             QFile::remove(fi.filePath());
     }
+    const double n = double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    st.counters["raw_check_ms"] = rawCheck / n;
+    st.counters["ratio_without_check"] = raw > rawCheck ? program / (raw - rawCheck) : 0;
+    // Both processes' threads: the program checks its copy on a second one.
+    st.counters["program_cpu_ms"] = programCpu / n;
+    st.counters["raw_cpu_ms"] = rawCpu / n;
     report(st, QStringLiteral("系统初始化: backup, empty the orders, give the space back"), program, raw,
         QStringLiteral("≤ 1.3× least work"), 1e9, 1.3);
 }

@@ -13,38 +13,33 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <atomic>
 #include <chrono>
-#include <thread>
+#include <future>
 
 namespace
 {
 
-// The backup of a file runs beside the caller, which reports progress meanwhile; it reads the file
-// through its own handle and never touches the program's connection. A server's copy reads the
-// connection's settings and runs here.
-bool backUp(const QString& path, QString* error, const InitProgress& progress)
+// Waits for work running beside the caller, reporting meanwhile so that a window keeps itself painted.
+bool waitFor(std::future<bool>& result, const InitProgress& progress, int percent, const QString& step)
 {
-    const QString step = QStringLiteral("正在备份数据库…");
-    if (progress)
-        progress(-1, step);
-    if (Store::databasePath().isEmpty())
-        return Store::writeBackupCopy(path, error);
-    std::atomic<bool> done { false };
-    bool ok = false;
-    QString why;
-    std::thread worker([&] {
-        ok = Store::writeBackupCopy(path, &why);
-        done = true;
-    });
-    while (!done) {
+    while (result.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
         if (progress)
-            progress(-1, step);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    worker.join();
-    *error = why;
-    return ok;
+            progress(percent, step);
+    return result.get();
+}
+
+qint64 dataVersion()
+{
+    bool ok = false;
+    const qint64 v = QueryValue(QStringLiteral("PRAGMA data_version"), {}, &ok).toLongLong();
+    return ok ? v : -1;
+}
+
+void backupFailed(const QString& backup, const QString& error)
+{
+    Messages::error(error.isEmpty()
+            ? QStringLiteral("无法备份数据库，系统初始化已取消：%1").arg(QDir::toNativeSeparators(backup))
+            : QStringLiteral("无法备份数据库，系统初始化已取消：%1\n%2").arg(QDir::toNativeSeparators(backup), error));
 }
 
 } // namespace
@@ -68,28 +63,69 @@ bool SystemInitialize(const InitProgress& progress)
         : QFileInfo(Store::databasePath()).absolutePath();
     const QString backup = folder
         + QStringLiteral("/DB_backup_%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
-    QString error;
-    if (!backUp(backup, &error, progress)) {
-        Messages::error(error.isEmpty()
-                ? QStringLiteral("无法备份数据库，系统初始化已取消：%1").arg(QDir::toNativeSeparators(backup))
-                : QStringLiteral("无法备份数据库，系统初始化已取消：%1\n%2").arg(QDir::toNativeSeparators(backup), error));
-        return false;
-    }
-
+    const QString backingUp = QStringLiteral("正在备份数据库…");
     if (progress)
-        progress(90, QStringLiteral("正在清空维修单和收款记录…"));
+        progress(-1, backingUp);
+    QString error;
+    const bool onFile = !Store::databasePath().isEmpty();
+    if (!onFile) {
+        // A server's copy reads the connection's settings: on this thread, and checked as it is written.
+        if (!Store::writeBackupCopy(backup, &error)) {
+            backupFailed(backup, error);
+            return false;
+        }
+    }
+    // A file's copy is written beside this thread through a handle of its own, then checked beside the
+    // deletion, which is committed only once the copy has passed: the check costs no waiting of its
+    // own, and a copy that fails it leaves every order in place.
+    Store::CheckedCopy copy(backup);
+    // Changes only when another copy of the program commits: a save after the backup began may be
+    // missing from it, and must not be deleted.
+    const qint64 before = onFile ? dataVersion() : -1;
+    if (onFile) {
+        std::future<bool> written = std::async(std::launch::async, [&] { return copy.write(&error); });
+        if (!waitFor(written, progress, -1, backingUp)) {
+            backupFailed(backup, error);
+            return false;
+        }
+    }
+    QString checkError;
+    std::future<bool> checked;
+    if (onFile)
+        checked = std::async(std::launch::async, [&] { return copy.check(&checkError); });
+
+    const QString clearing = QStringLiteral("正在清空维修单和收款记录…");
+    if (progress)
+        progress(90, clearing);
     // Emptied at once, not row by row, so another copy's save waits only a moment for it.
     Store::Transaction tx;
     bool counted = false;
     const QString what = QStringLiteral("维修单 %1 张，收款 %2 笔")
                              .arg(QueryValue(QStringLiteral("SELECT COUNT(*) FROM WX"), {}, &counted).toLongLong())
                              .arg(QueryValue(QStringLiteral("SELECT COUNT(*) FROM SK"), {}, &counted).toLongLong());
+    // Read under the write lock: nothing can be saved between it and the deletion.
+    const bool unchanged = !onFile || !tx.isActive() || (before >= 0 && dataVersion() == before);
     QString why;
-    const bool cleared = tx.isActive() && Store::clearOrders(Store::connection(), &why);
-    const bool ok = cleared
+    const bool cleared = tx.isActive() && unchanged && Store::clearOrders(Store::connection(), &why)
         && Audit::record(QString::fromUtf8(Audit::SystemInit), QDir::toNativeSeparators(backup),
-            Audit::change(what, QStringLiteral("清空")))
-        && tx.commit();
+            Audit::change(what, QStringLiteral("清空")));
+    if (onFile && !waitFor(checked, progress, 90, clearing)) {
+        tx.rollback();
+        backupFailed(backup, checkError);
+        return false;
+    }
+    if (!unchanged) {
+        tx.rollback();
+        Messages::error(QStringLiteral("备份期间其他电脑保存了数据，备份中没有这些数据。\n"
+                                       "系统初始化已取消，数据未做任何修改，请稍后再试。"));
+        return false;
+    }
+    if (cleared && onFile && !copy.keep(&error)) {
+        tx.rollback();
+        backupFailed(backup, error);
+        return false;
+    }
+    const bool ok = cleared && tx.commit();
     if (ok) {
         // The emptied pages go back to the disk; the orders are already gone, so a file that another
         // copy keeps busy stays as large as it was and nothing else changes.

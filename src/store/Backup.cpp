@@ -126,10 +126,12 @@ bool copyToNewFile(const QString& source, const QString& target, int sourceFlags
     return ok;
 }
 
-bool integrityOk(const RawDb& db, QString* error)
+// The quick check reads every page and every row as the full one does, but leaves out whether each index
+// lists exactly its table's rows (by far the longest part): an index can be made again from its table.
+bool integrityOk(const RawDb& db, QString* error, bool quick = false)
 {
     QStringList rows;
-    if (!db.column("PRAGMA integrity_check", &rows, error))
+    if (!db.column(quick ? "PRAGMA quick_check" : "PRAGMA integrity_check", &rows, error))
         return false;
     if (rows != QStringList { QStringLiteral("ok") }) {
         *error = QStringLiteral("完整性检查未通过：%1").arg(rows.mid(0, 3).join(QStringLiteral("；")));
@@ -138,7 +140,7 @@ bool integrityOk(const RawDb& db, QString* error)
     return true;
 }
 
-bool checkFile(const QString& path, bool schemaToo, QString* error)
+bool checkFile(const QString& path, bool schemaToo, QString* error, bool quick = false)
 {
     if (!QFileInfo(path).isFile()) {
         *error = QStringLiteral("找不到文件 %1").arg(shown(path));
@@ -150,7 +152,7 @@ bool checkFile(const QString& path, bool schemaToo, QString* error)
         *error = QStringLiteral("无法打开 %1：%2").arg(shown(path), db.error());
         return false;
     }
-    if (!integrityOk(db, &why)) {
+    if (!integrityOk(db, &why, quick)) {
         *error = QStringLiteral("%1 不是完好的数据库文件：%2").arg(shown(path), why);
         return false;
     }
@@ -239,7 +241,6 @@ void recordGood(const BackupFile& f)
 
 bool writeBackupCopy(const QString& path, QString* error)
 {
-    QString why;
     auto fail = [&](const QString& text) {
         if (error)
             *error = text;
@@ -273,30 +274,69 @@ bool writeBackupCopy(const QString& path, QString* error)
         }
         return true;
     }
+    CheckedCopy copy(path);
+    return copy.write(error) && copy.check(error, false) && copy.keep(error);
+}
+
+CheckedCopy::CheckedCopy(const QString& path)
+    : m_path(path)
+    , m_part(path + QStringLiteral(".part"))
+{
+}
+
+CheckedCopy::~CheckedCopy()
+{
+    if (!m_kept)
+        QFile::remove(m_part);
+}
+
+bool CheckedCopy::write(QString* error)
+{
+    QString why;
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     // Only the file's path is taken from the open database: this may run beside the window, on a thread
     // that must not touch the program's connection.
     if (databasePath().isEmpty())
         return fail(QStringLiteral("数据库未连接"));
-    const QFileInfo target(path);
+    const QFileInfo target(m_path);
     if (target.exists())
-        return fail(QStringLiteral("文件已存在：%1").arg(shown(path)));
+        return fail(QStringLiteral("文件已存在：%1").arg(shown(m_path)));
     const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("无法创建文件夹 %1").arg(shown(folder)));
     if (!QFileInfo(folder).isWritable())
         return fail(QStringLiteral("文件夹 %1 没有写入权限").arg(shown(folder)));
-
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    bool ok = copyToNewFile(databasePath(), part, SQLITE_OPEN_READWRITE, &why) && checkFile(part, false, &why);
-    if (ok && !QFile::rename(part, path)) {
-        why = QStringLiteral("无法命名为 %1").arg(shown(path));
-        ok = false;
-    }
-    if (!ok) {
-        QFile::remove(part);
+    QFile::remove(m_part);
+    if (!copyToNewFile(databasePath(), m_part, SQLITE_OPEN_READWRITE, &why)) {
+        QFile::remove(m_part);
         return fail(why);
     }
+    m_written = true;
+    return true;
+}
+
+bool CheckedCopy::check(QString* error, bool quick) const
+{
+    QString why;
+    if (m_written && checkFile(m_part, false, &why, quick))
+        return true;
+    if (error)
+        *error = m_written ? why : QStringLiteral("备份尚未写入");
+    return false;
+}
+
+bool CheckedCopy::keep(QString* error)
+{
+    if (!m_written || !QFile::rename(m_part, m_path)) {
+        if (error)
+            *error = QStringLiteral("无法命名为 %1").arg(shown(m_path));
+        return false;
+    }
+    m_kept = true;
     return true;
 }
 

@@ -13,6 +13,35 @@ namespace Store
 // always a good one. Refuses an existing file. On failure `error` holds the reason.
 bool writeBackupCopy(const QString& path, QString* error);
 
+// The same copy in three steps, for work that deletes what the copy keeps: written, then checked
+// (possibly on another thread while the deletion runs in a transaction not yet committed), and given
+// its name only once it has passed. Until then it lies under a temporary name, removed when the object
+// goes without `keep`. For a database file only.
+class CheckedCopy
+{
+public:
+    explicit CheckedCopy(const QString& path);
+    ~CheckedCopy();
+    CheckedCopy(const CheckedCopy&) = delete;
+    CheckedCopy& operator=(const CheckedCopy&) = delete;
+
+    // Writes the copy under its temporary name. Touches no connection of the program: any thread.
+    bool write(QString* error);
+    // Checks the written copy: `quick` reads every page and row but leaves out comparing each index
+    // with its table. Any thread.
+    bool check(QString* error, bool quick = true) const;
+    // Gives the checked copy its name.
+    bool keep(QString* error);
+
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    QString m_part;
+    bool m_written = false;
+    bool m_kept = false;
+};
+
 // Checks that `path` is a sound database of this program that it can open: the integrity check, every
 // table and column of the schema, a version no newer than the program's. On failure `error` says why.
 bool checkBackupFile(const QString& path, QString* error);

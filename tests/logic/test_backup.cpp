@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "core/AutoBackup.h"
 #include "core/Clock.h"
+#include "core/Rights.h"
+#include "core/SystemInit.h"
 #include "core/uSys.h"
 #include "store/Backup.h"
 #include "store/Database.h"
@@ -227,6 +229,86 @@ private slots:
         QVERIFY(Store::isOpen());
         QCOMPARE(QueryCount("SELECT * FROM WX"), 400);
         QCOMPARE(rec.count(), 0);
+    }
+
+    // 系统初始化 deletes nothing unless its backup is written, found sound and holds every order it
+    // deletes: a damaged file (whose orders would still delete), a backup name already taken, an order
+    // another PC saves after the copy was taken.
+    void systemInitDeletesNothingWithoutAGoodCompleteBackup_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("mentions");
+        QTest::addColumn<int>("orders");
+        QTest::newRow("damaged file") << "damaged" << "不是完好的数据库文件" << 400;
+        QTest::newRow("name taken") << "taken" << "文件已存在" << 400;
+        QTest::newRow("saved meanwhile") << "saved" << "备份期间其他电脑保存了数据" << 401;
+    }
+    void systemInitDeletesNothingWithoutAGoodCompleteBackup()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, mentions);
+        QFETCH(int, orders);
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        Rights::setSession(QStringLiteral("老张"), Rights::Role::Owner);
+        Clock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(18, 0)));
+        {
+            Store::Transaction tx;
+            for (int i = 0; i < 400; ++i)
+                addOrder(QString("WX_2024063%1").arg(i, 5, 10, QChar('0')));
+            sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+            QVERIFY(tx.commit());
+        }
+        const QString folder = QFileInfo(db.path()).absolutePath();
+        const QString taken = folder + "/DB_backup_20240630_180000.db";
+        if (fault == "damaged") {
+            // The customers' page scribbled over on the disk: the orders' pages stay sound.
+            QVERIFY(ExecSql("PRAGMA wal_checkpoint(TRUNCATE)"));
+            const qint64 page = sqlValue("PRAGMA page_size").toLongLong();
+            const qint64 root = sqlValue("SELECT rootpage FROM sqlite_master WHERE name='KH'").toLongLong();
+            QFile f(db.path());
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek((root - 1) * page));
+            f.write(QByteArray(page, '\xff'));
+        } else if (fault == "taken") {
+            QFile f(taken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not ours");
+        }
+        bool saved = false;
+        rec.answer(true);
+        const bool done = SystemInitialize([&](int percent, const QString&) {
+            // Once the copy is written, before the deletion: another copy of the program saves an order.
+            if (fault != "saved" || percent != 90 || saved)
+                return;
+            saved = true;
+            {
+                QSqlDatabase side = TempDatabase::openSide(db.location(), "side");
+                QVERIFY(QSqlQuery(side).exec("INSERT INTO WX (ZDBH, ZDRQ, HJJE) VALUES ('WX_202406309999', "
+                                             "'2024-06-30', 5)"));
+            }
+            QSqlDatabase::removeDatabase("side");
+        });
+        QVERIFY(!done);
+        const QStringList shown = rec.take();
+        QCOMPARE(shown.size(), 2); // the question, then why nothing was done
+        const QString said = shown.last();
+        QVERIFY2(said.contains(mentions), qPrintable(said));
+        QVERIFY(said.contains("系统初始化已取消"));
+
+        // Every order, its totals and the triggers that keep them stay as they were.
+        QCOMPARE(QueryCount("SELECT * FROM WX"), orders);
+        QCOMPARE(sqlValue("SELECT SUM(N) FROM WXTJ").toInt(), orders);
+        QCOMPARE(QueryCount("SELECT * FROM sqlite_master WHERE type='trigger' AND name LIKE 'TR_%_TJ_%'"), 6);
+        QCOMPARE(QueryCount("SELECT * FROM RZ"), 0);
+        // No backup is left that would pass for one, nor a part of one.
+        const QStringList left = QDir(folder).entryList({ "DB_backup_*" });
+        QCOMPARE(left, fault == "taken" ? QStringList { QFileInfo(taken).fileName() } : QStringList());
+        if (fault == "taken") {
+            QFile f(taken);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("not ours"));
+        }
     }
 
     // A restore backs up the current data first, then puts the backup's content in place and the
