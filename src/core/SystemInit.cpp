@@ -109,7 +109,8 @@ bool SystemInitialize(const InitProgress& progress)
     const bool cleared = tx.isActive() && unchanged && Store::clearOrders(Store::connection(), &why)
         && Audit::record(QString::fromUtf8(Audit::SystemInit), QDir::toNativeSeparators(backup),
             Audit::change(what, QStringLiteral("清空")));
-    if (onFile && !waitFor(checked, progress, 90, clearing)) {
+    // Without reporting: the window's events must not reach the connection while its transaction is open.
+    if (onFile && !waitFor(checked, {}, 90, clearing)) {
         tx.rollback();
         backupFailed(backup, checkError);
         return false;

@@ -952,6 +952,27 @@ bool clearOrders(QSqlDatabase db, QString* error)
     // updating the totals); the totals are emptied with it and the triggers made again.
     const QStringList orderTotals = orderTotalsSql(db);
     const QStringList receiptTotals = receiptTotalsSql(db);
+    // Nor are the freed pages overwritten with zeros first, as some builds of SQLite do by default: that
+    // writes the orders' whole size once more, for pages the VACUUM after the commit cuts away, while
+    // the backup beside the file holds every row anyway.
+    QSqlQuery secure(db);
+    const QString wiped = secure.exec(QStringLiteral("PRAGMA secure_delete")) && secure.next()
+        ? secure.value(0).toString()
+        : QString();
+    secure.finish();
+    struct Restore {
+        QSqlDatabase db;
+        QString wiped;
+        ~Restore()
+        {
+            static const char* const modes[] = { "OFF", "ON", "FAST" };
+            const int mode = wiped.toInt();
+            if (!wiped.isEmpty() && mode >= 0 && mode <= 2)
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA secure_delete=%1").arg(QLatin1String(modes[mode])));
+        }
+    } restore { db, wiped };
+    if (!wiped.isEmpty() && !run(db, QStringLiteral("PRAGMA secure_delete=OFF"), {}, error))
+        return false;
     for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
              "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TRIGGER TR_SK_TJ_INSERT", "DROP TRIGGER TR_SK_TJ_DELETE",
              "DROP TRIGGER TR_SK_TJ_UPDATE", "DELETE FROM SK", "DELETE FROM WXLJS", "DELETE FROM WXL",
