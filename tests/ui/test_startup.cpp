@@ -214,6 +214,7 @@ private slots:
         QCOMPARE(menu.windowTitle(), QString("Varnel汽车维修管理系统 V1.1"));
         QVERIFY(!(menu.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(menu.findChild<QLabel*>("Image1"));
+        QCOMPARE(menu.Image1->pixmap().size(), QSize(520, 400)); // the embedded picture was found
         QVERIFY(menu.findChild<QLabel*>("cxLabel1"));
     }
 
