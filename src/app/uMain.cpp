@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -69,8 +70,11 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    // Drawn once by tools/menu_picture.cpp at its shown size: only decoded here.
-    Image1->setPixmap(QPixmap(QStringLiteral(":/menu.png")));
+    // Drawn once by tools/menu_picture.cpp at its shown size: only decoded here, by the built-in PNG
+    // reader (guessing the format would load every image plug-in first).
+    QImageReader picture(QStringLiteral(":/menu.png"), "png");
+    picture.setAutoDetectImageFormat(false);
+    Image1->setPixmap(QPixmap::fromImage(picture.read()));
 
     auto makeButton = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
