@@ -60,10 +60,6 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     qryWXL->setRefillInPlace(true); // the next order's lines without resetting the grid
     qryXM->setObjectName(QStringLiteral("qryXM"));
     qryXM->setTable(QStringLiteral("XM")); // its columns are the items' own: 售价 reads as an amount
-    // The item's columns from the shared item list: the drop-down's own list is read only for editing.
-    for (const char* f : { "XMMC", "GG", "DWMC", "XMLX" })
-        qryWXL->addLookupField(QString::fromLatin1(f), QStringLiteral("XMBH"), m_dm->qryXM, QStringLiteral("XMBH"),
-            QString::fromLatin1(f));
     const QList<QPair<const char*, const char*>> itemCaptions = {
         { "XMBH", "项目编号" },
         { "XMMC", "项目名称" },
@@ -265,6 +261,9 @@ void TfrmWX::setUpGrid()
         m->setCaption(field, caption);
     // Put on a line only through 会员卡抵扣, where the card is checked.
     m->setReadOnlyField(QStringLiteral("HYKH"));
+    // The item's own columns follow its code.
+    for (const char* f : ItemColumns)
+        m->setReadOnlyField(QString::fromLatin1(f));
     m->setCaption(QStringLiteral("ID"), QString());
     for (const char* f : { "SL", "DJ", "JE", "ZKL" })
         m->setAlignment(QString::fromLatin1(f), Qt::AlignRight | Qt::AlignVCenter);
@@ -322,11 +321,8 @@ void TfrmWX::setUpGrid()
 
 void TfrmWX::openLists()
 {
-    // In this order, stopping at the first list that cannot be opened.
-    const QString itemSql = TfrmDataM::itemSql();
-    const bool lists = OpenQuery(*m_dm->qryXM, itemSql)
-        && OpenQuery(*m_dm->qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID"));
-    if (!lists) {
+    // The item list is read when editing begins: the lines carry their items' columns themselves.
+    if (!OpenQuery(*m_dm->qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID"))) {
         m_opening = false;
         return;
     }
@@ -345,10 +341,11 @@ void TfrmWX::openLists()
 void TfrmWX::showEmptyListHints()
 {
     QStringList hints;
-    if (m_dm->qryXM->rowCount() == 0)
-        hints << QStringLiteral("请先添加收费项目（主窗口“收费项目”）");
     bool ok = false;
-    // The lowest ID answers from the key, however many customers there are.
+    // The lowest ID answers from the key, however many items or customers there are.
+    const bool noItem = QueryValue(QStringLiteral("SELECT MIN(ID) FROM XM"), {}, &ok).isNull() && ok;
+    if (noItem)
+        hints << QStringLiteral("请先添加收费项目（主窗口“收费项目”）");
     const bool noCustomer = QueryValue(QStringLiteral("SELECT MIN(ID) FROM KH"), {}, &ok).isNull() && ok;
     if (noCustomer) {
         hints << QStringLiteral("还没有客户：开单时点“添加客户”");
@@ -365,7 +362,7 @@ void TfrmWX::followOrder()
     // The lines of the current order; whatever the cache still held unsent is dropped.
     const QString zdbh = qryWX->currentRow() >= 0 ? qryWX->text(QStringLiteral("ZDBH")) : QString();
     m_loadingLines = true;
-    OpenQuery(*qryWXL, QStringLiteral("SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID"),
+    OpenQuery(*qryWXL, linesSql(),
         { zdbh.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(zdbh) });
     m_loadingLines = false;
     m_lineWasEditing = false;
@@ -516,7 +513,7 @@ void TfrmWX::deleteLine()
 
 void TfrmWX::ensureItems()
 {
-    if (!qryXM->isActive() && m_dm->qryXM->isActive())
+    if (!qryXM->isActive())
         OpenQuery(*qryXM, TfrmDataM::itemSql());
 }
 
@@ -598,11 +595,29 @@ void TfrmWX::lineFieldChanged(const QString& field)
             else
                 fillPrice(code);
         }
+        showLineItem(code);
         proposeNextService();
     }
     // The header's total follows every amount taken into a cell, not only a finished line.
     if (Orders::IsLineNumberField(field))
         CalcOrderTotal();
+}
+
+QString TfrmWX::linesSql()
+{
+    // The item's name, size, unit and type come with each line, read by the item's unique code.
+    return QStringLiteral("SELECT L.*, X.XMMC AS XMMC, X.GG AS GG, (SELECT DWMC FROM DW WHERE DWBH=X.DWBH) AS DWMC, "
+                          "X.XMLX AS XMLX FROM WXL AS L LEFT JOIN XM AS X ON X.XMBH=L.XMBH WHERE L.ZDBH=? "
+                          "ORDER BY L.ID");
+}
+
+void TfrmWX::showLineItem(const QString& code)
+{
+    // The columns the line shows of its item follow the code typed; an unknown code shows none.
+    const int row = trimmedForCheck(code).isEmpty() ? -1 : qryXM->locate(QStringLiteral("XMBH"), code);
+    for (const char* f : ItemColumns)
+        qryWXL->setValue(QString::fromLatin1(f),
+            row < 0 ? QVariant(QMetaType::fromType<QString>()) : qryXM->value(row, QString::fromLatin1(f)));
 }
 
 void TfrmWX::fillPrice(const QString& code)
@@ -712,9 +727,8 @@ void TfrmWX::btnXZXMClick()
         items.exec();
         added = items.addedCode();
     }
-    // Both item lists again, so that the new item can be found and its name and unit shown.
-    const QString itemSql = TfrmDataM::itemSql();
-    if (!OpenQuery(*m_dm->qryXM, itemSql) || !OpenQuery(*qryXM, itemSql) || added.isEmpty())
+    // The item list again, so that the new item can be found and its name and unit shown.
+    if (!OpenQuery(*qryXM, TfrmDataM::itemSql()) || added.isEmpty())
         return;
     // On the current line when it has no item yet, otherwise on a new line.
     const int row = lines->currentIndex().row();

@@ -97,6 +97,10 @@ private:
     void openLists();
     // The drop-down's item list, read when an order is first edited or added: browsing needs none.
     void ensureItems();
+    // The lines of an order with their items' columns; the columns themselves after an item is typed.
+    static QString linesSql();
+    static constexpr const char* ItemColumns[] = { "XMMC", "GG", "DWMC", "XMLX" };
+    void showLineItem(const QString& code);
     void followOrder();
     void showEmptyListHints();
     void customerPicked(const MasterData::CustomerHit& hit);

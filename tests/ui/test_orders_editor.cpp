@@ -567,6 +567,7 @@ private slots:
         enter();
         QTRY_COMPARE(rec.count(), 1);
         QCOMPARE(rec.takeOne(), QString("项目编号“ZZZ”不存在"));
+        QCOMPARE(w.qryWXL->text("XMMC") + w.qryWXL->text("XMLX"), QString()); // an unknown code shows no item
         keys("abc");
         enter();
         QTRY_COMPARE(rec.count(), 1);
@@ -589,6 +590,7 @@ private slots:
         keys("A001");
         enter();
         QTRY_COMPARE(focusName(), QString("edtSL"));
+        QCOMPARE(w.qryWXL->text("XMMC") + w.qryWXL->text("XMLX"), QString("机油配件")); // the item's columns follow
         click(w.BtnSave);
         QCOMPARE(rec.takeOne(), QString("第1行：数量必须是不小于0的数字，最多两位小数"));
         QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("SL"));
