@@ -339,6 +339,39 @@ double plainWindow(const QList<QStringList>& rows)
     return ms;
 }
 
+// The same plain window kept open with its rows replaced by others and repainted: what any Qt program pays
+// to show the next record's rows in a window already on the screen; ms. The window is made and shown once,
+// outside the time.
+double plainRefresh(const QList<QStringList>& rows)
+{
+    static QDialog* w = nullptr;
+    static QStandardItemModel* model = nullptr;
+    if (!w) {
+        w = new QDialog;
+        auto* layout = new QVBoxLayout(w);
+        auto* view = new QTableView(w);
+        model = new QStandardItemModel(w);
+        view->setModel(model);
+        layout->addWidget(view);
+        w->resize(1000, 600);
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        QCoreApplication::processEvents();
+    }
+    QElapsedTimer t;
+    t.start();
+    int columns = 0;
+    for (const QStringList& r : rows)
+        columns = std::max(columns, int(r.size()));
+    model->setRowCount(int(rows.size()));
+    model->setColumnCount(columns);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            model->setItem(r, c, new QStandardItem(rows.at(r).at(c)));
+    QCoreApplication::processEvents();
+    return msSince(t);
+}
+
 // Rows a list shows on a 768-pixel screen, and a little more.
 constexpr int VisibleRows = 40;
 
@@ -678,11 +711,13 @@ void orderPrior(benchmark::State& st)
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
-        // The least work: the order before by key, its lines, customer and vehicles.
+        // The least work: the order before by key, its lines, customer and vehicles, and its lines shown in a
+        // plain window that stays open, as the screens' least work shows theirs.
         QList<QStringList> lines;
         const qint64 shown = w->qryWX->value(QStringLiteral("ID")).toLongLong();
         raw += leastOrder(
             QStringLiteral("SELECT * FROM WX WHERE ID<? ORDER BY ID DESC LIMIT 1"), { shown + 1 }, &lines);
+        raw += plainRefresh(lines);
     }
     if (noMessages(st))
         report(st, QStringLiteral("Order editor: previous order"), program, raw,

@@ -511,7 +511,7 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
                       .arg(p.list, p.from, p.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + p.where, m_orderBy);
     }
     // Refilled in place: the rows stay until the new ones are there.
-    const bool inPlace = m_refillInPlace && m_model && m_state == State::Browse && !m_lazy;
+    const bool inPlace = m_refillInPlace && m_state == State::Browse && !m_lazy;
     if (!inPlace)
         close();
     m_sql = sql;
@@ -595,15 +595,20 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
     if (inPlace && fields == m_fields) {
         m_deletedIds.clear();
         m_pendingIds.clear();
-        m_model->replaceRows(rowCount(), int(rows.size()), [&] {
+        const auto replace = [&] {
             m_rows.setAll(std::move(rows));
             m_snapshot = m_cached ? m_rows.all() : QVector<Row>();
             m_current = m_rows.isEmpty() ? -1 : 0;
-        });
+        };
+        if (m_model)
+            m_model->replaceRows(rowCount(), int(rows.size()), replace);
+        else
+            replace();
         emit stateChanged();
         emit currentChanged(m_current);
         emit dataChanged();
-        emit m_model->refilled();
+        if (m_model)
+            emit m_model->refilled();
         return true;
     }
     if (inPlace)
@@ -1260,7 +1265,7 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_set->rowCount() + (m_appendRow && m_set->isActive() && m_set->state() != DataSet::State::Insert ? 1 : 0);
+    return shownRows() + (m_appendRow && m_set->isActive() && m_set->state() != DataSet::State::Insert ? 1 : 0);
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
@@ -1311,7 +1316,7 @@ QString DataSetModel::displayPlain(const QVariant& v, Kind kind)
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_set->rowCount())
+    if (!index.isValid() || index.row() >= shownRows())
         return {};
     const QVariant v = m_set->value(index.row(), index.column());
     switch (role) {
@@ -1340,7 +1345,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Vertical) { // the record indicator; "*" marks the append row
         if (section == m_set->currentRow())
             return QStringLiteral("▶");
-        return m_appendRow && section == m_set->rowCount() ? QStringLiteral("*") : QString();
+        return m_appendRow && section == shownRows() ? QStringLiteral("*") : QString();
     }
     if (section < 0 || section >= m_set->fieldCount())
         return {};
@@ -1426,18 +1431,27 @@ int DataSetModel::column(const QString& field) const
 
 void DataSetModel::replaceRows(int before, int after, const std::function<void()>& swap)
 {
+    // The rows both fills have change in place; only the difference is inserted or removed, each step
+    // with every other row as it stands, as views and proxies expect.
+    const int common = std::min(before, after);
     if (after < before) {
         beginRemoveRows({}, after, before - 1);
-        swap();
+        m_shownRows = after; // the tail goes while the rows before it still read as they were
         endRemoveRows();
-    } else if (after > before) {
-        beginInsertRows({}, before, after - 1);
         swap();
+        m_shownRows = -1;
+    } else if (after > before) {
+        m_shownRows = before; // the new rows are read; the view still sees as many as before
+        swap();
+        if (common > 0)
+            emit dataChanged(index(0, 0), index(common - 1, columnCount() - 1));
+        beginInsertRows({}, before, after - 1);
+        m_shownRows = -1;
         endInsertRows();
+        return;
     } else {
         swap();
     }
-    const int common = std::min(before, after);
     if (common > 0)
         emit dataChanged(index(0, 0), index(common - 1, columnCount() - 1));
 }

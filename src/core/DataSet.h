@@ -67,6 +67,7 @@ public:
 
     // A set read whole and open again on the same columns (the lines of the next order) changes its grid
     // row by row instead of resetting it: the view keeps its columns and state and repaints what changed.
+    // It never passes through inactive, so controls that follow its state do not flicker.
     void setRefillInPlace(bool on) { m_refillInPlace = on; }
 
     // Runs the statement; on failure the set stays inactive and lastError() holds the database's text.
@@ -322,6 +323,8 @@ private:
     QSet<QString> m_readOnly;
     bool m_editable = false;
     bool m_appendRow = false;
+    int m_shownRows = -1; // while rows are replaced: the rows a view has been told of
+    int shownRows() const { return m_shownRows >= 0 ? m_shownRows : m_set->rowCount(); }
     Qt::Alignment m_defaultAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     QHash<QString, Qt::Alignment> m_alignments;
 };

@@ -36,6 +36,48 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QPainter>
+
+namespace
+{
+
+// White text on a rounded patch of the status's colour. Drawn by hand: a style sheet set for every order
+// shown restyles the label and lays out the whole window again.
+class StatusBadge final : public QLabel
+{
+public:
+    explicit StatusBadge(QWidget* parent)
+        : QLabel(parent)
+    {
+        setContentsMargins(6, 1, 6, 1);
+    }
+    void setColor(const QColor& color)
+    {
+        if (color == m_color)
+            return;
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (text().isEmpty() || !m_color.isValid())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        p.setPen(Qt::white);
+        p.drawText(contentsRect(), int(alignment()), text());
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
 
 TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     : RecordEditor(parent)
@@ -54,6 +96,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     qryWX->setObjectName(QStringLiteral("qryWX"));
     qryWX->setTable(QStringLiteral("WX"));
     qryWX->setFetchMode(DataSet::FetchMode::All); // one order at a time
+    qryWX->setRefillInPlace(true); // the next order without passing through none
     qryWXL->setObjectName(QStringLiteral("qryWXL"));
     qryWXL->setTable(QStringLiteral("WXL"));
     qryWXL->setCachedUpdates(true);
@@ -154,7 +197,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     Controls::setAlwaysReadOnly(dbdtZDBH);
     Controls::setAlwaysReadOnly(dbdtZDSJ);
     // The order's collection status beside its number: why 修改 may be off.
-    lblSKZT = new QLabel(this);
+    lblSKZT = new StatusBadge(this);
     lblSKZT->setObjectName(QStringLiteral("lblSKZT"));
     lblSKZT->setMinimumWidth(lblSKZT->fontMetrics().horizontalAdvance(QStringLiteral("收款状态异常")) + 12);
     lblSKZT->setAlignment(Qt::AlignCenter);
@@ -752,6 +795,7 @@ void TfrmWX::showStatus()
 {
     if (qryWX->currentRow() < 0) {
         lblSKZT->clear();
+        static_cast<StatusBadge*>(lblSKZT)->setColor(QColor());
         return;
     }
     const QString skzt = qryWX->text(QStringLiteral("SKZT"));
@@ -761,9 +805,7 @@ void TfrmWX::showStatus()
         : text == QLatin1String("欠款")            ? "#c26a00"
                                                    : "#c0392b";
     lblSKZT->setText(text);
-    lblSKZT->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: %1; border-radius: 3px; padding: 1px 6px; }")
-            .arg(QLatin1String(color)));
+    static_cast<StatusBadge*>(lblSKZT)->setColor(QColor(QLatin1String(color)));
 }
 
 void TfrmWX::btnCZClick()

@@ -38,6 +38,11 @@ void TfrmWX::setUpReminders()
     lblTX->setObjectName(QStringLiteral("lblTX"));
     lblTX->setWordWrap(true);
     lblTX->setStyleSheet(QStringLiteral("QLabel { background: #fff4c2; border: 1px solid #e0b800; padding: 4px; }"));
+    // Its line stays when there is no notice, so that stepping through orders never moves the lines up
+    // and down (and repaints the whole window).
+    QSizePolicy keep = lblTX->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lblTX->setSizePolicy(keep);
     lblTX->hide();
     m_root->addWidget(lblTX);
 
