@@ -60,6 +60,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -425,7 +426,7 @@ void report(benchmark::State& st, const QString& name, double programTotal, doub
 
 // ---- Probes: a fresh process for start-up and peak memory --------------------------------------
 
-// Prints "shown <peak MB>" as soon as a window's first paint is on screen: the parent times the process
+// Prints "shown <peak MB> <CPU ms>" as soon as a window's first paint is on screen: the parent times the process
 // from its start to that line. Posted from the window's first paint event, it runs once that paint is
 // flushed and before anything the window itself queued for later.
 class FirstPaint : public QObject
@@ -441,7 +442,8 @@ public:
         if (e->type() == QEvent::Paint && !m_posted) {
             m_posted = true;
             QMetaObject::invokeMethod(
-                this, [this] { m_out << "shown " << peakRssMb() << Qt::endl; }, Qt::QueuedConnection);
+                this, [this] { m_out << "shown " << peakRssMb() << ' ' << cpuMs() << Qt::endl; },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(o, e);
     }
@@ -451,7 +453,7 @@ private:
     bool m_posted = false;
 };
 
-// Prints "shown <peak MB>" when the window first shows (timed by the parent from process start), then,
+// Prints "shown <peak MB> <CPU ms>" when the window first shows (timed by the parent from process start), then,
 // for the main window, "settled <peak MB>" once what it runs just after showing is done. Other probes
 // print "<ms> <peak MB>" for one step measured in a new process.
 int probe(const QString& what, const QString& appDir, int argc, char** argv)
@@ -559,12 +561,23 @@ bool runProbe(const QString& what, double* wallMs, QStringList* figures)
 
 // ---- Benchmarks -------------------------------------------------------------------------------
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void startup(benchmark::State& st)
 {
     // The reference is an empty window; a window with one line of Chinese text shows what loading
-    // the CJK font alone costs.
+    // the CJK font alone costs. The three run in turn, so a busy machine slows them alike; medians,
+    // and the probes' own CPU time beside their wall time.
     const QStringList probes { QStringLiteral("empty"), QStringLiteral("text"), QStringLiteral("main") };
-    double total[3] = { 0, 0, 0 }, peak[3] = { 0, 0, 0 };
+    std::vector<double> wall[3], cpu[3];
+    double peak[3] = { 0, 0, 0 };
     for (auto _ : st) {
         for (int i = 0; i < 3; ++i) {
             double ms;
@@ -573,29 +586,34 @@ void startup(benchmark::State& st)
                 st.SkipWithError(qPrintable(probes[i] + QStringLiteral(" probe failed")));
                 return;
             }
-            total[i] += ms;
-            peak[i] = f.value(1).toDouble();
+            wall[i].push_back(ms);
+            cpu[i].push_back(f.value(2).toDouble());
+            peak[i] = std::max(peak[i], f.value(1).toDouble());
             if (i == 2)
                 st.SetIterationTime(ms / 1000);
         }
     }
-    const double n = double(st.iterations());
     Row& e = row(QStringLiteral("Start-up: empty Qt window shown (reference)"));
-    e.program = total[0] / n;
+    e.program = median(wall[0]);
     e.peak = peak[0];
     Row& t = row(QStringLiteral("Start-up: Qt window with one line of Chinese shown"));
-    t.program = total[1] / n;
+    t.program = median(wall[1]);
     t.peak = peak[1];
     t.target = QStringLiteral("(for information)");
     Row& r = row(QStringLiteral("Start-up: main window shown"));
-    r.program = total[2] / n;
+    r.program = median(wall[2]);
     r.peak = peak[2];
     r.target = QStringLiteral("≤ 1.2× a window with one line of Chinese");
     r.raw = t.program;
     r.verdict = r.program <= 1.2 * t.program ? QStringLiteral("yes") : QStringLiteral("NO");
+    Row& c = row(QStringLiteral("Start-up: main window shown, CPU time"));
+    c.program = median(cpu[2]);
+    c.raw = median(cpu[1]);
+    c.target = QStringLiteral("(for information: against the window with one line of Chinese)");
     st.counters["empty_ms"] = e.program;
     st.counters["text_ms"] = t.program;
     st.counters["ratio"] = r.program / t.program;
+    st.counters["cpu_ratio"] = c.program / c.raw;
 }
 
 // Every statement the screen holds, and the data module's lists it opened, run raw; ms.
@@ -1529,7 +1547,7 @@ void registerAll(bool withSystemInit)
     auto reg = [](const char* name, auto fn, int iterations) {
         benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
     };
-    reg("startup/main_vs_empty_window", startup, 5);
+    reg("startup/main_vs_empty_window", startup, 7);
     reg("orders/open_editor_all_orders", orderEditorOpen, 5);
     reg("orders/prior", orderPrior, 50);
     reg("orders/save_five_lines", orderSave, 30);
