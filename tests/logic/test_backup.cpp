@@ -275,6 +275,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("not ours");
         }
+        const QVariant wiping = sqlValue("PRAGMA secure_delete");
         bool saved = false;
         rec.answer(true);
         const bool done = SystemInitialize([&](int percent, const QString&) {
@@ -301,6 +302,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT SUM(N) FROM WXTJ").toInt(), orders);
         QCOMPARE(QueryCount("SELECT * FROM sqlite_master WHERE type='trigger' AND name LIKE 'TR_%_TJ_%'"), 6);
         QCOMPARE(QueryCount("SELECT * FROM RZ"), 0);
+        QCOMPARE(sqlValue("PRAGMA secure_delete"), wiping); // as the connection had it
         // No backup is left that would pass for one, nor a part of one.
         const QStringList left = QDir(folder).entryList({ "DB_backup_*" });
         QCOMPARE(left, fault == "taken" ? QStringList { QFileInfo(taken).fileName() } : QStringList());
