@@ -12,6 +12,7 @@
 #include "ui/GridFooter.h"
 #include "ui/uDataM.h"
 
+#include <QScreen>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -100,6 +101,9 @@ private slots:
         QCOMPARE(btnTX->text(), QStringLiteral("客户提醒"));
         QTRY_VERIFY(lblTX->isVisible());
         QVERIFY2(lblTX->text().contains(QStringLiteral("有 2 辆车")), qPrintable(lblTX->text()));
+        // Still opening: it stays centred with the notice that came after it was painted.
+        const QPoint off = main.geometry().center() - main.screen()->availableGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
 
         // The notice is gone once every due vehicle has been called.
         bool ran = false;
