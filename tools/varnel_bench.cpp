@@ -1437,8 +1437,8 @@ void exportAllOrders(benchmark::State& st)
 // copy is known readable; in one transaction, every order table and both totals tables emptied at once
 // (their per-row triggers dropped and made again, as the file must keep them; the freed pages not
 // zeroed, which the VACUUM makes needless); VACUUM, and the log truncated, so that the space is back on
-// the disk. The check is also reported apart (raw_check_ms),
-// with the ratio against the least work without it.
+// the disk. The check is also reported apart (raw_check_ms), with the ratio against the least work
+// without it.
 void systemInit(benchmark::State& st)
 {
     double program = 0, raw = 0, rawCheck = 0, programCpu = 0, rawCpu = 0;
@@ -1468,8 +1468,8 @@ void systemInit(benchmark::State& st)
                 triggers += std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) + ";";
             sqlite3_finalize(q);
         }
-        const std::string clear = "PRAGMA secure_delete=OFF; BEGIN IMMEDIATE; DROP TRIGGER TR_WX_TJ_INSERT; DROP TRIGGER TR_WX_TJ_DELETE; "
-                                  "DROP TRIGGER TR_WX_TJ_UPDATE; DROP TRIGGER TR_SK_TJ_INSERT; "
+        const std::string clear = "PRAGMA secure_delete=OFF; BEGIN IMMEDIATE; DROP TRIGGER TR_WX_TJ_INSERT; "
+                                  "DROP TRIGGER TR_WX_TJ_DELETE; DROP TRIGGER TR_WX_TJ_UPDATE; DROP TRIGGER TR_SK_TJ_INSERT; "
                                   "DROP TRIGGER TR_SK_TJ_DELETE; DROP TRIGGER TR_SK_TJ_UPDATE; DELETE FROM SK; "
                                   "DELETE FROM WXLJS; DELETE FROM WXL; DELETE FROM WX; DELETE FROM WXTJ; "
                                   "DELETE FROM SKTJ; "
