@@ -261,15 +261,19 @@ public:
     explicit EmptyDateKeys(QDateEdit* e)
         : QObject(e)
         , m_edit(e)
-        , m_calendar(e->calendarWidget())
     {
         e->installEventFilter(this);
-        m_calendar->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The calendar is made just before the box's mouse or keys can open it, not with every window.
+        if (watched == m_edit && !m_calendar
+            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+            m_calendar = m_edit->calendarWidget();
+            m_calendar->installEventFilter(this);
+        }
         // The calendar of an empty box opens on this month, not on the empty date's January 1900.
         if (watched == m_calendar && event->type() == QEvent::Show && m_edit->date() == kEmptyDate) {
             const QDate today = Clock::today();
@@ -303,7 +307,7 @@ protected:
 
 private:
     QDateEdit* m_edit;
-    QCalendarWidget* m_calendar;
+    QCalendarWidget* m_calendar = nullptr;
 };
 
 void setUpOptionalDate(QDateEdit* e)

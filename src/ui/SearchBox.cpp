@@ -20,35 +20,13 @@
 SearchBox::SearchBox(const QString& listName, const QStringList& headers, QWidget* parent)
     : QLineEdit(parent)
     , m_headers(headers)
+    , m_listName(listName)
     , m_model(new QStandardItemModel(0, int(headers.size()), this))
-    , m_completer(new QCompleter(this))
-    , m_list(new QTableView)
 {
     // Chinese is typed through an input method.
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setClearButtonEnabled(false);
     m_model->setHorizontalHeaderLabels(headers);
-
-    m_list->setObjectName(listName);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setAlternatingRowColors(true);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
-    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setWordWrap(false);
-
-    // Every row the finder returns is shown: the completer only carries the list and its keys.
-    m_completer->setModel(m_model);
-    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    m_completer->setMaxVisibleItems(12);
-    m_completer->setPopup(m_list); // owned by the completer from now on
-    m_completer->setWidget(this);
-    connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
-        [this](const QModelIndex& index) { pick(index.row()); });
 
     auto* drop = addAction(Icons::standard(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     drop->setObjectName(listName + QStringLiteral("Drop"));
@@ -70,9 +48,40 @@ SearchBox::SearchBox(const QString& listName, const QStringList& headers, QWidge
     });
 }
 
+// The list is made when it is first needed: a window with several boxes opens without building their lists.
+QTableView* SearchBox::list() const
+{
+    if (m_list)
+        return m_list;
+    auto* self = const_cast<SearchBox*>(this);
+    self->m_completer = new QCompleter(self);
+    self->m_list = new QTableView;
+    m_list->setObjectName(m_listName);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setAlternatingRowColors(true);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setWordWrap(false);
+
+    // Every row the finder returns is shown: the completer only carries the list and its keys.
+    m_completer->setModel(m_model);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setMaxVisibleItems(12);
+    m_completer->setPopup(m_list); // owned by the completer from now on
+    m_completer->setWidget(self);
+    connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), self,
+        [self](const QModelIndex& index) { self->pick(index.row()); });
+    return m_list;
+}
+
 bool SearchBox::isListShown() const
 {
-    return m_list->isVisible();
+    return m_list && m_list->isVisible();
 }
 
 int SearchBox::rowCount() const
@@ -108,7 +117,7 @@ void SearchBox::dropDown()
 
 void SearchBox::hideList()
 {
-    if (m_list->isVisible())
+    if (m_list && m_list->isVisible())
         m_list->hide();
 }
 
@@ -128,6 +137,7 @@ void SearchBox::showRows(const Rows& rows)
         hideList();
         return;
     }
+    list();
     // Wide enough for what it shows, at least as wide as the box.
     m_list->resizeColumnsToContents();
     int width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();

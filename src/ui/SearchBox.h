@@ -30,7 +30,7 @@ public:
     void setCaption(const QString& caption) { m_caption = caption; }
     static constexpr int TextMax = 255;
 
-    QTableView* list() const { return m_list; }
+    QTableView* list() const;
     bool isListShown() const;
     int rowCount() const;
 
@@ -61,9 +61,10 @@ private:
     void pick(int row);
 
     QStringList m_headers;
+    QString m_listName;
     QStandardItemModel* m_model;
-    QCompleter* m_completer;
-    QTableView* m_list;
+    QCompleter* m_completer = nullptr;
+    QTableView* m_list = nullptr;
     Finder m_finder;
     std::function<Rows()> m_dropDown;
     QString m_shown;
