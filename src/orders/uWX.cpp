@@ -648,10 +648,12 @@ void TfrmWX::lineFieldChanged(const QString& field)
 
 QString TfrmWX::linesSql()
 {
-    // The item's name, size, unit and type come with each line, read by the item's unique code.
-    return QStringLiteral("SELECT L.*, X.XMMC AS XMMC, X.GG AS GG, (SELECT DWMC FROM DW WHERE DWBH=X.DWBH) AS DWMC, "
-                          "X.XMLX AS XMLX FROM WXL AS L LEFT JOIN XM AS X ON X.XMBH=L.XMBH WHERE L.ZDBH=? "
-                          "ORDER BY L.ID");
+    // The item's name, size, unit and type come with each line, read by the item's unique code. Every column
+    // of the lines is named, in the order the grid shows them, so the grid moves no column at its first fill.
+    return QStringLiteral("SELECT L.ID AS ID, L.ZDBH AS ZDBH, L.XMBH AS XMBH, X.XMMC AS XMMC, X.GG AS GG, "
+                          "(SELECT DWMC FROM DW WHERE DWBH=X.DWBH) AS DWMC, L.SL AS SL, L.DJ AS DJ, L.JE AS JE, "
+                          "L.ZKL AS ZKL, L.FWRY AS FWRY, L.HYKH AS HYKH, L.BZ AS BZ, X.XMLX AS XMLX, L.CBJ AS CBJ "
+                          "FROM WXL AS L LEFT JOIN XM AS X ON X.XMBH=L.XMBH WHERE L.ZDBH=? ORDER BY L.ID");
 }
 
 void TfrmWX::showLineItem(const QString& code)

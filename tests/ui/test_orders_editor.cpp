@@ -10,6 +10,7 @@
 #include "orders/uXZCL.h"
 #include "orders/uXZKH.h"
 #include "store/Database.h"
+#include "store/Schema.h"
 #include "store/Settings.h"
 
 #include <QAbstractItemModelTester>
@@ -128,6 +129,9 @@ private slots:
             if (!h->isSectionHidden(h->logicalIndex(v)))
                 shown << w.qryWXL->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
         QCOMPARE(shown.join(' '), QString("项目编号 项目名称 规格 单位 数量 单价 金额 折扣率 服务人员 备注 项目类型"));
+        // The lines are read with every column they store, or a save would drop what it did not read.
+        for (const QString& column : Store::columnNames("WXL"))
+            QVERIFY2(w.qryWXL->fieldIndex(column) >= 0, qPrintable(column));
         auto shownAt = [&](int row, const char* field) {
             return w.cxGrid1->model()->index(row, w.qryWXL->fieldIndex(field)).data().toString();
         };
