@@ -1016,9 +1016,10 @@ bool DataSet::remove()
         m_deletedIds << row.values.value(idColumn());
     }
     const int at = m_current;
-    m_rows.removeAt(at);
     if (m_model)
-        m_model->rowRemoved(at);
+        m_model->removeRow(at, [&] { m_rows.removeAt(at); });
+    else
+        m_rows.removeAt(at);
     m_current = m_rows.isEmpty() ? -1 : qMin(at, rowCount() - 1);
     emit currentChanged(m_current);
     emit dataChanged();
@@ -1493,9 +1494,12 @@ void DataSetModel::endAppendRowReturn()
     endInsertRows();
 }
 
-void DataSetModel::rowRemoved(int)
+void DataSetModel::removeRow(int row, const std::function<void()>& remove)
 {
-    resetAll();
+    // Only that row goes: the view keeps its columns, scroll position and the cell it is on.
+    beginRemoveRows({}, row, row);
+    remove();
+    endRemoveRows();
 }
 
 void DataSetModel::rowChanged(int row)

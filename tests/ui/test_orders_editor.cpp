@@ -739,10 +739,14 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTest::keyClick(w.cxGrid1, Qt::Key_Down); // line 1 posted into the cache
         QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("330"));
+        QAbstractItemModelTester tester(w.cxGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(w.cxGrid1->model(), &QAbstractItemModel::modelReset);
         rec.answer(true);
         QTest::keyClick(w.cxGrid1, Qt::Key_Delete, Qt::ControlModifier); // line 2 deleted in the cache
         QCOMPARE(rec.take(), QStringList({ "确实删除该明细？" }));
         QCOMPARE(w.qryWXL->rowCount(), 1);
+        QCOMPARE(resets.count(), 0); // only the deleted line leaves the grid
+        QCOMPARE(w.cxGrid1->currentIndex().row(), 0); // on the line above, as the order has it
         QCOMPARE(w.qryWX->money("HJJE").toPlain(), QString("250"));
         QCOMPARE(w.dbtxtHJJE->text(), QString("250.00"));
 
