@@ -821,7 +821,7 @@ void orderSave(benchmark::State& st)
     }
     if (noMessages(st))
         report(st, QStringLiteral("Order editor: save an order with five part lines"), program, raw,
-            QStringLiteral("< 20 ms"), 20, 0);
+            QStringLiteral("< 20 ms, ≤ 3× least work"), 20, 3);
 }
 
 // The receivables browser, opened once for every search measured.

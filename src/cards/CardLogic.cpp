@@ -713,6 +713,9 @@ bool syncOrderRedemptions(const QString& zdbh, QString* error)
 {
     DataSet wanted;
     DataSet taken;
+    // A few grouped rows each: read whole, without looking for a way to read them by pages.
+    wanted.setFetchMode(DataSet::FetchMode::All);
+    taken.setFetchMode(DataSet::FetchMode::All);
     if (!OpenQuery(wanted,
             // Quantities are held in hundredths; a line without one is a single service.
             QStringLiteral("SELECT HYKH, XMBH, SUM(COALESCE(SL,%1)) AS N, MIN(COALESCE(SL,%1)) AS LEAST, "

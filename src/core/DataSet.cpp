@@ -1401,7 +1401,10 @@ void DataSetModel::setEditable(bool on)
     if (m_editable == on)
         return;
     m_editable = on;
-    resetAll();
+    // Only the cells' flags change: views ask for them as they need them, and keep their rows and cursor.
+    const int rows = rowCount();
+    if (rows > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
 }
 
 void DataSetModel::setAppendRow(bool on)

@@ -9,6 +9,7 @@
 #include "core/uSys.h"
 #include "store/Database.h"
 #include "store/Settings.h"
+#include "store/Statement.h"
 
 #include <QHash>
 #include <QMap>
@@ -39,10 +40,20 @@ bool exec(QSqlQuery& q, const QString& sql, const QVariantList& params, QString*
     return false;
 }
 
+// The same with a statement prepared once per connection: those every save of an order runs again.
+bool exec(Store::CachedStatement& st, const QVariantList& params, QString* error)
+{
+    if (st.exec(params))
+        return true;
+    if (error)
+        *error = QStringLiteral("出错") + st.query().lastQuery() + QLatin1Char('\n') + st.query().lastError().text();
+    return false;
+}
+
 bool exec(const QString& sql, const QVariantList& params, QString* error)
 {
-    QSqlQuery q(Store::connection());
-    return exec(q, sql, params, error);
+    Store::CachedStatement st(sql);
+    return exec(st, params, error);
 }
 
 struct Item {
@@ -55,10 +66,10 @@ struct Item {
 
 bool readItem(const QString& xmbh, Item* item, QString* error)
 {
-    QSqlQuery q(Store::connection());
-    if (!exec(q, QStringLiteral("SELECT XMMC, XMLX, COALESCE(KCSL,0), COALESCE(CBJ,0) FROM XM WHERE XMBH=?"), { xmbh },
-            error))
+    Store::CachedStatement st(QStringLiteral("SELECT XMMC, XMLX, COALESCE(KCSL,0), COALESCE(CBJ,0) FROM XM WHERE XMBH=?"));
+    if (!exec(st, { xmbh }, error))
         return false;
+    QSqlQuery& q = st.query();
     *item = Item();
     if (q.next()) {
         item->found = true;
@@ -85,11 +96,11 @@ bool failed(const QString& what, const QString& why)
 // What an order has been issued so far, by item (positive: taken out of stock).
 bool issuedForOrder(const QString& zdbh, qint64 docId, QMap<QString, qint64>* out, QString* error)
 {
-    QSqlQuery q(Store::connection());
-    if (!exec(q,
-            QStringLiteral("SELECT XMBH, -SUM(SL) FROM KCLS WHERE DJBH=? AND DJID=? AND LX IN ('3','4') GROUP BY XMBH"),
-            { zdbh, docId }, error))
+    Store::CachedStatement st(
+        QStringLiteral("SELECT XMBH, -SUM(SL) FROM KCLS WHERE DJBH=? AND DJID=? AND LX IN ('3','4') GROUP BY XMBH"));
+    if (!exec(st, { zdbh, docId }, error))
         return false;
+    QSqlQuery& q = st.query();
     while (q.next())
         out->insert(q.value(0).toString(), q.value(1).toLongLong());
     return true;
@@ -125,9 +136,10 @@ bool settleOrder(const QString& zdbh, qint64 docId, const QMap<QString, qint64>&
 
 bool orderId(const QString& zdbh, qint64* id, QString* error)
 {
-    QSqlQuery q(Store::connection());
-    if (!exec(q, QStringLiteral("SELECT ID FROM WX WHERE ZDBH=?"), { zdbh }, error))
+    Store::CachedStatement st(QStringLiteral("SELECT ID FROM WX WHERE ZDBH=?"));
+    if (!exec(st, { zdbh }, error))
         return false;
+    QSqlQuery& q = st.query();
     *id = q.next() ? q.value(0).toLongLong() : 0;
     return true;
 }
@@ -284,11 +296,10 @@ bool book(const Movement& m, bool negativeApproved, QString* error)
         = m.move == Move::Purchase ? movingAverage(item.onHand, item.average, m.change, unitCost) : item.average;
     const QDateTime now = Clock::now();
     // The before-quantity is checked again by the update itself.
-    QSqlQuery q(Store::connection());
-    if (!exec(q, QStringLiteral("UPDATE XM SET KCSL=?, CBJ=? WHERE XMBH=? AND COALESCE(KCSL,0)=?"),
-            { after, average.toVariant(), m.xmbh, item.onHand }, error))
+    Store::CachedStatement st(QStringLiteral("UPDATE XM SET KCSL=?, CBJ=? WHERE XMBH=? AND COALESCE(KCSL,0)=?"));
+    if (!exec(st, { after, average.toVariant(), m.xmbh, item.onHand }, error))
         return false;
-    if (q.numRowsAffected() != 1) {
+    if (st.query().numRowsAffected() != 1) {
         *error = QStringLiteral("%1的库存已被修改，请重试").arg(itemLabel(m.xmbh, item.name));
         return false;
     }
@@ -457,21 +468,22 @@ bool issueOrder(const QString& zdbh, bool negativeApproved)
         return failed(what, error);
     if (id == 0)
         return failed(what, QStringLiteral("维修单 %1 不存在").arg(zdbh));
-    QSqlQuery q(Store::connection());
-    if (!exec(q,
-            QStringLiteral("SELECT L.XMBH, SUM(COALESCE(L.SL,0)) FROM WXL AS L JOIN XM AS X ON X.XMBH=L.XMBH "
-                           "WHERE L.ZDBH=? AND X.XMLX=? GROUP BY L.XMBH"),
-            { zdbh, partType() }, &error))
+    Store::CachedStatement st(QStringLiteral("SELECT L.XMBH, SUM(COALESCE(L.SL,0)) FROM WXL AS L JOIN XM AS X ON X.XMBH=L.XMBH "
+                                             "WHERE L.ZDBH=? AND X.XMLX=? GROUP BY L.XMBH"));
+    if (!exec(st, { zdbh, partType() }, &error))
         return failed(what, error);
+    QSqlQuery& q = st.query();
     QMap<QString, qint64> wanted;
     while (q.next())
         wanted.insert(q.value(0).toString(), stockUnits(q.value(1).toLongLong()));
     q.finish();
     if (!settleOrder(zdbh, id, wanted, negativeApproved, &error))
         return failed(what, error);
-    // The cost at issue of each part line that has none yet (new, or given another item).
+    // The cost at issue of each part line that has none yet (new, or given another item). Each line's item is
+    // looked up by its code: a list of every part would be built for every save.
     if (!exec(QStringLiteral("UPDATE WXL SET CBJ=(SELECT COALESCE(X.CBJ,0) FROM XM AS X WHERE X.XMBH=WXL.XMBH) "
-                             "WHERE ZDBH=? AND CBJ IS NULL AND XMBH IN (SELECT XMBH FROM XM WHERE XMLX=?)"),
+                             "WHERE ZDBH=? AND CBJ IS NULL "
+                             "AND EXISTS (SELECT 1 FROM XM AS X WHERE X.XMBH=WXL.XMBH AND X.XMLX=?)"),
             { zdbh, partType() }, &error))
         return failed(what, error);
     return true;

@@ -56,9 +56,10 @@ protected:
     }
 };
 
+// The style sheet's rules for the new state: polishing again looks them up afresh (the unpolish before
+// it would only throw away what polishing sets anyway).
 void repolish(QWidget* w)
 {
-    w->style()->unpolish(w);
     w->style()->polish(w);
     w->update();
 }
