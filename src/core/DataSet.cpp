@@ -1255,10 +1255,16 @@ DataSetModel* DataSet::model()
 DataSetModel::DataSetModel(DataSet* set)
     : QAbstractTableModel(set)
     , m_set(set)
+    , m_markedRow(set->currentRow())
 {
-    connect(set, &DataSet::currentChanged, this, [this] {
-        if (rowCount() > 0)
-            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    // The record indicator moves: only the row it leaves and the row it comes to are drawn again, however
+    // many rows the list has.
+    connect(set, &DataSet::currentChanged, this, [this](int row) {
+        const int rows = rowCount();
+        for (const int r : { m_markedRow, row })
+            if (r >= 0 && r < rows)
+                emit headerDataChanged(Qt::Vertical, r, r);
+        m_markedRow = row;
     });
 }
 

@@ -324,6 +324,7 @@ private:
     bool m_editable = false;
     bool m_appendRow = false;
     int m_shownRows = -1; // while rows are replaced: the rows a view has been told of
+    int m_markedRow = -1; // the row the record indicator was last drawn on
     int shownRows() const { return m_shownRows >= 0 ? m_shownRows : m_set->rowCount(); }
     Qt::Alignment m_defaultAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     QHash<QString, Qt::Alignment> m_alignments;

@@ -34,6 +34,16 @@ private slots:
         QVERIFY(!ds.next());
         QVERIFY(ds.first());
         QCOMPARE(ds.currentRow(), 0);
+
+        // The record indicator: moving tells the view of the row left and the row reached, not of every row.
+        QSignalSpy header(ds.model(), &QAbstractItemModel::headerDataChanged);
+        QVERIFY(ds.moveTo(3));
+        QCOMPARE(ds.model()->headerData(3, Qt::Vertical).toString(), QString("▶"));
+        QCOMPARE(ds.model()->headerData(0, Qt::Vertical).toString(), QString());
+        QStringList told;
+        for (const QList<QVariant>& args : header)
+            told << QString("%1-%2").arg(args.at(1).toInt()).arg(args.at(2).toInt());
+        QCOMPARE(told, QStringList({ "0-0", "3-3" }));
     }
 
     void appendPostEditCancelRemove()
