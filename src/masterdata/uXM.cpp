@@ -178,7 +178,7 @@ bool TfrmXM::checkRequired()
     }
     // Stock already booked stays with a part: a service has none.
     const QString xmbh = qryXM->text(QStringLiteral("XMBH"));
-    if (qryXM->text(QStringLiteral("XMLX")) != QLatin1String("配件")
+    if (qryXM->text(QStringLiteral("XMLX")) != QStringLiteral("配件")
         && QueryCount(QStringLiteral("SELECT XMBH FROM KCLS WHERE XMBH=?"), { xmbh }) > 0) {
         Messages::show(QStringLiteral("此项目已有库存记录，只能是配件"));
         cbbXMLX->setFocus();

@@ -803,8 +803,8 @@ void TfrmWX::showStatus()
     const QString skzt = qryWX->text(QStringLiteral("SKZT"));
     const QString text = Orders::StatusText(skzt, qryWX->money(QStringLiteral("HZJE")));
     const char* color = skzt == QLatin1String("1") ? "#1f5fbf"
-        : text == QLatin1String("已收")            ? "#1a7f37"
-        : text == QLatin1String("欠款")            ? "#c26a00"
+        : text == QStringLiteral("已收")           ? "#1a7f37"
+        : text == QStringLiteral("欠款")           ? "#c26a00"
                                                    : "#c0392b";
     lblSKZT->setText(text);
     static_cast<StatusBadge*>(lblSKZT)->setColor(QColor(QLatin1String(color)));

@@ -283,6 +283,35 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM XM WHERE XMBH='GONE'").toInt(), 1);
     }
 
+    // A part with stock booked stays editable as a part, and cannot become a service.
+    void partWithStockStaysAPart()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        seedItems();
+        sqlExec("INSERT INTO KCLS (XMBH, LSRQ, LSSJ, LX, DJBH, DJID, SL, QCSL, QMSL) "
+                "VALUES ('P001', '2026-01-02', '2026-01-02 08:00:00', '1', 'CG_1', 1, 5, 0, 5)");
+        TfrmXM w(dm);
+        QVERIFY(showActive(w));
+        QCOMPARE(w.qryXM->text("XMBH"), QString("P001"));
+        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
+        w.dbdtXMMC->setFocus();
+        QTest::keyClick(w.dbdtXMMC, Qt::Key_End);
+        typeText(w.dbdtXMMC, "A");
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT XMMC FROM XM WHERE XMBH='P001'").toString(), QString("机油滤清器A"));
+
+        QTest::mouseClick(w.BtnEdit, Qt::LeftButton);
+        w.cbbXMLX->setFocus();
+        QTest::keyClick(w.cbbXMLX, Qt::Key_Down);
+        QCOMPARE(w.qryXM->text("XMLX"), QString("服务"));
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList { "此项目已有库存记录，只能是配件" });
+        QCOMPARE(sqlValue("SELECT XMLX FROM XM WHERE XMBH='P001'").toString(), QString("配件"));
+    }
+
     void itemNameFillsPinyinAndShortName()
     {
         MessageRecorder rec;

@@ -263,6 +263,33 @@ private slots:
     }
 
     // Opened on one order, the set is that order and those added in the window.
+    // The status beside the number reads in its own colour.
+    void statusInItsColour_data()
+    {
+        QTest::addColumn<QString>("skzt");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("uncollected") << "1" << "未收" << "#1f5fbf";
+        QTest::newRow("owing") << "2" << "欠款" << "#c26a00";
+        QTest::newRow("paid") << "3" << "已收" << "#1a7f37";
+    }
+    void statusInItsColour()
+    {
+        QFETCH(QString, skzt);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        addOrder("WX_202101280001", skzt);
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        QCOMPARE(w.lblSKZT->text(), text);
+        const QImage badge = w.lblSKZT->grab().toImage();
+        QCOMPARE(badge.pixelColor(3, badge.height() / 2).name(), colour);
+    }
+
     void oneOrderSetGrowsByAdditions()
     {
         MessageRecorder rec;
