@@ -503,6 +503,15 @@ int DataSet::fieldIndex(const QString& field) const
 
 bool DataSet::open(const QString& statement, const QVariantList& params)
 {
+    const bool ok = openRows(statement, params);
+    // Not opened: the views that kept the old rows learn that there are none.
+    if (m_model && m_model->isHolding())
+        m_model->resetAll();
+    return ok;
+}
+
+bool DataSet::openRows(const QString& statement, const QVariantList& params)
+{
     QString sql = Store::dialect(statement);
     if (!m_orderBy.isEmpty()) {
         SelectParts p;
@@ -512,8 +521,14 @@ bool DataSet::open(const QString& statement, const QVariantList& params)
     }
     // Refilled in place: the rows stay until the new ones are there.
     const bool inPlace = m_refillInPlace && m_state == State::Browse && !m_lazy;
-    if (!inPlace)
-        close();
+    if (!inPlace) {
+        // A list read again is told to its views once, when its new rows are there: in between they keep as
+        // many rows as they had (read as empty), so a list of millions is not emptied and counted again.
+        const bool hold = m_model && isActive();
+        if (hold)
+            m_model->holdRows();
+        closeRows(!hold);
+    }
     m_sql = sql;
     m_params = params;
     m_error.clear();
@@ -642,6 +657,11 @@ bool DataSet::reopen()
 
 void DataSet::close()
 {
+    closeRows(true);
+}
+
+void DataSet::closeRows(bool resetViews)
+{
     if (m_state == State::Inactive && m_rows.isEmpty())
         return;
     m_rows.clear();
@@ -654,7 +674,7 @@ void DataSet::close()
     m_current = -1;
     m_modified = false;
     m_state = State::Inactive;
-    if (m_model)
+    if (m_model && resetViews)
         m_model->resetAll();
     emit stateChanged();
     emit currentChanged(-1);
@@ -1272,6 +1292,8 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
+    if (m_heldRows >= 0)
+        return m_heldRows;
     return shownRows() + (m_appendRow && m_set->isActive() && m_set->state() != DataSet::State::Insert ? 1 : 0);
 }
 
@@ -1469,7 +1491,13 @@ void DataSetModel::replaceRows(int before, int after, const std::function<void()
 void DataSetModel::resetAll()
 {
     beginResetModel();
+    m_heldRows = -1;
     endResetModel();
+}
+
+void DataSetModel::holdRows()
+{
+    m_heldRows = rowCount();
 }
 
 void DataSetModel::rowInserted(int row)

@@ -217,6 +217,8 @@ private:
         mutable bool dirty = true;
     };
 
+    bool openRows(const QString& sql, const QVariantList& params);
+    void closeRows(bool resetViews);
     bool keyedPlan(const QString& sql, const QVariantList& params, KeyedPlan* plan) const;
     bool openLazy(const KeyedPlan& plan, qint64 count);
     void ensureLoaded(int row) const;
@@ -309,6 +311,9 @@ signals:
 private:
     friend class DataSet;
     void resetAll();
+    // While the set is read again: views keep the number of rows they were told of, until resetAll().
+    void holdRows();
+    bool isHolding() const { return m_heldRows >= 0; }
     // Rows replaced by `swap`, told as rows removed or inserted at the end and the rest changed.
     void replaceRows(int before, int after, const std::function<void()>& swap);
     void rowInserted(int row);
@@ -325,6 +330,7 @@ private:
     bool m_appendRow = false;
     int m_shownRows = -1; // while rows are replaced: the rows a view has been told of
     int m_markedRow = -1; // the row the record indicator was last drawn on
+    int m_heldRows = -1; // while the set is read again: the rows its views still count
     int shownRows() const { return m_shownRows >= 0 ? m_shownRows : m_set->rowCount(); }
     Qt::Alignment m_defaultAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     QHash<QString, Qt::Alignment> m_alignments;
