@@ -718,7 +718,7 @@ void orderPrior(benchmark::State& st)
 {
     TfrmWX* w = orderEditor();
     w->btnLastClick();
-    double program = 0, raw = 0;
+    double program = 0, raw = 0, statements = 0;
     for (auto _ : st) {
         if (!w->BtnPrior->isEnabled())
             w->btnLastClick();
@@ -733,10 +733,13 @@ void orderPrior(benchmark::State& st)
         // plain window that stays open, as the screens' least work shows theirs.
         QList<QStringList> lines;
         const qint64 shown = w->qryWX->value(QStringLiteral("ID")).toLongLong();
-        raw += leastOrder(
+        const double read = leastOrder(
             QStringLiteral("SELECT * FROM WX WHERE ID<? ORDER BY ID DESC LIMIT 1"), { shown + 1 }, &lines);
-        raw += plainRefresh(lines);
+        statements += read;
+        raw += read + plainRefresh(lines);
     }
+    // The statements alone, for comparison.
+    st.counters["raw_statements_ms"] = statements / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
     if (noMessages(st))
         report(st, QStringLiteral("Order editor: previous order"), program, raw,
             QStringLiteral("< 50 ms, ≤ 3× least work"), 50, 3);
@@ -758,7 +761,7 @@ void orderSave(benchmark::State& st)
                              "'5', 'PD_bench', 0, 100000, ?, ?, NULL)"),
                 { item, DateText(g_today), DateText(g_today) + QStringLiteral(" 07:00:00"), onHand, onHand + 100000 } } });
     }
-    double program = 0, raw = 0;
+    double program = 0, raw = 0, statements = 0;
     int n = 0;
     for (auto _ : st) {
         ++n;
@@ -817,8 +820,18 @@ void orderSave(benchmark::State& st)
                     { rawNo, item, Quantity::fromUnits(1 + i).toVariant(), Money::fromUnits(50).toVariant(), Money::fromUnits(50 * (1 + i)).toVariant(),
                         QVariant(), people.value(0), QVariant(), cost } });
         }
-        raw += rawWrite(writes);
+        const double written = rawWrite(writes);
+        statements += written;
+        // And the saved lines shown in the plain window that stays open, as for 上条: the program's window too
+        // shows the order as saved before the measurement ends.
+        QList<QStringList> shown;
+        for (int i = 0; i < 5; ++i)
+            shown << QStringList { items.value(i), QString::number(1 + i), QStringLiteral("50.00"),
+                QString::number(50 * (1 + i)) + QStringLiteral(".00"), people.value(0) };
+        raw += written + plainRefresh(shown);
     }
+    // The statements alone, for comparison.
+    st.counters["raw_statements_ms"] = statements / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
     if (noMessages(st))
         report(st, QStringLiteral("Order editor: save an order with five part lines"), program, raw,
             QStringLiteral("< 20 ms, ≤ 3× least work"), 20, 3);
