@@ -1037,7 +1037,7 @@ bool DataSet::remove()
     }
     const int at = m_current;
     if (m_model)
-        m_model->removeRow(at, [&] { m_rows.removeAt(at); });
+        m_model->takeRow(at, [&] { m_rows.removeAt(at); });
     else
         m_rows.removeAt(at);
     m_current = m_rows.isEmpty() ? -1 : qMin(at, rowCount() - 1);
@@ -1531,7 +1531,7 @@ void DataSetModel::endAppendRowReturn()
     endInsertRows();
 }
 
-void DataSetModel::removeRow(int row, const std::function<void()>& remove)
+void DataSetModel::takeRow(int row, const std::function<void()>& remove)
 {
     // Only that row goes: the view keeps its columns, scroll position and the cell it is on.
     beginRemoveRows({}, row, row);

@@ -317,7 +317,7 @@ private:
     // Rows replaced by `swap`, told as rows removed or inserted at the end and the rest changed.
     void replaceRows(int before, int after, const std::function<void()>& swap);
     void rowInserted(int row);
-    void removeRow(int row, const std::function<void()>& remove);
+    void takeRow(int row, const std::function<void()>& remove);
     void insertCancelled(int row);
     void beginAppendRowReturn();
     void endAppendRowReturn();

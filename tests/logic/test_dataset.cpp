@@ -44,6 +44,17 @@ private slots:
         for (const QList<QVariant>& args : header)
             told << QString("%1-%2").arg(args.at(1).toInt()).arg(args.at(2).toInt());
         QCOMPARE(told, QStringList({ "0-0", "3-3" }));
+
+        // Read again, the list is told to its views once, with its new rows; a statement that fails leaves
+        // them with none.
+        QAbstractItemModelTester tester(ds.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(ds.model(), &QAbstractItemModel::modelReset);
+        QVERIFY(ds.reopen());
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(ds.model()->rowCount(), n);
+        QVERIFY(!ds.open("SELECT * FROM NO_SUCH_TABLE"));
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(ds.model()->rowCount(), 0);
     }
 
     void appendPostEditCancelRemove()
