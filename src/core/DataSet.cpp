@@ -1125,8 +1125,9 @@ void DataSet::setAll(const QString& field, const QVariant& v)
     }
     if (isEditing() && col < m_buffer.size())
         m_buffer[col] = v;
-    if (m_model)
-        m_model->resetAll();
+    // One column changes in every row: the grid repaints it and keeps its rows and cursor.
+    if (m_model && rowCount() > 0)
+        emit m_model->dataChanged(m_model->index(0, col), m_model->index(rowCount() - 1, col));
     emit dataChanged();
 }
 

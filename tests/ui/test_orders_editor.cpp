@@ -254,8 +254,10 @@ private slots:
         QCOMPARE(enabledButtons(w), QString("新增 修改 删除 打印 退出"));
         click(w.BtnAdd);
         QVERIFY(searchAndPick(w.cbbKHBH, "李女士"));
+        resets.clear();
         click(w.BtnSave);
         QCOMPARE(w.qryWX->text("ZDBH"), QString("WX_202101290001"));
+        QCOMPARE(resets.count(), 0); // numbered and saved without resetting the lines grid
         QCOMPARE(enabledButtons(w), QString("首条 上条 新增 修改 删除 打印 退出"));
         click(w.BtnPrior);
         QCOMPARE(shown(), QString("51"));
@@ -438,6 +440,7 @@ private slots:
         QCOMPARE(rec.takeOne(), QString("数据正在编辑状态,不能退出!"));
         QTest::keyClick(w.cxGrid1, Qt::Key_Escape);
         QVERIFY(w.isVisible());
+        QSignalSpy resets(w.cxGrid1->model(), &QAbstractItemModel::modelReset);
         click(w.BtnSave);
         QCOMPARE(sqlValue("SELECT group_concat(XMBH || ':' || SL || ':' || DJ || ':' || JE || ':' || COALESCE(ZKL, '') "
                           "|| ':' || COALESCE(FWRY, '') || ':' || COALESCE(BZ, ''), ',') FROM "
@@ -446,6 +449,7 @@ private slots:
             QString("A001:300:500000:1500000:900000000000000:00001:it's,B002:100:50:100:::"));
         QCOMPARE(sqlValue("SELECT HJJE FROM WX").toLongLong(), 1500100);
         QCOMPARE(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("JE")).data().toString(), QString("150.00"));
+        QCOMPARE(resets.count(), 0); // numbered and saved: the grid keeps its rows
         QCOMPARE(rec.take(), QStringList());
         // Closed by F5 once saved.
         w.dbedtBZ->setFocus();
