@@ -313,25 +313,41 @@ double rawRows(const QString& sql, const QVariantList& params, QList<QStringList
     return msSince(t);
 }
 
-// A plain Qt window, a table view over a standard item model with these rows, shown and painted: what
-// any Qt program pays to show the same visible rows; ms.
+// Puts rows into a plain window's model, as texts.
+void fillPlain(QStandardItemModel* model, const QList<QStringList>& rows)
+{
+    int columns = 0;
+    for (const QStringList& r : rows)
+        columns = std::max(columns, int(r.size()));
+    model->setRowCount(int(rows.size()));
+    model->setColumnCount(columns);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            model->setItem(r, c, new QStandardItem(rows.at(r).at(c)));
+}
+
+// A plain Qt window: a table view over `model`, not shown yet.
+QDialog* plainDialog(QStandardItemModel* model)
+{
+    auto* w = new QDialog;
+    auto* layout = new QVBoxLayout(w);
+    auto* view = new QTableView(w);
+    model->setParent(w);
+    view->setModel(model);
+    layout->addWidget(view);
+    w->resize(1000, 600);
+    return w;
+}
+
+// A plain window with these rows, shown and painted: what any Qt program pays to show the same visible
+// rows; ms.
 double plainWindow(const QList<QStringList>& rows)
 {
     QElapsedTimer t;
     t.start();
-    auto* w = new QDialog;
-    auto* layout = new QVBoxLayout(w);
-    auto* view = new QTableView(w);
-    int columns = 0;
-    for (const QStringList& r : rows)
-        columns = std::max(columns, int(r.size()));
-    auto* model = new QStandardItemModel(int(rows.size()), columns, w);
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows.at(r).size(); ++c)
-            model->setItem(r, c, new QStandardItem(rows.at(r).at(c)));
-    view->setModel(model);
-    layout->addWidget(view);
-    w->resize(1000, 600);
+    auto* model = new QStandardItemModel;
+    fillPlain(model, rows);
+    QDialog* w = plainDialog(model);
     w->show();
     (void)QTest::qWaitForWindowExposed(w);
     QCoreApplication::processEvents();
@@ -345,30 +361,17 @@ double plainWindow(const QList<QStringList>& rows)
 // outside the time.
 double plainRefresh(const QList<QStringList>& rows)
 {
-    static QDialog* w = nullptr;
     static QStandardItemModel* model = nullptr;
-    if (!w) {
-        w = new QDialog;
-        auto* layout = new QVBoxLayout(w);
-        auto* view = new QTableView(w);
-        model = new QStandardItemModel(w);
-        view->setModel(model);
-        layout->addWidget(view);
-        w->resize(1000, 600);
+    if (!model) {
+        model = new QStandardItemModel;
+        QDialog* w = plainDialog(model);
         w->show();
         (void)QTest::qWaitForWindowExposed(w);
         QCoreApplication::processEvents();
     }
     QElapsedTimer t;
     t.start();
-    int columns = 0;
-    for (const QStringList& r : rows)
-        columns = std::max(columns, int(r.size()));
-    model->setRowCount(int(rows.size()));
-    model->setColumnCount(columns);
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows.at(r).size(); ++c)
-            model->setItem(r, c, new QStandardItem(rows.at(r).at(c)));
+    fillPlain(model, rows);
     QCoreApplication::processEvents();
     return msSince(t);
 }
@@ -405,14 +408,19 @@ double leastOrder(const QString& orderSql, const QVariantList& params, QList<QSt
     return ms;
 }
 
+// A total over the iterations, per iteration.
+double perIteration(const benchmark::State& st, double total)
+{
+    return total / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+}
+
 // Records one measurement for the summary: mean program and raw time over the iterations.
 void report(benchmark::State& st, const QString& name, double programTotal, double rawTotal, const QString& target,
     double limitMs, double limitRatio)
 {
-    const double n = double(std::max<benchmark::IterationCount>(st.iterations(), 1));
     Row& r = row(name);
-    r.program = programTotal / n;
-    r.raw = rawTotal >= 0 ? rawTotal / n : -1;
+    r.program = perIteration(st, programTotal);
+    r.raw = rawTotal >= 0 ? perIteration(st, rawTotal) : -1;
     r.target = target;
     bool met = r.program <= limitMs;
     if (limitRatio > 0 && r.raw > 0)
@@ -739,7 +747,7 @@ void orderPrior(benchmark::State& st)
         raw += read + plainRefresh(lines);
     }
     // The statements alone, for comparison.
-    st.counters["raw_statements_ms"] = statements / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    st.counters["raw_statements_ms"] = perIteration(st, statements);
     if (noMessages(st))
         report(st, QStringLiteral("Order editor: previous order"), program, raw,
             QStringLiteral("< 50 ms, ≤ 3× least work"), 50, 3);
@@ -831,7 +839,7 @@ void orderSave(benchmark::State& st)
         raw += written + plainRefresh(shown);
     }
     // The statements alone, for comparison.
-    st.counters["raw_statements_ms"] = statements / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    st.counters["raw_statements_ms"] = perIteration(st, statements);
     if (noMessages(st))
         report(st, QStringLiteral("Order editor: save an order with five part lines"), program, raw,
             QStringLiteral("< 20 ms, ≤ 3× least work"), 20, 3);
@@ -1080,7 +1088,7 @@ void dueListSearch(benchmark::State& st, const QString& name, const std::functio
         raw += dueListRaw(w);
     }
     st.counters["rows"] = w->qryTX->rowCount();
-    st.counters["cpu_ms"] = cpu / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    st.counters["cpu_ms"] = perIteration(st, cpu);
     if (noMessages(st))
         report(st, name, program, raw, QStringLiteral("< 100 ms"), 100, 0);
 }
@@ -1116,7 +1124,7 @@ void vehicleHistory(benchmark::State& st)
         st.counters["orders"] = w->qryLS->rowCount();
         delete w;
     }
-    st.counters["cpu_ms"] = cpu / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    st.counters["cpu_ms"] = perIteration(st, cpu);
     if (noMessages(st))
         report(st, QStringLiteral("Vehicle history: open (the busiest vehicle, its orders and lines)"), program, raw,
             QStringLiteral("< 100 ms"), 100, 0);
@@ -1545,12 +1553,11 @@ void systemInit(benchmark::State& st)
         for (const QFileInfo& fi : QDir(g_appDir + QStringLiteral("Data")).entryInfoList({ "DB_backup_*" }))
             QFile::remove(fi.filePath());
     }
-    const double n = double(std::max<benchmark::IterationCount>(st.iterations(), 1));
-    st.counters["raw_check_ms"] = rawCheck / n;
+    st.counters["raw_check_ms"] = perIteration(st, rawCheck);
     st.counters["ratio_without_check"] = raw > rawCheck ? program / (raw - rawCheck) : 0;
     // Both processes' threads: the program checks its copy on a second one.
-    st.counters["program_cpu_ms"] = programCpu / n;
-    st.counters["raw_cpu_ms"] = rawCpu / n;
+    st.counters["program_cpu_ms"] = perIteration(st, programCpu);
+    st.counters["raw_cpu_ms"] = perIteration(st, rawCpu);
     report(st, QStringLiteral("系统初始化: backup, empty the orders, give the space back"), program, raw,
         QStringLiteral("≤ 1.3× least work"), 1e9, 1.3);
 }
@@ -1636,7 +1643,7 @@ void registerAll(bool withSystemInit)
                 st.counters["rows"] = w->qryTX->rowCount();
                 delete w;
             }
-            st.counters["cpu_ms"] = cpu / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+            st.counters["cpu_ms"] = perIteration(st, cpu);
             if (noMessages(st))
                 report(st, QStringLiteral("Due list: open (30 days and overdue, all kinds)"), program, raw,
                     QStringLiteral("< 100 ms"), 100, 0);

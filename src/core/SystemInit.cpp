@@ -58,7 +58,8 @@ bool SystemInitialize(const InitProgress& progress)
         return false;
 
     // Beside the file; for a server database in Data/ beside the program, as a SQLite copy.
-    const QString folder = Store::databasePath().isEmpty()
+    const bool onFile = !Store::databasePath().isEmpty();
+    const QString folder = !onFile
         ? QFileInfo(Store::settingsPath()).absolutePath() + QStringLiteral("/Data")
         : QFileInfo(Store::databasePath()).absolutePath();
     const QString backup = folder
@@ -67,7 +68,6 @@ bool SystemInitialize(const InitProgress& progress)
     if (progress)
         progress(-1, backingUp);
     QString error;
-    const bool onFile = !Store::databasePath().isEmpty();
     if (!onFile) {
         // A server's copy reads the connection's settings: on this thread, and checked as it is written.
         if (!Store::writeBackupCopy(backup, &error)) {
@@ -146,7 +146,7 @@ bool SystemInitialize(const InitProgress& progress)
     }
     // The shop must know where yesterday's orders went and how to get them back.
     const QString where = QDir::toNativeSeparators(backup);
-    Messages::info(Store::databasePath().isEmpty()
+    Messages::info(!onFile
             ? QStringLiteral("系统初始化完毕。\n初始化前的数据已备份为：\n%1\n"
                              "这是一份 SQLite 数据库副本；如需找回，可用 varnel-migrate 把它导入服务器。")
                   .arg(where)

@@ -383,14 +383,15 @@ void TfrmWX::openLists()
 
 void TfrmWX::showEmptyListHints()
 {
-    QStringList hints;
-    bool ok = false;
     // The lowest ID answers from the key, however many items or customers there are.
-    const bool noItem = QueryValue(QStringLiteral("SELECT MIN(ID) FROM XM"), {}, &ok).isNull() && ok;
-    if (noItem)
+    const auto none = [](const char* table) {
+        bool ok = false;
+        return QueryValue(QStringLiteral("SELECT MIN(ID) FROM %1").arg(QLatin1String(table)), {}, &ok).isNull() && ok;
+    };
+    QStringList hints;
+    if (none("XM"))
         hints << QStringLiteral("请先添加收费项目（主窗口“收费项目”）");
-    const bool noCustomer = QueryValue(QStringLiteral("SELECT MIN(ID) FROM KH"), {}, &ok).isNull() && ok;
-    if (noCustomer) {
+    if (none("KH")) {
         hints << QStringLiteral("还没有客户：开单时点“添加客户”");
         cbbKHBH->setPlaceholderText(QStringLiteral("还没有客户，请点“添加客户”"));
     }

@@ -25,22 +25,8 @@ namespace
 
 const char* const kNegativeKey = "KV/FKC";
 
-// A statement inside a stock write: failures go to `error` with the statement, for the caller to show.
-bool exec(QSqlQuery& q, const QString& sql, const QVariantList& params, QString* error)
-{
-    q.setForwardOnly(true);
-    if (q.prepare(sql)) {
-        for (const QVariant& p : params)
-            q.addBindValue(p);
-        if (q.exec())
-            return true;
-    }
-    if (error)
-        *error = QStringLiteral("出错") + sql + QLatin1Char('\n') + q.lastError().text();
-    return false;
-}
-
-// The same with a statement prepared once per connection: those every save of an order runs again.
+// A statement inside a stock write, prepared once per connection (every save of an order runs them
+// again): failures go to `error` with the statement, for the caller to show.
 bool exec(Store::CachedStatement& st, const QVariantList& params, QString* error)
 {
     if (st.exec(params))
@@ -382,14 +368,14 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
         total += l.unitCost.times(l.quantity);
     const QDateTime now = Clock::now();
     QString error;
-    QSqlQuery q(Store::connection());
-    if (!exec(q,
-            QStringLiteral("INSERT INTO CG (CGBH, CGRQ, CGSJ, GYSBH, CGLX, HJJE, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+    Store::CachedStatement doc(
+        QStringLiteral("INSERT INTO CG (CGBH, CGRQ, CGSJ, GYSBH, CGLX, HJJE, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    if (!exec(doc,
             { no, DateText(now.date()), DateTimeText(now), p.gysbh, p.isReturn ? QStringLiteral("2") : QStringLiteral("1"),
                 total.toVariant(), p.remark },
             &error))
         return failed(what, error);
-    const qint64 docId = q.lastInsertId().toLongLong();
+    const qint64 docId = doc.query().lastInsertId().toLongLong();
     for (const DocLine& l : p.lines) {
         if (!exec(QStringLiteral("INSERT INTO CGL (CGBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, ?)"),
                 { no, l.xmbh, l.quantity, l.unitCost.toVariant(), l.unitCost.times(l.quantity).toVariant(), l.remark },
@@ -517,11 +503,10 @@ bool bookStocktake(const QVector<Count>& counts, const QString& remark, QString*
         return false;
     const QDateTime now = Clock::now();
     QString error;
-    QSqlQuery q(Store::connection());
-    if (!exec(q, QStringLiteral("INSERT INTO PD (PDBH, PDRQ, PDSJ, BZ) VALUES (?, ?, ?, ?)"),
-            { no, DateText(now.date()), DateTimeText(now), remark }, &error))
+    Store::CachedStatement doc(QStringLiteral("INSERT INTO PD (PDBH, PDRQ, PDSJ, BZ) VALUES (?, ?, ?, ?)"));
+    if (!exec(doc, { no, DateText(now.date()), DateTimeText(now), remark }, &error))
         return failed(what, error);
-    const qint64 docId = q.lastInsertId().toLongLong();
+    const qint64 docId = doc.query().lastInsertId().toLongLong();
     int n = 0;
     for (const Count& c : counts) {
         Item item;
@@ -555,14 +540,13 @@ bool bookStocktake(const QVector<Count>& counts, const QString& remark, QString*
 
 bool supplierBalance(const QString& gysbh, Balance* out)
 {
-    QSqlQuery q(Store::connection());
+    Store::CachedStatement st(
+        QStringLiteral("SELECT (SELECT CAST(COALESCE(SUM(HJJE),0) AS BIGINT) FROM CG WHERE GYSBH=? AND CGLX='1'), "
+                       "(SELECT CAST(COALESCE(SUM(HJJE),0) AS BIGINT) FROM CG WHERE GYSBH=? AND CGLX='2'), "
+                       "(SELECT CAST(COALESCE(SUM(FKJE),0) AS BIGINT) FROM GYFK WHERE GYSBH=?)"));
     QString error;
-    if (!exec(q,
-            QStringLiteral("SELECT (SELECT CAST(COALESCE(SUM(HJJE),0) AS BIGINT) FROM CG WHERE GYSBH=? AND CGLX='1'), "
-                           "(SELECT CAST(COALESCE(SUM(HJJE),0) AS BIGINT) FROM CG WHERE GYSBH=? AND CGLX='2'), "
-                           "(SELECT CAST(COALESCE(SUM(FKJE),0) AS BIGINT) FROM GYFK WHERE GYSBH=?)"),
-            { gysbh, gysbh, gysbh }, &error)
-        || !q.next())
+    QSqlQuery& q = st.query();
+    if (!exec(st, { gysbh, gysbh, gysbh }, &error) || !q.next())
         return failed(QStringLiteral("无法读取供应商的应付款"), error);
     out->purchased = Money::fromVariant(q.value(0));
     out->returned = Money::fromVariant(q.value(1));
