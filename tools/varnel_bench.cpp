@@ -486,10 +486,13 @@ int probe(const QString& what, const QString& appDir, int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("varnel"));
     QApplication::setApplicationDisplayName(Messages::appTitle());
     Messages::setSink(&g_sink);
+    // As the program starts: what the main window needs beside the database begins at once.
+    auto preload = what == QLatin1String("main") ? std::make_unique<StartupPreload>() : nullptr;
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(appDir);
     if (what == QLatin1String("main")) {
         TfrmMain w(dataModule);
+        preload.reset();
         bool settled = false;
         // What the window queues for after its first paint (the due-vehicles notice) runs before the
         // memory is read again.

@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QThread>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -25,6 +27,7 @@ int main(int argc, char** argv)
     MessageBoxSink boxes;
     Messages::setSink(&boxes);
 
+    auto preload = std::make_unique<StartupPreload>();
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(GetAppPath());
     // Without its data no screen can work: the reason was shown, the program ends there.
@@ -43,6 +46,7 @@ int main(int argc, char** argv)
     }
 
     TfrmMain mainWindow(dataModule);
+    preload.reset();
 
     // The day's first backup is written beside the window (it reads through its own connection), so the
     // front desk can start working at once; it starts once the window is painted, and its warning, if

@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
@@ -60,6 +61,47 @@ template <typename Screen, typename... Args> void openModal(QWidget* parent, Arg
 
 } // namespace
 
+namespace
+{
+
+StartupPreload* g_preload = nullptr;
+
+// Drawn once by tools/menu_picture.cpp at its shown size: only decoded here, by the built-in PNG reader
+// (guessing the format would load every image plug-in first). Any thread.
+QImage decodeMenuPicture()
+{
+    QImageReader picture(QStringLiteral(":/menu.png"), "png");
+    picture.setAutoDetectImageFormat(false);
+    return picture.read();
+}
+
+} // namespace
+
+StartupPreload::StartupPreload()
+{
+    std::promise<QImage> picture;
+    m_picture = picture.get_future();
+    // The picture first: the window wants it as soon as the database is open, its fonts a moment later.
+    m_done = std::async(std::launch::async, [picture = std::move(picture)]() mutable {
+        picture.set_value(decodeMenuPicture());
+        (void)QFontDatabase::families();
+    });
+    g_preload = this;
+}
+
+StartupPreload::~StartupPreload()
+{
+    g_preload = nullptr;
+    m_done.wait();
+}
+
+QImage StartupPreload::menuPicture()
+{
+    if (g_preload && g_preload->m_picture.valid())
+        return g_preload->m_picture.get();
+    return decodeMenuPicture();
+}
+
 TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -70,11 +112,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    // Drawn once by tools/menu_picture.cpp at its shown size: only decoded here, by the built-in PNG
-    // reader (guessing the format would load every image plug-in first).
-    QImageReader picture(QStringLiteral(":/menu.png"), "png");
-    picture.setAutoDetectImageFormat(false);
-    Image1->setPixmap(QPixmap::fromImage(picture.read()));
+    Image1->setPixmap(QPixmap::fromImage(StartupPreload::menuPicture()));
 
     auto makeButton = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);

@@ -1,12 +1,35 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
+
+#include <future>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
 class TfrmDataM;
+
+// What the main window needs from neither the database nor the widgets, made on a second thread while
+// the data module opens the database: the menu picture decoded, then the list of installed fonts read
+// (fontconfig reading every font's description is most of what a first line of text costs). Made in
+// main() as soon as the application object exists; waits for its thread when it goes.
+class StartupPreload
+{
+public:
+    StartupPreload();
+    ~StartupPreload();
+    StartupPreload(const StartupPreload&) = delete;
+    StartupPreload& operator=(const StartupPreload&) = delete;
+
+    // The menu picture: the one decoded beside, once; otherwise decoded here.
+    static QImage menuPicture();
+
+private:
+    std::future<QImage> m_picture;
+    std::future<void> m_done;
+};
 
 // The main menu: a picture, a column of buttons and the contact line.
 class TfrmMain : public QWidget

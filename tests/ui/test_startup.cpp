@@ -216,6 +216,13 @@ private slots:
         QVERIFY(menu.findChild<QLabel*>("Image1"));
         QCOMPARE(menu.Image1->pixmap().size(), QSize(520, 400)); // the embedded picture was found
         QVERIFY(menu.findChild<QLabel*>("cxLabel1"));
+
+        // Decoded beside at start-up, the picture is the same; a second window decodes its own.
+        const QImage alone = menu.Image1->pixmap().toImage();
+        StartupPreload preload;
+        TfrmMain first(dm), second(dm);
+        QCOMPARE(first.Image1->pixmap().toImage(), alone);
+        QCOMPARE(second.Image1->pixmap().toImage(), alone);
     }
 
     // A new shop is shown its first steps, each saying whether it has begun, until the company has a name.
