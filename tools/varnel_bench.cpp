@@ -65,6 +65,7 @@
 #include <ctime>
 #include <functional>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <type_traits>
 #include <vector>
 
@@ -1890,6 +1891,9 @@ bool prepareWorkFolder(const QString& buildDir, QString* error)
         *error = QStringLiteral("cannot copy %1 to %2").arg(g_source, dbFile());
         return false;
     }
+    // Written out before anything is measured: the kernel flushing gigabytes of the copy meanwhile would
+    // slow whatever runs then, and the larger shops the more.
+    ::sync();
     return true;
 }
 

@@ -77,22 +77,18 @@ QImage decodeMenuPicture()
 
 } // namespace
 
+// Each on a thread of its own: the window wants its picture as soon as the database is open, its fonts a
+// moment later, and the fonts take longer.
 StartupPreload::StartupPreload()
+    : m_picture(std::async(std::launch::async, decodeMenuPicture))
+    , m_fonts(std::async(std::launch::async, [] { (void)QFontDatabase::families(); }))
 {
-    std::promise<QImage> picture;
-    m_picture = picture.get_future();
-    // The picture first: the window wants it as soon as the database is open, its fonts a moment later.
-    m_done = std::async(std::launch::async, [picture = std::move(picture)]() mutable {
-        picture.set_value(decodeMenuPicture());
-        (void)QFontDatabase::families();
-    });
     g_preload = this;
 }
 
 StartupPreload::~StartupPreload()
 {
-    g_preload = nullptr;
-    m_done.wait();
+    g_preload = nullptr; // the futures wait for their threads as they go
 }
 
 QImage StartupPreload::menuPicture()

@@ -11,10 +11,10 @@ class QMenu;
 class QPushButton;
 class TfrmDataM;
 
-// What the main window needs from neither the database nor the widgets, made on a second thread while
-// the data module opens the database: the menu picture decoded, then the list of installed fonts read
+// What the main window needs from neither the database nor the widgets, made on two more threads while
+// the data module opens the database: the menu picture decoded, and the list of installed fonts read
 // (fontconfig reading every font's description is most of what a first line of text costs). Made in
-// main() as soon as the application object exists; waits for its thread when it goes.
+// main() as soon as the application object exists; waits for its threads when it goes.
 class StartupPreload
 {
 public:
@@ -28,7 +28,7 @@ public:
 
 private:
     std::future<QImage> m_picture;
-    std::future<void> m_done;
+    std::future<void> m_fonts;
 };
 
 // The main menu: a picture, a column of buttons and the contact line.
