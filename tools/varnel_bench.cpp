@@ -1477,6 +1477,8 @@ void systemInit(benchmark::State& st)
             st.SkipWithError("cannot copy the shop");
             return;
         }
+        ::sync(); // as the program's own copy was before it is measured
+
         sqlite3* db = nullptr;
         sqlite3_open(copy.toUtf8().constData(), &db);
         // The program's settings: the same durability, reads from the mapped file.
