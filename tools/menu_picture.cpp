@@ -1,5 +1,5 @@
 // Draws the main window's picture (a car on a road under the program's name) and writes it as the PNG
-// that the program embeds: the window then only decodes it, at its shown size.
+// kept in the sources; the build embeds its pixels (varnel-embedpic), shown as they are, at this size.
 //   varnel-menupic src/app/menu.png
 #include <QGuiApplication>
 #include <QFontInfo>

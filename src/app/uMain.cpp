@@ -39,7 +39,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -61,42 +60,19 @@ template <typename Screen, typename... Args> void openModal(QWidget* parent, Arg
 
 } // namespace
 
-namespace
+namespace MenuPicture
 {
+// Written from menu.png by the build (varnel-embedpic), drawn by tools/menu_picture.cpp at its shown size.
+extern const int width, height;
+extern const unsigned char pixels[];
+} // namespace MenuPicture
 
-StartupPreload* g_preload = nullptr;
-
-// Drawn once by tools/menu_picture.cpp at its shown size: only decoded here, by the built-in PNG reader
-// (guessing the format would load every image plug-in first). Any thread.
-QImage decodeMenuPicture()
-{
-    QImageReader picture(QStringLiteral(":/menu.png"), "png");
-    picture.setAutoDetectImageFormat(false);
-    return picture.read();
-}
-
-} // namespace
-
-// Each on a thread of its own: the window wants its picture as soon as the database is open, its fonts a
-// moment later, and the fonts take longer.
 StartupPreload::StartupPreload()
-    : m_picture(std::async(std::launch::async, decodeMenuPicture))
-    , m_fonts(std::async(std::launch::async, [] { (void)QFontDatabase::families(); }))
+    : m_fonts(std::async(std::launch::async, [] { (void)QFontDatabase::families(); }))
 {
-    g_preload = this;
 }
 
-StartupPreload::~StartupPreload()
-{
-    g_preload = nullptr; // the futures wait for their threads as they go
-}
-
-QImage StartupPreload::menuPicture()
-{
-    if (g_preload && g_preload->m_picture.valid())
-        return g_preload->m_picture.get();
-    return decodeMenuPicture();
-}
+StartupPreload::~StartupPreload() = default; // the future waits for its thread
 
 TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     : QWidget(parent,
@@ -108,7 +84,9 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QPixmap::fromImage(StartupPreload::menuPicture()));
+    // The embedded pixels as they are: nothing to decode.
+    Image1->setPixmap(QPixmap::fromImage(QImage(MenuPicture::pixels, MenuPicture::width, MenuPicture::height,
+        MenuPicture::width * 4, QImage::Format_RGB32)));
 
     auto makeButton = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QWidget>
 
 #include <future>
@@ -11,10 +10,10 @@ class QMenu;
 class QPushButton;
 class TfrmDataM;
 
-// What the main window needs from neither the database nor the widgets, made on two more threads while
-// the data module opens the database: the menu picture decoded, and the list of installed fonts read
-// (fontconfig reading every font's description is most of what a first line of text costs). Made in
-// main() as soon as the application object exists; waits for its threads when it goes.
+// Reads the list of installed fonts on a second thread while the data module opens the database and the
+// main window makes its widgets: fontconfig reading every font's description is most of what a first line
+// of text costs. Made in main() as soon as the application object exists; waits for its thread when it
+// goes.
 class StartupPreload
 {
 public:
@@ -23,11 +22,7 @@ public:
     StartupPreload(const StartupPreload&) = delete;
     StartupPreload& operator=(const StartupPreload&) = delete;
 
-    // The menu picture: the one decoded beside, once; otherwise decoded here.
-    static QImage menuPicture();
-
 private:
-    std::future<QImage> m_picture;
     std::future<void> m_fonts;
 };
 

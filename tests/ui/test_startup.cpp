@@ -217,12 +217,11 @@ private slots:
         QCOMPARE(menu.Image1->pixmap().size(), QSize(520, 400)); // the embedded picture was found
         QVERIFY(menu.findChild<QLabel*>("cxLabel1"));
 
-        // Decoded beside at start-up, the picture is the same; a second window decodes its own.
-        const QImage alone = menu.Image1->pixmap().toImage();
-        StartupPreload preload;
-        TfrmMain first(dm), second(dm);
-        QCOMPARE(first.Image1->pixmap().toImage(), alone);
-        QCOMPARE(second.Image1->pixmap().toImage(), alone);
+        // The pixels the build embedded are the picture's, as its PNG has them.
+        const QImage drawn = QImage(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../src/app/menu.png"))
+                                 .convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!drawn.isNull());
+        QCOMPARE(menu.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32), drawn);
     }
 
     // A new shop is shown its first steps, each saying whether it has begun, until the company has a name.
