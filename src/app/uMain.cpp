@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <algorithm>
 #include <memory>
 #include <QDir>
 #include <QFileInfo>
@@ -234,8 +235,14 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
 void TfrmMain::centre()
 {
-    if (QScreen* sc = screen())
-        move(sc->availableGeometry().center() - rect().center());
+    // The frame with its title bar, once the window has one, so a tall window's bottom line stays on a
+    // 768-pixel screen.
+    if (QScreen* sc = screen()) {
+        const QRect room = sc->availableGeometry();
+        QRect frame = frameGeometry();
+        frame.moveCenter(room.center());
+        move(frame.left(), std::max(room.top(), frame.top()));
+    }
 }
 
 TfrmMain::~TfrmMain()
