@@ -1458,8 +1458,8 @@ void exportAllOrders(benchmark::State& st)
 
 // 系统初始化 on the shop's copy, last of all (the orders are gone after it), against the least work for
 // the same answer on a copy of its own, as a careful hand-written program does it: the online backup in
-// one step into a single-file copy; a quick check of that copy, since the orders may go only once their
-// copy is known readable; in one transaction, every order table and both totals tables emptied at once
+// one step into a single-file copy; a quick check of the file the copy was taken from, since the orders
+// may go only once the pages they are kept in are known sound; in one transaction, every order table and both totals tables emptied at once
 // (their per-row triggers dropped and made again, as the file must keep them; the freed pages not
 // zeroed, which the VACUUM makes needless); VACUUM, and the log truncated, so that the space is back on
 // the disk. The check is also reported apart (raw_check_ms), with the ratio against the least work
@@ -1515,7 +1515,7 @@ void systemInit(benchmark::State& st)
         check.start();
         bool good = false;
         // Read-only: the check reads every page, and SQLite reads a file opened so about three times faster.
-        sqlite3_open_v2(bak.toUtf8().constData(), &backup, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(copy.toUtf8().constData(), &backup, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_exec(
             backup, "PRAGMA quick_check",
             [](void* good, int, char** values, char**) {

@@ -75,46 +75,53 @@ bool SystemInitialize(const InitProgress& progress)
             return false;
         }
     }
-    // A file's copy is written beside this thread through a handle of its own, then checked beside the
-    // deletion, which is committed only once the copy has passed: the check costs no waiting of its
-    // own, and a copy that fails it leaves every order in place.
+    // A file's copy is written beside this thread through a handle of its own while the file itself is
+    // checked beside that: the copy's pages are the file's pages, so they are read and checked once, at
+    // the same time as they are copied. The copy is then found whole and holding every order it is to keep.
     Store::CheckedCopy copy(backup);
     // Changes only when another copy of the program commits: a save after the backup began may be
     // missing from it, and must not be deleted.
     const qint64 before = onFile ? dataVersion() : -1;
     if (onFile) {
+        QString checkError;
         std::future<bool> written = std::async(std::launch::async, [&] { return copy.write(&error); });
-        if (!waitFor(written, progress, -1, backingUp)) {
+        std::future<bool> sound = std::async(std::launch::async, [&] { return Store::checkDatabase(&checkError); });
+        const bool wrote = waitFor(written, progress, -1, backingUp);
+        if (!waitFor(sound, progress, -1, backingUp)) {
+            // Its copy would be as damaged: the orders stay where they are.
+            Messages::error(QStringLiteral("数据库文件有损坏，系统初始化已取消，数据未做任何修改。\n%1").arg(checkError));
+            return false;
+        }
+        if (!wrote) {
             backupFailed(backup, error);
             return false;
         }
     }
-    QString checkError;
-    std::future<bool> checked;
-    if (onFile)
-        checked = std::async(std::launch::async, [&] { return copy.check(&checkError); });
 
     const QString clearing = QStringLiteral("正在清空维修单和收款记录…");
     if (progress)
         progress(90, clearing);
     // Emptied at once, not row by row, so another copy's save waits only a moment for it.
     Store::Transaction tx;
-    bool counted = false;
-    const QString what = QStringLiteral("维修单 %1 张，收款 %2 笔")
-                             .arg(QueryValue(QStringLiteral("SELECT COUNT(*) FROM WX"), {}, &counted).toLongLong())
-                             .arg(QueryValue(QStringLiteral("SELECT COUNT(*) FROM SK"), {}, &counted).toLongLong());
+    bool ordersCounted = false, receiptsCounted = false;
+    const qint64 orders = QueryValue(QStringLiteral("SELECT COUNT(*) FROM WX"), {}, &ordersCounted).toLongLong();
+    const qint64 receipts = QueryValue(QStringLiteral("SELECT COUNT(*) FROM SK"), {}, &receiptsCounted).toLongLong();
+    const QString what = QStringLiteral("维修单 %1 张，收款 %2 笔").arg(orders).arg(receipts);
     // Read under the write lock: nothing can be saved between it and the deletion.
     const bool unchanged = !onFile || !tx.isActive() || (before >= 0 && dataVersion() == before);
-    QString why;
-    const bool cleared = tx.isActive() && unchanged && Store::clearOrders(Store::connection(), &why)
-        && Audit::record(QString::fromUtf8(Audit::SystemInit), QDir::toNativeSeparators(backup),
-            Audit::change(what, QStringLiteral("清空")));
-    // Without reporting: the window's events must not reach the connection while its transaction is open.
-    if (onFile && !waitFor(checked, {}, 90, clearing)) {
+    // Found whole and holding every order and receipt that goes, before any goes.
+    QString checkError = QStringLiteral("无法统计维修单和收款");
+    if (onFile && unchanged && tx.isActive()
+        && !(ordersCounted && receiptsCounted
+            && copy.check({ { QStringLiteral("WX"), orders }, { QStringLiteral("SK"), receipts } }, &checkError))) {
         tx.rollback();
         backupFailed(backup, checkError);
         return false;
     }
+    QString why;
+    const bool cleared = tx.isActive() && unchanged && Store::clearOrders(Store::connection(), &why)
+        && Audit::record(QString::fromUtf8(Audit::SystemInit), QDir::toNativeSeparators(backup),
+            Audit::change(what, QStringLiteral("清空")));
     if (!unchanged) {
         tx.rollback();
         Messages::error(QStringLiteral("备份期间其他电脑保存了数据，备份中没有这些数据。\n"

@@ -79,7 +79,7 @@ private:
 // source is read inside one read transaction, so a save by this or another copy of the program meanwhile
 // neither restarts the copy nor waits for it (WAL), and the copy is the database as of one moment.
 // The destination is written in one transaction: on failure it is left as it was.
-bool copyPages(const RawDb& from, const RawDb& to, QString* error)
+bool copyPages(const RawDb& from, const RawDb& to, QString* error, qint64* pages = nullptr)
 {
     sqlite3_backup* b = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!b) {
@@ -93,6 +93,8 @@ bool copyPages(const RawDb& from, const RawDb& to, QString* error)
             break;
         sqlite3_sleep(50);
     }
+    if (pages)
+        *pages = sqlite3_backup_pagecount(b);
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) {
         *error = rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? QStringLiteral("数据库正忙，请稍后再试")
@@ -106,7 +108,8 @@ bool copyPages(const RawDb& from, const RawDb& to, QString* error)
 }
 
 // A copy of the database file `source` written to a new file `target`, as one file (no WAL beside it).
-bool copyToNewFile(const QString& source, const QString& target, int sourceFlags, QString* error)
+bool copyToNewFile(const QString& source, const QString& target, int sourceFlags, QString* error,
+    qint64* pages = nullptr)
 {
     RawDb from(source, sourceFlags);
     if (!from.isOpen()) {
@@ -121,7 +124,7 @@ bool copyToNewFile(const QString& source, const QString& target, int sourceFlags
             return false;
         }
         QStringList mode;
-        ok = copyPages(from, to, error) && to.column("PRAGMA journal_mode=DELETE", &mode, error);
+        ok = copyPages(from, to, error, pages) && to.column("PRAGMA journal_mode=DELETE", &mode, error);
     }
     return ok;
 }
@@ -275,7 +278,7 @@ bool writeBackupCopy(const QString& path, QString* error)
         return true;
     }
     CheckedCopy copy(path);
-    return copy.write(error) && copy.check(error, false) && copy.keep(error);
+    return copy.write(error) && copy.checkIntegrity(error) && copy.keep(error);
 }
 
 CheckedCopy::CheckedCopy(const QString& path)
@@ -311,7 +314,7 @@ bool CheckedCopy::write(QString* error)
     if (!QFileInfo(folder).isWritable())
         return fail(QStringLiteral("文件夹 %1 没有写入权限").arg(shown(folder)));
     QFile::remove(m_part);
-    if (!copyToNewFile(databasePath(), m_part, SQLITE_OPEN_READWRITE, &why)) {
+    if (!copyToNewFile(databasePath(), m_part, SQLITE_OPEN_READWRITE, &why, &m_pages)) {
         QFile::remove(m_part);
         return fail(why);
     }
@@ -319,14 +322,44 @@ bool CheckedCopy::write(QString* error)
     return true;
 }
 
-bool CheckedCopy::check(QString* error, bool quick) const
+bool CheckedCopy::checkIntegrity(QString* error) const
 {
     QString why;
-    if (m_written && checkFile(m_part, false, &why, quick))
+    if (m_written && checkFile(m_part, false, &why))
         return true;
     if (error)
         *error = m_written ? why : QStringLiteral("备份尚未写入");
     return false;
+}
+
+bool CheckedCopy::check(const QList<QPair<QString, qint64>>& rows, QString* error) const
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!m_written)
+        return fail(QStringLiteral("备份尚未写入"));
+    RawDb db(m_part, SQLITE_OPEN_READONLY);
+    QStringList pages;
+    QString why;
+    if (!db.isOpen() || !db.column("PRAGMA page_count", &pages, &why) || pages.isEmpty())
+        return fail(QStringLiteral("无法打开备份 %1：%2").arg(shown(m_part), db.isOpen() ? why : db.error()));
+    if (pages.first().toLongLong() != m_pages)
+        return fail(QStringLiteral("备份 %1 不完整（%2 页，应为 %3 页）").arg(shown(m_part), pages.first()).arg(m_pages));
+    for (const auto& [table, count] : rows) {
+        QStringList n;
+        // The names are the program's own tables, never typed.
+        const QByteArray sql = "SELECT COUNT(*) FROM " + table.toLatin1();
+        if (!db.column(sql.constData(), &n, &why) || n.isEmpty())
+            return fail(QStringLiteral("备份 %1 无法读取：%2").arg(shown(m_part), why));
+        if (n.first().toLongLong() != count)
+            return fail(QStringLiteral("备份 %1 中 %2 表有 %3 行，数据库中有 %4 行")
+                            .arg(shown(m_part), table, n.first())
+                            .arg(count));
+    }
+    return true;
 }
 
 bool CheckedCopy::keep(QString* error)
@@ -338,6 +371,17 @@ bool CheckedCopy::keep(QString* error)
     }
     m_kept = true;
     return true;
+}
+
+bool checkDatabase(QString* error)
+{
+    QString why;
+    const QString path = databasePath();
+    if (!path.isEmpty() && checkFile(path, false, &why, true))
+        return true;
+    if (error)
+        *error = path.isEmpty() ? QStringLiteral("数据库未连接") : why;
+    return false;
 }
 
 bool checkBackupFile(const QString& path, QString* error)

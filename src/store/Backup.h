@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 namespace Store
@@ -13,9 +14,9 @@ namespace Store
 // always a good one. Refuses an existing file. On failure `error` holds the reason.
 bool writeBackupCopy(const QString& path, QString* error);
 
-// The same copy in three steps, for work that deletes what the copy keeps: written, then checked
-// (possibly on another thread while the deletion runs in a transaction not yet committed), and given
-// its name only once it has passed. Until then it lies under a temporary name, removed when the object
+// The same copy in steps, for work that deletes what the copy keeps: written (while the database itself
+// is checked beside it, `checkDatabase`), then found whole and holding what is about to be deleted, and
+// given its name only once it has. Until then it lies under a temporary name, removed when the object
 // goes without `keep`. For a database file only.
 class CheckedCopy
 {
@@ -27,9 +28,12 @@ public:
 
     // Writes the copy under its temporary name. Touches no connection of the program: any thread.
     bool write(QString* error);
-    // Checks the written copy: `quick` reads every page and row but leaves out comparing each index
-    // with its table. Any thread.
-    bool check(QString* error, bool quick = true) const;
+    // The full integrity check of the written copy, every index against its table. Any thread.
+    bool checkIntegrity(QString* error) const;
+    // The written copy opens, has every page that was copied, and holds each table's number of rows
+    // (table name, rows). Its pages are those of a database found sound as they were read; this finds
+    // that they all arrived.
+    bool check(const QList<QPair<QString, qint64>>& rows, QString* error) const;
     // Gives the checked copy its name.
     bool keep(QString* error);
 
@@ -40,7 +44,12 @@ private:
     QString m_part;
     bool m_written = false;
     bool m_kept = false;
+    qint64 m_pages = -1; // as the copy was written
 };
+
+// The integrity check of the open database's file, without comparing each index with its table (which an
+// index made again mends), through a read-only handle of its own: any thread, while the program works on.
+bool checkDatabase(QString* error);
 
 // Checks that `path` is a sound database of this program that it can open: the integrity check, every
 // table and column of the schema, a version no newer than the program's. On failure `error` says why.

@@ -107,6 +107,32 @@ private slots:
         QCOMPARE(rec.count(), 0);
     }
 
+    // Before anything is deleted for it, a copy must have every page that was copied and hold every row
+    // that goes: one counted short or cut short is refused and never takes its name.
+    void checkedCopyMustBeWholeAndHoldTheRows()
+    {
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        for (int i = 1; i <= 30; ++i)
+            addOrder(QString("WX_2024063000%1").arg(i, 2, 10, QChar('0')));
+        const QString path = db.appPath() + "copy/DB.db";
+        QString error;
+        {
+            Store::CheckedCopy copy(path);
+            QVERIFY2(copy.write(&error), qPrintable(error));
+            QVERIFY2(copy.check({ { "WX", 30 }, { "SK", 0 } }, &error), qPrintable(error));
+            QVERIFY(!copy.check({ { "WX", 31 } }, &error));
+            QVERIFY2(error.contains("WX") && error.contains("30") && error.contains("31"), qPrintable(error));
+
+            QFile part(path + ".part");
+            QVERIFY(part.resize(part.size() - sqlValue("PRAGMA page_size").toLongLong()));
+            QVERIFY(!copy.check({ { "WX", 30 } }, &error));
+            QVERIFY2(error.contains("备份") && error.contains("DB.db.part"), qPrintable(error));
+        }
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + ".part"));
+    }
+
     // Backups are named by time and kind, only the newest N of this program's stay, other files are
     // left alone, and the last good one is recorded.
     void backupsKeepTheNewestAndRecordTheLastGood()
