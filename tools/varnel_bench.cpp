@@ -573,6 +573,17 @@ bool runProbe(const QString& what, double* wallMs, QStringList* figures)
 
 // ---- Benchmarks -------------------------------------------------------------------------------
 
+// A copy just made, written out and read once before anything is measured on it: the kernel flushing
+// gigabytes of it meanwhile would slow whatever runs then, and a first read of a fresh copy costs more
+// than a later one; the larger the shop, the more.
+void settle(const QString& path)
+{
+    ::sync();
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        while (!f.read(1 << 20).isEmpty()) { }
+}
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -1477,7 +1488,43 @@ void systemInit(benchmark::State& st)
             st.SkipWithError("cannot copy the shop");
             return;
         }
-        ::sync(); // as the program's own copy was before it is measured
+        settle(copy); // as the program's own copy was before it is measured
+        // One backup of the copy, thrown away, before anything is timed: the first gigabytes a process
+        // writes cost it several times what later ones do, and neither side is to be the one slowed.
+        {
+            sqlite3* from = nullptr;
+            sqlite3* to = nullptr;
+            const QString waste = copy + QStringLiteral(".warm");
+            sqlite3_open_v2(copy.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_open(waste.toUtf8().constData(), &to);
+            sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+            sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            sqlite3_close(to);
+            sqlite3_close(from);
+            QFile::remove(waste);
+            ::sync();
+        }
+
+        const qint64 before = QFileInfo(dbFile()).size();
+        double cpu = cpuMs();
+        QElapsedTimer t;
+        t.start();
+        const bool done = SystemInitialize();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        programCpu += cpuMs() - cpu;
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        const QStringList said = g_sink.take();
+        if (!done || said.isEmpty() || !said.last().startsWith(QStringLiteral("系统初始化完毕"))) {
+            st.SkipWithError(qPrintable(QStringLiteral("not done: ") + said.join(QLatin1Char(' '))));
+            return;
+        }
+        st.counters["file_MB_before"] = double(before) / 1048576.0;
+        st.counters["file_MB_after"] = double(QFileInfo(dbFile()).size()) / 1048576.0;
+        for (const QFileInfo& fi : QDir(g_appDir + QStringLiteral("Data")).entryInfoList({ "DB_backup_*" }))
+            QFile::remove(fi.filePath());
 
         sqlite3* db = nullptr;
         sqlite3_open(copy.toUtf8().constData(), &db);
@@ -1501,9 +1548,8 @@ void systemInit(benchmark::State& st)
                                   "DELETE FROM WXLJS; DELETE FROM WXL; DELETE FROM WX; DELETE FROM WXTJ; "
                                   "DELETE FROM SKTJ; "
             + triggers + "COMMIT; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);";
-        double cpu = cpuMs();
-        QElapsedTimer t;
-        t.start();
+        cpu = cpuMs();
+        t.restart();
         sqlite3* backup = nullptr;
         sqlite3_open(bak.toUtf8().constData(), &backup);
         sqlite3_backup* b = sqlite3_backup_init(backup, "main", db, "main");
@@ -1540,24 +1586,6 @@ void systemInit(benchmark::State& st)
             return;
         }
 
-        const qint64 before = QFileInfo(dbFile()).size();
-        cpu = cpuMs();
-        t.restart();
-        const bool done = SystemInitialize();
-        QCoreApplication::processEvents();
-        const double ms = msSince(t);
-        programCpu += cpuMs() - cpu;
-        st.SetIterationTime(ms / 1000);
-        program += ms;
-        const QStringList said = g_sink.take();
-        if (!done || said.isEmpty() || !said.last().startsWith(QStringLiteral("系统初始化完毕"))) {
-            st.SkipWithError(qPrintable(QStringLiteral("not done: ") + said.join(QLatin1Char(' '))));
-            return;
-        }
-        st.counters["file_MB_before"] = double(before) / 1048576.0;
-        st.counters["file_MB_after"] = double(QFileInfo(dbFile()).size()) / 1048576.0;
-        for (const QFileInfo& fi : QDir(g_appDir + QStringLiteral("Data")).entryInfoList({ "DB_backup_*" }))
-            QFile::remove(fi.filePath());
     }
     st.counters["raw_check_ms"] = perIteration(st, rawCheck);
     st.counters["ratio_without_check"] = raw > rawCheck ? program / (raw - rawCheck) : 0;
@@ -1893,9 +1921,7 @@ bool prepareWorkFolder(const QString& buildDir, QString* error)
         *error = QStringLiteral("cannot copy %1 to %2").arg(g_source, dbFile());
         return false;
     }
-    // Written out before anything is measured: the kernel flushing gigabytes of the copy meanwhile would
-    // slow whatever runs then, and the larger shops the more.
-    ::sync();
+    settle(dbFile());
     return true;
 }
 
