@@ -137,6 +137,8 @@ TfrmTX::TfrmTX(QWidget* parent)
 
     cxGridTX = named(new QTableView(this), "cxGridTX");
     setUpReadOnlyGrid(cxGridTX, qryTX->model());
+    setEmptyHint(cxGridTX, QStringLiteral("没有要提醒的车辆。\n可加大“到期天数”，或不选“只看待联系”。\n"
+                                          "下次保养、年检时间和车险到期，\n在“客户资料”的车辆管理中填写。"));
     for (const ListColumn& c : kColumns)
         qryTX->model()->setCaption(QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
     cxGridTXFooter = named(new GridFooter(cxGridTX, this), "cxGridTXFooter");

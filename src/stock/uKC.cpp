@@ -126,6 +126,8 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
 
     grdKC = named(new QTableView(this), "grdKC");
     setUpReadOnlyGrid(grdKC, qryKC->model());
+    setEmptyHint(grdKC, QStringLiteral("没有配件。可改一改搜索条件。\n配件在主窗口“收费项目”中添加，\n"
+                                       "项目类型选“配件”；再点“采购入库”进货。"));
     grdKCFooter = named(new GridFooter(grdKC, this), "grdKCFooter");
     lblKCLS = named(new QLabel(QStringLiteral("库存流水"), this), "lblKCLS");
     grdKCLS = named(new QTableView(this), "grdKCLS");

@@ -25,6 +25,7 @@
 #include "reports/uTCGZ.h"
 #include "stock/uCG.h"
 #include "stock/uGYS.h"
+#include "stock/uKC.h"
 #include "stock/uPD.h"
 #include "stock/uYFK.h"
 #include "users/uLogin.h"
@@ -180,6 +181,42 @@ private slots:
         Receivables::setPrintSettingsPath({});
         Clock::setFixed({});
         gZDBH.clear();
+    }
+
+    // On a new database the stock and reminder lists say what fills them.
+    void emptyListsSayWhatToDo_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("库存管理") << "TfrmKC" << "grdKC" << "“收费项目”";
+        QTest::newRow("客户提醒") << "TfrmTX" << "cxGridTX" << "“到期天数”";
+    }
+    void emptyListsSayWhatToDo()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, grid);
+        QFETCH(QString, mentions);
+        // A new database in place of the seeded one.
+        m_dm.reset();
+        m_db.reset();
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY(m_db->isOpen());
+        m_dm = std::make_unique<TfrmDataM>();
+        std::unique_ptr<QWidget> w;
+        if (screen == "TfrmKC")
+            w = std::make_unique<TfrmKC>(*m_dm);
+        else
+            w = std::make_unique<TfrmTX>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* view = w->findChild<QTableView*>(grid);
+        QVERIFY2(view, qPrintable(grid));
+        QCOMPARE(view->model()->rowCount(), 0);
+        auto* hint = view->viewport()->findChild<QLabel*>("lblEmptyHint");
+        QVERIFY(hint);
+        QVERIFY(hint->isVisible());
+        QVERIFY2(hint->text().contains(mentions), qPrintable(hint->text()));
     }
 
     // Fields that show what cannot be changed are read-only, not disabled, and read dark on light with
