@@ -1475,6 +1475,18 @@ void exportAllOrders(benchmark::State& st)
 // zeroed, which the VACUUM makes needless); VACUUM, and the log truncated, so that the space is back on
 // the disk. The check is also reported apart (raw_check_ms), with the ratio against the least work
 // without it.
+// The online backup of `from` in one step into the new file `to`, as one file (no WAL beside it).
+void rawBackup(sqlite3* from, const QString& to)
+{
+    sqlite3* copy = nullptr;
+    sqlite3_open(to.toUtf8().constData(), &copy);
+    sqlite3_backup* b = sqlite3_backup_init(copy, "main", from, "main");
+    sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(copy);
+}
+
 void systemInit(benchmark::State& st)
 {
     double program = 0, raw = 0, rawCheck = 0, programCpu = 0, rawCpu = 0;
@@ -1493,14 +1505,9 @@ void systemInit(benchmark::State& st)
         // writes cost it several times what later ones do, and neither side is to be the one slowed.
         {
             sqlite3* from = nullptr;
-            sqlite3* to = nullptr;
-            const QString waste = copy + QStringLiteral(".warm");
             sqlite3_open_v2(copy.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_open(waste.toUtf8().constData(), &to);
-            sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
-            sqlite3_backup_step(b, -1);
-            sqlite3_backup_finish(b);
-            sqlite3_close(to);
+            const QString waste = copy + QStringLiteral(".warm");
+            rawBackup(from, waste);
             sqlite3_close(from);
             QFile::remove(waste);
             ::sync();
@@ -1550,13 +1557,8 @@ void systemInit(benchmark::State& st)
             + triggers + "COMMIT; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);";
         cpu = cpuMs();
         t.restart();
+        rawBackup(db, bak);
         sqlite3* backup = nullptr;
-        sqlite3_open(bak.toUtf8().constData(), &backup);
-        sqlite3_backup* b = sqlite3_backup_init(backup, "main", db, "main");
-        sqlite3_backup_step(b, -1);
-        sqlite3_backup_finish(b);
-        sqlite3_exec(backup, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        sqlite3_close(backup);
         QElapsedTimer check;
         check.start();
         bool good = false;

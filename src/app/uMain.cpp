@@ -46,7 +46,6 @@
 #include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace
@@ -229,8 +228,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
         showDueNotice();
         centre();
     });
-    adjustSize();
-    centre();
+    centre(); // showFirstSteps has sized the window
 }
 
 void TfrmMain::centre()

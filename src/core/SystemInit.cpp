@@ -20,11 +20,11 @@ namespace
 {
 
 // Waits for work running beside the caller, reporting meanwhile so that a window keeps itself painted.
-bool waitFor(std::future<bool>& result, const InitProgress& progress, int percent, const QString& step)
+bool waitFor(std::future<bool>& result, const InitProgress& progress, const QString& step)
 {
     while (result.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
         if (progress)
-            progress(percent, step);
+            progress(-1, step);
     return result.get();
 }
 
@@ -68,13 +68,6 @@ bool SystemInitialize(const InitProgress& progress)
     if (progress)
         progress(-1, backingUp);
     QString error;
-    if (!onFile) {
-        // A server's copy reads the connection's settings: on this thread, and checked as it is written.
-        if (!Store::writeBackupCopy(backup, &error)) {
-            backupFailed(backup, error);
-            return false;
-        }
-    }
     // A file's copy is written beside this thread through a handle of its own while the file itself is
     // checked beside that: the copy's pages are the file's pages, so they are read and checked once, at
     // the same time as they are copied. The copy is then found whole and holding every order it is to keep.
@@ -82,12 +75,18 @@ bool SystemInitialize(const InitProgress& progress)
     // Changes only when another copy of the program commits: a save after the backup began may be
     // missing from it, and must not be deleted.
     const qint64 before = onFile ? dataVersion() : -1;
-    if (onFile) {
+    if (!onFile) {
+        // A server's copy reads the connection's settings: on this thread, and checked as it is written.
+        if (!Store::writeBackupCopy(backup, &error)) {
+            backupFailed(backup, error);
+            return false;
+        }
+    } else {
         QString checkError;
         std::future<bool> written = std::async(std::launch::async, [&] { return copy.write(&error); });
         std::future<bool> sound = std::async(std::launch::async, [&] { return Store::checkDatabase(&checkError); });
-        const bool wrote = waitFor(written, progress, -1, backingUp);
-        if (!waitFor(sound, progress, -1, backingUp)) {
+        const bool wrote = waitFor(written, progress, backingUp);
+        if (!waitFor(sound, progress, backingUp)) {
             // Its copy would be as damaged: the orders stay where they are.
             Messages::error(QStringLiteral("数据库文件有损坏，系统初始化已取消，数据未做任何修改。\n%1").arg(checkError));
             return false;
@@ -98,9 +97,8 @@ bool SystemInitialize(const InitProgress& progress)
         }
     }
 
-    const QString clearing = QStringLiteral("正在清空维修单和收款记录…");
     if (progress)
-        progress(90, clearing);
+        progress(90, QStringLiteral("正在清空维修单和收款记录…"));
     // Emptied at once, not row by row, so another copy's save waits only a moment for it.
     Store::Transaction tx;
     bool ordersCounted = false, receiptsCounted = false;
