@@ -48,6 +48,11 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace
 {
 
@@ -68,11 +73,25 @@ extern const unsigned char pixels[];
 } // namespace MenuPicture
 
 StartupPreload::StartupPreload()
-    : m_fonts(std::async(std::launch::async, [] { (void)QFontDatabase::families(); }))
+    : m_fonts([] { (void)QFontDatabase::families(); })
 {
+#ifdef Q_OS_LINUX
+    // Off the core the main thread is on: a scheduler may otherwise queue the new thread behind it, which
+    // is busy until the window shows, and the list would be read no sooner than without a thread.
+    cpu_set_t others;
+    const int here = sched_getcpu();
+    if (here >= 0 && sched_getaffinity(0, sizeof others, &others) == 0 && CPU_ISSET(here, &others)
+        && CPU_COUNT(&others) > 1) {
+        CPU_CLR(here, &others);
+        pthread_setaffinity_np(m_fonts.native_handle(), sizeof others, &others);
+    }
+#endif
 }
 
-StartupPreload::~StartupPreload() = default; // the future waits for its thread
+StartupPreload::~StartupPreload()
+{
+    m_fonts.join();
+}
 
 TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     : QWidget(parent,

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include <future>
+#include <thread>
 
 class QAction;
 class QLabel;
@@ -23,7 +23,7 @@ public:
     StartupPreload& operator=(const StartupPreload&) = delete;
 
 private:
-    std::future<void> m_fonts;
+    std::thread m_fonts;
 };
 
 // The main menu: a picture, a column of buttons and the contact line.
