@@ -7,7 +7,7 @@ VARNEL_PACKAGES=(
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
     fonts-wqy-microhei xvfb xauth poppler-utils libbenchmark-dev libsqlite3-dev libicu-dev libsodium-dev
     libqt6sql6-psql postgresql
-    qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libminizip-dev
+    qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libminizip-dev libfontconfig-dev
 )
 
 varnel_missing_packages() {

@@ -469,7 +469,11 @@ int probe(const QString& what, const QString& appDir, int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program starts: the fonts' configuration is read while the application object is made.
+    auto preload = what == QLatin1String("main") ? std::make_unique<StartupPreload>() : nullptr;
     QApplication app(argc, argv);
+    if (preload)
+        preload->applicationCreated();
     QTextStream out(stdout);
     if (what == QLatin1String("empty") || what == QLatin1String("text")) {
         QWidget w;
@@ -487,8 +491,6 @@ int probe(const QString& what, const QString& appDir, int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("varnel"));
     QApplication::setApplicationDisplayName(Messages::appTitle());
     Messages::setSink(&g_sink);
-    // As the program starts: what the main window needs beside the database begins at once.
-    auto preload = what == QLatin1String("main") ? std::make_unique<StartupPreload>() : nullptr;
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(appDir);
     if (what == QLatin1String("main")) {

@@ -15,9 +15,13 @@
 
 #include <memory>
 
-int main(int argc, char** argv)
+namespace
 {
-    QApplication app(argc, argv);
+
+// Everything once the application object exists; the font preload goes when this returns, before the
+// application object does.
+int run(std::unique_ptr<StartupPreload> preload)
+{
     QApplication::setApplicationName(QStringLiteral("varnel"));
     // No display name: the platform would append it to every window title, doubling the main window's.
     // Message boxes carry the application title themselves.
@@ -27,7 +31,6 @@ int main(int argc, char** argv)
     MessageBoxSink boxes;
     Messages::setSink(&boxes);
 
-    auto preload = std::make_unique<StartupPreload>();
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(GetAppPath());
     // Without its data no screen can work: the reason was shown, the program ends there.
@@ -60,7 +63,7 @@ int main(int argc, char** argv)
     QObject::connect(&mainWindow, &TfrmMain::firstShown, startBackup, [startBackup] { startBackup->start(); });
     mainWindow.show();
 
-    const int rc = app.exec();
+    const int rc = QApplication::exec();
     startBackup->wait();
     delete startBackup;
 
@@ -76,4 +79,15 @@ int main(int argc, char** argv)
 
     Messages::setSink(nullptr);
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The fonts' configuration is read while the application object is made.
+    auto preload = std::make_unique<StartupPreload>();
+    QApplication app(argc, argv);
+    preload->applicationCreated();
+    return run(std::move(preload));
 }

@@ -48,6 +48,8 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+#include <fontconfig/fontconfig.h>
+
 #ifdef Q_OS_LINUX
 #include <pthread.h>
 #include <sched.h>
@@ -73,11 +75,15 @@ extern const unsigned char pixels[];
 } // namespace MenuPicture
 
 StartupPreload::StartupPreload()
-    : m_fonts([] { (void)QFontDatabase::families(); })
+    : m_fonts([application = m_application.get_future()]() mutable {
+        FcInit(); // what Qt's font list begins with; nothing of Qt is needed for it
+        if (application.get())
+            (void)QFontDatabase::families();
+    })
 {
 #ifdef Q_OS_LINUX
     // Off the core the main thread is on: a scheduler may otherwise queue the new thread behind it, which
-    // is busy until the window shows, and the list would be read no sooner than without a thread.
+    // is busy until the window shows, and the fonts would be read no sooner than without a thread.
     cpu_set_t others;
     const int here = sched_getcpu();
     if (here >= 0 && sched_getaffinity(0, sizeof others, &others) == 0 && CPU_ISSET(here, &others)
@@ -88,8 +94,17 @@ StartupPreload::StartupPreload()
 #endif
 }
 
+void StartupPreload::applicationCreated()
+{
+    if (!m_told)
+        m_application.set_value(true);
+    m_told = true;
+}
+
 StartupPreload::~StartupPreload()
 {
+    if (!m_told)
+        m_application.set_value(false);
     m_fonts.join();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <future>
 #include <thread>
 
 class QAction;
@@ -10,10 +11,11 @@ class QMenu;
 class QPushButton;
 class TfrmDataM;
 
-// Reads the list of installed fonts on a second thread while the data module opens the database and the
-// main window makes its widgets: fontconfig reading every font's description is most of what a first line
-// of text costs. Made in main() as soon as the application object exists; waits for its thread when it
-// goes.
+// Reads the font configuration and the list of installed fonts on a second thread while the application
+// object is made, the data module opens the database and the main window makes its widgets: fontconfig
+// reading its configuration and every font's description is most of what a first line of text costs.
+// Made in main() before the application object; the list is read once applicationCreated() says it exists.
+// Goes, waiting for its thread, before the application object does.
 class StartupPreload
 {
 public:
@@ -22,7 +24,11 @@ public:
     StartupPreload(const StartupPreload&) = delete;
     StartupPreload& operator=(const StartupPreload&) = delete;
 
+    void applicationCreated();
+
 private:
+    std::promise<bool> m_application; // false: the program ends before it reads the list
+    bool m_told = false;
     std::thread m_fonts;
 };
 
