@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -89,6 +90,11 @@ private slots:
         QVERIFY(Store::isOpen());
         QVERIFY(QFile::exists(app + "Data/DB.db"));
         QCOMPARE(QueryCount("SELECT * FROM GS WHERE GSBH='00001'"), 1);
+        // The skin's text is the Chinese font, Latin letters too.
+        QPushButton button(QStringLiteral("Varnel公司设置"));
+        button.ensurePolished();
+        const QString family = QFontInfo(button.font()).family();
+        QVERIFY2(family.contains(QLatin1String("WenQuanYi")), qPrintable(family));
     }
 
     // A missing skin or translation is reported, and the database is connected all the same.
