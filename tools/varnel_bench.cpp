@@ -2044,6 +2044,15 @@ int main(int argc, char** argv)
             .toStdString());
     benchmark::AddCustomContext("today", g_today.toString(Qt::ISODate).toStdString());
 
+    // Screens open from the main menu, which the program shows first: it is shown once here, as at
+    // start-up, so that the first screen measured does not pay for the process's first window (the font
+    // list, the skin's font) while the least work measured after it does not.
+    auto menu = std::make_unique<TfrmMain>(dataModule);
+    menu->show();
+    (void)QTest::qWaitForWindowExposed(menu.get());
+    QCoreApplication::processEvents();
+    g_sink.take();
+
     registerAll(withSystemInit);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -2061,6 +2070,7 @@ int main(int argc, char** argv)
     g_tx = nullptr;
     delete g_wx;
     g_wx = nullptr;
+    menu.reset();
     sqlite3_close(g_raw);
     Store::closeDatabase();
     QDir(g_appDir).removeRecursively();
