@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -95,6 +96,18 @@ private slots:
         button.ensurePolished();
         const QString family = QFontInfo(button.font()).family();
         QVERIFY2(family.contains(QLatin1String("WenQuanYi")), qPrintable(family));
+    }
+
+    // The font preload ends without hanging whether the program goes on to read the font list or ends first.
+    void fontPreloadEndsEitherWay()
+    {
+        { StartupPreload endsFirst; }
+        {
+            StartupPreload readsTheList;
+            readsTheList.applicationCreated();
+            readsTheList.applicationCreated();
+        }
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")));
     }
 
     // A missing skin or translation is reported, and the database is connected all the same.
