@@ -63,10 +63,11 @@ QString shareRowsClause();
 // Waits inside the current transaction until no other connection holds the same key (a server only):
 // numbering of one kind is then taken one at a time. True on SQLite, which has one writer anyway.
 bool lockKey(const QString& key, QString* error);
-// Case-insensitive for ASCII, as SQLite's LIKE: "LIKE" there, "ILIKE" on the server.
+// Case-insensitive for ASCII only, as SQLite's LIKE: "LIKE" there, ILIKE under the "C" collation on the
+// server.
 QString likeOperator();
 // A statement written for SQLite, as the server takes it: LIKE ignoring the case of Latin letters becomes
-// ILIKE, and "+W." (SQLite's way to keep an index out of a plan) plain "W.". Unchanged on SQLite. The
+// the server's likeOperator(), and "+W." (SQLite's way to keep an index out of a plan) plain "W.". Unchanged on SQLite. The
 // executors of statements (uSys, the DataSet, the searches) pass every statement through it.
 QString dialect(const QString& sql);
 // True when the error is a UNIQUE violation.
