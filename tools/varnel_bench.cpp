@@ -1469,14 +1469,6 @@ void exportAllOrders(benchmark::State& st)
         60000, 0);
 }
 
-// 系统初始化 on the shop's copy, last of all (the orders are gone after it), against the least work for
-// the same answer on a copy of its own, as a careful hand-written program does it: the online backup in
-// one step into a single-file copy; a quick check of the file the copy was taken from, since the orders
-// may go only once the pages they are kept in are known sound; in one transaction, every order table and both totals tables emptied at once
-// (their per-row triggers dropped and made again, as the file must keep them; the freed pages not
-// zeroed, which the VACUUM makes needless); VACUUM, and the log truncated, so that the space is back on
-// the disk. The check is also reported apart (raw_check_ms), with the ratio against the least work
-// without it.
 // The online backup of `from` in one step into the new file `to`, as one file (no WAL beside it).
 void rawBackup(sqlite3* from, const QString& to)
 {
@@ -1489,6 +1481,14 @@ void rawBackup(sqlite3* from, const QString& to)
     sqlite3_close(copy);
 }
 
+// 系统初始化 on the shop's copy, last of all (the orders are gone after it), against the least work for
+// the same answer on a copy of its own, as a careful hand-written program does it: the online backup in
+// one step into a single-file copy; a quick check of the file the copy was taken from, since the orders
+// may go only once the pages they are kept in are known sound; in one transaction, every order table and
+// both totals tables emptied at once (their per-row triggers dropped and made again, as the file must keep
+// them; the freed pages not zeroed, which the VACUUM makes needless); VACUUM, and the log truncated, so
+// that the space is back on the disk. The check is also reported apart (raw_check_ms), with the ratio
+// against the least work without it.
 void systemInit(benchmark::State& st)
 {
     double program = 0, raw = 0, rawCheck = 0, programCpu = 0, rawCpu = 0;
@@ -1560,21 +1560,21 @@ void systemInit(benchmark::State& st)
         cpu = cpuMs();
         t.restart();
         rawBackup(db, bak);
-        sqlite3* backup = nullptr;
+        sqlite3* source = nullptr;
         QElapsedTimer check;
         check.start();
         bool good = false;
         // Read-only: the check reads every page, and SQLite reads a file opened so about three times faster.
-        sqlite3_open_v2(copy.toUtf8().constData(), &backup, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(copy.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_exec(
-            backup, "PRAGMA quick_check",
+            source, "PRAGMA quick_check",
             [](void* good, int, char** values, char**) {
                 *static_cast<bool*>(good) = values[0] && qstrcmp(values[0], "ok") == 0;
                 return 0;
             },
             &good, nullptr);
         const double checkMs = msSince(check);
-        sqlite3_close(backup);
+        sqlite3_close(source);
         char* failed = nullptr;
         if (good)
             sqlite3_exec(db, clear.c_str(), nullptr, nullptr, &failed);
@@ -1589,7 +1589,6 @@ void systemInit(benchmark::State& st)
             sqlite3_free(failed);
             return;
         }
-
     }
     st.counters["raw_check_ms"] = perIteration(st, rawCheck);
     st.counters["ratio_without_check"] = raw > rawCheck ? program / (raw - rawCheck) : 0;

@@ -161,16 +161,27 @@ class TestScreens : public QObject
     std::unique_ptr<TempDatabase> m_db;
     std::unique_ptr<TfrmDataM> m_dm;
 
+    // A new database with the data module over it, holding the screens' data when `seeded`.
+    bool openDatabase(bool seeded)
+    {
+        m_dm.reset();
+        m_db.reset(); // the old one closes the connection when it goes
+        m_db = std::make_unique<TempDatabase>();
+        if (!m_db->isOpen())
+            return false;
+        Receivables::setPrintSettingsPath(m_db->appPath() + "KVSet.ini");
+        m_dm = std::make_unique<TfrmDataM>();
+        if (seeded)
+            seed();
+        return true;
+    }
+
 private slots:
     void init()
     {
         Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 30)));
-        m_db = std::make_unique<TempDatabase>();
-        QVERIFY(m_db->isOpen());
-        Receivables::setPrintSettingsPath(m_db->appPath() + "KVSet.ini");
-        m_dm = std::make_unique<TfrmDataM>();
         SetPrintHandler({});
-        seed();
+        QVERIFY(openDatabase(true));
     }
     void cleanup()
     {
@@ -197,12 +208,7 @@ private slots:
         QFETCH(QString, screen);
         QFETCH(QString, grid);
         QFETCH(QString, mentions);
-        // A new database in place of the seeded one.
-        m_dm.reset();
-        m_db.reset();
-        m_db = std::make_unique<TempDatabase>();
-        QVERIFY(m_db->isOpen());
-        m_dm = std::make_unique<TfrmDataM>();
+        QVERIFY(openDatabase(false)); // in place of the seeded one
         std::unique_ptr<QWidget> w;
         if (screen == "TfrmKC")
             w = std::make_unique<TfrmKC>(*m_dm);
