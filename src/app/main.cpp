@@ -1,3 +1,4 @@
+#include "app/Features.h"
 #include "app/MessageBoxSink.h"
 #include "app/uMain.h"
 #include "core/AutoBackup.h"
@@ -30,6 +31,7 @@ int run(std::unique_ptr<StartupPreload> preload)
 
     MessageBoxSink boxes;
     Messages::setSink(&boxes);
+    App::installFeatures();
 
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(GetAppPath());

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/Rights.h"
 #include "core/uSys.h"
+#include "orders/OrderHooks.h"
 #include "orders/OrderReport.h"
 #include "store/Database.h"
 
@@ -950,6 +951,37 @@ QMap<QString, Money> cardTakings(const QDate& from, const QDate& to, bool* ok)
     for (int row = 0; opened && row < ds.rowCount(); ++row)
         out.insert(ds.value(row, 0).toString(), Money::fromVariant(ds.value(row, 1)));
     return out;
+}
+
+void installOrderParticipants()
+{
+    // Count cards named on the lines are used, or given back, with the order; and all of it when the
+    // order goes.
+    Orders::Participant p;
+    p.name = QStringLiteral("cards");
+    p.rank = 20;
+    p.save = [](Orders::OrderSave& save, QString* why) {
+        if (syncOrderRedemptions(save.zdbh, why))
+            return true;
+        if (why->isEmpty())
+            *why = QStringLiteral("会员卡抵扣未完成");
+        return false;
+    };
+    p.remove = [](Orders::OrderRemoval& removal, QString* why) { return giveBackDocument(removal.zdbh, why); };
+    Orders::registerParticipant(p);
+
+    Orders::CardRedemption r;
+    r.inUse = [] { return QueryValue(QStringLiteral("SELECT 1 FROM HYK LIMIT 1")).isValid(); };
+    r.cards = [](const QString& khbh, const QString& xmbh, QVector<Orders::LineCard>* out, QString* error) {
+        QVector<Redeemable> cards;
+        if (!redeemableCards(khbh, xmbh, &cards, error))
+            return false;
+        out->clear();
+        for (const Redeemable& c : cards)
+            out->append({ c.hykh, c.text() });
+        return true;
+    };
+    Orders::setCardRedemption(r);
 }
 
 } // namespace Cards

@@ -140,4 +140,7 @@ bool statementHtml(const QString& templateText, const QString& hykh, Report::Res
 // issues and top-ups add, refunds subtract. For the takings report.
 QMap<QString, Money> cardTakings(const QDate& from, const QDate& to, bool* ok = nullptr);
 
+// Takes part in the order save and deletion, and offers the order editor its count-card redemption.
+void installOrderParticipants();
+
 } // namespace Cards

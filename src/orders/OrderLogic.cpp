@@ -1,14 +1,12 @@
 #include "orders/OrderLogic.h"
 
-#include "cards/CardLogic.h"
 #include "core/Audit.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/Rights.h"
 #include "core/TypedNumber.h"
 #include "core/uSys.h"
-#include "reminders/Reminders.h"
-#include "stock/StockLogic.h"
+#include "orders/OrderHooks.h"
 #include "store/Database.h"
 #include "store/Statement.h"
 #include "store/Schema.h"
@@ -322,7 +320,7 @@ SaveResult ended(SaveResult::Error error, const QString& message)
     return r;
 }
 
-SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry)
+SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, bool* retry)
 {
     *retry = false;
     auto fail = [](const QString& why, Store::ErrorCause cause = Store::ErrorCause::Other, const QString& field = {}) {
@@ -395,39 +393,30 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, bool belowZero, bool* retry
         return ended(SaveResult::Error::Missing, missing);
 
     // The header first: the lines refer to it.
-    if (header.isEditing()) {
-        if (!header.writeRecord()) {
-            const QString why = header.lastError();
-            if (header.state() == DataSet::State::Insert) {
-                // A number given to another copy between the check and the write (the unique index
-                // refused it): once more, which takes the next number.
-                tx.rollback();
-                bool taken = false;
-                *retry = numberTaken(header.text(QStringLiteral("ZDBH")), &taken) && taken;
-            }
-            return fail(why, header.lastErrorCause(), header.lastErrorField());
+    const bool headerWritten = header.isEditing();
+    const bool isNew = header.state() == DataSet::State::Insert;
+    if (headerWritten && !header.writeRecord()) {
+        const QString why = header.lastError();
+        if (isNew) {
+            // A number given to another copy between the check and the write (the unique index
+            // refused it): once more, which takes the next number.
+            tx.rollback();
+            bool taken = false;
+            *retry = numberTaken(header.text(QStringLiteral("ZDBH")), &taken) && taken;
         }
-        // The vehicle takes the mileage read at intake and the next service agreed on the order.
-        QString why;
-        if (!Reminders::applyOrderToVehicle(header.text(QStringLiteral("KHBH")), header.text(QStringLiteral("CLBH")),
-                header.value(QStringLiteral("JCLC")), header.value(QStringLiteral("XCBY")),
-                header.value(QStringLiteral("XCBYLC")), &why))
-            return fail(why);
+        return fail(why, header.lastErrorCause(), header.lastErrorField());
     }
     // The cost at issue is the stock logic's to keep; a stale copy in the cache must not overwrite it.
     lines.setUnwrittenFields({ QStringLiteral("CBJ") });
     if (!lines.applyUpdates())
         return fail(lines.lastError(), lines.lastErrorCause());
-    // Count cards named on the lines are used, or given back, with the order.
-    QString cardWhy;
-    if (!Cards::syncOrderRedemptions(header.text(QStringLiteral("ZDBH")), &cardWhy))
-        return fail(cardWhy.isEmpty() ? QStringLiteral("会员卡抵扣未完成") : cardWhy);
-    if (!Stock::issueOrder(header.text(QStringLiteral("ZDBH")), belowZero))
-        return ended(SaveResult::Error::Told, QString());
-    // Technicians' shares of lines that are gone go with them.
-    if (!ExecSql(QStringLiteral("DELETE FROM WXLJS WHERE ZDBH=? AND WXLID NOT IN (SELECT ID FROM WXL WHERE ZDBH=?)"),
-            { header.text(QStringLiteral("ZDBH")), header.text(QStringLiteral("ZDBH")) }))
-        return ended(SaveResult::Error::Told, QString());
+    // What the features above orders do with the order, in the same transaction.
+    OrderSave save { tx, header, lines, header.text(QStringLiteral("ZDBH")), headerWritten, isNew, notes };
+    for (const Participant& p : participants()) {
+        QString why;
+        if (p.save && !p.save(save, &why))
+            return why.isEmpty() ? ended(SaveResult::Error::Told, QString()) : fail(why);
+    }
     if (!tx.commit())
         return fail(tx.lastError(), tx.lastErrorCause());
     restore.keep = true;
@@ -446,13 +435,14 @@ SaveResult SaveOrder(DataSet& header, DataSet& lines)
     const QString shown = header.text(QStringLiteral("ZDBH"));
     if (!Rights::can(Rights::Action::ChangeData))
         return ended(SaveResult::Error::Refused, Rights::refusalText(Rights::Action::ChangeData));
-    // Parts the save would take below zero are asked about before anything is locked.
-    bool belowZero = false;
-    if (!Stock::confirmShortages(Stock::orderShortages(shown, lines), &belowZero))
-        return ended(SaveResult::Error::Told, QString());
+    // What the participants must ask (parts going below zero, ...) is asked before anything is locked.
+    QVariantHash notes;
+    for (const Participant& p : participants())
+        if (p.prepare && !p.prepare(header, lines, &notes))
+            return ended(SaveResult::Error::Told, QString());
     for (int attempt = 0;; ++attempt) {
         bool retry = false;
-        SaveResult result = saveOnce(header, lines, belowZero, &retry);
+        SaveResult result = saveOnce(header, lines, notes, &retry);
         if (!result.renumbered.isEmpty())
             result.message = QStringLiteral("单号 %1 已被另一台电脑使用，本单已按新单号 %2 保存").arg(shown, result.renumbered);
         if (!retry || attempt == 3)
@@ -491,16 +481,16 @@ bool DeleteOrder(DataSet& header)
         Messages::show(refused);
         return false;
     }
-    // What the order's lines took from count cards goes back to them.
-    QString cardWhy;
-    if (!Cards::giveBackDocument(zdbh, &cardWhy)) {
-        if (!cardWhy.isEmpty())
-            Messages::show(cardWhy);
-        return false;
+    // What the features above orders keep of the order goes with it.
+    OrderRemoval removal { tx, header, zdbh };
+    for (const Participant& p : participants()) {
+        QString why;
+        if (p.remove && !p.remove(removal, &why)) {
+            if (!why.isEmpty())
+                Messages::show(why);
+            return false;
+        }
     }
-    // Its parts go back into stock with it.
-    if (!Stock::returnOrder(zdbh))
-        return false;
     const int lines = QueryCount(QStringLiteral("SELECT ID FROM WXL WHERE ZDBH=?"), { zdbh });
     if (lines < 0)
         return false;
@@ -508,8 +498,7 @@ bool DeleteOrder(DataSet& header)
             Audit::change(Audit::describeRecord(header) + QStringLiteral("，明细 %1 行").arg(lines),
                 QStringLiteral("已删除"))))
         return false;
-    if (!ExecSql(QStringLiteral("DELETE FROM WXLJS WHERE ZDBH=?"), { zdbh })
-        || !ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), { zdbh }))
+    if (!ExecSql(QStringLiteral("DELETE FROM WXL WHERE ZDBH=?"), { zdbh }))
         return false;
     if (!header.remove()) {
         Messages::show(QStringLiteral("删除失败：") + header.lastError());
@@ -517,6 +506,75 @@ bool DeleteOrder(DataSet& header)
     }
     if (!tx.commit()) {
         Messages::show(QStringLiteral("删除失败：") + tx.lastError());
+        return false;
+    }
+    return true;
+}
+
+QVector<QPair<QString, Rate>> lineTechnicians(qint64 wxlId, QString* error)
+{
+    QVector<QPair<QString, Rate>> out;
+    DataSet set;
+    const QString sql = QStringLiteral("SELECT YGBH, FE FROM WXLJS WHERE WXLID=? ORDER BY ID");
+    if (!set.open(sql, { wxlId })) {
+        *error = sql + QLatin1Char('\n') + set.lastError();
+        return out;
+    }
+    for (int r = 0; r < set.rowCount(); ++r)
+        out.append({ set.value(r, 0).toString(), Rate::fromVariant(set.value(r, 1)) });
+    return out;
+}
+
+bool setLineTechnicians(qint64 wxlId, const QVector<QPair<QString, Rate>>& shares, QString* error)
+{
+    if (!Rights::can(Rights::Action::ChangeData)) {
+        *error = Rights::deniedText(Rights::Action::ChangeData);
+        return false;
+    }
+    qint64 sum = 0;
+    QStringList seen;
+    for (const auto& [ygbh, share] : shares) {
+        if (ygbh.isEmpty() || share.raw() <= 0) {
+            *error = QStringLiteral("每位技师的份额必须大于0");
+            return false;
+        }
+        if (seen.contains(ygbh)) {
+            *error = QStringLiteral("同一位技师只能出现一次");
+            return false;
+        }
+        seen << ygbh;
+        sum += share.raw();
+    }
+    if (!shares.isEmpty() && sum != Rate::Scale) {
+        *error = QStringLiteral("各技师的份额合计必须是100%");
+        return false;
+    }
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        *error = tx.lastError();
+        return false;
+    }
+    bool ok = false;
+    const QString zdbh = QueryValue(QStringLiteral("SELECT ZDBH FROM WXL WHERE ID=?"), { wxlId }, &ok).toString();
+    if (!ok || zdbh.isEmpty()) {
+        *error = QStringLiteral("这条维修明细已不存在");
+        return false;
+    }
+    for (const auto& [ygbh, share] : shares) {
+        const QVariant known = QueryValue(QStringLiteral("SELECT 1 FROM YG WHERE YGBH=?"), { ygbh }, &ok);
+        if (!ok || !known.isValid()) {
+            *error = ok ? QStringLiteral("员工 %1 不存在").arg(ygbh) : QStringLiteral("读取员工失败");
+            return false;
+        }
+    }
+    if (!RunSql(QStringLiteral("DELETE FROM WXLJS WHERE WXLID=?"), { wxlId }, error))
+        return false;
+    for (const auto& [ygbh, share] : shares)
+        if (!RunSql(QStringLiteral("INSERT INTO WXLJS (ZDBH, WXLID, YGBH, FE) VALUES (?, ?, ?, ?)"),
+                { zdbh, wxlId, ygbh, share.toVariant() }, error))
+            return false;
+    if (!tx.commit()) {
+        *error = tx.lastError();
         return false;
     }
     return true;

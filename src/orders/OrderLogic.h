@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <optional>
 
 class DataSet;
@@ -92,6 +93,11 @@ QString CheckOrderDeletable(const QString& zdbh);
 // Deletes the current order and its lines, returning its parts to stock, in one transaction; false
 // (failure shown) leaves everything.
 bool DeleteOrder(DataSet& header);
+
+// The technicians of a line and their shares (WXLJS), replacing what it had, in one transaction. Shares
+// must be positive and add up to 1 (100%); an empty list returns the line to its FWRY.
+bool setLineTechnicians(qint64 wxlId, const QVector<QPair<QString, Rate>>& shares, QString* error);
+QVector<QPair<QString, Rate>> lineTechnicians(qint64 wxlId, QString* error);
 
 // Writes the customer and the vehicle of the quick entry (the hand-over variables gKHBH ... gCXDQ) in
 // one transaction; the new vehicle's code in `clbh`. False (failure shown) writes nothing.

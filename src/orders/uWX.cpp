@@ -9,6 +9,7 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "orders/OrderHooks.h"
 #include "orders/OrderLogic.h"
 #include "orders/uXZCL.h"
 #include "orders/uXZKH.h"
@@ -283,7 +284,8 @@ void TfrmWX::setUpGrid()
 {
     DataSetModel* m = qryWXL->model();
     m->setAppendRow(true);
-    m_cardsInUse = QueryValue(QStringLiteral("SELECT 1 FROM HYK LIMIT 1")).isValid();
+    const Orders::CardRedemption& redemption = Orders::cardRedemption();
+    m_cardsInUse = redemption.inUse && redemption.cards && redemption.inUse();
     m->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const QList<QPair<QString, QString>> captions = {
         { QStringLiteral("ZDBH"), QStringLiteral("制单编号") },

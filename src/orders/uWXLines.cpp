@@ -2,15 +2,14 @@
 // naming the technicians who did it with their shares of the commission.
 #include "orders/uWX.h"
 
-#include "cards/CardLogic.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/Rights.h"
 #include "core/uSys.h"
 #include "orders/OrderLinesGrid.h"
+#include "orders/OrderHooks.h"
 #include "orders/OrderLogic.h"
 #include "orders/uWXLJS.h"
-#include "reports/Commission.h"
 #include "ui/uDataM.h"
 
 #include <QAction>
@@ -76,9 +75,12 @@ void TfrmWX::redeemWithCard()
         Messages::show(QStringLiteral("请先选择项目"));
         return;
     }
-    QVector<Cards::Redeemable> cards;
+    QVector<Orders::LineCard> cards;
     QString error;
-    if (!Cards::redeemableCards(khbh, xmbh, &cards, &error)) {
+    const Orders::CardRedemption& redemption = Orders::cardRedemption();
+    if (!redemption.cards)
+        return;
+    if (!redemption.cards(khbh, xmbh, &cards, &error)) {
         Messages::show(error);
         return;
     }
@@ -89,8 +91,8 @@ void TfrmWX::redeemWithCard()
     QString hykh = cards.first().hykh;
     if (cards.size() > 1) {
         QStringList choices;
-        for (const Cards::Redeemable& c : cards)
-            choices << c.text();
+        for (const Orders::LineCard& c : cards)
+            choices << c.text;
         QInputDialog ask(this);
         ask.setObjectName(QStringLiteral("dlgHYKDK"));
         ask.setWindowTitle(QStringLiteral("会员卡抵扣"));
@@ -124,7 +126,7 @@ void TfrmWX::assignTechnicians()
     if (id <= 0)
         return;
     QString error;
-    const QVector<QPair<QString, Rate>> had = Commission::lineTechnicians(id, &error);
+    const QVector<QPair<QString, Rate>> had = Orders::lineTechnicians(id, &error);
     if (!error.isEmpty()) {
         Messages::show(error);
         return;
@@ -133,7 +135,7 @@ void TfrmWX::assignTechnicians()
                              .arg(qryWXL->text(QStringLiteral("XMBH")), qryWXL->text(QStringLiteral("XMMC")));
     TfrmWXLJS dialog(
         m_dm->qryYG, text,
-        [id](const TfrmWXLJS::Shares& shares, QString* why) { return Commission::setLineTechnicians(id, shares, why); },
+        [id](const TfrmWXLJS::Shares& shares, QString* why) { return Orders::setLineTechnicians(id, shares, why); },
         this);
     dialog.setShares(had);
     if (had.isEmpty() && !qryWXL->text(QStringLiteral("FWRY")).isEmpty())

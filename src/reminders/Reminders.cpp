@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "store/Settings.h"
 #include "core/uSys.h"
+#include "core/DataSet.h"
+#include "orders/OrderHooks.h"
 #include "store/Database.h"
 
 #include <QSettings>
@@ -513,6 +515,26 @@ Statement contactLogStatement(const QString& clbh)
     return { QStringLiteral("SELECT T.ID AS ID, T.LXSJ AS LXSJ, T.JG AS JG, T.NR AS NR, T.BZ AS BZ FROM TXJL AS T "
                             "WHERE T.CLBH=? ORDER BY T.ID DESC"),
         { clbh } };
+}
+
+void installOrderParticipants()
+{
+    // The vehicle takes the mileage read at intake and the next service agreed on the order.
+    Orders::Participant p;
+    p.name = QStringLiteral("reminders");
+    p.rank = 10;
+    p.save = [](Orders::OrderSave& save, QString* why) {
+        if (!save.headerWritten)
+            return true;
+        const DataSet& h = save.header;
+        if (applyOrderToVehicle(h.text(QStringLiteral("KHBH")), h.text(QStringLiteral("CLBH")), h.value(QStringLiteral("JCLC")),
+                h.value(QStringLiteral("XCBY")), h.value(QStringLiteral("XCBYLC")), why))
+            return true;
+        if (why->isEmpty())
+            *why = QStringLiteral("更新车辆里程失败");
+        return false;
+    };
+    Orders::registerParticipant(p);
 }
 
 } // namespace Reminders

@@ -119,4 +119,7 @@ Statement historyLinesStatement(const QString& zdbh);
 // The vehicle's contact log, newest first. Columns: ID, LXSJ, JG, NR, BZ.
 Statement contactLogStatement(const QString& clbh);
 
+// Takes part in the order save: the vehicle's mileage and next service follow the order.
+void installOrderParticipants();
+
 } // namespace Reminders

@@ -44,9 +44,4 @@ bool statement(const QDate& from, const QDate& to, const QString& ygbh, Reports:
 // amount x rate, rounded half away from zero to the cent's hundredth as money is kept.
 Money times(Money amount, Rate rate);
 
-// The technicians of a line and their shares, replacing what it had, in one transaction. Shares must be
-// positive and add up to 1 (100%); an empty list returns the line to its FWRY.
-bool setLineTechnicians(qint64 wxlId, const QVector<QPair<QString, Rate>>& shares, QString* error);
-QVector<QPair<QString, Rate>> lineTechnicians(qint64 wxlId, QString* error);
-
 } // namespace Commission

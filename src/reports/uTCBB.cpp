@@ -4,6 +4,7 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "orders/OrderLogic.h"
 #include "reports/Commission.h"
 #include "reports/ReportModel.h"
 #include "reports/uTCGZ.h"
@@ -291,7 +292,7 @@ void TfrmJSFP::showLine()
 {
     const qint64 id = currentLine();
     QString error;
-    const auto who = id ? Commission::lineTechnicians(id, &error) : QVector<QPair<QString, Rate>>();
+    const auto who = id ? Orders::lineTechnicians(id, &error) : QVector<QPair<QString, Rate>>();
     for (int i = 0; i < m_who.size(); ++i) {
         m_who[i]->setEnabled(id != 0);
         m_share[i]->setEnabled(id != 0);
@@ -327,7 +328,7 @@ void TfrmJSFP::btnSaveClick()
         shares.append({ m_who[i]->currentData().toString(), share });
     }
     QString error;
-    if (!Commission::setLineTechnicians(id, shares, &error)) {
+    if (!Orders::setLineTechnicians(id, shares, &error)) {
         Messages::show(error);
         return;
     }

@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 #include "core/DataSet.h"
 #include "core/uSys.h"
+#include "orders/OrderHooks.h"
 #include "orders/OrderLogic.h"
+#include "store/Database.h"
 #include "receivables/Receivables.h"
 #include "store/Database.h"
 
@@ -251,6 +253,72 @@ private slots:
         QVERIFY(p);
         QCOMPARE(p->row, -1);
         QVERIFY(!CalcOrderTotal(o.lines));
+    }
+
+    // A feature's participant writes inside the save's transaction and sees the order as written; its
+    // refusal, or a refusal before the transaction, leaves nothing written.
+    void participantsShareTheSave()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seedMasterData();
+        sqlExec("CREATE TABLE HOOKLOG (ZDBH TEXT, LINES INTEGER, NEW INTEGER)");
+        bool refuse = false;
+        bool decline = false;
+        Participant p;
+        p.name = "test";
+        p.rank = 100;
+        p.prepare = [&](const DataSet&, const DataSet&, QVariantHash* notes) {
+            notes->insert("test.seen", 1);
+            return !decline;
+        };
+        p.save = [&](OrderSave& save, QString* why) {
+            if (!save.notes.contains("test.seen") || !save.tx.isActive())
+                return false;
+            if (!ExecSql("INSERT INTO HOOKLOG VALUES (?, ?, ?)",
+                    { save.zdbh, save.lines.rowCount(), save.isNew ? 1 : 0 }))
+                return false;
+            if (refuse)
+                *why = "participant says no";
+            return !refuse;
+        };
+        p.remove = [&](OrderRemoval& removal, QString*) {
+            return ExecSql("DELETE FROM HOOKLOG WHERE ZDBH=?", { removal.zdbh });
+        };
+        registerParticipant(p);
+        struct Unregister {
+            ~Unregister() { unregisterParticipant("test"); }
+        } unregister;
+
+        Order o;
+        o.open("WX_202101290001");
+        QVERIFY(o.header.append());
+        o.header.setValue("ZDBH", "WX_202101290001");
+        o.header.setValue("KHBH", "00001");
+        o.addLine("WX_202101290001", "A", 2, "50");
+
+        decline = true;
+        QCOMPARE(SaveOrder(o.header, o.lines).error, SaveResult::Error::Told);
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
+        decline = false;
+
+        refuse = true;
+        SaveResult saved = SaveOrder(o.header, o.lines);
+        QCOMPARE(saved.error, SaveResult::Error::Failed);
+        QCOMPARE(saved.message, QString("participant says no"));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM HOOKLOG"), 0);
+        QCOMPARE(o.header.state(), State::Insert);
+
+        refuse = false;
+        QVERIFY(SaveOrder(o.header, o.lines));
+        QCOMPARE(sqlValue("SELECT ZDBH || ':' || LINES || ':' || NEW FROM HOOKLOG").toString(),
+            QString("WX_202101290001:1:1"));
+
+        o.open("WX_202101290001");
+        QVERIFY(DeleteOrder(o.header));
+        QCOMPARE(QueryCount("SELECT * FROM HOOKLOG"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
     }
 
     void saveWritesHeaderAndLinesTogether()

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "cards/CardLogic.h"
 #include "core/Clock.h"
+#include "orders/OrderLogic.h"
 #include "reports/Commission.h"
 #include "reports/Margin.h"
 #include "reports/Reports.h"
@@ -244,7 +245,7 @@ private slots:
         line("WX_202104010001", "S1", 1, "999", "00001"); // another month
 
         QString error;
-        QVERIFY2(Commission::setLineTechnicians(lineId("WX_202103010001", "S2"),
+        QVERIFY2(Orders::setLineTechnicians(lineId("WX_202103010001", "S2"),
                      { { "00001", R("0.6") }, { "00002", R("0.4") } }, &error),
             qPrintable(error));
 
@@ -293,12 +294,12 @@ private slots:
         line("WX_202103010001", "S1", 1, "100", "00001");
         const qint64 id = lineId("WX_202103010001", "S1");
         QString error;
-        QVERIFY(Commission::setLineTechnicians(id, { { "00002", R("1") } }, &error));
+        QVERIFY(Orders::setLineTechnicians(id, { { "00002", R("1") } }, &error));
         QVector<QPair<QString, Rate>> list;
         for (int i = 0; i < who.size(); ++i)
             list.append({ who[i], R(shares[i].toLatin1().constData()) });
-        QCOMPARE(Commission::setLineTechnicians(id, list, &error), ok);
-        const auto stored = Commission::lineTechnicians(id, &error);
+        QCOMPARE(Orders::setLineTechnicians(id, list, &error), ok);
+        const auto stored = Orders::lineTechnicians(id, &error);
         if (ok) {
             QCOMPARE(stored.size(), list.size());
         } else {
@@ -307,7 +308,7 @@ private slots:
             QCOMPARE(stored[0].first, QString("00002"));
             QVERIFY(!error.isEmpty());
         }
-        QVERIFY(!Commission::setLineTechnicians(id + 1000, {}, &error)); // no such line
+        QVERIFY(!Orders::setLineTechnicians(id + 1000, {}, &error)); // no such line
     }
 
     void marginCountsLinesWithoutACostApart()

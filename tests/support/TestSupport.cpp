@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "app/Features.h"
 #include "core/DataSet.h"
 #include "stock/StockLogic.h"
 #include "store/Database.h"
@@ -200,6 +201,7 @@ void TempDatabase::dropServerDatabase(const QString& name)
 
 bool TempDatabase::openLocation(const QString& location, QString* error)
 {
+    App::installFeatures();
     return onServer() ? Store::openServer(server(location), error) : Store::openDatabase(location, error);
 }
 
@@ -225,6 +227,7 @@ QSqlDatabase TempDatabase::openSide(const QString& location, const QString& conn
 
 TempDatabase::TempDatabase()
 {
+    App::installFeatures();
     Store::setBusyTimeoutMs(200);
     Store::setSettingsPath(appPath() + QStringLiteral("KVSet.ini"));
     if (!m_dir.isValid())

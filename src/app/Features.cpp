@@ -1,0 +1,17 @@
+#include "app/Features.h"
+
+#include "cards/CardLogic.h"
+#include "orders/OrderHooks.h"
+#include "reminders/Reminders.h"
+
+namespace App
+{
+
+void installFeatures()
+{
+    Orders::installParticipants();
+    Reminders::installOrderParticipants();
+    Cards::installOrderParticipants();
+}
+
+} // namespace App
