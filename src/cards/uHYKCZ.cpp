@@ -7,7 +7,7 @@
 #include "masterdata/CustomerSearch.h"
 #include "ui/KeyFilter.h"
 #include "ui/MoneyEdit.h"
-#include "ui/SearchBox.h"
+#include "masterdata/CustomerSearchBox.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,7 +23,6 @@ TfrmHYKCZ::TfrmHYKCZ(Mode mode, const QString& hykh, QWidget* parent)
     : QDialog(parent)
     , m_mode(mode)
     , m_hykh(hykh)
-    , m_hits(new QList<CustomerHit>)
 {
     setObjectName(QStringLiteral("TfrmHYKCZ"));
     const char* titles[] = { "发卡", "会员卡充值", "退卡", "补卡" };
@@ -36,11 +35,9 @@ TfrmHYKCZ::TfrmHYKCZ(Mode mode, const QString& hykh, QWidget* parent)
     dtHYKH = new QLineEdit(this);
     dtHYKH->setObjectName(QStringLiteral("dtHYKH"));
     dtHYKH->setMaxLength(30);
-    edtKH = new SearchBox(QStringLiteral("lstKHMatch"),
-        { QStringLiteral("客户名称"), QStringLiteral("电话"), QStringLiteral("车牌号码"), QStringLiteral("联系人") }, this);
+    edtKH = new CustomerSearchBox(this);
     edtKH->setObjectName(QStringLiteral("edtKH"));
     edtKH->setCaption(QStringLiteral("客户"));
-    edtKH->setPlaceholderText(QStringLiteral("输入客户名称、电话或车牌查找"));
     cbbKLX = new QComboBox(this);
     cbbKLX->setObjectName(QStringLiteral("cbbKLX"));
     dtJE = makeMoneyEdit("dtJE", this);
@@ -108,24 +105,8 @@ TfrmHYKCZ::TfrmHYKCZ(Mode mode, const QString& hykh, QWidget* parent)
     root->addSpacing(8);
     root->addLayout(bottom);
 
-    edtKH->setFinder([this](const QString& typed) {
-        SearchBox::Rows rows;
-        m_hits->clear();
-        if (MasterData::FindCustomers(typed, m_hits))
-            for (const CustomerHit& h : *m_hits)
-                rows << QStringList { h.khmc, h.dh, h.plates(), h.lxr };
-        return rows;
-    });
-    connect(edtKH, &SearchBox::picked, this, [this](int r) {
-        if (r < 0 || r >= m_hits->size())
-            return;
-        m_khbh = m_hits->at(r).khbh;
-        edtKH->setShownText(m_hits->at(r).khmc);
-    });
-    connect(edtKH, &SearchBox::cleared, this, [this] {
-        m_khbh.clear();
-        edtKH->setShownText(QString());
-    });
+    connect(edtKH, &CustomerSearchBox::customerPicked, this, [this](const CustomerHit& hit) { m_khbh = hit.khbh; });
+    connect(edtKH, &CustomerSearchBox::customerCleared, this, [this] { m_khbh.clear(); });
     connect(cbbKLX, &QComboBox::currentIndexChanged, this, &TfrmHYKCZ::cbbKLXChange);
     connect(dtJE, &MoneyEdit::valueChanged, this, &TfrmHYKCZ::dtJEChange);
     connect(btnQD, &QPushButton::clicked, this, &TfrmHYKCZ::btnQDClick);
@@ -185,7 +166,6 @@ TfrmHYKCZ::TfrmHYKCZ(Mode mode, const QString& hykh, QWidget* parent)
 
 TfrmHYKCZ::~TfrmHYKCZ()
 {
-    delete m_hits;
 }
 
 QString TfrmHYKCZ::currentType() const

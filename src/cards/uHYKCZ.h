@@ -10,7 +10,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SearchBox;
+class CustomerSearchBox;
 namespace MasterData
 {
 struct CustomerHit;
@@ -33,7 +33,7 @@ public:
 
     QLabel* lblInfo; // what the card holds now
     QLineEdit* dtHYKH; // card number: typed on issue, the new card on replacement
-    SearchBox* edtKH; // customer, issue only
+    CustomerSearchBox* edtKH; // customer, issue only
     QComboBox* cbbKLX; // card type, issue only
     MoneyEdit* dtJE; // money taken, or paid back on refund
     QLabel* lblZS; // the bonus a top-up earns
@@ -55,5 +55,4 @@ private:
     QString m_result;
     QString m_khbh; // customer picked
     QString m_bonusRules; // of the type in question
-    QList<MasterData::CustomerHit>* m_hits;
 };

@@ -123,15 +123,23 @@ CustomerSearchBox::CustomerSearchBox(QWidget* parent)
         return rows;
     });
     connect(this, &SearchBox::picked, this, [this](int row) {
-        if (!m_binding || row < 0 || row >= m_hits.size())
+        if (row < 0 || row >= m_hits.size())
             return;
         const CustomerHit hit = m_hits.at(row);
-        m_binding->take(hit.khbh, hit.khmc);
+        m_code = hit.khbh;
+        if (m_binding)
+            m_binding->take(hit.khbh, hit.khmc);
+        else
+            setShownText(hit.khmc);
         emit customerPicked(hit);
     });
     connect(this, &SearchBox::cleared, this, [this] {
+        m_code.clear();
         if (m_binding)
             m_binding->take(QString(), QString());
+        else
+            setShownText(QString());
+        emit customerCleared();
     });
 }
 

@@ -14,16 +14,20 @@ class CustomerSearchBox : public SearchBox
 public:
     explicit CustomerSearchBox(QWidget* parent = nullptr);
 
-    // Shows and writes the customer code `field` of `set`'s current record.
+    // Shows and writes the customer code `field` of `set`'s current record. Unbound, the box keeps
+    // the code picked itself (code()).
     void bind(DataSet* set, const QString& field);
+    QString code() const { return m_code; }
     QList<MasterData::CustomerHit> hits() const { return m_hits; }
 
 signals:
     // After the code was written.
     void customerPicked(const MasterData::CustomerHit& hit);
+    void customerCleared();
 
 private:
     QList<MasterData::CustomerHit> m_hits;
+    QString m_code;
     class CustomerBinding* m_binding = nullptr;
 };
 

@@ -63,6 +63,34 @@ private:
     std::function<void()> m_onHide;
 };
 
+// Enter in a list of one item with none chosen yet takes that item. Installed after the completer's
+// own filter, so it sees the key first; the completer then completes with the row now current.
+class SingleMatchOnEnter final : public QObject
+{
+public:
+    explicit SingleMatchOnEnter(QAbstractItemView* popup)
+        : QObject(popup)
+        , m_popup(popup)
+    {
+        popup->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_popup->isVisible()
+            && !m_popup->currentIndex().isValid() && m_popup->model() && m_popup->model()->rowCount() == 1)
+            m_popup->setCurrentIndex(m_popup->model()->index(0, 0));
+        return false;
+    }
+
+private:
+    QAbstractItemView* m_popup;
+};
+
 // The drop-down list of charge items: a table with the item count under 项目编号.
 class ItemPopup final : public QTableView
 {
@@ -276,10 +304,12 @@ private:
         completer->setPopup(popup);
         edit->setCompleter(completer);
         popup->setColumnHidden(m_items->items()->fieldIndex(QStringLiteral("JC")), true); // present, not shown
+        completer->setWrapAround(false); // a wrap leaves no row current and Enter would pick nothing
         QPointer<QAbstractItemView> guard(popup); // the completer owns and deletes it
         // Each change of the text narrows the list (before the completer shows it).
         ItemFilterModel* items = m_items;
         connect(edit, &QLineEdit::textEdited, items, [items](const QString& text) { items->LookupFilter(text); });
+        new SingleMatchOnEnter(popup);
         // Closing the list shows all items again, once the completer is done with the closed list.
         QPointer<ItemFilterModel> list(items);
         new HideWatcher(popup, [list, guard] {

@@ -1,5 +1,7 @@
 #include "ui/KeyFilter.h"
 
+#include "ui/SearchBox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -150,6 +152,9 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
         press(buttonOf(window, kConfirmProperty));
         return true;
     }
+    if (enter && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        if (auto* box = qobject_cast<SearchBox*>(w); box && box->takeEnter())
+            return true;
     if (!installed)
         return false;
 

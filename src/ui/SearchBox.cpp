@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -72,6 +73,8 @@ QTableView* SearchBox::list() const
     m_completer->setModel(m_model);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setMaxVisibleItems(12);
+    // Down on the last row stays there: a wrap would leave no row current and Enter would pick nothing.
+    m_completer->setWrapAround(false);
     m_completer->setPopup(m_list); // owned by the completer from now on
     m_completer->setWidget(self);
     connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), self,
@@ -148,7 +151,33 @@ void SearchBox::showRows(const Rows& rows)
     }
     width = qMax(width, this->width());
     m_completer->complete(QRect(0, 0, width, height()));
+    placeList(width);
     m_list->setCurrentIndex(m_completer->completionModel()->index(0, 0));
+}
+
+// The completer sizes its pop-up for a list without a header: the header took a row's place and the
+// last row was cut (a single match showed the header alone). Here the list holds its header and whole
+// rows, as many as fit on the screen below (or above) the box, at least eight where the screen allows.
+void SearchBox::placeList(int width)
+{
+    const int rowHeight = m_list->verticalHeader()->defaultSectionSize();
+    const int header = m_list->horizontalHeader()->sizeHint().height();
+    const int frame = 2 * m_list->frameWidth();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    const QPoint below = mapToGlobal(QPoint(0, height()));
+    const QPoint above = mapToGlobal(QPoint(0, 0));
+    const int spaceBelow = screen.bottom() - below.y();
+    const int spaceAbove = above.y() - screen.top();
+    const int rows = m_model->rowCount();
+    auto fitting = [&](int space) { return qMax(0, (space - header - frame) / rowHeight); };
+    const bool up = fitting(spaceBelow) < qMin(rows, 8) && fitting(spaceAbove) > fitting(spaceBelow);
+    const int shown = qMax(1, qMin(rows, fitting(up ? spaceAbove : spaceBelow)));
+    const int w = width; // the vertical scroll bar was counted in already
+    const int h = header + frame + shown * rowHeight;
+    int x = below.x();
+    if (x + w > screen.right())
+        x = qMax(screen.left(), screen.right() - w);
+    m_list->setGeometry(x, up ? above.y() - h : below.y(), w, h);
 }
 
 void SearchBox::pick(int row)
@@ -171,13 +200,28 @@ void SearchBox::keyPressEvent(QKeyEvent* event)
     if (!m_typing && !isReadOnly() && !event->text().isEmpty() && event->text().at(0).isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         selectAll();
-    if (event->key() == Qt::Key_Escape && m_typing) {
-        // Gives up the typing: the box shows its value again.
-        setShownText(m_shown);
+    if (event->key() == Qt::Key_Escape && isListShown()) {
+        // Closes the list; what was typed stays, to be corrected or searched again.
+        hideList();
         event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+bool SearchBox::takeEnter()
+{
+    if (isReadOnly() || !m_typing || isListShown() || text().trimmed().isEmpty() || !m_finder)
+        return false;
+    // The list was closed (Esc) or never shown: Enter searches the text again; a single match is taken.
+    const Rows rows = m_finder(text());
+    if (rows.size() == 1) {
+        showRows(rows);
+        pick(0);
+    } else {
+        showRows(rows);
+    }
+    return true;
 }
 
 void SearchBox::inputMethodEvent(QInputMethodEvent* event)

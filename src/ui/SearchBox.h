@@ -44,6 +44,9 @@ public:
     void search(const QString& typed);
     void dropDown();
     void hideList();
+    // Enter while typed text has no list open (after Esc): searches again and picks a single match.
+    // False when Enter is not the box's to take.
+    bool takeEnter();
 
 signals:
     void picked(int row);
@@ -59,6 +62,7 @@ protected:
 private:
     void showRows(const Rows& rows);
     void pick(int row);
+    void placeList(int width);
 
     QStringList m_headers;
     QString m_listName;

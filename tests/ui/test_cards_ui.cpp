@@ -5,6 +5,7 @@
 #include "cards/CardLogic.h"
 #include "cards/uHYK.h"
 #include "cards/uHYKCZ.h"
+#include "masterdata/CustomerSearchBox.h"
 #include "cards/uKLX.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
