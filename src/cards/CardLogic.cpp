@@ -8,6 +8,7 @@
 #include "orders/OrderHooks.h"
 #include "orders/OrderReport.h"
 #include "store/Database.h"
+#include "store/Statement.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -181,9 +182,20 @@ bool post(const Entry& e, QString* error)
                                 "SKJE, FKBH, YDBH, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             params))
         return false;
-    return isValue
-        ? ExecSql(QStringLiteral("UPDATE HYK SET YE=? WHERE HYKH=?"), { after, e.hykh })
-        : ExecSql(QStringLiteral("UPDATE HYKCS SET SYCS=? WHERE HYKH=? AND XMBH=?"), { after, e.hykh, e.xmbh });
+    // The balance moves only from the one its ledger row starts at: a write that went round the
+    // program's turn-taking cannot be overwritten unseen.
+    Store::CachedStatement st(isValue ? QStringLiteral("UPDATE HYK SET YE=? WHERE HYKH=? AND YE=?")
+                                      : QStringLiteral("UPDATE HYKCS SET SYCS=? WHERE HYKH=? AND XMBH=? AND SYCS=?"));
+    const QVariantList set = isValue ? QVariantList { after, e.hykh, before } : QVariantList { after, e.hykh, e.xmbh, before };
+    if (!st.exec(set)) {
+        *error = Store::errorText(st.query().lastError());
+        return false;
+    }
+    if (st.query().numRowsAffected() != 1) {
+        *error = QStringLiteral("会员卡 %1 的余额刚被另一台电脑改动，本次操作未完成，请重试").arg(e.hykh);
+        return false;
+    }
+    return true;
 }
 
 bool postValue(const QString& hykh, Move move, Money delta, Money skje, const QString& fkbh, const QString& ydbh,

@@ -62,6 +62,9 @@ QString failureText(const QString& sql, const QString& error, Store::ErrorCause 
 {
     // The statement and the driver's text for whoever mends it, then the cause in the front desk's words.
     const QString why = Store::causeText(cause);
+    // Another PC's lock (or the server's deadlock) asks only for a moment's wait: nothing to mend.
+    if (cause == Store::ErrorCause::Locked)
+        return why;
     const QString text = error.isEmpty() ? sql : sql + QLatin1Char('\n') + error;
     return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
 }
@@ -102,7 +105,8 @@ bool ExecSql(const QString& sql, const QVariantList& params)
     QString error;
     if (RunSql(sql, params, &error))
         return true;
-    Messages::error(QStringLiteral("出错") + error);
+    const bool waitOnly = error == Store::causeText(Store::ErrorCause::Locked);
+    Messages::error(waitOnly ? error : QStringLiteral("出错") + error);
     return false;
 }
 

@@ -31,8 +31,13 @@ bool exec(Store::CachedStatement& st, const QVariantList& params, QString* error
 {
     if (st.exec(params))
         return true;
-    if (error)
-        *error = QStringLiteral("出错") + st.query().lastQuery() + QLatin1Char('\n') + st.query().lastError().text();
+    if (error) {
+        const QSqlError e = st.query().lastError();
+        // A lock asks the desk to wait a moment; the statement is for whoever mends anything else.
+        *error = Store::errorCause(e) == Store::ErrorCause::Locked
+            ? Store::causeText(Store::ErrorCause::Locked)
+            : QStringLiteral("出错") + st.query().lastQuery() + QLatin1Char('\n') + e.text();
+    }
     return false;
 }
 

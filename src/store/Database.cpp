@@ -330,7 +330,9 @@ bool openServer(const ServerSettings& server, QString* error)
 
     QString why;
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SET client_min_messages = warning")) || !probe.exec(QStringLiteral(
+    // A lock another PC holds is waited for as long as SQLite waits for the file, then named.
+    if (!probe.exec(QStringLiteral("SET client_min_messages = warning"))
+        || !probe.exec(QStringLiteral("SET lock_timeout = %1").arg(g_busyTimeoutMs)) || !probe.exec(QStringLiteral(
             "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
         || !probe.next())
         return fail(probe.lastError().text());
@@ -555,6 +557,12 @@ QString causeText(ErrorCause cause)
     return {};
 }
 
+namespace
+{
+// The key of the server's one writer lock ("varnel" in ASCII); numbering keys are hashed text, apart.
+constexpr qint64 kWriterLock = 0x7661726E656C;
+} // namespace
+
 Transaction::Transaction(QSqlDatabase db)
     : m_db(db)
 {
@@ -568,8 +576,20 @@ Transaction::Transaction(QSqlDatabase db)
         return;
     }
     m_active = m_db.transaction();
-    if (!m_active)
+    if (!m_active) {
         setError(m_db.lastError());
+        return;
+    }
+    // The server's writers take their turn as SQLite's do: every transaction of the program waits here
+    // for the one before it to end (within the lock timeout). A balance or a stock read inside it is
+    // then the stored one until commit, and no two of the program's writes can deadlock on rows taken
+    // in different orders.
+    QSqlQuery turn(m_db);
+    if (!turn.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock))) {
+        setError(turn.lastError());
+        m_db.rollback();
+        m_active = false;
+    }
 }
 
 void Transaction::setError(const QSqlError& error)

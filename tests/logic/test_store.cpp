@@ -125,7 +125,11 @@ private slots:
                 .exec(QString("PRAGMA max_page_count=%1").arg(sqlValue("PRAGMA page_count").toInt()));
         QString error;
         QVERIFY(!RunSql(sql, params, &error));
-        QVERIFY2(error.startsWith(sql) && error.endsWith("\n\n" + Store::causeText(expected)), qPrintable(error));
+        // A lock is only waited out: the desk is told that alone, without the statement.
+        if (expected == Store::ErrorCause::Locked)
+            QCOMPARE(error, Store::causeText(expected));
+        else
+            QVERIFY2(error.startsWith(sql) && error.endsWith("\n\n" + Store::causeText(expected)), qPrintable(error));
         QVERIFY(!Store::causeText(expected).isEmpty());
         if (other) {
             QSqlQuery(*other).exec("ROLLBACK");
