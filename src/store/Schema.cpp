@@ -79,10 +79,14 @@ const std::vector<Table> kTables = {
     { "YH", "用户",
         { { "ID", K::Id, "ID" }, { "YHBH", K::Code, "用户编号" }, { "YHMC", K::Text, "用户名" },
             { "JS", K::Text, "角色" }, { "ZT", K::Text, "状态" }, { "MM", K::Text, "密码散列" },
-            { "CWCS", K::Integer, "连续输错次数" }, { "SDSJ", K::DateTime, "锁定至" } } },
+            { "CWCS", K::Integer, "连续输错次数" }, { "SDSJ", K::DateTime, "锁定至" },
+            { "XGMM", K::Integer, "下次登录须改密码" } } },
     { "RZ", "操作日志",
         { { "ID", K::Id, "ID" }, { "RZSJ", K::DateTime, "时间" }, { "YHMC", K::Text, "用户" },
             { "CZ", K::Text, "操作" }, { "DX", K::Text, "对象" }, { "NR", K::Text, "内容" } } },
+    // Settings the whole shop shares, whichever PC reads them: the rights of each role, report bases.
+    { "XTSZ", "系统设置",
+        { { "ID", K::Id, "ID" }, { "SZMC", K::Text, "设置项" }, { "SZZ", K::Text, "设置值" } } },
     { "GYS", "供应商",
         { { "ID", K::Id, "ID" }, { "GYSBH", K::Code, "供应商编号" }, { "GYSMC", K::Text, "供应商名称" },
             { "LXR", K::Text, "联系人" }, { "DH", K::Text, "电话" }, { "DZ", K::Text, "地址" },
@@ -164,6 +168,8 @@ const AddedColumn kAddedIn6[] = { { "XM", "CBJ" }, { "XM", "KCSL" }, { "XM", "AQ
 const AddedColumn kAddedIn9[] = { { "WX", "BBH" } };
 // Version 10: member cards; the card a line is redeemed with, the payment method that pays from a card.
 const AddedColumn kAddedInCards[] = { { "FKFS", "HYK" }, { "WXL", "HYKH" } };
+// Version 12: a password the owner reset must be changed at the next sign-in; shared settings (XTSZ).
+const AddedColumn kAddedIn12[] = { { "YH", "XGMM" } };
 
 // Tables that came with a later version, created by its upgrade step.
 bool tableSince(const char* table, int version)
@@ -178,6 +184,8 @@ bool tableSince(const char* table, int version)
                 return true;
     if (version == 7)
         return qstrcmp(table, "TCGZ") == 0 || qstrcmp(table, "WXLJS") == 0;
+    if (version == 12)
+        return qstrcmp(table, "XTSZ") == 0;
     if (version == 10)
         for (const char* card : { "KLX", "KLXXM", "HYK", "HYKCS", "HYKLS" })
             if (qstrcmp(table, card) == 0)
@@ -293,6 +301,7 @@ const Index kIndexes[] = {
     { "IX_WX_CLBH_ZDRQ", "WX", "CLBH, ZDRQ", false },
     { "IX_TCGZ_XMBH", "TCGZ", "XMBH", false },
     { "IX_WXLJS_WXLID", "WXLJS", "WXLID", false },
+    { "UX_XTSZ_SZMC", "XTSZ", "SZMC", true },
 };
 
 // Indexes that came with a later version, created by its upgrade step.
@@ -311,6 +320,8 @@ bool indexSince(const Index& ix, int version)
             || qstrcmp(ix.table, "TCGZ") == 0 || qstrcmp(ix.table, "WXLJS") == 0;
     if (version == 11)
         return name == QLatin1String("IX_WX_CLBH_ZDRQ");
+    if (version == 12)
+        return qstrcmp(ix.table, "XTSZ") == 0;
     return false;
 }
 
@@ -713,6 +724,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedIn9), std::end(kAddedIn9));
     if (version < 10)
         drop(std::begin(kAddedInCards), std::end(kAddedInCards));
+    if (version < 12)
+        drop(std::begin(kAddedIn12), std::end(kAddedIn12));
     return out;
 }
 
@@ -1212,6 +1225,26 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 11;
+    }
+    if (version == 11) {
+        const bool ok = step(12, [&] {
+            if (!addMissingColumns(kAddedIn12))
+                return false;
+            for (const Table& t : kTables)
+                if (tableSince(t.name, 12) && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, 12)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = 12;
     }
     if (version == SchemaVersion)
         return true;

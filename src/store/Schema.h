@@ -37,7 +37,8 @@ struct Table {
 //    every amount: both take two decimals.
 // 9: the order's version (WX.BBH), counted up by every write of the order.
 // 10: member cards (KLX, KLXXM, HYK, HYKCS, HYKLS), WXL.HYKH, FKFS.HYK and the card payment method.
-constexpr int SchemaVersion = 11;
+// 12: YH.XGMM (a reset password is changed at the next sign-in); XTSZ, the settings the shop shares.
+constexpr int SchemaVersion = 12;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -121,6 +121,11 @@ bool storePassword(const QString& yhbh, const QString& password)
     return ExecSql(QStringLiteral("UPDATE YH SET MM=?, CWCS=0, SDSJ=NULL WHERE YHBH=?"), { hash, yhbh });
 }
 
+QString setupName()
+{
+    return QStringLiteral("初始设置");
+}
+
 namespace
 {
 QString describe(const QString& role, bool enabled)
@@ -139,13 +144,18 @@ bool saveUser(const QString& yhbh, const QString& name, Rights::Role role, bool 
         Messages::show(QStringLiteral("用户名不能为空值"));
         return false;
     }
+    if (trimmed == setupName()) {
+        Messages::show(QStringLiteral("“%1”不能用作用户名").arg(setupName()));
+        return false;
+    }
     const bool adding = yhbh.isEmpty();
     if (adding && password.isEmpty()) {
         Messages::show(QStringLiteral("密码不能为空值"));
         return false;
     }
-    if (!adding && yhbh == QueryValue(QStringLiteral("SELECT YHBH FROM YH WHERE YHMC=?"), { Rights::currentUser() }).toString()
-        && (role != Rights::currentRole() || !enabled)) {
+    const bool self
+        = !adding && yhbh == QueryValue(QStringLiteral("SELECT YHBH FROM YH WHERE YHMC=?"), { Rights::currentUser() }).toString();
+    if (self && (role != Rights::currentRole() || !enabled)) {
         Messages::show(QStringLiteral("不能停用当前登录的用户或改变其角色"));
         return false;
     }
@@ -177,10 +187,18 @@ bool saveUser(const QString& yhbh, const QString& name, Rights::Role role, bool 
             { trimmed, Rights::roleName(role), enabled ? QStringLiteral("启用") : QStringLiteral("停用"), yhbh });
     }
     QString now = trimmed + QStringLiteral("：") + describe(Rights::roleName(role), enabled);
-    if (!password.isEmpty())
+    // Someone else's password typed by the owner is a reset: only its owner should know it from then on.
+    const bool reset = !password.isEmpty() && !self && !first;
+    if (reset)
+        now += adding ? QStringLiteral("，设置了密码（下次登录须修改）") : QStringLiteral("，重置了密码（下次登录须修改）");
+    else if (!password.isEmpty())
         now += QStringLiteral("，设置了新密码");
     ok = ok && (password.isEmpty() || storePassword(code, password))
-        && Audit::record(QString::fromUtf8(Audit::UserChange), code, Audit::change(was, now)) && tx.commit();
+        && (password.isEmpty()
+            || ExecSql(QStringLiteral("UPDATE YH SET XGMM=? WHERE YHBH=?"), { reset ? 1 : 0, code }))
+        && Audit::recordAs(first ? setupName() : Rights::currentUser(), QString::fromUtf8(Audit::UserChange), code,
+            Audit::change(was, now))
+        && tx.commit();
     if (!ok) {
         const QString why = tx.lastError();
         tx.rollback();
@@ -188,7 +206,7 @@ bool saveUser(const QString& yhbh, const QString& name, Rights::Role role, bool 
         return false;
     }
     if (first)
-        Rights::setSession(trimmed, role); // from now on the program knows who is there
+        Rights::setSession(setupName(), Rights::Role::Owner); // setting up goes on until someone signs in
     if (newCode)
         *newCode = code;
     return true;
@@ -223,12 +241,32 @@ bool removeUser(const QString& yhbh)
     return true;
 }
 
+bool changeOwnPassword(const QString& password)
+{
+    bool ok = false;
+    const QString yhbh
+        = QueryValue(QStringLiteral("SELECT YHBH FROM YH WHERE YHMC=?"), { Rights::currentUser() }, &ok).toString();
+    if (!ok || yhbh.isEmpty()) {
+        Messages::show(QStringLiteral("当前没有登录的用户"));
+        return false;
+    }
+    Store::Transaction tx;
+    ok = tx.isActive() && storePassword(yhbh, password)
+        && ExecSql(QStringLiteral("UPDATE YH SET XGMM=0 WHERE YHBH=?"), { yhbh })
+        && Audit::record(QString::fromUtf8(Audit::UserChange), yhbh,
+            Rights::currentUser() + QStringLiteral("：修改了自己的密码"))
+        && tx.commit();
+    if (!ok)
+        Messages::show(QStringLiteral("密码未保存") + (tx.lastError().isEmpty() ? QString() : QLatin1Char('\n') + tx.lastError()));
+    return ok;
+}
+
 SignInResult signIn(const QString& name, const QString& password)
 {
     SignInResult result;
     const QString failed = QString::fromUtf8(Audit::SignInFailed);
     DataSet user;
-    if (!OpenQuery(user, QStringLiteral("SELECT YHBH, YHMC, JS, ZT, MM, CWCS, SDSJ FROM YH WHERE YHMC=?"), { name })) {
+    if (!OpenQuery(user, QStringLiteral("SELECT YHBH, YHMC, JS, ZT, MM, CWCS, SDSJ, XGMM FROM YH WHERE YHMC=?"), { name })) {
         result.message = QStringLiteral("无法读取用户资料，请检查数据库");
         return result;
     }
@@ -288,6 +326,7 @@ SignInResult signIn(const QString& name, const QString& password)
     Rights::setSession(name, role);
     Audit::record(QString::fromUtf8(Audit::SignIn), name, Rights::roleName(role));
     result.ok = true;
+    result.mustChangePassword = user.value(QStringLiteral("XGMM")).toInt() != 0;
     return result;
 }
 

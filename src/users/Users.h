@@ -30,17 +30,27 @@ QString ownerProblem(const QString& yhbh, Rights::Role role, bool enabled, bool 
 // transaction if any. False after a shown failure.
 bool storePassword(const QString& yhbh, const QString& password);
 
+// Who the log names for what is done before anyone has signed in: the first users are made by the
+// shop's setting up, not by the owner that comes of it. No user may take this name.
+QString setupName();
+
 // Adds (empty `yhbh`) or changes a user; a non-empty `password` replaces the stored hash. Owner only,
-// keeps an enabled owner, recorded in the audit log without the password, in one transaction. The
-// first user signs in at once. False after a shown refusal or failure. `newCode` receives the code.
+// keeps an enabled owner, recorded in the audit log without the password, in one transaction. A
+// password set for anyone but the signed-in user is a reset: that user must change it at the next
+// sign-in. After the first user the session goes on as setupName() with the owner's rights until
+// someone signs in. False after a shown refusal or failure. `newCode` receives the code.
 bool saveUser(const QString& yhbh, const QString& name, Rights::Role role, bool enabled, const QString& password,
     QString* newCode = nullptr);
+// The signed-in user's own new password; clears a reset's demand to change it. Recorded. False after a
+// shown failure.
+bool changeOwnPassword(const QString& password);
 // Removes a user (not the one signed in unless it is the last user). Same rules as saveUser.
 bool removeUser(const QString& yhbh);
 
 struct SignInResult {
     bool ok = false;
     QString message; // what to tell the person at the desk when refused
+    bool mustChangePassword = false; // signed in on a password the owner reset
 };
 // Checks the name and password; on success the user is signed in (Rights::setSession). Every attempt
 // is recorded in the audit log. Five wrong passwords in a row lock the name for a minute.

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "users/Users.h"
+#include "users/uXGMM.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -58,6 +59,17 @@ void TfrmLogin::btnLoginClick()
 {
     const Users::SignInResult r = Users::signIn(edtUser->text().trimmed(), edtPassword->text());
     edtPassword->clear();
+    if (r.ok && r.mustChangePassword) {
+        // A password the owner knows is not let through: its own user sets a new one first.
+        TfrmXGMM change(this);
+        if (change.exec() == QDialog::Accepted) {
+            accept();
+            return;
+        }
+        Users::signOut();
+        edtPassword->setFocus();
+        return;
+    }
     if (r.ok) {
         accept();
         return;

@@ -33,6 +33,7 @@ TfrmYH::TfrmYH(QWidget* parent)
     qryYH->model()->setCaption(QStringLiteral("JS"), QStringLiteral("角色"));
     qryYH->model()->setCaption(QStringLiteral("ZT"), QStringLiteral("状态"));
     qryYH->model()->setCaption(QStringLiteral("SDSJ"), QStringLiteral("锁定至"));
+    qryYH->model()->setCaption(QStringLiteral("XGMM"), QStringLiteral("须改密码"));
 
     edtYHMC = new QLineEdit(this);
     edtYHMC->setObjectName(QStringLiteral("edtYHMC"));
@@ -49,6 +50,8 @@ TfrmYH::TfrmYH(QWidget* parent)
     for (QLineEdit* e : { edtMM, edtMM2 })
         e->setEchoMode(QLineEdit::Password);
     edtMM->setPlaceholderText(QStringLiteral("修改时留空则不改密码"));
+    // Typing a password for someone else resets it: the owner knows it, so its user must change it.
+    edtMM->setToolTip(QStringLiteral("为其他用户输入新密码即为重置密码，该用户下次登录时须修改"));
 
     auto button = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -89,6 +92,16 @@ TfrmYH::TfrmYH(QWidget* parent)
     connect(btnDelete, &QPushButton::clicked, this, &TfrmYH::btnDeleteClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     connect(qryYH, &DataSet::currentChanged, this, &TfrmYH::showCurrent);
+    // A row clicked or reached by the keys is the user the form shows and the buttons act on.
+    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex& current) {
+            if (!current.isValid())
+                return;
+            if (current.row() != qryYH->currentRow())
+                qryYH->moveTo(current.row());
+            else if (m_yhbh.isEmpty())
+                showCurrent(); // back from a new user to the stored one
+        });
 
     resize(760, 420);
     refresh();
@@ -99,7 +112,8 @@ TfrmYH::TfrmYH(QWidget* parent)
 void TfrmYH::refresh(const QString& select)
 {
     // The hash never leaves the table: the list reads names, roles and states only.
-    if (!OpenQuery(*qryYH, QStringLiteral("SELECT ID, YHBH, YHMC, JS, ZT, SDSJ FROM YH ORDER BY ID")))
+    if (!OpenQuery(*qryYH, QStringLiteral("SELECT ID, YHBH, YHMC, JS, ZT, SDSJ, "
+                                           "CASE WHEN XGMM=1 THEN '是' ELSE '' END AS XGMM FROM YH ORDER BY ID")))
         return;
     for (const char* hidden : { "ID", "YHBH" })
         cxGrid1->setColumnHidden(qryYH->fieldIndex(QString::fromLatin1(hidden)), true);
@@ -118,20 +132,24 @@ void TfrmYH::showCurrent()
     edtMM2->clear();
     if (!qryYH->isActive() || qryYH->currentRow() < 0) {
         m_yhbh.clear();
+        btnDelete->setEnabled(false);
         return;
     }
     m_yhbh = qryYH->text(QStringLiteral("YHBH"));
+    btnDelete->setEnabled(true);
     edtYHMC->setText(qryYH->text(QStringLiteral("YHMC")));
     cbbJS->setCurrentIndex(cbbJS->findData(int(Rights::roleFromName(qryYH->text(QStringLiteral("JS"))))));
     chkQY->setChecked(qryYH->text(QStringLiteral("ZT")) == QStringLiteral("启用"));
     const int row = qryYH->currentRow();
-    cxGrid1->selectRow(row);
+    if (cxGrid1->selectionModel()->currentIndex().row() != row)
+        cxGrid1->selectRow(row);
 }
 
 void TfrmYH::btnAddClick()
 {
-    cxGrid1->clearSelection(); // may move the list: the new user is set up after it
+    cxGrid1->selectionModel()->clear(); // no row stays current: a click on any row loads it again
     m_yhbh.clear();
+    btnDelete->setEnabled(false); // nothing stored to delete yet
     edtYHMC->clear();
     // The first user is the owner, who can then add the others.
     cbbJS->setCurrentIndex(qryYH->isEmpty() ? 0 : 1);

@@ -260,6 +260,8 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < 12)
+        out << QStringLiteral("DROP TABLE XTSZ") << QStringLiteral("ALTER TABLE YH DROP COLUMN XGMM");
     if (version < 11) {
         if (Store::isOpen() && Store::isPostgres()) // the open connection's own dialect
             out << QStringLiteral("DROP TRIGGER TR_SK_TJ ON SK") << QStringLiteral("DROP FUNCTION SKTJ_APPLY()");

@@ -8,6 +8,7 @@
 #include "ui/uDataM.h"
 #include "users/Users.h"
 #include "users/uLogin.h"
+#include "users/uXGMM.h"
 #include "users/uYH.h"
 
 #include <QCheckBox>
@@ -48,8 +49,10 @@ private slots:
         click(s.btnSave);
         QCOMPARE(sqlValue("SELECT YHMC || JS || ZT FROM YH").toString(), QString("老张老板启用"));
         QVERIFY(sqlValue("SELECT MM FROM YH").toString().startsWith("$argon2id$"));
-        QCOMPARE(Rights::currentUser(), QString("老张"));
-        QCOMPARE(sqlValue("SELECT NR FROM RZ WHERE CZ='用户变更'").toString(), QString("老张：老板，启用，设置了新密码"));
+        // Nobody has signed in yet: what is done until then is the setting up's, not the new owner's.
+        QCOMPARE(Rights::currentUser(), QString("初始设置"));
+        QCOMPARE(sqlValue("SELECT YHMC || '|' || NR FROM RZ WHERE CZ='用户变更'").toString(),
+            QString("初始设置|老张：老板，启用，设置了新密码"));
         // A front-desk user next; the owner cannot take away the last owner.
         click(s.btnAdd);
         typeText(s.edtYHMC, "小王");
@@ -59,6 +62,124 @@ private slots:
         click(s.btnSave);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM YH").toInt(), 2);
         QCOMPARE(s.qryYH->rowCount(), 2);
+        QCOMPARE(sqlValue("SELECT YHMC FROM RZ WHERE NR LIKE '小王%'").toString(), QString("初始设置"));
+        // The owner typed 小王's password: 小王 chooses an own one at the first sign-in.
+        QCOMPARE(sqlValue("SELECT XGMM FROM YH WHERE YHMC='小王'").toInt(), 1);
+        QCOMPARE(sqlValue("SELECT XGMM FROM YH WHERE YHMC='老张'").toInt(), 0);
+    }
+
+    // Each row clicked is the user the form edits and 删除 removes; the owner changes anyone's name, role,
+    // state and password, and the last owner stays.
+    void ownerEditsTheUserClicked()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY(Users::saveUser(QString(), "王老板", Rights::Role::Owner, true, "wanglaoban"));
+        QVERIFY(Users::saveUser(QString(), "小王", Rights::Role::FrontDesk, true, "xiaowang"));
+        QVERIFY(Users::saveUser(QString(), "小李", Rights::Role::Technician, true, "xiaoli1"));
+        Rights::setSession("王老板", Rights::Role::Owner);
+        TfrmYH s;
+        QVERIFY(showActive(s));
+        QCOMPARE(s.edtYHMC->text(), QString("王老板"));
+        clickCell(s.cxGrid1, 2, s.qryYH->fieldIndex("YHMC"));
+        QCOMPARE(s.edtYHMC->text(), QString("小李"));
+        QCOMPARE(s.cbbJS->currentText(), QString("技师"));
+        clickCell(s.cxGrid1, 1, s.qryYH->fieldIndex("YHMC"));
+        QCOMPARE(s.edtYHMC->text(), QString("小王"));
+        // 新增 and then the same row again: the stored user comes back.
+        click(s.btnAdd);
+        QVERIFY(s.edtYHMC->text().isEmpty());
+        QVERIFY(!s.btnDelete->isEnabled());
+        clickCell(s.cxGrid1, 1, s.qryYH->fieldIndex("YHMC"));
+        QCOMPARE(s.edtYHMC->text(), QString("小王"));
+
+        // 小王 becomes 王芳, a technician, stopped, with a password the owner typed: a reset.
+        s.edtYHMC->clear();
+        typeText(s.edtYHMC, "王芳");
+        s.cbbJS->setCurrentIndex(s.cbbJS->findText("技师"));
+        s.chkQY->setChecked(false);
+        typeText(s.edtMM, "chongzhi");
+        typeText(s.edtMM2, "chongzhi");
+        click(s.btnSave);
+        QCOMPARE(sqlValue("SELECT YHMC || JS || ZT || XGMM FROM YH WHERE YHBH='00002'").toString(),
+            QString("王芳技师停用1"));
+        QCOMPARE(s.edtYHMC->text(), QString("王芳"));
+        QCOMPARE(sqlValue("SELECT YHMC || '|' || NR FROM RZ WHERE CZ='用户变更' ORDER BY ID DESC").toString(),
+            QString("王老板|小王：前台，启用 → 王芳：技师，停用，重置了密码（下次登录须修改）"));
+
+        // 删除 after clicking 小李 asks about 小李 and removes 小李.
+        clickCell(s.cxGrid1, 2, s.qryYH->fieldIndex("YHMC"));
+        rec.answer(true);
+        click(s.btnDelete);
+        QCOMPARE(rec.takeOne(), QString("确实删除用户 小李？"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM YH WHERE YHMC='小李'").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM YH WHERE YHMC='王老板'").toInt(), 1);
+
+        // The last owner can be neither made a front-desk user nor removed, from this screen or another
+        // owner's.
+        QVERIFY(Users::saveUser(QString(), "老张", Rights::Role::Owner, true, "laozhang"));
+        Rights::setSession("老张", Rights::Role::Owner);
+        QVERIFY(Users::saveUser("00001", "王老板", Rights::Role::FrontDesk, true, QString()));
+        rec.take();
+        QVERIFY(!Users::removeUser(sqlValue("SELECT YHBH FROM YH WHERE YHMC='老张'").toString()));
+        QCOMPARE(rec.takeOne(), QString("不能删除当前登录的用户"));
+        Rights::setSession("王老板", Rights::Role::Owner); // signed in before the change
+        QVERIFY(!Users::removeUser(sqlValue("SELECT YHBH FROM YH WHERE YHMC='老张'").toString()));
+        QCOMPARE(rec.takeOne(), QString("必须保留至少一个启用的老板用户，否则无人能管理用户"));
+        QVERIFY(!Users::saveUser(sqlValue("SELECT YHBH FROM YH WHERE YHMC='老张'").toString(), "老张",
+            Rights::Role::FrontDesk, true, QString()));
+        QCOMPARE(rec.takeOne(), QString("必须保留至少一个启用的老板用户，否则无人能管理用户"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM YH WHERE JS='老板'").toInt(), 1);
+    }
+
+    // A password the owner reset lets its user in only after the user chose a new one.
+    void resetPasswordIsChangedAtSignIn()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY(Users::saveUser(QString(), "老张", Rights::Role::Owner, true, "laozhang"));
+        QVERIFY(Users::saveUser(QString(), "小王", Rights::Role::FrontDesk, true, "xiaowang"));
+        Rights::setSession("老张", Rights::Role::Owner);
+        QVERIFY(Users::saveUser("00002", "小王", Rights::Role::FrontDesk, true, "chongzhi"));
+        Rights::clearSession();
+
+        TfrmLogin login;
+        QVERIFY(showActive(login));
+        keys("小王");
+        enter();
+        keys("chongzhi");
+        // Cancelling the new password leaves nobody signed in.
+        bool ran = false;
+        whenShown<TfrmXGMM>([](TfrmXGMM* d) { click(d->btnCancel); }, &ran);
+        enter();
+        QTRY_VERIFY(ran);
+        QVERIFY(login.isVisible());
+        QVERIFY(Rights::currentUser().isEmpty());
+        // Then by keys: the new password twice.
+        QTest::keyClicks(keyTarget("TfrmLogin"), "chongzhi");
+        ran = false;
+        whenShown<TfrmXGMM>([&rec](TfrmXGMM* d) {
+            QCOMPARE(focusName(), QString("edtMM"));
+            keys("xinmima1");
+            enter();
+            keys("xinmima2");
+            enter();
+            QCOMPARE(rec.takeOne(), QString("两次输入的密码不一致，请重新输入"));
+            keys("xinmima1");
+            enter();
+            keys("xinmima1");
+            enter();
+            QVERIFY(!d->isVisible());
+        }, &ran);
+        QTest::keyClick(keyTarget("TfrmLogin"), Qt::Key_Return);
+        QTRY_VERIFY(ran);
+        QTRY_VERIFY(!login.isVisible());
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QCOMPARE(Rights::currentUser(), QString("小王"));
+        QCOMPARE(sqlValue("SELECT XGMM FROM YH WHERE YHMC='小王'").toInt(), 0);
+        QVERIFY(Users::verifyPassword(sqlValue("SELECT MM FROM YH WHERE YHMC='小王'").toString(), "xinmima1"));
+        QCOMPARE(sqlValue("SELECT YHMC || '|' || NR FROM RZ WHERE CZ='用户变更' ORDER BY ID DESC").toString(),
+            QString("小王|小王：修改了自己的密码"));
     }
 
     void signInByKeys()
