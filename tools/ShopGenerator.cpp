@@ -1215,7 +1215,9 @@ bool Generator::run(QSqlDatabase db, QString* error)
         say(QStringLiteral("building indexes"));
         for (const QString& sql : laterSql)
             ok = ok && exec(db, sql, error);
-        ok = ok && Store::rebuildOrderTotals(db, error);
+        // What the triggers would have kept as the rows went in.
+        ok = ok && Store::rebuildOrderTotals(db, error) && Store::rebuildReceiptTotals(db, error)
+            && Store::rebuildCustomerSearch(db, error);
     }
     if (!ok) {
         db.rollback();

@@ -31,6 +31,7 @@
 #include "store/Database.h"
 #include "store/Migrate.h"
 #include "store/Backup.h"
+#include "check/Consistency.h"
 #include "tools/ShopGenerator.h"
 #include "ui/uDataM.h"
 
@@ -1984,6 +1985,12 @@ int main(int argc, char** argv)
     // would pay the upgrade on its copy before the first measurement.
     if (!Store::openDatabase(g_source, &error)) {
         err << "The shop did not open: " << error << '\n';
+        return 1;
+    }
+    // A figure from a shop the program could not have written is worthless: such a shop is refused.
+    if (const QStringList faults = Consistency::check(Store::connection()); !faults.isEmpty()) {
+        err << "The shop is not consistent (varnel-check " << g_source << "):\n" << faults.join(QLatin1Char('\n'))
+            << '\n';
         return 1;
     }
     Store::closeDatabase();

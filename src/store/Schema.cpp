@@ -525,6 +525,10 @@ const char* const kServerCustomerSearch[] = {
     "FOR EACH ROW EXECUTE FUNCTION KHSS_CL()",
 };
 
+const char* const kServerCustomerSearchFill
+    = "INSERT INTO KHSS (KHBH, KHNR, CPNR) SELECT KHBH, " KHSS_KHNR_SERVER("KH") ", (SELECT string_agg(CPHM, chr(10)) "
+      "FROM CL WHERE CL.KHBH=KH.KHBH) FROM KH WHERE KHBH IS NOT NULL";
+
 #undef KHSS_KHNR_SERVER
 #undef KHSS_PLATES_SERVER
 #undef WXTJ_ADD_NEW
@@ -943,6 +947,13 @@ bool rebuildOrderTotals(QSqlDatabase db, QString* error)
                            "COALESCE(SUM(QKJE),0), COALESCE(SUM(HZJE),0) FROM WX "
                            "GROUP BY COALESCE(ZDRQ,''), COALESCE(SKZT,'')"),
             {}, error);
+}
+
+bool rebuildCustomerSearch(QSqlDatabase db, QString* error)
+{
+    const QString fill = onServer(db) ? QString::fromLatin1(kServerCustomerSearchFill)
+                                      : QString::fromLatin1(kCustomerSearch[std::size(kCustomerSearch) - 1]);
+    return run(db, QStringLiteral("DELETE FROM KHSS"), {}, error) && run(db, fill, {}, error);
 }
 
 bool rebuildReceiptTotals(QSqlDatabase db, QString* error)

@@ -65,6 +65,10 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error);
 int schemaVersion(QSqlDatabase db);
 // Fills WXTJ afresh from WX; the triggers keep it from then on. The caller owns the transaction.
 bool rebuildOrderTotals(QSqlDatabase db, QString* error);
+// The same for the receipt totals (SKTJ) and the customers' search rows (KHSS), after a bulk load
+// without their triggers.
+bool rebuildReceiptTotals(QSqlDatabase db, QString* error);
+bool rebuildCustomerSearch(QSqlDatabase db, QString* error);
 // Empties the orders, their lines, the receipts and the order totals quickly, whatever their size.
 // The caller owns the transaction.
 bool clearOrders(QSqlDatabase db, QString* error);

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "check/Consistency.h"
 #include "core/Clock.h"
 #include "core/Money.h"
 #include "core/uSys.h"
@@ -22,13 +23,16 @@ class TestGenerator : public QObject
     QString m_file;
     QStringList m_schema; // what a new database holds: tables, indexes, triggers
 
-    static QString tool() { return QCoreApplication::applicationDirPath() + QStringLiteral("/varnel-gen"); }
+    static QString tool(const char* name = "varnel-gen")
+    {
+        return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+    }
 
-    static int runTool(const QStringList& args, QString* output = nullptr)
+    static int runTool(const QStringList& args, QString* output = nullptr, const char* name = "varnel-gen")
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(tool(), args);
+        p.start(tool(name), args);
         if (!p.waitForFinished(120000))
             return -1;
         if (output)
@@ -301,6 +305,68 @@ private slots:
         QCOMPARE(CreateCode("KH", "KHBH"), QString("00301"));
         QCOMPARE(CreateCode("CL", "CLBH"), QString("00451"));
         Clock::setFixed({});
+    }
+
+    // Every table the program keeps from others is filled as its writes would have filled it.
+    void consistentAsTheProgramLeavesIt()
+    {
+        QCOMPARE(Consistency::check(Store::connection()), QStringList());
+        QCOMPARE(count("SELECT COUNT(*) FROM KHSS"), 300);
+        QCOMPARE(count("SELECT COUNT(*) FROM KHSS WHERE CPNR IS NOT NULL"),
+            count("SELECT COUNT(DISTINCT KHBH) FROM CL"));
+        QVERIFY(count("SELECT COUNT(*) FROM SKTJ") > 0);
+        QCOMPARE(count("SELECT SUM(N) FROM SKTJ"), count("SELECT COUNT(*) FROM SK"));
+        QString out;
+        QCOMPARE(runTool({ m_file }, &out, "varnel-check"), 0);
+        QCOMPARE(out, QString());
+    }
+
+    // The check names each kind of fault in a copy of the shop broken on purpose.
+    void checkFindsEachFault_data()
+    {
+        QTest::addColumn<QStringList>("breaking");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("order totals") << QStringList { "DROP TRIGGER TR_WX_TJ_UPDATE", "UPDATE WX SET HJJE=HJJE+1 WHERE ID=5" }
+                                      << "WXTJ ";
+        QTest::newRow("order and its lines") << QStringList { "UPDATE WX SET HJJE=HJJE+1 WHERE ID=5" } << "WX WX_";
+        QTest::newRow("receipt totals")
+            << QStringList { "UPDATE SKTJ SET N=N+1 WHERE SKRQ=(SELECT MIN(SKRQ) FROM SKTJ)" } << "SKTJ ";
+        QTest::newRow("order and its receipts")
+            << QStringList { "DROP TRIGGER TR_SK_TJ_DELETE", "DELETE FROM SK WHERE ID=9" } << "WX WX_";
+        QTest::newRow("missing search row") << QStringList { "DELETE FROM KHSS WHERE KHBH='00007'" } << "KHSS 00007";
+        QTest::newRow("stale search plates")
+            << QStringList { "UPDATE KHSS SET CPNR=NULL WHERE KHBH=(SELECT MIN(KHBH) FROM CL)" } << "KHSS ";
+        QTest::newRow("stock beside its ledger") << QStringList { "UPDATE XM SET KCSL=KCSL+1 WHERE XMBH='PJ00003'" }
+                                                 << "XM PJ00003";
+        QTest::newRow("cost beside its purchases") << QStringList { "UPDATE XM SET CBJ=CBJ+1 WHERE XMBH='PJ00004'" }
+                                                   << "XM PJ00004";
+        QTest::newRow("broken ledger") << QStringList { "UPDATE KCLS SET QMSL=QMSL+1 WHERE ID=10" } << "KCLS 10";
+    }
+    void checkFindsEachFault()
+    {
+        QFETCH(QStringList, breaking);
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("broken.db");
+        sqlValue("PRAGMA wal_checkpoint(TRUNCATE)");
+        QVERIFY(QFile::copy(m_file, copy));
+        {
+            QSqlDatabase side = QSqlDatabase::addDatabase("QSQLITE", "broken");
+            side.setDatabaseName(copy);
+            QVERIFY(side.open());
+            for (const QString& sql : breaking) {
+                QSqlQuery q(side);
+                QVERIFY2(q.exec(sql), qPrintable(sql));
+            }
+            side.close();
+        }
+        QSqlDatabase::removeDatabase("broken");
+        QString out;
+        QCOMPARE(runTool({ copy }, &out, "varnel-check"), 1);
+        QVERIFY2(out.startsWith(fault) || out.contains("\n" + fault), qPrintable(out));
+        QVERIFY(!out.contains("cannot be checked"));
+        // Not a file at all.
+        QCOMPARE(runTool({ dir.filePath("none.db") }, nullptr, "varnel-check"), 2);
     }
 
     void sameSeedSameFile()

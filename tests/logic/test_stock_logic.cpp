@@ -112,6 +112,8 @@ class TestStockLogic : public QObject
 {
     Q_OBJECT
 private slots:
+    // Whatever these writes leave must be what the program keeps.
+    void initTestCase() { TempDatabase::checkConsistencyOnClose(); }
     void cleanup()
     {
         Clock::setFixed({});

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/Features.h"
+#include "check/Consistency.h"
 #include "core/DataSet.h"
 #include "stock/StockLogic.h"
 #include "store/Database.h"
@@ -240,8 +241,24 @@ TempDatabase::TempDatabase()
     m_ok = Store::openDatabase(path(), &m_error);
 }
 
+namespace
+{
+bool g_checkOnClose = false;
+}
+
+void TempDatabase::checkConsistencyOnClose(bool on)
+{
+    g_checkOnClose = on;
+}
+
 TempDatabase::~TempDatabase()
 {
+    if (g_checkOnClose && m_check && m_ok && Store::isOpen() && !QTest::currentTestFailed()) {
+        const QStringList faults = Consistency::check(Store::connection());
+        if (!faults.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("the test left inconsistent data:\n") + faults.join(QLatin1Char('\n'))),
+                __FILE__, __LINE__);
+    }
     Store::closeDatabase();
     if (!m_serverName.isEmpty())
         dropServerDatabase(m_serverName);

@@ -63,6 +63,13 @@ public:
     QString appPath() const; // the temporary folder, with a trailing separator
     QString error() const { return m_error; }
 
+    // From now on every TempDatabase, as it closes, runs the consistency check on what the test left
+    // and fails the test on any fault (unless the test failed already): for the tests of the program's
+    // writes, whose data must be what the program keeps. A test that breaks the data on purpose calls
+    // skipConsistencyCheck() on its database.
+    static void checkConsistencyOnClose(bool on = true);
+    void skipConsistencyCheck() { m_check = false; }
+
     // True when this run's databases are on the server; tests of what only SQLite has skip then.
     static bool onServer();
     // The server of this run's cluster (with the database name given), for a second connection.
@@ -85,6 +92,7 @@ private:
     bool m_ok = false;
     QString m_error;
     QString m_serverName;
+    bool m_check = true;
 };
 
 // Statements that turn a new file into one as an older schema version left it, its rows kept.

@@ -53,6 +53,8 @@ class TestCardsUi : public QObject
 {
     Q_OBJECT
 private slots:
+    // Whatever these writes leave must be what the program keeps.
+    void initTestCase() { TempDatabase::checkConsistencyOnClose(); }
     void init() { Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 0))); }
     void cleanup()
     {

@@ -12,6 +12,8 @@ class TestOrdersQuick : public QObject
 {
     Q_OBJECT
 private slots:
+    // Whatever these writes leave must be what the program keeps.
+    void initTestCase() { TempDatabase::checkConsistencyOnClose(); }
     void customerDialogChecksAndHandsOver()
     {
         MessageRecorder rec;

@@ -68,6 +68,8 @@ class TestStockUi : public QObject
 {
     Q_OBJECT
 private slots:
+    // Whatever these writes leave must be what the program keeps.
+    void initTestCase() { TempDatabase::checkConsistencyOnClose(); }
     void cleanup()
     {
         Clock::setFixed({});

@@ -1,0 +1,329 @@
+#include "check/Consistency.h"
+
+#include "core/Money.h"
+#include "stock/StockLogic.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <algorithm>
+
+namespace Consistency
+{
+
+namespace
+{
+
+class Checker
+{
+public:
+    Checker(QSqlDatabase db, int perCheck)
+        : m_db(db)
+        , m_perCheck(std::max(perCheck, 1))
+    {
+    }
+
+    QStringList faults() const { return m_faults; }
+
+    // Each row the statement returns is one fault: its columns joined, then `what`.
+    void rows(const QString& name, const QString& sql, const QString& what)
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql)) {
+            failed(name, q);
+            return;
+        }
+        int n = 0;
+        while (q.next()) {
+            QStringList key;
+            for (int i = 0; i < q.record().count(); ++i)
+                key << q.value(i).toString();
+            if (++n <= m_perCheck)
+                m_faults << QStringLiteral("%1 %2: %3").arg(name, key.join(QLatin1Char('/')), what);
+        }
+        more(name, n);
+    }
+
+    void fault(const QString& name, int* n, const QString& text)
+    {
+        if (++*n <= m_perCheck)
+            m_faults << name + QLatin1Char(' ') + text;
+    }
+    void more(const QString& name, int n)
+    {
+        if (n > m_perCheck)
+            m_faults << QStringLiteral("%1: %2 more").arg(name).arg(n - m_perCheck);
+    }
+    void failed(const QString& name, const QSqlQuery& q)
+    {
+        m_faults << QStringLiteral("%1: cannot be checked: %2").arg(name, q.lastError().text());
+    }
+
+    QSqlDatabase m_db;
+
+private:
+    int m_perCheck;
+    QStringList m_faults;
+};
+
+// Both directions of a table kept from others: rows the sources give that the table lacks or holds
+// otherwise, and rows the table holds that the sources do not give. A kept row whose figures are all
+// zero stands for no row (what is left when its last source row went).
+void sameRows(Checker& c, const QString& name, const QString& derived, const QString& kept, const QString& keys,
+    const QString& nonZero, const QString& what)
+{
+    c.rows(name,
+        QStringLiteral("SELECT %1 FROM (%2 EXCEPT SELECT * FROM (%3) AS K WHERE %4) AS D").arg(keys, derived, kept, nonZero),
+        what);
+    c.rows(name,
+        QStringLiteral("SELECT %1 FROM (SELECT * FROM (%3) AS K WHERE %4 EXCEPT %2) AS D").arg(keys, derived, kept, nonZero),
+        what);
+}
+
+void orderTotals(Checker& c)
+{
+    sameRows(c, QStringLiteral("WXTJ"),
+        QStringLiteral("SELECT COALESCE(ZDRQ,'') AS ZDRQ, COALESCE(SKZT,'') AS SKZT, COUNT(*) AS N, "
+                       "COALESCE(SUM(HJJE),0) AS HJJE, COALESCE(SUM(YSJE),0) AS YSJE, COALESCE(SUM(YHJE),0) AS YHJE, "
+                       "COALESCE(SUM(SSJE),0) AS SSJE, COALESCE(SUM(QKJE),0) AS QKJE, COALESCE(SUM(HZJE),0) AS HZJE "
+                       "FROM WX GROUP BY COALESCE(ZDRQ,''), COALESCE(SKZT,'')"),
+        QStringLiteral("SELECT ZDRQ, SKZT, N, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE FROM WXTJ"),
+        QStringLiteral("ZDRQ, SKZT"),
+        QStringLiteral("N<>0 OR HJJE<>0 OR YSJE<>0 OR YHJE<>0 OR SSJE<>0 OR QKJE<>0 OR HZJE<>0"),
+        QStringLiteral("the day's order totals differ from its orders"));
+}
+
+void receiptTotals(Checker& c)
+{
+    // A reversal counts under the kind of the receipt it takes back.
+    sameRows(c, QStringLiteral("SKTJ"),
+        QStringLiteral("SELECT COALESCE(S.SKRQ,'') AS SKRQ, COALESCE(S.FKBH,'') AS FKBH, CASE WHEN S.SKLB='3' THEN "
+                       "COALESCE(O.SKLB,'') ELSE COALESCE(S.SKLB,'') END AS SKLB, COUNT(*) AS N, "
+                       "COALESCE(SUM(S.SK),0) AS SK, COALESCE(SUM(S.QK),0) AS QK, COALESCE(SUM(S.HZ),0) AS HZ "
+                       "FROM SK AS S LEFT JOIN SK AS O ON O.SKBH=S.YSKBH GROUP BY COALESCE(S.SKRQ,''), "
+                       "COALESCE(S.FKBH,''), CASE WHEN S.SKLB='3' THEN COALESCE(O.SKLB,'') ELSE COALESCE(S.SKLB,'') END"),
+        QStringLiteral("SELECT SKRQ, FKBH, SKLB, N, SK, QK, HZ FROM SKTJ"), QStringLiteral("SKRQ, FKBH, SKLB"),
+        QStringLiteral("N<>0 OR SK<>0 OR QK<>0 OR HZ<>0"), QStringLiteral("the day's receipt totals differ from its receipts"));
+}
+
+void orders(Checker& c)
+{
+    c.rows(QStringLiteral("WX"),
+        QStringLiteral("SELECT W.ZDBH FROM WX AS W LEFT JOIN (SELECT ZDBH, SUM(JE) AS JE FROM WXL GROUP BY ZDBH) AS L "
+                       "ON L.ZDBH=W.ZDBH WHERE COALESCE(W.HJJE,0)<>COALESCE(L.JE,0)"),
+        QStringLiteral("合计金额 is not the sum of its lines"));
+    // What the order says was received and written off is what its receipts say; what is owed is the rest.
+    c.rows(QStringLiteral("WX"),
+        QStringLiteral("SELECT W.ZDBH FROM WX AS W LEFT JOIN (SELECT YDBH, SUM(SK) AS SK, SUM(COALESCE(HZ,0)) AS HZ "
+                       "FROM SK GROUP BY YDBH) AS S ON S.YDBH=W.ZDBH WHERE COALESCE(W.SSJE,0)<>COALESCE(S.SK,0) "
+                       "OR COALESCE(W.HZJE,0)<>COALESCE(S.HZ,0)"),
+        QStringLiteral("实收金额 or 坏账金额 differs from its receipts"));
+    c.rows(QStringLiteral("WX"),
+        QStringLiteral("SELECT ZDBH FROM WX WHERE COALESCE(SKZT,'')<>'1' AND (COALESCE(QKJE,0)<>COALESCE(YSJE,0)-"
+                       "COALESCE(SSJE,0)-COALESCE(HZJE,0) OR COALESCE(YSJE,0)+COALESCE(YHJE,0)<>COALESCE(HJJE,0) "
+                       "OR (COALESCE(QKJE,0)=0) <> (SKZT='3'))"),
+        QStringLiteral("欠款金额, 应收金额 or 收款状态 do not follow from its figures"));
+    c.rows(QStringLiteral("WX"),
+        QStringLiteral("SELECT ZDBH FROM WX WHERE COALESCE(SKZT,'')='1' AND (COALESCE(SSJE,0)<>0 OR "
+                       "COALESCE(QKJE,0)<>0 OR COALESCE(HZJE,0)<>0)"),
+        QStringLiteral("uncollected, yet it has money received, owed or written off"));
+    // The technicians' shares of a line make it whole.
+    c.rows(QStringLiteral("WXLJS"),
+        QStringLiteral("SELECT J.WXLID FROM WXLJS AS J LEFT JOIN WXL AS L ON L.ID=J.WXLID GROUP BY J.WXLID "
+                       "HAVING SUM(J.FE)<>%1 OR MAX(COALESCE(L.ZDBH,''))<>MAX(J.ZDBH) OR MIN(COALESCE(L.ZDBH,''))<>MIN(J.ZDBH)")
+            .arg(Rate::Scale),
+        QStringLiteral("the technicians' shares of the line do not add up to 100% or name another order"));
+}
+
+// KHSS: one row per customer, its name, pinyin, phone, code and contact, and the plates of its vehicles.
+void customerSearch(Checker& c)
+{
+    const QString name = QStringLiteral("KHSS");
+    QHash<QString, QStringList> plates;
+    {
+        QSqlQuery q(c.m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT KHBH, CPHM FROM CL WHERE KHBH IS NOT NULL AND CPHM IS NOT NULL"))) {
+            c.failed(name, q);
+            return;
+        }
+        while (q.next())
+            plates[q.value(0).toString()] << q.value(1).toString();
+    }
+    QHash<QString, QPair<QString, QStringList>> kept;
+    {
+        QSqlQuery q(c.m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT KHBH, KHNR, CPNR FROM KHSS"))) {
+            c.failed(name, q);
+            return;
+        }
+        while (q.next()) {
+            QStringList p = q.value(2).isNull() ? QStringList() : q.value(2).toString().split(QLatin1Char('\n'));
+            p.sort();
+            kept.insert(q.value(0).toString(), { q.value(1).toString(), p });
+        }
+    }
+    QSqlQuery q(c.m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT KHBH, KHMC, PYJM, DH, LXR FROM KH WHERE KHBH IS NOT NULL"))) {
+        c.failed(name, q);
+        return;
+    }
+    int n = 0;
+    int customers = 0;
+    while (q.next()) {
+        ++customers;
+        const QString khbh = q.value(0).toString();
+        const QString text = QStringList { q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), khbh,
+            q.value(4).toString() }
+                                 .join(QLatin1Char('\n'));
+        QStringList p = plates.value(khbh);
+        p.sort();
+        const auto it = kept.constFind(khbh);
+        if (it == kept.constEnd())
+            c.fault(name, &n, khbh + QStringLiteral(": the customer has no search row"));
+        else if (it->first != text)
+            c.fault(name, &n, khbh + QStringLiteral(": the search row's text is not the customer's"));
+        else if (it->second != p)
+            c.fault(name, &n, khbh + QStringLiteral(": the search row's plates are not the customer's vehicles'"));
+    }
+    if (kept.size() > customers)
+        c.fault(name, &n, QStringLiteral("%1 search rows of customers that do not exist").arg(kept.size() - customers));
+    c.more(name, n);
+}
+
+// The stock ledger: each movement starts where the part's last one ended, and the part's stock and
+// moving-average cost are where its ledger leaves them.
+void stock(Checker& c)
+{
+    const QString name = QStringLiteral("KCLS");
+    struct Part {
+        qint64 onHand = 0;
+        Money average;
+        bool averageKnown = false; // from a purchase into an empty shelf on
+        qint64 rows = 0;
+    };
+    QHash<QString, Part> parts;
+    int n = 0;
+    {
+        QSqlQuery q(c.m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT ID, XMBH, LX, SL, QCSL, QMSL, DJ FROM KCLS ORDER BY ID"))) {
+            c.failed(name, q);
+            return;
+        }
+        while (q.next()) {
+            Part& p = parts[q.value(1).toString()];
+            const qint64 sl = q.value(3).toLongLong();
+            const qint64 before = q.value(4).toLongLong();
+            const qint64 after = q.value(5).toLongLong();
+            if (before != p.onHand || after != before + sl || sl == 0)
+                c.fault(name, &n,
+                    QStringLiteral("%1 (%2): the movement does not follow the one before it")
+                        .arg(q.value(0).toString(), q.value(1).toString()));
+            if (q.value(2).toString() == Stock::moveCode(Stock::Move::Purchase)) {
+                if (before <= 0)
+                    p.averageKnown = true;
+                p.average = Stock::movingAverage(before, p.average, sl, Money::fromVariant(q.value(6)));
+            }
+            p.onHand = after;
+            ++p.rows;
+        }
+    }
+    QSqlQuery q(c.m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT XMBH, KCSL, CBJ FROM XM"))) {
+        c.failed(name, q);
+        return;
+    }
+    while (q.next()) {
+        const QString xmbh = q.value(0).toString();
+        const Part p = parts.value(xmbh);
+        if (q.value(1).toLongLong() != p.onHand)
+            c.fault(QStringLiteral("XM"), &n,
+                QStringLiteral("%1: 库存数量 %2 is not its ledger's %3").arg(xmbh).arg(q.value(1).toLongLong()).arg(p.onHand));
+        else if (p.averageKnown && Money::fromVariant(q.value(2)) != p.average)
+            c.fault(QStringLiteral("XM"), &n,
+                QStringLiteral("%1: 成本价 %2 is not the moving average of its purchases, %3")
+                    .arg(xmbh, Money::fromVariant(q.value(2)).toPlain(), p.average.toPlain()));
+    }
+    c.more(name, n);
+}
+
+// Member cards: every balance and count is where its ledger leaves it; a card payment is what its
+// receipt took.
+void cards(Checker& c)
+{
+    const QString name = QStringLiteral("HYKLS");
+    QHash<QString, qint64> balance; // card + '\n' + item ('' for the money)
+    int n = 0;
+    {
+        QSqlQuery q(c.m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT LSBH, HYKH, COALESCE(XMBH,''), JE, QYE, HYE, CS, QCS, HCS FROM HYKLS "
+                                   "ORDER BY ID"))) {
+            c.failed(name, q);
+            return;
+        }
+        while (q.next()) {
+            const QString item = q.value(2).toString();
+            const bool value = item.isEmpty();
+            qint64& b = balance[q.value(1).toString() + QLatin1Char('\n') + item];
+            const qint64 delta = q.value(value ? 3 : 6).toLongLong();
+            const qint64 before = q.value(value ? 4 : 7).toLongLong();
+            const qint64 after = q.value(value ? 5 : 8).toLongLong();
+            if (before != b || after != before + delta || after < 0)
+                c.fault(name, &n,
+                    QStringLiteral("%1 (%2): the movement does not follow the one before it")
+                        .arg(q.value(0).toString(), q.value(1).toString()));
+            b = after;
+        }
+    }
+    auto compare = [&](const QString& sql, const QString& what) {
+        QSqlQuery q(c.m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql)) {
+            c.failed(name, q);
+            return;
+        }
+        while (q.next()) {
+            const QString key = q.value(0).toString() + QLatin1Char('\n') + q.value(1).toString();
+            if (q.value(2).toLongLong() != balance.value(key))
+                c.fault(QStringLiteral("HYK"), &n,
+                    QStringLiteral("%1 %2: %3 %4 is not its ledger's %5")
+                        .arg(q.value(0).toString(), q.value(1).toString(), what)
+                        .arg(q.value(2).toLongLong())
+                        .arg(balance.value(key)));
+        }
+    };
+    compare(QStringLiteral("SELECT HYKH, '', COALESCE(YE,0) FROM HYK"), QStringLiteral("余额"));
+    compare(QStringLiteral("SELECT HYKH, XMBH, COALESCE(SYCS,0) FROM HYKCS"), QStringLiteral("剩余次数"));
+    c.more(name, n);
+    // A receipt paid from a card took from the cards what it says, less what a reversal gave back.
+    c.rows(QStringLiteral("SK"),
+        QStringLiteral("SELECT S.SKBH FROM SK AS S JOIN FKFS AS F ON F.FKBH=S.FKBH WHERE F.HYK=1 AND "
+                       "COALESCE(S.SKLB,'')<>'3' AND COALESCE(S.SK,0) + COALESCE((SELECT SUM(R.SK) FROM SK AS R "
+                       "WHERE R.YSKBH=S.SKBH),0) + COALESCE((SELECT SUM(L.JE) FROM HYKLS AS L WHERE L.YDBH=S.SKBH "
+                       "AND COALESCE(L.XMBH,'')=''),0) <> 0"),
+        QStringLiteral("paid by member card, yet the cards' ledger holds another amount for it"));
+}
+
+} // namespace
+
+QStringList check(QSqlDatabase db, int perCheck)
+{
+    Checker c(db, perCheck);
+    orderTotals(c);
+    receiptTotals(c);
+    orders(c);
+    customerSearch(c);
+    stock(c);
+    cards(c);
+    return c.faults();
+}
+
+} // namespace Consistency
