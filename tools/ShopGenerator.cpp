@@ -569,7 +569,7 @@ private:
     std::optional<Inserter> m_insSK;
 
     int m_suppliers = 0;
-    std::vector<qint64> m_onHand; // by part index
+    std::vector<qint64> m_onHand; // by part index; quantities in hundredths, as the stock tables keep them
     std::vector<Money> m_average;
     std::vector<qint64> m_safety;
     std::vector<int> m_supplierOf;
@@ -981,7 +981,7 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                     && line.item < m_parts.data() + m_parts.size();
                 if (isPart) {
                     Money at;
-                    if (!issue(int(line.item - m_parts.data()), line.sl.raw() / Quantity::Scale, zdbh, orderId, when, &at, error))
+                    if (!issue(int(line.item - m_parts.data()), line.sl.raw(), zdbh, orderId, when, &at, error))
                         return false;
                     cost = money(at);
                 }
@@ -1019,7 +1019,7 @@ bool Generator::stockTables(QSqlDatabase db, QString* error)
     m_low.assign(n, 0);
     // The most used parts are kept in larger numbers; every part starts on the shelf.
     for (size_t i = 0; i < n; ++i) {
-        m_safety[i] = i < n / 50 ? 20 : i < n / 10 ? 6 : 2;
+        m_safety[i] = (i < n / 50 ? 20 : i < n / 10 ? 6 : 2) * Quantity::Scale;
         m_restock.push_back(int(i));
         m_low[i] = 1;
     }
@@ -1073,7 +1073,7 @@ bool Generator::purchase(
         const Money base = m_baseCost[size_t(part)];
         const Money cost = Money::fromRaw(qint64(base.raw() * (0.95 + 0.1 * m_rng.unit())) / 1000 * 1000);
         costs.push_back(cost);
-        total += cost.times(quantity);
+        total += costOf(Quantity::fromRaw(quantity), cost);
     }
     if (!m_insCG->run({ no, when.left(10), when, code5(supplier + 1), QStringLiteral("1"), money(total), QVariant() },
             error))
@@ -1082,7 +1082,7 @@ bool Generator::purchase(
     ++m_stats->purchases;
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto& [part, quantity] = lines[i];
-        if (!m_insCGL->run({ no, m_parts[size_t(part)].code, quantity, money(costs[i]), money(costs[i].times(quantity)),
+        if (!m_insCGL->run({ no, m_parts[size_t(part)].code, quantity, money(costs[i]), money(costOf(Quantity::fromRaw(quantity), costs[i])),
                                QVariant() },
                 error)
             || !book(part, Stock::Move::Purchase, quantity, costs[i], no, id, when, error))
@@ -1097,8 +1097,9 @@ bool Generator::purchase(
         if (!m_insCG->run({ back, when.left(10), when, code5(supplier + 1), QStringLiteral("2"), money(cost),
                               u8("质量问题退回") },
                 error)
-            || !m_insCGL->run({ back, m_parts[size_t(part)].code, 1, money(cost), money(cost), QVariant() }, error)
-            || !book(part, Stock::Move::PurchaseReturn, -1, cost, back, ++m_cgId, when, error))
+            || !m_insCGL->run({ back, m_parts[size_t(part)].code, Quantity::Scale, money(cost), money(cost), QVariant() },
+                error)
+            || !book(part, Stock::Move::PurchaseReturn, -Quantity::Scale, cost, back, ++m_cgId, when, error))
             return false;
         ++m_stats->purchases;
         owed -= cost;
@@ -1114,7 +1115,7 @@ bool Generator::issue(
     const size_t p = size_t(part);
     if (m_onHand[p] < quantity) {
         // Not enough on the shelf: bought on the spot, and more is kept from now on.
-        m_safety[p] = std::min<qint64>(m_safety[p] * 2, 400);
+        m_safety[p] = std::min<qint64>(m_safety[p] * 2, 400 * Quantity::Scale);
         const int day = int(m_first.daysTo(QDate::fromString(when.left(10), Qt::ISODate)));
         if (!purchase(day, when, m_supplierOf[p], { { part, m_safety[p] * 2 + quantity - m_onHand[p] } }, error))
             return false;
@@ -1165,7 +1166,7 @@ bool Generator::endOfDay(int day, QString* error)
         for (size_t p = 0; p < m_parts.size(); ++p) {
             if (!m_rng.chance(0.01))
                 continue;
-            const qint64 change = m_onHand[p] > 0 && m_rng.chance(0.7) ? -1 : 1;
+            const qint64 change = (m_onHand[p] > 0 && m_rng.chance(0.7) ? -1 : 1) * Quantity::Scale;
             if (!book(int(p), Stock::Move::Stocktake, change, m_average[p], no, id, when, error))
                 return false;
         }

@@ -234,6 +234,11 @@ Money lineAmount(Quantity quantity, Money price)
     return Money::fromRaw(roundedDiv((__int128)quantity.raw() * price.raw(), toFen) * 100);
 }
 
+Money costOf(Quantity quantity, Money unitCost)
+{
+    return Money::fromRaw(qint64(roundedDiv((__int128)quantity.raw() * unitCost.raw(), Quantity::Scale)));
+}
+
 Money applyRate(Quantity quantity, Money price, Rate rate)
 {
     const __int128 p = (__int128)quantity.raw() * price.raw() * rate.raw();

@@ -117,5 +117,8 @@ Money roundToFen(Money m);
 Money lineAmount(Quantity quantity, Money price);
 // quantity x price x rate, rounded likewise.
 Money applyRate(Quantity quantity, Money price, Rate rate);
+// quantity x a cost of four decimals (stock value, a purchase line), rounded half away from zero to
+// 1/10000: exact for whole quantities, as costs are kept.
+Money costOf(Quantity quantity, Money unitCost);
 
 Q_DECLARE_METATYPE(Money)

@@ -8,6 +8,7 @@
 #include "ui/uDataM.h"
 #include "core/uSys.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTableView>
@@ -61,7 +62,10 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
         shown->setReadOnly(true);
         shown->setFocusPolicy(Qt::NoFocus);
     }
-    line(dbdtAQKC, "dbdtAQKC", "AQKC", QStringLiteral("安全库存必须是整数，请重新输入"));
+    line(dbdtAQKC, "dbdtAQKC", "AQKC", QStringLiteral("安全库存必须是数字，最多两位小数，请重新输入"), 2);
+    chkZJ = new QCheckBox(QStringLiteral("整件（数量不能有小数）"), this);
+    chkZJ->setObjectName(QStringLiteral("chkZJ"));
+    bindField(chkZJ, qryXM, QStringLiteral("ZJ"));
     line(dbedtPP, "dbedtPP", "PP");
     cbbZLLB = new QComboBox(this);
     cbbZLLB->setObjectName(QStringLiteral("cbbZLLB"));
@@ -83,6 +87,7 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     addEditor(QStringLiteral("质量类别"), cbbZLLB);
     addEditor(QStringLiteral("货位"), dbedtHW);
     addEditor(QStringLiteral("安全库存"), dbdtAQKC);
+    addEditor(QStringLiteral("整件"), chkZJ);
     addDisplay(QStringLiteral("库存数量"), dbtxtKCSL);
     QLabel* costCaption = addDisplay(QStringLiteral("成本价"), dbtxtCBJ);
     addRequired(dbdtXMBH, QStringLiteral("项目编号不能为空值"));
@@ -113,7 +118,7 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
             { QStringLiteral("PP"), QStringLiteral("品牌") }, { QStringLiteral("ZLLB"), QStringLiteral("质量类别") },
             { QStringLiteral("HW"), QStringLiteral("货位") }, { QStringLiteral("KCSL"), QStringLiteral("库存数量") },
             { QStringLiteral("AQKC"), QStringLiteral("安全库存") }, { QStringLiteral("CBJ"), QStringLiteral("成本价") } },
-        { QStringLiteral("ID"), QStringLiteral("DWBH") }, true, { QStringLiteral("XMMC") });
+        { QStringLiteral("ID"), QStringLiteral("DWBH"), QStringLiteral("ZJ") }, true, { QStringLiteral("XMMC") });
     setCountColumn(QStringLiteral("XMBH"));
     // A role that sees no money sees no prices either.
     if (!showsMoney()) {
@@ -174,6 +179,14 @@ bool TfrmXM::checkRequired()
     if (!safety.isNull() && safety.metaType().id() != QMetaType::QString && safety.toLongLong() < 0) {
         Messages::show(QStringLiteral("安全库存不能小于0"));
         dbdtAQKC->setFocus();
+        return false;
+    }
+    // A part sold whole must have a whole stock to start from; a stocktake brings a fraction back to one.
+    if (qryXM->value(QStringLiteral("ZJ")).toLongLong() != 0
+        && Quantity::fromVariant(qryXM->value(QStringLiteral("KCSL"))).raw() % Quantity::Scale != 0) {
+        Messages::show(QStringLiteral("库存数量 %1 有小数，不能设为整件，请先盘点")
+                           .arg(Quantity::fromVariant(qryXM->value(QStringLiteral("KCSL"))).toPlain()));
+        chkZJ->setFocus();
         return false;
     }
     // Stock already booked stays with a part: a service has none.

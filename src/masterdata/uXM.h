@@ -2,6 +2,7 @@
 
 #include "ui/RecordEditor.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -28,6 +29,7 @@ public:
     QLineEdit* dbtxtCBJ = nullptr;
     QLineEdit* dbtxtKCSL = nullptr;
     QLineEdit* dbdtAQKC = nullptr;
+    QCheckBox* chkZJ = nullptr;
     QLineEdit* dbedtPP = nullptr;
     QComboBox* cbbZLLB = nullptr;
     QLineEdit* dbedtHW = nullptr;

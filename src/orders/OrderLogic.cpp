@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSqlError>
 
+#include <QHash>
 #include <QSet>
 #include <climits>
 
@@ -195,16 +196,22 @@ std::optional<LineProblem> CheckLines(const DataSet& lines)
         }
     }
     QSet<QString> known;
+    QHash<QString, QString> whole; // parts sold whole, by code, with their names
     if (!codes.isEmpty()) {
         QStringList marks;
         for (int i = 0; i < codes.size(); ++i)
             marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("SELECT XMBH FROM XM WHERE XMBH IN (%1)").arg(marks.join(QLatin1Char(',')));
+        const QString sql = QStringLiteral("SELECT XMBH, XMMC, XMLX, COALESCE(ZJ,0) FROM XM WHERE XMBH IN (%1)")
+                                .arg(marks.join(QLatin1Char(',')));
         Store::CachedStatement st(sql);
         if (!st.exec(codes))
             return LineProblem { -1, QStringLiteral("XMBH"), sql + QLatin1Char('\n') + st.query().lastError().text() };
-        while (st.query().next())
-            known.insert(st.query().value(0).toString());
+        while (st.query().next()) {
+            const QString code = st.query().value(0).toString();
+            known.insert(code);
+            if (st.query().value(2).toString() == Stock::partType() && st.query().value(3).toLongLong() != 0)
+                whole.insert(code, st.query().value(1).toString());
+        }
     }
     for (int r = 0; r < lines.rowCount(); ++r) {
         const QString item = lines.value(r, QStringLiteral("XMBH")).toString();
@@ -224,6 +231,9 @@ std::optional<LineProblem> CheckLines(const DataSet& lines)
             if (!why.isEmpty())
                 return LineProblem { r, field, prefix.arg(r + 1) + why };
         }
+        if (whole.contains(item)
+            && !Stock::isWholeQuantity(Quantity::fromVariant(lines.value(r, QStringLiteral("SL"))).raw()))
+            return LineProblem { r, QStringLiteral("SL"), prefix.arg(r + 1) + Stock::wholeUnitsText(item, whole.value(item)) };
         if (CalcLineAmount(lines.value(r, QStringLiteral("SL")), lines.value(r, QStringLiteral("DJ"))).status
             == Amount::Overflow)
             return LineProblem { r, QStringLiteral("SL"), prefix.arg(r + 1) + Amount::overflowMessage() };

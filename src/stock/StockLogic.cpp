@@ -53,11 +53,12 @@ struct Item {
     QString type;
     qint64 onHand = 0;
     Money average;
+    bool whole = false; // 整件
 };
 
 bool readItem(const QString& xmbh, Item* item, QString* error)
 {
-    Store::CachedStatement st(QStringLiteral("SELECT XMMC, XMLX, COALESCE(KCSL,0), COALESCE(CBJ,0) FROM XM WHERE XMBH=?"));
+    Store::CachedStatement st(QStringLiteral("SELECT XMMC, XMLX, COALESCE(KCSL,0), COALESCE(CBJ,0), COALESCE(ZJ,0) FROM XM WHERE XMBH=?"));
     if (!exec(st, { xmbh }, error))
         return false;
     QSqlQuery& q = st.query();
@@ -68,6 +69,7 @@ bool readItem(const QString& xmbh, Item* item, QString* error)
         item->type = q.value(1).toString();
         item->onHand = q.value(2).toLongLong();
         item->average = Money::fromVariant(q.value(3));
+        item->whole = q.value(4).toLongLong() != 0;
     }
     return true;
 }
@@ -164,12 +166,12 @@ QString moveText(const QString& lx)
 
 bool parseQuantity(const QString& text, qint64* out, QString* why)
 {
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    if (!ok) {
-        *why = QStringLiteral("数量必须是整数");
+    Quantity parsed;
+    if (!Quantity::parse(text, &parsed)) {
+        *why = QStringLiteral("数量必须是数字，最多两位小数");
         return false;
     }
+    const qint64 n = parsed.raw();
     if (n <= 0) {
         *why = QStringLiteral("数量必须大于0");
         return false;
@@ -180,6 +182,21 @@ bool parseQuantity(const QString& text, qint64* out, QString* why)
     }
     *out = n;
     return true;
+}
+
+QString quantityText(qint64 hundredths)
+{
+    return Quantity::fromRaw(hundredths).toPlain();
+}
+
+bool isWholeQuantity(qint64 hundredths)
+{
+    return hundredths % Quantity::Scale == 0;
+}
+
+QString wholeUnitsText(const QString& xmbh, const QString& name)
+{
+    return QStringLiteral("%1按整件计，数量不能有小数").arg(itemLabel(xmbh, name));
 }
 
 bool parseCost(const QString& text, Money* out, QString* why)
@@ -227,7 +244,8 @@ QString shortageText(const QVector<Shortage>& shortages)
 {
     QStringList lines;
     for (const Shortage& s : shortages)
-        lines << QStringLiteral("%1 现有 %2，需要 %3").arg(itemLabel(s.xmbh, s.xmmc)).arg(s.onHand).arg(s.out);
+        lines << QStringLiteral("%1 现有 %2，需要 %3")
+                     .arg(itemLabel(s.xmbh, s.xmmc), quantityText(s.onHand), quantityText(s.out));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -273,6 +291,11 @@ bool book(const Movement& m, bool negativeApproved, QString* error)
         *error = QStringLiteral("%1的数量无效").arg(itemLabel(m.xmbh, item.name));
         return false;
     }
+    // A stocktake may bring a stray fraction back to a whole count.
+    if (item.whole && !isWholeQuantity(m.move == Move::Stocktake ? item.onHand + m.change : m.change)) {
+        *error = wholeUnitsText(m.xmbh, item.name);
+        return false;
+    }
     const qint64 after = item.onHand + m.change;
     if (after > MaxQuantity || after < -MaxQuantity) {
         *error = QStringLiteral("%1的库存超出范围").arg(itemLabel(m.xmbh, item.name));
@@ -316,18 +339,22 @@ QString checkPurchase(const Purchase& p)
     for (int i = 0; i < p.lines.size(); ++i) {
         const DocLine& l = p.lines.at(i);
         const QString at = QStringLiteral("第%1行：").arg(i + 1);
-        const QVariant type = QueryValue(QStringLiteral("SELECT XMLX FROM XM WHERE XMBH=?"), { l.xmbh }, &ok);
+        Item item;
+        QString error;
+        ok = readItem(l.xmbh, &item, &error);
         if (!ok)
             return at + QStringLiteral("无法读取收费项目");
-        if (!type.isValid())
+        if (!item.found)
             return at + QStringLiteral("项目编号“%1”不存在").arg(l.xmbh);
-        if (type.toString() != partType())
+        if (item.type != partType())
             return at + QStringLiteral("“%1”是服务项目，不能采购").arg(l.xmbh);
         if (l.quantity <= 0 || l.quantity > MaxQuantity)
             return at + QStringLiteral("数量必须大于0");
+        if (item.whole && !isWholeQuantity(l.quantity))
+            return at + wholeUnitsText(l.xmbh, item.name);
         if (l.unitCost.raw() < 0 || l.unitCost.raw() > INT64_MAX / MaxQuantity)
             return at + QStringLiteral("单价不能小于0");
-        total += (__int128)l.quantity * l.unitCost.raw();
+        total += costOf(Quantity::fromRaw(l.quantity), l.unitCost).raw();
         if (total > INT64_MAX)
             return at + QStringLiteral("合计金额超出范围");
     }
@@ -370,7 +397,7 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
         return false;
     Money total;
     for (const DocLine& l : p.lines)
-        total += l.unitCost.times(l.quantity);
+        total += costOf(Quantity::fromRaw(l.quantity), l.unitCost);
     const QDateTime now = Clock::now();
     QString error;
     Store::CachedStatement doc(
@@ -383,7 +410,8 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
     const qint64 docId = doc.query().lastInsertId().toLongLong();
     for (const DocLine& l : p.lines) {
         if (!exec(QStringLiteral("INSERT INTO CGL (CGBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, ?)"),
-                { no, l.xmbh, l.quantity, l.unitCost.toVariant(), l.unitCost.times(l.quantity).toVariant(), l.remark },
+                { no, l.xmbh, l.quantity, l.unitCost.toVariant(), costOf(Quantity::fromRaw(l.quantity), l.unitCost).toVariant(),
+                    l.remark },
                 &error))
             return failed(what, error);
         Movement m;
@@ -405,19 +433,6 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
 
 // ---------------------------------------------------------------------------------------------
 
-namespace
-{
-
-// Order lines count in hundredths (1.5 升); stock counts whole units, so a part's quantity on an order is
-// issued rounded half away from zero.
-qint64 stockUnits(qint64 hundredths)
-{
-    const qint64 s = Quantity::Scale;
-    return hundredths >= 0 ? (hundredths + s / 2) / s : (hundredths - s / 2) / s;
-}
-
-} // namespace
-
 QVector<Shortage> orderShortages(const QString& zdbh, const DataSet& lines)
 {
     QVector<Shortage> out;
@@ -432,8 +447,6 @@ QVector<Shortage> orderShortages(const QString& zdbh, const DataSet& lines)
             continue;
         wanted[lines.value(r, xmbh).toString()] += q.toLongLong();
     }
-    for (auto it = wanted.begin(); it != wanted.end(); ++it)
-        it.value() = stockUnits(it.value());
     qint64 id = 0;
     QString error;
     QMap<QString, qint64> issued;
@@ -466,7 +479,7 @@ bool issueOrder(const QString& zdbh, bool negativeApproved)
     QSqlQuery& q = st.query();
     QMap<QString, qint64> wanted;
     while (q.next())
-        wanted.insert(q.value(0).toString(), stockUnits(q.value(1).toLongLong()));
+        wanted.insert(q.value(0).toString(), q.value(1).toLongLong());
     q.finish();
     if (!settleOrder(zdbh, id, wanted, negativeApproved, &error))
         return failed(what, error);
@@ -498,7 +511,7 @@ bool bookStocktake(const QVector<Count>& counts, const QString& remark, QString*
         return false;
     for (const Count& c : counts)
         if (c.counted < 0 || c.counted > MaxQuantity)
-            return failed(QStringLiteral("“%1”的实盘数量必须是不小于0的整数").arg(c.xmbh), {});
+            return failed(QStringLiteral("“%1”的实盘数量必须是不小于0的数字").arg(c.xmbh), {});
     Store::Transaction tx;
     if (!tx.isActive())
         return failed(what, tx.lastError());
@@ -610,15 +623,19 @@ Statement payablesStatement()
 
 Statement lowStockStatement(const QDate& today)
 {
-    // Use: what orders took out less what they brought back, over the last three months.
+    // Use: what orders took out less what they brought back, over the last three months. Quantities in
+    // hundredths; a part sold whole is suggested in whole units, rounded up.
     return { QStringLiteral(
-                 "SELECT ID, XMBH, XMMC, GG, PP, HW, KCSL, AQKC, CBJ, YL3, "
+                 "SELECT ID, XMBH, XMMC, GG, PP, HW, KCSL, AQKC, CBJ, YL3, YJYL, "
+                 "CASE WHEN ZJ<>0 AND JY>0 THEN (JY+99)/100*100 ELSE JY END AS JYSL FROM ("
+                 "SELECT ID, XMBH, XMMC, GG, PP, HW, KCSL, AQKC, CBJ, YL3, ZJ, "
                  "CASE WHEN YL3>0 THEN (YL3+2)/3 ELSE 0 END AS YJYL, "
-                 "AQKC-KCSL+CASE WHEN YL3>0 THEN (YL3+2)/3 ELSE 0 END AS JYSL FROM ("
+                 "AQKC-KCSL+CASE WHEN YL3>0 THEN (YL3+2)/3 ELSE 0 END AS JY FROM ("
                  "SELECT X.ID AS ID, X.XMBH AS XMBH, X.XMMC AS XMMC, X.GG AS GG, X.PP AS PP, X.HW AS HW, "
-                 "COALESCE(X.KCSL,0) AS KCSL, X.AQKC AS AQKC, X.CBJ AS CBJ, "
+                 "COALESCE(X.KCSL,0) AS KCSL, X.AQKC AS AQKC, X.CBJ AS CBJ, COALESCE(X.ZJ,0) AS ZJ, "
                  "(SELECT CAST(COALESCE(-SUM(L.SL),0) AS BIGINT) FROM KCLS AS L WHERE L.XMBH=X.XMBH AND "
-                 "L.LX IN ('3','4') AND L.LSRQ>=?) AS YL3 FROM XM AS X WHERE X.XMLX=? AND COALESCE(X.KCSL,0)<X.AQKC) AS T ORDER BY ID"),
+                 "L.LX IN ('3','4') AND L.LSRQ>=?) AS YL3 FROM XM AS X WHERE X.XMLX=? AND COALESCE(X.KCSL,0)<X.AQKC) AS T) AS U "
+                 "ORDER BY ID"),
         { DateText(today.addMonths(-3)), partType() } };
 }
 

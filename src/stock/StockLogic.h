@@ -23,11 +23,19 @@ enum class Move { Purchase = 1, PurchaseReturn = 2, OrderIssue = 3, OrderReturn 
 QString moveCode(Move move); // "1" .. "5", as KCLS.LX holds it
 QString moveText(const QString& lx); // "采购入库" ..., "类型异常" for anything else
 
-// ---- Typed input. A quantity is a whole number above zero, a cost a number not below zero.
+// ---- Quantities. Stock, movements, purchases and stocktakes count in hundredths, as order lines do
+// (Quantity: 4.5 升 is 450); costs are ten-thousandths of a yuan per whole unit.
+// Typed input: a quantity above zero with at most two decimals, a cost a number not below zero.
 bool parseQuantity(const QString& text, qint64* out, QString* why);
 bool parseCost(const QString& text, Money* out, QString* why);
-// The largest quantity a line or a stock may hold; keeps every product of quantity and cost exact.
+// The largest quantity (in hundredths) a line or a stock may hold; keeps every product of quantity and
+// cost exact.
 constexpr qint64 MaxQuantity = 1'000'000'000;
+// A stored quantity as people read it: "4.5", "-2", "0.25".
+QString quantityText(qint64 hundredths);
+bool isWholeQuantity(qint64 hundredths);
+// What a fractional quantity of a part marked 整件 is refused with.
+QString wholeUnitsText(const QString& xmbh, const QString& name);
 
 // ---- Stock below zero: KVSet.ini, [KV] FKC = "0" forbids it; otherwise it is allowed after a question.
 bool negativeStockAllowed();
@@ -44,13 +52,14 @@ struct Shortage {
 bool confirmShortages(const QVector<Shortage>& shortages, bool* approved);
 QString shortageText(const QVector<Shortage>& shortages);
 
-// Moving average after receiving `quantity` at `unitCost` into `onHand` at `average`. With nothing on
-// hand (or less) the purchase cost is the new average. Rounded half away from zero to 1/10000.
+// Moving average after receiving `quantity` at `unitCost` into `onHand` at `average` (quantities in
+// hundredths, costs per unit). With nothing on hand (or less) the purchase cost is the new average.
+// Rounded half away from zero to 1/10000 of a yuan.
 Money movingAverage(qint64 onHand, Money average, qint64 quantity, Money unitCost);
 
 // One movement inside the caller's transaction: the ledger row with the quantity before and after and
 // XM.KCSL (and, for a purchase, XM.CBJ). Refused (false, `error` says why) for an unknown item, a
-// service, a zero change, or stock below zero unless `negativeApproved`.
+// service, a zero change, a fraction of a part marked 整件, or stock below zero unless `negativeApproved`.
 struct Movement {
     QString xmbh;
     Move move = Move::Purchase;

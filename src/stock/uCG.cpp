@@ -158,6 +158,7 @@ TfrmCG::TfrmCG(QWidget* parent)
     qryCGL->setObjectName(QStringLiteral("qryCGL"));
     qryCGL->setFieldKind(QStringLiteral("DJ"), Store::Kind::Money);
     qryCGL->setFieldKind(QStringLiteral("JE"), Store::Kind::Money);
+    qryCGL->setFieldKind(QStringLiteral("SL"), Store::Kind::Quantity);
     grdCG = named(new QTableView(history), "grdCG");
     grdCGL = named(new QTableView(history), "grdCGL");
     auto* historyLayout = new QVBoxLayout(history);
@@ -261,7 +262,7 @@ bool TfrmCG::addLine(const QString& xmbh, const QString& quantity, const QString
         return false;
     }
     QSqlQuery q(Store::connection());
-    q.prepare(QStringLiteral("SELECT XMMC, GG, XMLX FROM XM WHERE XMBH=?"));
+    q.prepare(QStringLiteral("SELECT XMMC, GG, XMLX, COALESCE(ZJ,0) FROM XM WHERE XMBH=?"));
     q.addBindValue(code);
     if (!q.exec() || !q.next()) {
         Messages::show(QStringLiteral("项目编号“%1”不存在").arg(code));
@@ -283,6 +284,11 @@ bool TfrmCG::addLine(const QString& xmbh, const QString& quantity, const QString
         edtSL->setFocus();
         return false;
     }
+    if (q.value(3).toLongLong() != 0 && !Stock::isWholeQuantity(line.quantity)) {
+        Messages::show(Stock::wholeUnitsText(code, line.name));
+        edtSL->setFocus();
+        return false;
+    }
     if (!Stock::parseCost(unitCost, &line.unitCost, &why)) {
         Messages::show(why);
         edtDJ->setFocus();
@@ -291,8 +297,8 @@ bool TfrmCG::addLine(const QString& xmbh, const QString& quantity, const QString
     m_lines.append(line);
     const int row = grdLines->rowCount();
     grdLines->insertRow(row);
-    const QStringList cells = { line.xmbh, line.name, line.gg, QString::number(line.quantity),
-        line.unitCost.toGrouped(), line.unitCost.times(line.quantity).toGrouped() };
+    const QStringList cells = { line.xmbh, line.name, line.gg, Stock::quantityText(line.quantity),
+        line.unitCost.toGrouped(), costOf(Quantity::fromRaw(line.quantity), line.unitCost).toGrouped() };
     for (int c = 0; c < cells.size(); ++c) {
         auto* item = new QTableWidgetItem(cells.at(c));
         item->setTextAlignment(c >= 3 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -328,7 +334,7 @@ void TfrmCG::updateTotal()
 {
     Money total;
     for (const Line& l : m_lines)
-        total += l.unitCost.times(l.quantity);
+        total += costOf(Quantity::fromRaw(l.quantity), l.unitCost);
     lblHJJE->setText(QStringLiteral("共 %1 行    合计金额：%2").arg(m_lines.size()).arg(total.toGrouped()));
 }
 

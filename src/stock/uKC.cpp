@@ -70,6 +70,11 @@ void applyColumns(QTableView* view, DataSet* set, const ListColumn* columns, int
     }
 }
 
+// A part's stock value: hundredths of a unit times the cost of one, rounded half away from zero to 1/10000
+// as costOf() rounds.
+#define KCJE_SQL                                                                                                       \
+    "(COALESCE(KCSL,0)*COALESCE(CBJ,0) + CASE WHEN COALESCE(KCSL,0)*COALESCE(CBJ,0) < 0 THEN -50 ELSE 50 END) / 100"
+
 template <typename Screen, typename... Args> void openModal(QWidget* parent, Args&... args)
 {
     Screen screen(args..., parent);
@@ -118,9 +123,13 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
     qryKC->setObjectName(QStringLiteral("qryKC"));
     qryKC->setFieldKind(QStringLiteral("CBJ"), Store::Kind::Money);
     qryKC->setFieldKind(QStringLiteral("KCJE"), Store::Kind::Money);
+    for (const char* f : { "KCSL", "AQKC" })
+        qryKC->setFieldKind(QString::fromLatin1(f), Store::Kind::Quantity);
     qryKCLS = new DataSet(this);
     qryKCLS->setObjectName(QStringLiteral("qryKCLS"));
     qryKCLS->setFieldKind(QStringLiteral("DJ"), Store::Kind::Money);
+    for (const char* f : { "SL", "QCSL", "QMSL" })
+        qryKCLS->setFieldKind(QString::fromLatin1(f), Store::Kind::Quantity);
     qrySum = new DataSet(this);
     qrySum->setObjectName(QStringLiteral("qrySum"));
 
@@ -175,7 +184,7 @@ void TfrmKC::btnSearchClick()
     // A part's page is read as it is shown; the search narrows by one indexed type and the typed text.
     QString sql = QStringLiteral(
         "SELECT X.ID AS ID, X.XMBH AS XMBH, X.XMMC AS XMMC, X.GG AS GG, X.PP AS PP, X.ZLLB AS ZLLB, X.HW AS HW, "
-        "COALESCE(X.KCSL,0) AS KCSL, X.AQKC AS AQKC, X.CBJ AS CBJ, COALESCE(X.KCSL,0)*COALESCE(X.CBJ,0) AS KCJE "
+        "COALESCE(X.KCSL,0) AS KCSL, X.AQKC AS AQKC, X.CBJ AS CBJ, " KCJE_SQL " AS KCJE "
         "FROM XM AS X WHERE X.XMLX=?");
     QVariantList params { Stock::partType() };
     const QString typed = edtSearch->text().trimmed();
@@ -202,7 +211,7 @@ void TfrmKC::updateFooter()
     // Totals over every part, not only the rows read: one statement, no list held.
     OpenQuery(*qrySum,
         // Sums come back as whole numbers on either engine (the server's SUM would be a decimal).
-        QStringLiteral("SELECT COUNT(*) AS N, CAST(COALESCE(SUM(COALESCE(KCSL,0)*COALESCE(CBJ,0)),0) AS BIGINT) AS JE, "
+        QStringLiteral("SELECT COUNT(*) AS N, CAST(COALESCE(SUM(" KCJE_SQL "),0) AS BIGINT) AS JE, "
                        "CAST(COALESCE(SUM(CASE WHEN COALESCE(KCSL,0)<AQKC THEN 1 ELSE 0 END),0) AS BIGINT) AS YJ "
                        "FROM XM WHERE XMLX=?"),
         { Stock::partType() });

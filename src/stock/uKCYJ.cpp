@@ -27,6 +27,8 @@ TfrmKCYJ::TfrmKCYJ(QWidget* parent)
     KeyFilter::install(this, KeyFilter::Mode::List); // Esc keeps the list and its filters
     qryKCYJ->setObjectName(QStringLiteral("qryKCYJ"));
     qryKCYJ->setFieldKind(QStringLiteral("CBJ"), Store::Kind::Money);
+    for (const char* f : { "KCSL", "AQKC", "YL3", "YJYL", "JYSL" })
+        qryKCYJ->setFieldKind(QString::fromLatin1(f), Store::Kind::Quantity);
     grdKCYJ = new QTableView(this);
     grdKCYJ->setObjectName(QStringLiteral("grdKCYJ"));
     setUpReadOnlyGrid(grdKCYJ, qryKCYJ->model());
@@ -79,7 +81,7 @@ TfrmCG* TfrmKCYJ::draftPurchase()
         if (quantity <= 0)
             continue;
         const QVariant cost = qryKCYJ->value(r, QStringLiteral("CBJ"));
-        screen->addLine(qryKCYJ->value(r, QStringLiteral("XMBH")).toString(), QString::number(quantity),
+        screen->addLine(qryKCYJ->value(r, QStringLiteral("XMBH")).toString(), Stock::quantityText(quantity),
             Money::fromVariant(cost).toPlain());
     }
     if (!qryKCYJ->isEmpty()) {

@@ -22,6 +22,9 @@ namespace
 {
 constexpr int kBookColumn = 4;
 constexpr int kDiffColumn = 6;
+// The book quantity's cell keeps it in hundredths, and whether the part is counted whole.
+constexpr int kHundredthsRole = Qt::UserRole;
+constexpr int kWholeRole = Qt::UserRole + 1;
 } // namespace
 
 TfrmPD::TfrmPD(QWidget* parent)
@@ -86,7 +89,7 @@ void TfrmPD::btnLoadClick()
     if (hasCounts()
         && !Messages::confirmTitled(QStringLiteral("载入"), QStringLiteral("已录入的实盘数量尚未入账，重新载入将清除，确定吗？")))
         return;
-    QString sql = QStringLiteral("SELECT XMBH, XMMC, GG, HW, COALESCE(KCSL,0) FROM XM WHERE XMLX=?");
+    QString sql = QStringLiteral("SELECT XMBH, XMMC, GG, HW, COALESCE(KCSL,0), COALESCE(ZJ,0) FROM XM WHERE XMLX=?");
     QVariantList params { Stock::partType() };
     const QString typed = edtFilter->text().trimmed();
     if (!typed.isEmpty()) {
@@ -114,8 +117,12 @@ void TfrmPD::btnLoadClick()
             for (int c = 0; c < 5; ++c) {
                 auto* item = new QTableWidgetItem(q.value(c).toString());
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-                if (c == kBookColumn)
+                if (c == kBookColumn) {
+                    item->setText(Stock::quantityText(q.value(c).toLongLong()));
+                    item->setData(kHundredthsRole, q.value(c).toLongLong());
+                    item->setData(kWholeRole, q.value(5).toLongLong() != 0);
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                }
                 grdPD->setItem(row, c, item);
             }
             auto* counted = new QTableWidgetItem();
@@ -151,18 +158,27 @@ void TfrmPD::cellChanged(int row, int column)
     if (text.isEmpty()) {
         diff->setText(QString());
     } else {
-        bool ok = false;
-        const qint64 counted = text.toLongLong(&ok);
-        if (!ok || counted < 0 || counted > Stock::MaxQuantity) {
+        Quantity parsed;
+        const bool ok = Quantity::parse(text, &parsed);
+        const qint64 counted = parsed.raw();
+        QTableWidgetItem* bookItem = grdPD->item(row, kBookColumn);
+        QString why;
+        if (!ok || counted < 0 || counted > Stock::MaxQuantity)
+            why = QStringLiteral("实盘数量必须是不小于0的数字，最多两位小数");
+        else if (bookItem->data(kWholeRole).toBool() && !Stock::isWholeQuantity(counted))
+            why = Stock::wholeUnitsText(grdPD->item(row, 0)->text(), grdPD->item(row, 1)->text());
+        if (!why.isEmpty()) {
             item->setText(QString());
             diff->setText(QString());
             m_loading = false;
-            Messages::show(QStringLiteral("实盘数量必须是不小于0的整数"));
+            Messages::show(why);
             updateSummary();
             return;
         }
-        const qint64 book = grdPD->item(row, kBookColumn)->text().toLongLong();
-        diff->setText(counted == book ? QStringLiteral("0") : QString::asprintf("%+lld", counted - book));
+        const qint64 book = bookItem->data(kHundredthsRole).toLongLong();
+        diff->setText(counted == book ? QStringLiteral("0")
+                                      : (counted > book ? QStringLiteral("+") : QString())
+                                          + Stock::quantityText(counted - book));
     }
     m_loading = false;
     updateSummary();
@@ -204,7 +220,9 @@ bool TfrmPD::btnBookClick()
         const QString text = grdPD->item(r, CountedColumn)->text().trimmed();
         if (text.isEmpty())
             continue;
-        counts.append({ grdPD->item(r, 0)->text(), text.toLongLong() });
+        Quantity counted;
+        Quantity::parse(text, &counted); // checked as it was typed
+        counts.append({ grdPD->item(r, 0)->text(), counted.raw() });
         if (grdPD->item(r, kDiffColumn)->text() != QLatin1String("0"))
             ++differences;
     }

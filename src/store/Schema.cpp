@@ -40,9 +40,10 @@ const std::vector<Table> kTables = {
             { "JC", K::Text, "简称" }, { "PYJM", K::Text, "拼音简码" }, { "GG", K::Text, "规格" },
             { "DWBH", K::Code, "单位" }, { "SJ", K::Money, "售价" }, { "BZ", K::Text, "备注" },
             { "XMLX", K::Text, "项目类型" },
-            // Parts stock: KCSL and CBJ are kept by the stock ledger only.
-            { "CBJ", K::Money, "成本价" }, { "KCSL", K::Integer, "库存数量" }, { "AQKC", K::Integer, "安全库存" },
-            { "PP", K::Text, "品牌" }, { "ZLLB", K::Text, "质量类别" }, { "HW", K::Text, "货位" } } },
+            // Parts stock: KCSL and CBJ are kept by the stock ledger only. ZJ 1: sold and counted in whole units.
+            { "CBJ", K::Money, "成本价" }, { "KCSL", K::Quantity, "库存数量" }, { "AQKC", K::Quantity, "安全库存" },
+            { "PP", K::Text, "品牌" }, { "ZLLB", K::Text, "质量类别" }, { "HW", K::Text, "货位" },
+            { "ZJ", K::Integer, "整件" } } },
     { "KH", "客户资料",
         { { "ID", K::Id, "ID" }, { "KHBH", K::Code, "客户编号" }, { "KHMC", K::Text, "客户名称" },
             { "JC", K::Text, "客户简称" }, { "DH", K::Text, "客户电话" }, { "LXR", K::Text, "联系人" },
@@ -98,7 +99,7 @@ const std::vector<Table> kTables = {
             { "HJJE", K::Money, "合计金额" }, { "BZ", K::Text, "备注" } } },
     { "CGL", "采购明细",
         { { "ID", K::Id, "ID" }, { "CGBH", K::DocNo, "采购单号" }, { "XMBH", K::Text, "项目编号" },
-            { "SL", K::Integer, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
+            { "SL", K::Quantity, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
             { "BZ", K::Text, "备注" } } },
     // Payments to suppliers; what is owed is purchases less returns less payments.
     { "GYFK", "供应商付款",
@@ -115,8 +116,8 @@ const std::vector<Table> kTables = {
     { "KCLS", "库存流水",
         { { "ID", K::Id, "ID" }, { "XMBH", K::Text, "项目编号" }, { "LSRQ", K::Date, "发生日期" },
             { "LSSJ", K::DateTime, "发生时间" }, { "LX", K::Text, "类型" }, { "DJBH", K::DocNo, "单据编号" },
-            { "DJID", K::Integer, "单据ID" }, { "SL", K::Integer, "数量" }, { "QCSL", K::Integer, "变动前数量" },
-            { "QMSL", K::Integer, "变动后数量" }, { "DJ", K::Money, "成本单价" } } },
+            { "DJID", K::Integer, "单据ID" }, { "SL", K::Quantity, "数量" }, { "QCSL", K::Quantity, "变动前数量" },
+            { "QMSL", K::Quantity, "变动后数量" }, { "DJ", K::Money, "成本单价" } } },
     // Technician commission: a rule per item (XMBH) or per item type (XMLX), a share of the line amount
     // (FS "比例", BL) or a fixed sum per unit (FS "定额", DE).
     { "TCGZ", "提成规则",
@@ -170,6 +171,8 @@ const AddedColumn kAddedIn9[] = { { "WX", "BBH" } };
 const AddedColumn kAddedInCards[] = { { "FKFS", "HYK" }, { "WXL", "HYKH" } };
 // Version 12: a password the owner reset must be changed at the next sign-in; shared settings (XTSZ).
 const AddedColumn kAddedIn12[] = { { "YH", "XGMM" } };
+// Version 13: stock in hundredths like order lines; parts sold only whole.
+const AddedColumn kAddedIn13[] = { { "XM", "ZJ" } };
 
 // Tables that came with a later version, created by its upgrade step.
 bool tableSince(const char* table, int version)
@@ -730,6 +733,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedInCards), std::end(kAddedInCards));
     if (version < 12)
         drop(std::begin(kAddedIn12), std::end(kAddedIn12));
+    if (version < 13)
+        drop(std::begin(kAddedIn13), std::end(kAddedIn13));
     return out;
 }
 
@@ -1256,6 +1261,23 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 12;
+    }
+    if (version == 12) {
+        const bool ok = step(13, [&] {
+            if (!addMissingColumns(kAddedIn13))
+                return false;
+            // Same INTEGER columns, finer units: whole quantities stay exactly what they were.
+            for (const char* sql : { "UPDATE XM SET KCSL = KCSL * 100 WHERE KCSL IS NOT NULL",
+                     "UPDATE XM SET AQKC = AQKC * 100 WHERE AQKC IS NOT NULL",
+                     "UPDATE CGL SET SL = SL * 100 WHERE SL IS NOT NULL",
+                     "UPDATE KCLS SET SL = SL * 100, QCSL = QCSL * 100, QMSL = QMSL * 100" })
+                if (!run(db, QString::fromLatin1(sql), {}, error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = 13;
     }
     if (version == SchemaVersion)
         return true;

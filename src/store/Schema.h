@@ -38,7 +38,9 @@ struct Table {
 // 9: the order's version (WX.BBH), counted up by every write of the order.
 // 10: member cards (KLX, KLXXM, HYK, HYKCS, HYKLS), WXL.HYKH, FKFS.HYK and the card payment method.
 // 12: YH.XGMM (a reset password is changed at the next sign-in); XTSZ, the settings the shop shares.
-constexpr int SchemaVersion = 12;
+// 13: stock quantities (XM.KCSL, AQKC, CGL.SL, KCLS.SL, QCSL, QMSL) in hundredths like order lines;
+//     XM.ZJ marks a part sold and counted in whole units only.
+constexpr int SchemaVersion = 13;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

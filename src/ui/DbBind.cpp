@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -140,6 +141,34 @@ public:
 private:
     QPlainTextEdit* m_edit;
     bool m_refreshing = false;
+};
+
+class CheckBinding final : public FieldBinding
+{
+public:
+    CheckBinding(QCheckBox* e, DataSet* set, const QString& field)
+        : FieldBinding(e, set, field)
+        , m_check(e)
+    {
+        // Clicked only: a box ticked by refresh() writes nothing.
+        connect(e, &QCheckBox::clicked, this, [this](bool on) {
+            write(QVariant::fromValue<qlonglong>(on ? 1 : 0));
+            refresh(); // a record not being edited keeps its value, and the box shows it
+        });
+        refresh();
+    }
+    QString shownText() const override { return m_check->isChecked() ? m_check->text() : QString(); }
+    void setReadOnly(bool ro) override { Controls::setReadOnly(m_check, ro); }
+    bool isReadOnly() const override { return Controls::isReadOnly(m_check); }
+    void refresh() override
+    {
+        const bool on = m_set->isActive() && m_set->currentRow() >= 0 && read().toLongLong() != 0;
+        if (on != m_check->isChecked())
+            m_check->setChecked(on);
+    }
+
+private:
+    QCheckBox* m_check;
 };
 
 // Shared by fixed and lookup lists: item data holds the stored value.
@@ -360,6 +389,11 @@ FieldBinding* bindField(
 FieldBinding* bindField(QPlainTextEdit* editor, DataSet* set, const QString& field)
 {
     return new MemoBinding(editor, set, field);
+}
+
+FieldBinding* bindField(QCheckBox* editor, DataSet* set, const QString& field)
+{
+    return new CheckBinding(editor, set, field);
 }
 
 FieldBinding* bindField(QComboBox* editor, DataSet* set, const QString& field, const QStringList& entries)

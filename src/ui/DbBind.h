@@ -6,6 +6,7 @@
 #include <QString>
 
 class DataSet;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -54,6 +55,8 @@ FieldBinding* bindField(QComboBox* editor, DataSet* set, const QString& field, c
 // A lookup list: shows `displayField` of `list`, stores its `keyField`.
 FieldBinding* bindLookup(QComboBox* editor, DataSet* set, const QString& field, DataSet* list, const QString& keyField,
     const QString& displayField);
+// A yes/no field stored as 1 or 0 (empty reads as no).
+FieldBinding* bindField(QCheckBox* editor, DataSet* set, const QString& field);
 // A date with a drop-down calendar that may be left empty (Delete or Backspace empties it).
 FieldBinding* bindDate(QDateEdit* editor, DataSet* set, const QString& field);
 

@@ -220,7 +220,7 @@ private slots:
             0);
         QCOMPARE(count("SELECT COUNT(*) FROM KCLS A JOIN KCLS B ON B.ID=A.ID+1 WHERE B.LSSJ < A.LSSJ"), 0);
         // Each order took exactly its part lines, under its own row ID, and each part line kept a cost.
-        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE (SELECT COALESCE(SUM(L.SL),0) / 100 FROM WXL L JOIN XM X ON "
+        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE (SELECT COALESCE(SUM(L.SL),0) FROM WXL L JOIN XM X ON "
                        "X.XMBH=L.XMBH WHERE L.ZDBH=W.ZDBH AND X.XMLX='配件') <> (SELECT COALESCE(-SUM(K.SL),0) FROM "
                        "KCLS K WHERE K.DJBH=W.ZDBH AND K.DJID=W.ID AND K.LX='3')"),
             0);

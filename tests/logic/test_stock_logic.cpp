@@ -20,16 +20,22 @@ namespace
 void seed()
 {
     Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 0)));
-    sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX, AQKC) VALUES ('P1', '机油滤清器', '00001', '配件', 5), "
-            "('P2', '刹车片', '00002', '配件', 2), ('P3', '火花塞', '00001', '配件', NULL), "
+    sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX, AQKC) VALUES ('P1', '机油滤清器', '00001', '配件', 500), "
+            "('P2', '刹车片', '00002', '配件', 200), ('P3', '火花塞', '00001', '配件', NULL), "
             "('S1', '更换机油', '00005', '服务', NULL)");
     sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '恒通配件'), ('00002', '顺达汽配')");
     sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
 }
 
-int onHand(const char* xmbh)
+// Stock counts in hundredths: Q(4.5) is 450.
+constexpr qint64 Q(double units)
 {
-    return sqlValue("SELECT COALESCE(KCSL,0) FROM XM WHERE XMBH=?", { xmbh }).toInt();
+    return qint64(units * Quantity::Scale + (units < 0 ? -0.5 : 0.5));
+}
+
+qint64 onHand(const char* xmbh)
+{
+    return sqlValue("SELECT COALESCE(KCSL,0) FROM XM WHERE XMBH=?", { xmbh }).toLongLong();
 }
 
 qint64 cost(const char* xmbh)
@@ -54,12 +60,15 @@ void checkLedger()
         0);
 }
 
+// Lines given in whole units, as a person reads them.
 Purchase purchase(const char* supplier, QVector<DocLine> lines, bool isReturn = false)
 {
     Purchase p;
     p.gysbh = QString::fromLatin1(supplier);
     p.isReturn = isReturn;
     p.lines = std::move(lines);
+    for (DocLine& l : p.lines)
+        l.quantity *= Quantity::Scale;
     return p;
 }
 
@@ -148,7 +157,7 @@ private slots:
         QCOMPARE(sqlValue("PRAGMA user_version").toInt(), Store::SchemaVersion);
         QCOMPARE(schemaText().join('\n'), fresh);
         // Old rows: nothing in stock, no cost yet.
-        QCOMPARE(onHand("P1"), 0);
+        QCOMPARE(onHand("P1"), Q(0));
         QVERIFY(sqlValue("SELECT CBJ FROM WXL").isNull());
         checkLedger();
         QCOMPARE(rec.count(), 0);
@@ -192,9 +201,9 @@ private slots:
         QVERIFY2(Store::openServer(TempDatabase::server(db.serverName()), &error), qPrintable(error));
         QCOMPARE(sqlValue("SELECT VERSION FROM VARNEL_SCHEMA").toInt(), Store::SchemaVersion);
         QCOMPARE(schemaText(), fresh);
-        QCOMPARE(onHand("P1"), 0);
+        QCOMPARE(onHand("P1"), Q(0));
         stockUp("P1", 3);
-        QCOMPARE(onHand("P1"), 3);
+        QCOMPARE(onHand("P1"), Q(3));
         checkLedger();
     }
 
@@ -204,7 +213,9 @@ private slots:
         QTest::addColumn<bool>("quantityOk");
         QTest::addColumn<bool>("costOk");
         QTest::newRow("whole") << "3" << true << true;
-        QTest::newRow("decimal") << "2.5" << false << true;
+        QTest::newRow("decimal") << "2.5" << true << true;
+        QTest::newRow("hundredths") << "0.25" << true << true;
+        QTest::newRow("third decimal") << "2.555" << false << true;
         QTest::newRow("zero") << "0" << false << true;
         QTest::newRow("negative") << "-1" << false << false;
         QTest::newRow("text") << "abc" << false << false;
@@ -249,18 +260,18 @@ private slots:
         QVERIFY(savePurchase(purchase("00002", { { "P1", 30, M("7"), {} } }), false, &no));
         QCOMPARE(no, QString("CG_202101290002"));
         checkLedger();
-        QCOMPARE(onHand("P1"), 40);
+        QCOMPARE(onHand("P1"), Q(40));
         QCOMPARE(cost("P1"), M("6.5").raw());
         QCOMPARE(sqlValue("SELECT HJJE FROM CG WHERE CGBH='CG_202101290001'").toLongLong(), M("370").raw());
         QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("LX || ':' || SL || ':' || QCSL || '>' || QMSL") + " FROM "
                           "(SELECT * FROM KCLS WHERE XMBH='P1' ORDER BY ID) AS T")
                      .toString(),
-            QString("1:10:0>10,1:30:10>40"));
+            QString("1:1000:0>1000,1:3000:1000>4000"));
 
         // A return takes stock back at its own price and leaves the average as it is.
         QVERIFY(savePurchase(purchase("00002", { { "P1", 5, M("7"), {} } }, true), false, &no));
         QCOMPARE(no, QString("CT_202101290001"));
-        QCOMPARE(onHand("P1"), 35);
+        QCOMPARE(onHand("P1"), Q(35));
         QCOMPARE(cost("P1"), M("6.5").raw());
         QCOMPARE(sqlValue("SELECT CGLX FROM CG WHERE CGBH=?", { no }).toString(), QString("2"));
         checkLedger();
@@ -289,16 +300,16 @@ private slots:
         // Returning more than is on hand: refused unless the user agreed to go below zero.
         const Purchase tooMany = purchase("00001", { { "P2", 6, M("80"), {} } }, true);
         QCOMPARE(returnShortages(tooMany).size(), 1);
-        QCOMPARE(returnShortages(tooMany).at(0).onHand, 4LL);
+        QCOMPARE(returnShortages(tooMany).at(0).onHand, Q(4));
         QVERIFY(!savePurchase(tooMany, false));
         QVERIFY(rec.takeOne().contains("库存不足"));
-        QCOMPARE(onHand("P2"), 4);
+        QCOMPARE(onHand("P2"), Q(4));
         QVERIFY(savePurchase(tooMany, true));
-        QCOMPARE(onHand("P2"), -2);
+        QCOMPARE(onHand("P2"), Q(-2));
         checkLedger();
         // A purchase into negative stock takes its own cost as the average.
         QVERIFY(savePurchase(purchase("00001", { { "P2", 10, M("90"), {} } }), false));
-        QCOMPARE(onHand("P2"), 8);
+        QCOMPARE(onHand("P2"), Q(8));
         QCOMPARE(cost("P2"), M("90").raw());
         checkLedger();
     }
@@ -315,7 +326,7 @@ private slots:
         QVERIFY(!savePurchase(purchase("00001", { { "P1", 5, M("9"), {} }, { "P3", 1, M("2"), {} } }), false));
         QVERIFY(rec.takeOne().contains("boom"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CG").toInt(), 1);
-        QCOMPARE(onHand("P1"), 10);
+        QCOMPARE(onHand("P1"), Q(10));
         QCOMPARE(cost("P1"), M("5").raw());
         checkLedger();
 
@@ -328,20 +339,20 @@ private slots:
         QVERIFY(rec.takeOne().contains("boom"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXL").toInt(), 0);
-        QCOMPARE(onHand("P1"), 10);
+        QCOMPARE(onHand("P1"), Q(10));
         checkLedger();
 
         // A stocktake whose second adjustment fails.
-        QVERIFY(!bookStocktake({ { "P1", 7 }, { "P3", 3 } }, {}));
+        QVERIFY(!bookStocktake({ { "P1", Q(7) }, { "P3", Q(3) } }, {}));
         QVERIFY(rec.takeOne().contains("boom"));
-        QCOMPARE(onHand("P1"), 10);
+        QCOMPARE(onHand("P1"), Q(10));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM PD").toInt(), 0);
         checkLedger();
 
         sqlDropRefusal("boom", "KCLS");
         QVERIFY(Orders::SaveOrder(o.header, o.lines));
-        QCOMPARE(onHand("P1"), 8);
-        QCOMPARE(onHand("P3"), 9);
+        QCOMPARE(onHand("P1"), Q(8));
+        QCOMPARE(onHand("P3"), Q(9));
         checkLedger();
 
         // Deleting the order, refused at its header after its parts went back: they stay issued.
@@ -349,7 +360,7 @@ private slots:
         sqlRefuse("boom2", "WX", "DELETE", "boom2");
         QVERIFY(!Orders::DeleteOrder(o.header));
         QVERIFY(rec.takeOne().contains("boom2"));
-        QCOMPARE(onHand("P1"), 8);
+        QCOMPARE(onHand("P1"), Q(8));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXL").toInt(), 2);
         checkLedger();
         sqlDropRefusal("boom2", "WX");
@@ -358,7 +369,7 @@ private slots:
         sqlRefuse("boom", "KCLS", "INSERT", "boom", "NEW.XMBH='P3'");
         QVERIFY(!savePurchase(purchase("00001", { { "P1", 1, M("5"), {} }, { "P3", 1, M("2"), {} } }, true), false));
         QVERIFY(rec.takeOne().contains("boom"));
-        QCOMPARE(onHand("P1"), 8);
+        QCOMPARE(onHand("P1"), Q(8));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CG").toInt(), 1);
         checkLedger();
     }
@@ -377,8 +388,8 @@ private slots:
         o.addLine("P1", 1);
         o.addLine("P2", 4);
         QVERIFY(Orders::SaveOrder(o.header, o.lines));
-        QCOMPARE(onHand("P1"), 7);
-        QCOMPARE(onHand("P2"), 6);
+        QCOMPARE(onHand("P1"), Q(7));
+        QCOMPARE(onHand("P2"), Q(6));
         checkLedger();
         // Each part line keeps its cost at issue; a service has none.
         QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("XMBH || '=' || COALESCE(CAST(CBJ AS TEXT), '-')") + " FROM "
@@ -387,7 +398,7 @@ private slots:
             QString("P1=50000,S1=-,P1=50000,P2=800000"));
         QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("LX || ':' || SL || ':' || DJ") + " FROM KCLS WHERE DJBH=?", { o.zdbh })
                      .toString(),
-            QString("3:-3:50000,3:-4:800000"));
+            QString("3:-300:50000,3:-400:800000"));
 
         // A later purchase changes the average; the lines issued before keep their cost.
         QVERIFY(savePurchase(purchase("00001", { { "P1", 7, M("7"), {} } }), false));
@@ -399,8 +410,8 @@ private slots:
         o.setLine(0, "SL", Quantity::fromUnits(3).toVariant()); // P1 2 -> 3
         o.setLine(3, "SL", Quantity::fromUnits(2).toVariant()); // P2 4 -> 2
         QVERIFY(Orders::SaveOrder(o.header, o.lines));
-        QCOMPARE(onHand("P1"), 13);
-        QCOMPARE(onHand("P2"), 8);
+        QCOMPARE(onHand("P1"), Q(13));
+        QCOMPARE(onHand("P2"), Q(8));
         QCOMPARE(sqlValue("SELECT CBJ FROM WXL WHERE XMBH='P1' ORDER BY ID LIMIT 1").toLongLong(), 50000LL);
         checkLedger();
 
@@ -410,22 +421,152 @@ private slots:
         QVERIFY(o.header.edit());
         o.setLine(2, "XMBH", "P3");
         QVERIFY(Orders::SaveOrder(o.header, o.lines));
-        QCOMPARE(onHand("P1"), 14);
-        QCOMPARE(onHand("P3"), 4);
+        QCOMPARE(onHand("P1"), Q(14));
+        QCOMPARE(onHand("P3"), Q(4));
         QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("XMBH || '=' || COALESCE(CAST(CBJ AS TEXT), '-')") + " FROM "
                           "(SELECT * FROM WXL ORDER BY ID) AS T")
                      .toString(),
             QString("P1=50000,S1=-,P3=20000,P2=800000"));
         checkLedger();
 
-        // Stock counts whole units: 1.5 of a part on an order is issued as 2.
+        // Stock counts hundredths as the lines do: 1.5 of a part on an order takes 1.5.
         Order half("WX_202101290002");
         half.create();
         half.addLine("P3", 1);
         half.setLine(0, "SL", Quantity::fromRaw(150).toVariant());
         QVERIFY(Orders::SaveOrder(half.header, half.lines));
-        QCOMPARE(onHand("P3"), 2);
+        QCOMPARE(onHand("P3"), Q(2.5));
         checkLedger();
+    }
+
+    // Bulk oil by the litre: every movement keeps its hundredths, and the average cost weighs them.
+    void fractionsMoveExactly()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        Purchase p = purchase("00001", {});
+        p.lines = { { "P1", Q(20.5), M("30"), {} }, { "P2", Q(0.25), M("33.3333"), {} } };
+        QVERIFY(savePurchase(p, false));
+        QCOMPARE(onHand("P1"), Q(20.5));
+        // 0.25 x 33.3333 = 8.333325: the cost of four decimals, as a whole quantity's would be.
+        QCOMPARE(sqlValue("SELECT JE FROM CGL WHERE XMBH='P2'").toLongLong(), M("8.3333").raw());
+        QCOMPARE(sqlValue("SELECT HJJE FROM CG").toLongLong(), M("615").raw() + M("8.3333").raw());
+        p.lines = { { "P1", Q(4.5), M("41"), {} } };
+        QVERIFY(savePurchase(p, false));
+        // (20.5 x 30 + 4.5 x 41) / 25 = 799.5 / 25 = 31.98.
+        QCOMPARE(cost("P1"), M("31.98").raw());
+
+        Order o("WX_202101290001");
+        o.create();
+        for (qint64 sl : { Q(4.5), Q(1.5), Q(0.4) }) {
+            o.addLine("P1", 1);
+            o.setLine(o.lines.rowCount() - 1, "SL", Quantity::fromRaw(sl).toVariant());
+        }
+        QVERIFY(Orders::SaveOrder(o.header, o.lines));
+        QCOMPARE(onHand("P1"), Q(25 - 6.4));
+        QCOMPARE(sqlValue("SELECT SL FROM KCLS WHERE DJBH=?", { o.zdbh }).toLongLong(), Q(-6.4));
+        // A tenth more on one line issues that tenth.
+        o.open();
+        QVERIFY(o.header.edit());
+        o.setLine(2, "SL", Quantity::fromRaw(Q(0.5)).toVariant());
+        QVERIFY(Orders::SaveOrder(o.header, o.lines));
+        QCOMPARE(onHand("P1"), Q(25 - 6.5));
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("CAST(SL AS TEXT)") + " FROM (SELECT * FROM KCLS WHERE DJBH=? "
+                          "ORDER BY ID) AS T", { o.zdbh }).toString(),
+            QString("-640,-10"));
+        // Counted at 18.25: the stocktake books the quarter litre short.
+        QVERIFY(bookStocktake({ { "P1", Q(18.25) } }, {}));
+        QCOMPARE(onHand("P1"), Q(18.25));
+        QCOMPARE(rec.count(), 0);
+        checkLedger();
+
+        // What is short is said in the units a person reads.
+        o.open();
+        QVERIFY(o.header.edit());
+        o.setLine(0, "SL", Quantity::fromRaw(Q(30)).toVariant());
+        rec.answer(false);
+        QCOMPARE(Orders::SaveOrder(o.header, o.lines).error, Orders::SaveResult::Error::Told);
+        QVERIFY(rec.takeOne().contains("“P1 机油滤清器” 现有 18.25，需要 25.5"));
+    }
+
+    // A part marked 整件 takes no fraction on any document; a stocktake may bring a stray fraction back.
+    void wholePartsRefuseFractions()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        stockUp("P1", 5);
+        stockUp("P2", 10);
+        sqlExec("UPDATE XM SET KCSL=KCSL+50 WHERE XMBH='P2'"); // 10.5, from before it was marked
+        sqlExec("INSERT INTO KCLS (XMBH, LX, DJBH, SL, QCSL, QMSL) VALUES ('P2', '5', 'PD_old', 50, 1000, 1050)");
+        sqlExec("UPDATE XM SET ZJ=1 WHERE XMBH='P2'");
+        const QString refused = "“P2 刹车片”按整件计，数量不能有小数";
+
+        Purchase p = purchase("00001", {});
+        p.lines = { { "P1", Q(1), M("5"), {} }, { "P2", Q(1.5), M("80"), {} } };
+        QVERIFY(!savePurchase(p, false));
+        QCOMPARE(rec.take(), QStringList { "第2行：" + refused });
+
+        Order o("WX_202101290001");
+        o.create();
+        o.addLine("P1", 1);
+        o.addLine("P2", 1);
+        o.setLine(1, "SL", Quantity::fromRaw(Q(0.5)).toVariant());
+        const auto problem = Orders::CheckLines(o.lines);
+        QVERIFY(problem);
+        QCOMPARE(problem->row, 1);
+        QCOMPARE(problem->field, QString("SL"));
+        QCOMPARE(problem->message, "第2行：" + refused);
+        QVERIFY(!Orders::SaveOrder(o.header, o.lines));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
+        rec.take();
+        // The same line in whole units goes.
+        o.setLine(1, "SL", Quantity::fromUnits(2).toVariant());
+        QVERIFY(Orders::SaveOrder(o.header, o.lines));
+        QCOMPARE(onHand("P2"), Q(8.5));
+
+        QVERIFY(!bookStocktake({ { "P2", Q(7.5) } }, {}));
+        QVERIFY(rec.takeOne().contains(refused));
+        QVERIFY(bookStocktake({ { "P2", Q(8) } }, {}));
+        QCOMPARE(onHand("P2"), Q(8));
+        checkLedger();
+        // A part that is not marked takes its fraction.
+        p.lines = { { "P1", Q(1.5), M("5"), {} } };
+        QVERIFY(savePurchase(p, false));
+        QCOMPARE(rec.count(), 0);
+    }
+
+    // A file of the version that counted whole units keeps every quantity, now in hundredths.
+    void upgradeKeepsWholeQuantities()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QVERIFY(savePurchase(purchase("00001", { { "P1", 12, M("5"), {} } }), false));
+        QVERIFY(bookStocktake({ { "P1", Q(11) } }, {}));
+        // Back to the old units and the old version, as that version left the file.
+        for (const char* sql : { "UPDATE XM SET KCSL = KCSL / 100, AQKC = AQKC / 100", "UPDATE CGL SET SL = SL / 100",
+                 "UPDATE KCLS SET SL = SL / 100, QCSL = QCSL / 100, QMSL = QMSL / 100", "ALTER TABLE XM DROP COLUMN ZJ" })
+            sqlExec(sql);
+        QCOMPARE(onHand("P1"), 11LL);
+        sqlExec(db.onServer() ? "UPDATE VARNEL_SCHEMA SET VERSION = 12" : "PRAGMA user_version = 12");
+        Store::closeDatabase();
+        QString error;
+        QVERIFY2(db.onServer() ? Store::openServer(TempDatabase::server(db.serverName()), &error)
+                               : Store::openDatabase(db.path(), &error),
+            qPrintable(error));
+        QCOMPARE(Store::schemaVersion(Store::connection()), Store::SchemaVersion);
+        QCOMPARE(onHand("P1"), Q(11));
+        QCOMPARE(sqlValue("SELECT AQKC FROM XM WHERE XMBH='P1'").toLongLong(), Q(5));
+        QCOMPARE(sqlValue("SELECT SL FROM CGL").toLongLong(), Q(12));
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("SL || ':' || QCSL || '>' || QMSL") + " FROM "
+                          "(SELECT * FROM KCLS ORDER BY ID) AS T")
+                     .toString(),
+            QString("1200:0>1200,-100:1200>1100"));
+        QCOMPARE(sqlValue("SELECT COALESCE(ZJ,0) FROM XM WHERE XMBH='P1'").toInt(), 0);
+        checkLedger();
+        QCOMPARE(rec.count(), 0);
     }
 
     void belowZeroIsAskedOrForbidden()
@@ -445,21 +586,21 @@ private slots:
         QVERIFY(rec.takeOne().contains("“P1 机油滤清器” 现有 2，需要 3"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
         QCOMPARE(o.header.state(), DataSet::State::Insert);
-        QCOMPARE(onHand("P1"), 2);
+        QCOMPARE(onHand("P1"), Q(2));
 
         // Forbidden by the preference: refused without a question.
         setNegativeStockAllowed(false);
         QVERIFY(!negativeStockAllowed());
         QVERIFY(!Orders::SaveOrder(o.header, o.lines));
         QVERIFY(rec.takeOne().startsWith("库存不足，不能保存"));
-        QCOMPARE(onHand("P1"), 2);
+        QCOMPARE(onHand("P1"), Q(2));
 
         // Allowed again and accepted: stock goes below zero.
         setNegativeStockAllowed(true);
         rec.answer(true);
         QVERIFY(Orders::SaveOrder(o.header, o.lines));
         QVERIFY(rec.takeOne().contains("库存不足"));
-        QCOMPARE(onHand("P1"), -1);
+        QCOMPARE(onHand("P1"), Q(-1));
         checkLedger();
 
         // Saving again without a change asks nothing.
@@ -470,9 +611,9 @@ private slots:
 
         // Deleting the order returns its parts.
         QVERIFY(Orders::DeleteOrder(o.header));
-        QCOMPARE(onHand("P1"), 2);
+        QCOMPARE(onHand("P1"), Q(2));
         QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("LX || ':' || SL") + " FROM KCLS WHERE DJBH=?", { o.zdbh }).toString(),
-            QString("3:-3,4:3"));
+            QString("3:-300,4:300"));
         checkLedger();
     }
 
@@ -484,20 +625,20 @@ private slots:
         QVERIFY(savePurchase(purchase("00001", { { "P1", 10, M("5"), {} }, { "P2", 3, M("80"), {} } }), false));
         QString no;
         int booked = -1;
-        QVERIFY(bookStocktake({ { "P1", 8 }, { "P2", 3 }, { "P3", 4 } }, "年底盘点", &no, &booked));
+        QVERIFY(bookStocktake({ { "P1", Q(8) }, { "P2", Q(3) }, { "P3", Q(4) } }, "年底盘点", &no, &booked));
         QCOMPARE(no, QString("PD_202101290001"));
         QCOMPARE(booked, 2);
-        QCOMPARE(onHand("P1"), 8);
-        QCOMPARE(onHand("P3"), 4);
+        QCOMPARE(onHand("P1"), Q(8));
+        QCOMPARE(onHand("P3"), Q(4));
         QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("XMBH || ':' || SL || ':' || QCSL || '>' || QMSL") + " FROM KCLS "
                           "WHERE LX='5'")
                      .toString(),
-            QString("P1:-2:10>8,P3:4:0>4"));
+            QString("P1:-200:1000>800,P3:400:0>400"));
         QCOMPARE(cost("P1"), M("5").raw()); // adjustments leave the average
         checkLedger();
-        QVERIFY(!bookStocktake({ { "P1", -1 } }, {}));
-        QCOMPARE(rec.takeOne(), QString("“P1”的实盘数量必须是不小于0的整数"));
-        QVERIFY(!bookStocktake({ { "S1", 1 } }, {}));
+        QVERIFY(!bookStocktake({ { "P1", Q(-1) } }, {}));
+        QCOMPARE(rec.takeOne(), QString("“P1”的实盘数量必须是不小于0的数字"));
+        QVERIFY(!bookStocktake({ { "S1", Q(1) } }, {}));
         QVERIFY(rec.takeOne().contains("服务项目"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM PD").toInt(), 1);
         checkLedger();
@@ -513,7 +654,7 @@ private slots:
         const QString denied = Rights::deniedText(Rights::Action::ChangeData);
         QVERIFY(!savePurchase(purchase("00001", { { "P1", 10, M("5"), {} } }), false));
         QVERIFY(rec.takeOne().endsWith(denied));
-        QVERIFY(!bookStocktake({ { "P1", 3 } }, {}));
+        QVERIFY(!bookStocktake({ { "P1", Q(3) } }, {}));
         QVERIFY(rec.takeOne().endsWith(denied));
         QVERIFY(!paySupplier("00001", M("1"), M("0"), "00001", {}));
         QVERIFY(rec.takeOne().endsWith(denied));
@@ -568,9 +709,9 @@ private slots:
         m.docNo = "WX_202101290001";
         m.docId = 1;
         QString error;
-        for (const auto& [move, change, day] : { std::tuple { Move::OrderIssue, -16, QDate(2020, 12, 1) },
-                 std::tuple { Move::OrderReturn, 2, QDate(2021, 1, 2) },
-                 std::tuple { Move::OrderIssue, -1, QDate(2020, 10, 1) } }) {
+        for (const auto& [move, change, day] : { std::tuple { Move::OrderIssue, Q(-16), QDate(2020, 12, 1) },
+                 std::tuple { Move::OrderReturn, Q(2), QDate(2021, 1, 2) },
+                 std::tuple { Move::OrderIssue, Q(-1), QDate(2020, 10, 1) } }) {
             Clock::setFixed(QDateTime(day, QTime(9, 0)));
             m.move = move;
             m.change = change;
@@ -583,12 +724,16 @@ private slots:
         // P1: 5 on hand, safety 5: not under. P2: 1 under 2.
         QCOMPARE(list.rowCount(), 1);
         QCOMPARE(list.value(0, "XMBH").toString(), QString("P2"));
-        sqlExec("UPDATE XM SET AQKC=10 WHERE XMBH='P1'");
+        sqlExec("UPDATE XM SET AQKC=1000 WHERE XMBH='P1'");
         QVERIFY(list.reopen());
         QCOMPARE(list.rowCount(), 2);
-        QCOMPARE(list.value(0, "YL3").toLongLong(), 14LL);
-        QCOMPARE(list.value(0, "YJYL").toLongLong(), 5LL); // 14 / 3, rounded up
-        QCOMPARE(list.value(0, "JYSL").toLongLong(), 10LL - 5 + 5);
+        QCOMPARE(list.value(0, "YL3").toLongLong(), Q(14));
+        QCOMPARE(list.value(0, "YJYL").toLongLong(), Q(4.67)); // 14 / 3, rounded up to a hundredth
+        QCOMPARE(list.value(0, "JYSL").toLongLong(), Q(10 - 5 + 4.67));
+        // A part sold whole is suggested in whole units, rounded up.
+        sqlExec("UPDATE XM SET ZJ=1 WHERE XMBH='P1'");
+        QVERIFY(list.reopen());
+        QCOMPARE(list.value(0, "JYSL").toLongLong(), Q(10));
         QCOMPARE(suggestedQuantity(3, 10, 14), 12LL);
         QCOMPARE(suggestedQuantity(1, 2, 0), 1LL);
         QCOMPARE(suggestedQuantity(9, 2, 0), 0LL);

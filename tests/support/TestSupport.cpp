@@ -277,6 +277,8 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < 13)
+        out << QStringLiteral("ALTER TABLE XM DROP COLUMN ZJ");
     if (version < 12)
         out << QStringLiteral("DROP TABLE XTSZ") << QStringLiteral("ALTER TABLE YH DROP COLUMN XGMM");
     if (version < 11) {
@@ -350,7 +352,7 @@ void stockUp(const QString& xmbh, qint64 quantity)
     Stock::Movement m;
     m.xmbh = xmbh;
     m.move = Stock::Move::Stocktake;
-    m.change = quantity;
+    m.change = quantity * Quantity::Scale;
     m.docNo = QStringLiteral("PD_test");
     QString error;
     if (!Stock::book(m, false, &error))

@@ -118,7 +118,7 @@ QString sqlGroupConcat(const QString& expr);
 void sqlRefuse(const QString& name, const QString& table, const QString& event, const QString& message,
     const QString& when = QString());
 void sqlDropRefusal(const QString& name, const QString& table);
-// Puts a part in stock, through the stock ledger as a stocktake would.
+// Puts `quantity` whole units of a part in stock, through the stock ledger as a stocktake would.
 void stockUp(const QString& xmbh, qint64 quantity);
 
 // An exact amount from its text ("1234.56"); text that is no amount fails the test. Stored amounts and

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -495,6 +496,9 @@ private slots:
         // Enter in a search box searches; Tab goes on.
         w.dbdtAQKC->setFocus();
         QTest::keyClick(w.dbdtAQKC, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.chkZJ);
+        QTest::keyClick(w.chkZJ, Qt::Key_Return); // moves on, ticks nothing
+        QVERIFY(!w.chkZJ->isChecked());
         QCOMPARE(QApplication::focusWidget(), w.dtXMBH);
         QTest::keyClick(w.dtXMBH, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w.dtXMMC);
@@ -508,6 +512,8 @@ private slots:
         QTest::keyClick(w.dbedtHW, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.dbdtAQKC);
         QTest::keyClick(w.dbdtAQKC, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.chkZJ);
+        QTest::keyClick(w.chkZJ, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.dbdtXMBH); // the search row is out of reach
         QVERIFY(!w.Button1->isEnabled());
         QTest::mouseClick(w.BtnCancel, Qt::LeftButton);

@@ -194,7 +194,7 @@ private slots:
                      { zdbh })
                      .toString(),
             QString("JY01:400:3186000,FW01:100:1200000"));
-        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='JY01'").toInt(), 6); // issued with the order
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='JY01'").toInt(), 600); // issued with the order
 
         // Receivables: found under 未收, collected with a discount, then repaid and written off.
         TfrmSKGL w(dm);

@@ -34,7 +34,7 @@ void seed()
 {
     Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 0)));
     sqlExec("INSERT INTO XM (XMBH, XMMC, GG, DWBH, XMLX, AQKC, HW) VALUES ('P1', '机油滤清器', 'W712', '00001', "
-            "'配件', 5, 'A-01'), ('P2', '刹车片', '前', '00002', '配件', 2, 'B-02'), "
+            "'配件', 500, 'A-01'), ('P2', '刹车片', '前', '00002', '配件', 200, 'B-02'), "
             "('S1', '更换机油', NULL, '00005', '服务', NULL, NULL)");
     sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '恒通配件')");
 }
@@ -102,7 +102,8 @@ private slots:
         QVERIFY(w.qryKC->moveTo(1));
         QCOMPARE(w.qryKCLS->rowCount(), 1);
         QCOMPARE(w.qryKCLS->text("LXMC"), QString("盘点调整"));
-        QCOMPARE(w.qryKCLS->value("QMSL").toInt(), 3);
+        QCOMPARE(w.qryKCLS->value("QMSL").toInt(), 300); // hundredths
+        QCOMPARE(w.qryKCLS->model()->index(0, w.qryKCLS->fieldIndex("QMSL")).data().toString(), QString("3"));
         QCOMPARE(w.grdKCFooter->text(w.qryKC->fieldIndex("AQKC")), QString("低于安全库存 1"));
         typeText(w.edtSearch, "B-02");
         QTest::keyClick(w.edtSearch, Qt::Key_Return);
@@ -149,7 +150,7 @@ private slots:
         click(w.BtnSave);
         QCOMPARE(rec.take().size(), 1);
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
-        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), -1);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), -100);
         QCOMPARE(sqlValue("SELECT CBJ FROM WXL WHERE XMBH='P1'").toLongLong(), 55000LL);
         QCOMPARE(ledgerMismatches(), 0);
     }
@@ -198,7 +199,8 @@ private slots:
             const char* message;
         } refused[] = {
             { "P1", "-1", "5", "数量必须大于0" },
-            { "P1", "abc", "5", "数量必须是整数" },
+            { "P1", "abc", "5", "数量必须是数字，最多两位小数" },
+            { "P1", "1.255", "5", "数量必须是数字，最多两位小数" },
             { "P1", "2", "-5", "单价不能小于0" },
             { "P1", "2", "abc", "单价必须是数字" },
             { "S1", "1", "5", "“S1”是服务项目，不能采购" },
@@ -225,7 +227,7 @@ private slots:
         QVERIFY(w.btnSaveClick());
         QCOMPARE(rec.take(), QStringList { "采购单 CG_202101290001 已保存" });
         QCOMPARE(w.lineCount(), 0);
-        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 4);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 400);
         QCOMPARE(sqlValue("SELECT CBJ FROM XM WHERE XMBH='P2'").toLongLong(), 805000LL);
         QCOMPARE(w.qryCG->rowCount(), 1);
         QCOMPARE(w.qryCGL->rowCount(), 2);
@@ -239,13 +241,29 @@ private slots:
         QVERIFY(!w.btnSaveClick());
         QCOMPARE(rec.titles(), QStringList { "库存不足" });
         QVERIFY(rec.takeOne().contains("“P2 刹车片” 现有 4，需要 5"));
-        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 4);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 400);
         QCOMPARE(w.lineCount(), 1); // kept for the user to change
         w.btnDelLineClick();
         typeLine(w, "P2", "1", "80.5");
         QVERIFY(w.btnSaveClick());
         QCOMPARE(rec.take(), QStringList { "退货单 CT_202101290001 已保存" });
-        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 3);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 300);
+
+        // Bulk by the litre: a fraction goes, except for a part sold whole.
+        w.setReturn(false);
+        w.setSupplier("00001");
+        typeLine(w, "P1", "2.5", "5");
+        QCOMPARE(w.grdLines->item(0, 3)->text(), QString("2.5"));
+        QCOMPARE(w.grdLines->item(0, 5)->text(), QString("12.50"));
+        sqlExec("UPDATE XM SET ZJ=1 WHERE XMBH='P2'");
+        typeLine(w, "P2", "0.5", "80");
+        QCOMPARE(rec.take(), QStringList { "“P2 刹车片”按整件计，数量不能有小数" });
+        QCOMPARE(w.focusWidget(), w.edtSL);
+        QCOMPARE(w.lineCount(), 1);
+        w.edtXMBH->clear();
+        QVERIFY(w.btnSaveClick());
+        QCOMPARE(rec.take(), QStringList { "采购单 CG_202101290002 已保存" });
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 1250);
         QCOMPARE(ledgerMismatches(), 0);
 
         // Leaving with lines typed asks first.
@@ -277,9 +295,11 @@ private slots:
             QTest::keyClick(editor, Qt::Key_Return);
         };
         count(row, "-3");
-        QCOMPARE(rec.take(), QStringList { "实盘数量必须是不小于0的整数" });
+        QCOMPARE(rec.take(), QStringList { "实盘数量必须是不小于0的数字，最多两位小数" });
         QCOMPARE(w.grdPD->item(row, TfrmPD::CountedColumn)->text(), QString());
         QCOMPARE(rec.take(), QStringList());
+        count(row, "7.75");
+        QCOMPARE(w.grdPD->item(row, 6)->text(), QString("-2.25"));
         count(row, "8");
         QCOMPARE(w.grdPD->item(row, 6)->text(), QString("-2"));
         QCOMPARE(w.lblSummary->text(), QString("共 2 种，已盘 1 种，盘盈 0 种，盘亏 1 种"));
@@ -287,11 +307,11 @@ private slots:
         rec.answer(false); // not yet
         QVERIFY(!w.btnBookClick());
         QCOMPARE(rec.take(), QStringList { question });
-        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 10);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 1000);
         rec.answer(true);
         QVERIFY(w.btnBookClick());
         QCOMPARE(rec.take(), QStringList({ question, "盘点单 PD_202101290001 已入账，调整 1 种配件" }));
-        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 8);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 800);
         QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 0); // not counted, not touched
         QCOMPARE(w.grdPD->item(w.rowOf("P1"), 4)->text(), QString("8"));
         QCOMPARE(ledgerMismatches(), 0);
@@ -307,7 +327,7 @@ private slots:
         TfrmKCYJ w;
         QVERIFY(showActive(w));
         QCOMPARE(w.qryKCYJ->rowCount(), 2);
-        QCOMPARE(w.qryKCYJ->value(0, "JYSL").toInt(), 4);
+        QCOMPARE(w.qryKCYJ->value(0, "JYSL").toInt(), 400);
         std::unique_ptr<TfrmCG> draft(w.draftPurchase());
         QCOMPARE(draft->lineCount(), 2);
         QCOMPARE(draft->grdLines->item(0, 0)->text(), QString("P1"));
