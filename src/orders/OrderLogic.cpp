@@ -7,6 +7,7 @@
 #include "core/TypedNumber.h"
 #include "core/uSys.h"
 #include "orders/OrderHooks.h"
+#include "stock/StockLogic.h"
 #include "store/Database.h"
 #include "store/Statement.h"
 #include "store/Schema.h"

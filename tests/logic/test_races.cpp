@@ -311,7 +311,7 @@ private slots:
                      "FROM KCLS AS L WHERE L.XMBH=X.XMBH)"),
             qint64(0));
         const int lastParts = kRounds / Kinds;
-        QCOMPARE(raw("SELECT KCSL FROM XM WHERE XMBH='OIL'"), qint64(1000 - lastParts));
+        QCOMPARE(raw("SELECT KCSL FROM XM WHERE XMBH='OIL'"), qint64(1000 - lastParts) * Quantity::Scale);
         QCOMPARE(raw("SELECT COUNT(*) FROM WX WHERE ZDBH>?", { roundOrder(kRounds, 1) }), qint64(lastParts));
     }
 };
