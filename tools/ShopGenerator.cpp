@@ -1,6 +1,9 @@
 #include "tools/ShopGenerator.h"
 
+#include "cards/CardLogic.h"
+#include "core/Audit.h"
 #include "core/Codes.h"
+#include "core/Rights.h"
 #include "core/Money.h"
 #include "core/uSys.h"
 #include "store/Database.h"
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <sodium.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -437,6 +441,7 @@ struct Item {
     QString code;
     qint64 price; // whole yuan
     bool litres; // sold by the litre or bucket: four at a time
+    QString name;
 };
 
 struct Receipt {
@@ -448,6 +453,32 @@ struct Receipt {
     Money qk;
     Money hz;
     int method; // index into the payment methods
+    int card = -1; // paid from this member card (index); with `redeemed`, no receipt but a count used
+    int redeemed = -1; // service index of a count-card line of order zdbh
+};
+
+// Member cards: the types a shop sells and each card's state as its ledger leaves it.
+struct CardType {
+    QString code;
+    QString name;
+    bool value; // 储值卡; otherwise 次卡
+    QString rules; // top-up bonuses
+    std::vector<std::pair<qint64, qint64>> bonuses; // threshold, bonus (whole yuan), highest first
+    qint64 fwzk = 0, pjzk = 0; // discount factors (Rate raw), 0: none
+    qint64 price = 0; // count cards, whole yuan
+    int days = 0; // validity of a count card
+    std::vector<std::pair<int, qint64>> items; // service index, count
+};
+struct CardState {
+    QString hykh;
+    int customer;
+    int type;
+    int issueDay;
+    qint64 balance = 0; // as promised to the day's writes (raw money)
+    qint64 ledger = 0; // as the ledger rows written so far leave it
+    std::map<int, qint64> counts, countsLedger; // by service index
+    QDate yxq;
+    QString zt = QStringLiteral("1");
 };
 
 QVariant money(Money m)
@@ -534,6 +565,16 @@ private:
     static QString shortName(const QString& name) { return name.left(8); }
 
     bool masterData(QSqlDatabase db, QString* error);
+    // Card types, commission rules and users, beside the master data.
+    bool shopSetup(QSqlDatabase db, QString* error);
+    // Cards issued and topped up at the start of a day.
+    bool cardDay(int day, QString* error);
+    bool cardRow(CardState& c, Cards::Move lb, int item, qint64 delta, Money skje, const QVariant& fkbh,
+        const QVariant& ydbh, const QVariant& bz, int day, const QString& when, QString* error);
+    // What the shop has at the end: the cards as their ledgers leave them, the sign-ins of its users,
+    // the reminder calls of the last weeks.
+    bool finishShop(QSqlDatabase db, QString* error);
+    Money cardDiscount(const CardType& t, Money services, Money parts) const;
     bool orders(QSqlDatabase db, QString* error);
     bool flushReceipts(int day, QString* error);
 
@@ -567,6 +608,21 @@ private:
     std::map<int, std::vector<Receipt>> m_pending; // receipts by day index
     int m_scheduled = 0;
     std::optional<Inserter> m_insSK;
+    std::optional<Inserter> m_insHYKLS;
+    std::vector<CardType> m_cardTypes;
+    std::vector<CardState> m_cards;
+    std::vector<int> m_cardOf; // card index of each customer, -1: none
+    std::map<int, std::vector<int>> m_cardIssues, m_cardChecks; // by day: cards issued, cards looked at
+    int m_cardMethod = -1; // index of the payment method that pays from a card
+    int m_cardSeqDay = -1;
+    int m_cardSeq = 0;
+    struct User {
+        QString name;
+        QString role;
+        bool enabled;
+    };
+    std::vector<User> m_users;
+    int m_days = 0;
 
     int m_suppliers = 0;
     std::vector<qint64> m_onHand; // by part index; quantities in hundredths, as the stock tables keep them
@@ -677,7 +733,7 @@ bool Generator::masterData(QSqlDatabase db, QString* error)
         const int price = m_rng.range(b.low, b.high);
         const QString code = QStringLiteral("PJ%1").arg(i, 5, 10, QLatin1Char('0'));
         const bool litres = QByteArray(b.unit) == "升";
-        m_parts.push_back({ code, price, litres });
+        m_parts.push_back({ code, price, litres, name });
         const QString shelf = QStringLiteral("%1-%2-%3")
                                   .arg(QLatin1Char(kShelfRows[m_rng.below(8)]))
                                   .arg(m_rng.range(1, 20), 2, 10, QLatin1Char('0'))
@@ -698,7 +754,7 @@ bool Generator::masterData(QSqlDatabase db, QString* error)
         const QString name = u8(b.name) + u8(pick(m_rng, kServicePlaces)) + u8(pick(m_rng, kServiceLevels));
         const int price = m_rng.range(b.low, b.high) / 10 * 10;
         const QString code = QStringLiteral("FW%1").arg(i, 5, 10, QLatin1Char('0'));
-        m_services.push_back({ code, std::max(price, 10), false });
+        m_services.push_back({ code, std::max(price, 10), false, name });
         if (!insXM.run({ code, name, shortName(name), pyjm(name), QString(), unit(u8("次")), money(Money::fromUnits(std::max(price, 10))),
                            QVariant(), serviceType, QVariant(), QVariant(), QVariant() },
                 error))
@@ -772,6 +828,325 @@ bool Generator::masterData(QSqlDatabase db, QString* error)
     return true;
 }
 
+
+// A password hash as Users::hashPassword writes it (Argon2id at the interactive cost), with a salt from
+// the seed so that the same options still give the same file.
+QString argon2idHash(const QString& password, Rng& rng)
+{
+    unsigned char salt[crypto_pwhash_SALTBYTES];
+    for (unsigned char& b : salt)
+        b = static_cast<unsigned char>(rng.next() >> 56);
+    unsigned char hash[32];
+    const QByteArray plain = password.toUtf8();
+    if (sodium_init() < 0
+        || crypto_pwhash(hash, sizeof hash, plain.constData(), quint64(plain.size()), salt,
+               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
+            != 0)
+        return {};
+    auto b64 = [](const unsigned char* data, size_t n) {
+        std::vector<char> out(sodium_base64_ENCODED_LEN(n, sodium_base64_VARIANT_ORIGINAL_NO_PADDING));
+        sodium_bin2base64(out.data(), out.size(), data, n, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+        return QString::fromLatin1(out.data());
+    };
+    return QStringLiteral("$argon2id$v=19$m=%1,t=%2,p=1$")
+               .arg(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024)
+               .arg(crypto_pwhash_OPSLIMIT_INTERACTIVE)
+        + b64(salt, sizeof salt) + QLatin1Char('$') + b64(hash, sizeof hash);
+}
+
+} // namespace
+
+const char* const DemoPassword = "8888";
+
+namespace
+{
+
+bool Generator::shopSetup(QSqlDatabase db, QString* error)
+{
+    // Commission: a share of services and parts, a fixed sum on a few items.
+    Inserter insTC(db, QStringLiteral("INSERT INTO TCGZ (XMLX, XMBH, FS, BL, DE, BZ) VALUES (?, ?, ?, ?, ?, ?)"));
+    const qint64 percent = Rate::Scale / 100;
+    if (!insTC.run({ u8("服务"), QVariant(), u8("比例"), 10 * percent, QVariant(), QVariant() }, error)
+        || !insTC.run({ u8("配件"), QVariant(), u8("比例"), 3 * percent, QVariant(), QVariant() }, error))
+        return false;
+    for (size_t i = 0; i < std::min<size_t>(3, m_services.size()); ++i)
+        if (!insTC.run({ QVariant(), m_services[i].code, u8("定额"), QVariant(), money(Money::fromUnits(5 + 5 * qint64(i))),
+                           u8("按次提成") },
+                error))
+            return false;
+
+    // Card types: two of stored value (one with discounts), two count cards of popular services.
+    m_cardTypes.push_back({ QStringLiteral("00001"), u8("储值卡"), true, u8("充500送30；充1000送100；充2000送300"),
+        { { 2000, 300 }, { 1000, 100 }, { 500, 30 } }, 0, 0, 0, 0, {} });
+    m_cardTypes.push_back({ QStringLiteral("00002"), u8("金卡"), true, u8("充3000送500；充5000送1000"),
+        { { 5000, 1000 }, { 3000, 500 } }, 90 * percent, 95 * percent, 0, 0, {} });
+    if (m_services.size() >= 3) {
+        m_cardTypes.push_back({ QStringLiteral("00003"), m_services[0].name.left(6) + u8("十次卡"), false, QString(), {}, 0,
+            0, m_services[0].price * 8, 365, { { 0, 10 } } });
+        m_cardTypes.push_back({ QStringLiteral("00004"), u8("保养套餐卡"), false, QString(), {}, 0, 0,
+            (m_services[1].price + m_services[2].price) * 3 / 2, 730, { { 1, 2 }, { 2, 2 } } });
+    }
+    Inserter insKLX(db,
+        QStringLiteral("INSERT INTO KLX (KLXBH, KLXMC, KLB, CZGZ, FWZK, PJZK, JG, YXTS, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Inserter insKLXXM(db, QStringLiteral("INSERT INTO KLXXM (KLXBH, XMBH, CS) VALUES (?, ?, ?)"));
+    for (const CardType& t : m_cardTypes) {
+        if (!insKLX.run({ t.code, t.name, t.value ? Cards::KindValue : Cards::KindCount,
+                            t.value ? QVariant(t.rules) : QVariant(), t.fwzk ? QVariant(t.fwzk) : QVariant(),
+                            t.pjzk ? QVariant(t.pjzk) : QVariant(), t.value ? QVariant() : money(Money::fromUnits(t.price)),
+                            t.days ? QVariant(t.days) : QVariant(), QVariant() },
+                error))
+            return false;
+        for (const auto& [service, count] : t.items)
+            if (!insKLXXM.run({ t.code, m_services[size_t(service)].code, count }, error))
+                return false;
+    }
+    for (int i = 0; i < m_methods.size(); ++i)
+        if (m_methodNames.at(i) == u8("会员卡"))
+            m_cardMethod = i;
+
+    // Users of every role; each signs in with the demo password.
+    m_users = { { u8("老板"), Rights::roleName(Rights::Role::Owner), true },
+        { u8("前台小王"), Rights::roleName(Rights::Role::FrontDesk), true },
+        { u8("前台小李"), Rights::roleName(Rights::Role::FrontDesk), true },
+        { u8("技师老张"), Rights::roleName(Rights::Role::Technician), true },
+        { u8("技师小刘"), Rights::roleName(Rights::Role::Technician), true },
+        { u8("前台小陈"), Rights::roleName(Rights::Role::FrontDesk), false } };
+    Inserter insYH(db, QStringLiteral("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES (?, ?, ?, ?, ?, 0)"));
+    for (size_t i = 0; i < m_users.size(); ++i) {
+        const QString hash = argon2idHash(QString::fromLatin1(DemoPassword), m_rng);
+        if (hash.isEmpty()) {
+            *error = QStringLiteral("password hashing failed");
+            return false;
+        }
+        if (!insYH.run({ code5(int(i) + 1), m_users[i].name, m_users[i].role, m_users[i].enabled ? u8("启用") : u8("停用"),
+                           hash },
+                error))
+            return false;
+    }
+    m_stats->users = qint64(m_users.size());
+    return true;
+}
+
+Money Generator::cardDiscount(const CardType& t, Money services, Money parts) const
+{
+    Money d;
+    for (const auto& [sum, rate] : { std::pair { services, t.fwzk }, std::pair { parts, t.pjzk } })
+        if (rate > 0 && sum > Money())
+            d += sum - roundToFen(applyRate(Quantity::fromUnits(1), sum, Rate::fromRaw(rate)));
+    return d;
+}
+
+bool Generator::cardRow(CardState& c, Cards::Move lb, int item, qint64 delta, Money skje, const QVariant& fkbh,
+    const QVariant& ydbh, const QVariant& bz, int day, const QString& when, QString* error)
+{
+    if (m_cardSeqDay != day) {
+        m_cardSeqDay = day;
+        m_cardSeq = 0;
+    }
+    const QDate date = m_first.addDays(day);
+    const QString number = QStringLiteral("HY_%1%2").arg(date.toString(QStringLiteral("yyyyMMdd"))).arg(++m_cardSeq, 4, 10, QLatin1Char('0'));
+    const QVariant none;
+    QVariantList amounts;
+    if (item < 0) {
+        const qint64 before = c.ledger;
+        c.ledger += delta;
+        amounts = { delta, before, c.ledger, none, none, none };
+    } else {
+        qint64& left = c.countsLedger[item];
+        const qint64 before = left;
+        left += delta;
+        amounts = { none, none, none, delta, before, left };
+    }
+    ++m_stats->cardMovements;
+    return m_insHYKLS->run({ number, c.hykh, Cards::moveCode(lb), DateText(date), when,
+                               item < 0 ? QVariant() : QVariant(m_services[size_t(item)].code), amounts[0], amounts[1],
+                               amounts[2], amounts[3], amounts[4], amounts[5], money(skje), fkbh, ydbh, bz },
+        error);
+}
+
+bool Generator::cardDay(int day, QString* error)
+{
+    const std::array<double, 4> deskMethods { 0.30, 0.40, 0.20, 0.10 };
+    const QString dateText = DateText(m_first.addDays(day));
+    int second = 8 * 3600 + m_rng.below(1800);
+    auto when = [&] {
+        second += m_rng.range(30, 300);
+        return dateText + QLatin1Char(' ') + clock(second);
+    };
+    // Money in: the bonus of the highest rule reached comes with it.
+    auto valueIn = [&](CardState& c, Cards::Move move, qint64 yuan) {
+        const CardType& t = m_cardTypes[size_t(c.type)];
+        qint64 bonus = 0;
+        for (const auto& [threshold, extra] : t.bonuses)
+            if (yuan >= threshold) {
+                bonus = extra;
+                break;
+            }
+        const Money paid = Money::fromUnits(yuan);
+        const Money in = Money::fromUnits(yuan + bonus);
+        c.balance += in.raw();
+        return cardRow(c, move, -1, in.raw(), paid, m_methods.at(m_rng.weighted(deskMethods)), QVariant(),
+            bonus ? QVariant(QStringLiteral("充%1送%2").arg(paid.toPlain(), Money::fromUnits(bonus).toPlain())) : QVariant(),
+            day, when(), error);
+    };
+    auto countsIn = [&](CardState& c, Cards::Move move) {
+        const CardType& t = m_cardTypes[size_t(c.type)];
+        const QString at = when();
+        if (!cardRow(c, move, -1, 0, Money::fromUnits(t.price), m_methods.at(m_rng.weighted(deskMethods)), QVariant(),
+                QVariant(), day, at, error))
+            return false;
+        for (const auto& [service, count] : t.items) {
+            c.counts[service] += count;
+            if (!cardRow(c, move, service, count, Money(), QVariant(), QVariant(), QVariant(), day, at, error))
+                return false;
+        }
+        // Valid from today, or from the end of a validity not used up yet.
+        const QDate today = m_first.addDays(day);
+        c.yxq = (c.yxq.isValid() && c.yxq > today ? c.yxq : today).addDays(t.days);
+        return true;
+    };
+    if (auto it = m_cardIssues.find(day); it != m_cardIssues.end()) {
+        for (int index : it->second) {
+            CardState& c = m_cards[size_t(index)];
+            const CardType& t = m_cardTypes[size_t(c.type)];
+            if (!(t.value ? valueIn(c, Cards::Move::Issue, std::array<qint64, 4> { 500, 1000, 2000, 3000 }[size_t(m_rng.below(c.type == 1 ? 1 : 4)) + (c.type == 1 ? 3 : 0)])
+                          : countsIn(c, Cards::Move::Issue)))
+                return false;
+            m_cardChecks[day + m_rng.range(20, 60)].push_back(index);
+        }
+    }
+    // Cards running low are topped up when their holder comes by.
+    if (auto it = m_cardChecks.find(day); it != m_cardChecks.end()) {
+        const std::vector<int> due = std::move(it->second);
+        m_cardChecks.erase(it);
+        for (int index : due) {
+            CardState& c = m_cards[size_t(index)];
+            const CardType& t = m_cardTypes[size_t(c.type)];
+            bool ok = true;
+            if (t.value && c.balance < 300 * Money::Scale && m_rng.chance(0.8))
+                ok = valueIn(c, Cards::Move::TopUp, c.type == 1 ? 3000 : std::array<qint64, 2> { 1000, 2000 }[size_t(m_rng.below(2))]);
+            else if (!t.value && std::all_of(c.counts.begin(), c.counts.end(), [](const auto& e) { return e.second == 0; })
+                && m_rng.chance(0.6))
+                ok = countsIn(c, Cards::Move::TopUp);
+            if (!ok)
+                return false;
+            m_cardChecks[day + m_rng.range(20, 60)].push_back(index);
+        }
+    }
+    return true;
+}
+
+bool Generator::finishShop(QSqlDatabase db, QString* error)
+{
+    // The cards as their ledgers leave them; now and then one was reported lost.
+    Inserter insHYK(db,
+        QStringLiteral("INSERT INTO HYK (HYKH, KHBH, KLXBH, YE, YXQ, ZT, FKRQ, YKH, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, '', ?)"));
+    Inserter insHYKCS(db, QStringLiteral("INSERT INTO HYKCS (HYKH, XMBH, SYCS) VALUES (?, ?, ?)"));
+    for (CardState& c : m_cards) {
+        if (c.issueDay >= m_days)
+            continue; // not issued yet
+        if (m_rng.chance(0.02))
+            c.zt = Cards::StatusLost;
+        if (!insHYK.run({ c.hykh, code5(c.customer + 1), m_cardTypes[size_t(c.type)].code, c.ledger,
+                            c.yxq.isValid() ? QVariant(DateText(c.yxq)) : QVariant(), c.zt,
+                            DateText(m_first.addDays(c.issueDay)), QVariant() },
+                error))
+            return false;
+        ++m_stats->cards;
+        for (const auto& [service, left] : c.countsLedger)
+            if (!insHYKCS.run({ c.hykh, m_services[size_t(service)].code, left }, error))
+                return false;
+    }
+
+    // The users' sign-ins, day by day: the owner most days, one of the front desk every day, the
+    // technicians now and then, now and then a mistyped password first.
+    Inserter insRZ(db, QStringLiteral("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES (?, ?, ?, ?, ?)"));
+    for (int day = 0; day < m_days; ++day) {
+        const QString date = DateText(m_first.addDays(day));
+        std::vector<std::pair<int, size_t>> in; // second, user
+        in.push_back({ 7 * 3600 + 1800 + m_rng.below(1800), size_t(1 + m_rng.below(2)) });
+        if (m_rng.chance(0.8))
+            in.push_back({ 8 * 3600 + m_rng.below(7200), 0 });
+        for (size_t u = 3; u <= 4; ++u)
+            if (m_rng.chance(0.3))
+                in.push_back({ 8 * 3600 + m_rng.below(3600), u });
+        // The day's entries in the order they happened.
+        struct Entry {
+            int second;
+            size_t user;
+            int kind; // 0 a mistyped password, 1 signed in, 2 signed out
+        };
+        std::vector<Entry> entries;
+        for (const auto& [second, u] : in) {
+            if (m_rng.chance(0.01))
+                entries.push_back({ second - 20, u, 0 });
+            entries.push_back({ second, u, 1 });
+            entries.push_back({ 19 * 3600 + 600 + m_rng.below(1800), u, 2 });
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.second < b.second; });
+        for (const Entry& e : entries) {
+            const User& user = m_users[e.user];
+            const QString at = date + QLatin1Char(' ') + clock(e.second);
+            const bool ok = e.kind == 0
+                ? insRZ.run({ at, user.name, QString::fromUtf8(Audit::SignInFailed), user.name, u8("密码错误（连续第1次）") }, error)
+                : e.kind == 1 ? insRZ.run({ at, user.name, QString::fromUtf8(Audit::SignIn), user.name, user.role }, error)
+                              : insRZ.run({ at, user.name, QString::fromUtf8(Audit::SignOut), user.name, QVariant() }, error);
+            if (!ok)
+                return false;
+            m_stats->signIns += e.kind == 1;
+        }
+    }
+
+    // Reminder calls of the last weeks about the vehicles due around the last day.
+    QSqlQuery due(db);
+    if (!due.prepare(QStringLiteral("SELECT CLBH, KHBH, XCBY, NJSJ, CXDQ FROM CL ORDER BY ID"))) {
+        *error = due.lastError().text();
+        return false;
+    }
+    if (!due.exec()) {
+        *error = due.lastError().text();
+        return false;
+    }
+    struct Call {
+        QString clbh, khbh, dqrq;
+        int dayBack;
+    };
+    std::vector<Call> calls;
+    const QString from = DateText(m_last.addDays(-30));
+    const QString to = DateText(m_last.addDays(30));
+    while (due.next()) {
+        QString latest;
+        for (int i = 2; i <= 4; ++i) {
+            const QString d = due.value(i).toString();
+            if (!d.isEmpty() && d >= from && d <= to && d > latest)
+                latest = d;
+        }
+        if (!latest.isEmpty() && m_rng.chance(0.4))
+            calls.push_back({ due.value(0).toString(), due.value(1).toString(), latest, m_rng.range(0, 14) });
+    }
+    due.finish();
+    std::stable_sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) { return a.dayBack > b.dayBack; });
+    Inserter insTX(db, QStringLiteral("INSERT INTO TXJL (CLBH, KHBH, LXSJ, DQRQ, NR, JG, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    const QStringList results = { u8("已联系"), u8("已预约"), u8("未接通"), u8("不需要") };
+    int second = 0;
+    int lastBack = -1;
+    for (const Call& call : calls) {
+        if (call.dayBack != lastBack) {
+            lastBack = call.dayBack;
+            second = 9 * 3600;
+        }
+        second += m_rng.range(60, 600);
+        const QString when = DateText(m_last.addDays(-call.dayBack)) + QLatin1Char(' ') + clock(std::min(second, 86399));
+        if (!insTX.run({ call.clbh, call.khbh, when, call.dqrq, u8("电话提醒：保养、年检或车险到期"),
+                           results.at(m_rng.weighted(std::array<double, 4> { 0.5, 0.25, 0.2, 0.05 })),
+                           m_rng.chance(0.1) ? QVariant(u8("下周到店")) : QVariant() },
+                error))
+            return false;
+        ++m_stats->contacts;
+    }
+    return true;
+}
+
 bool Generator::flushReceipts(int day, QString* error)
 {
     auto it = m_pending.find(day);
@@ -786,6 +1161,13 @@ bool Generator::flushReceipts(int day, QString* error)
     const QString ymd = date.toString(QStringLiteral("yyyyMMdd"));
     int seq[2] = { 0, 0 };
     for (const Receipt& r : list) {
+        if (r.redeemed >= 0) {
+            // A count-card line of an order, saved at the order's time.
+            if (!cardRow(m_cards[size_t(r.card)], Cards::Move::Redemption, r.redeemed, -1, Money(), QVariant(), r.zdbh,
+                    QVariant(), day, dateText + QLatin1Char(' ') + clock(r.second), error))
+                return false;
+            continue;
+        }
         const QString number = QStringLiteral("%1_%2%3")
                                    .arg(r.repayment ? QStringLiteral("HK") : QStringLiteral("SK"), ymd)
                                    .arg(++seq[r.repayment ? 1 : 0], 4, 10, QLatin1Char('0'));
@@ -798,6 +1180,10 @@ bool Generator::flushReceipts(int day, QString* error)
                 error))
             return false;
         ++m_stats->receipts;
+        if (r.card >= 0
+            && !cardRow(m_cards[size_t(r.card)], Cards::Move::Payment, -1, -r.sk.raw(), Money(), QVariant(), number,
+                QVariant(), day, dateText + QLatin1Char(' ') + clock(r.second), error))
+            return false;
     }
     m_pending.erase(it);
     return true;
@@ -817,13 +1203,44 @@ bool Generator::orders(QSqlDatabase db, QString* error)
     m_first = m_last.addDays(-(std::max(days, 1) - 1));
     m_stats->firstDay = m_first;
     m_stats->lastDay = m_last;
+    m_days = days;
+
+    // Member cards: a regular customer in thirty holds one, issued on some day of the shop's years.
+    m_cardOf.assign(size_t(m_o.customers), -1);
+    if (!m_vehicleOwner.empty() && m_cardTypes.size() >= 4) {
+        const int wanted = std::min(m_o.customers / 2, std::max(20, m_o.customers / 30));
+        std::vector<std::pair<int, int>> plan; // issue day, customer
+        for (int tries = 0; int(plan.size()) < wanted && tries < wanted * 20; ++tries) {
+            const int customer = m_vehicleOwner[size_t(m_rng.skewed(int(m_vehicleOwner.size()), 1.3))];
+            if (m_cardOf[size_t(customer)] >= 0)
+                continue;
+            m_cardOf[size_t(customer)] = 0;
+            plan.push_back({ m_rng.below(days), customer });
+        }
+        std::stable_sort(plan.begin(), plan.end());
+        for (const auto& [issueDay, customer] : plan) {
+            const int index = int(m_cards.size());
+            CardState c;
+            c.hykh = QString::number(10000001 + index); // numbered in the order they were issued
+            c.customer = customer;
+            c.type = m_rng.weighted(std::array<double, 4> { 0.55, 0.15, 0.20, 0.10 });
+            c.issueDay = issueDay;
+            m_cards.push_back(c);
+            m_cardOf[size_t(customer)] = index;
+            m_cardIssues[issueDay].push_back(index);
+        }
+    }
+    m_insHYKLS.emplace(db,
+        QStringLiteral("INSERT INTO HYKLS (LSBH, HYKH, LB, LSRQ, LSSJ, XMBH, JE, QYE, HYE, CS, QCS, HCS, SKJE, FKBH, "
+                       "YDBH, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Inserter insWXLJS(db, QStringLiteral("INSERT INTO WXLJS (ZDBH, WXLID, YGBH, FE) VALUES (?, ?, ?, ?)"));
 
     Inserter insWX(db,
         QStringLiteral("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, BZ, HJJE, YSJE, YHJE, SSJE, QKJE, "
                        "HZJE, SKZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     Inserter insWXL(db,
         QStringLiteral(
-            "INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ, CBJ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ, CBJ, HYKH) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     if (!stockTables(db, error))
         return false;
     m_insSK.emplace(db,
@@ -839,6 +1256,8 @@ bool Generator::orders(QSqlDatabase db, QString* error)
     const QString status[] = { OrderStatus::Uncollected, OrderStatus::Owing, OrderStatus::Paid };
 
     for (int day = 0; day < days; ++day) {
+        if (!cardDay(day, error))
+            return false;
         const QDate date = m_first.addDays(day);
         const QString dateText = DateText(date);
         const QString head = QStringLiteral("WX_") + date.toString(QStringLiteral("yyyyMMdd"));
@@ -852,13 +1271,17 @@ bool Generator::orders(QSqlDatabase db, QString* error)
             const QString zdbh = head + QStringLiteral("%1").arg(k + 1, 4, 10, QLatin1Char('0'));
             // Who: a vehicle and its owner; regulars come more often.
             QVariant khbh, clbh;
+            int customer = 0;
             if (vehicles > 0 && m_rng.chance(0.97)) {
                 const int v = m_rng.skewed(vehicles, 1.3);
-                khbh = code5(m_vehicleOwner[size_t(v)] + 1);
+                customer = m_vehicleOwner[size_t(v)];
                 clbh = code5(v + 1);
             } else {
-                khbh = code5(m_rng.below(std::max(m_o.customers, 1)) + 1);
+                customer = m_rng.below(std::max(m_o.customers, 1));
             }
+            khbh = code5(customer + 1);
+            const int cardIndex = customer < int(m_cardOf.size()) ? m_cardOf[size_t(customer)] : -1;
+            CardState* card = cardIndex >= 0 && m_cards[size_t(cardIndex)].issueDay <= day ? &m_cards[size_t(cardIndex)] : nullptr;
 
             // Lines.
             const int lineCount = 1 + m_rng.weighted(lineWeights);
@@ -869,7 +1292,9 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                 Money dj;
                 Money je;
                 QVariant zkl;
+                QVariant hykh;
             };
+            Money services, parts;
             std::array<Line, 8> lines;
             for (int l = 0; l < lineCount; ++l) {
                 const bool service = m_services.empty() || (!m_parts.empty() && m_rng.chance(0.4));
@@ -899,7 +1324,25 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                     line.je = lineAmount(sl, dj);
                     line.zkl = QVariant();
                 }
+                line.hykh = QVariant();
                 total += line.je;
+                (service ? services : parts) += line.je;
+            }
+            // A count card's service on the order, at no charge: one of its counts is used.
+            int lines_ = lineCount;
+            if (card && !m_cardTypes[size_t(card->type)].value && lines_ < 8 && card->yxq >= date && m_rng.chance(0.5)) {
+                for (auto& [service, left] : card->counts)
+                    if (left > 0) {
+                        --left;
+                        Line& line = lines[size_t(lines_++)];
+                        line = { &m_services[size_t(service)], Quantity::fromUnits(1), Money(), Money(), QVariant(),
+                            QVariant(card->hykh) };
+                        Receipt use { seconds[size_t(k)], m_scheduled++, false, zdbh, Money(), Money(), Money(), 0 };
+                        use.card = cardIndex;
+                        use.redeemed = service;
+                        m_pending[day].push_back(use);
+                        break;
+                    }
             }
 
             // Collection, then repayments and write-offs, as far as they happened by the last day.
@@ -916,7 +1359,7 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                     discount = Money::fromUnits(total.raw() * 5 / 100 / yuan); // five percent, whole yuan
                 if (discount >= total)
                     discount = Money();
-                const Money receivable = total - discount;
+                Money receivable = total - discount;
                 Money received = receivable;
                 if (r >= 0.80) {
                     const qint64 tens = qint64(receivable.raw() * (0.9 * m_rng.unit())) / (10 * yuan);
@@ -924,14 +1367,29 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                     if (received >= receivable)
                         received = Money();
                 }
+                int method = m_rng.weighted(methodWeights);
+                // Paid in full from a stored-value card, whose discount then stands for the shop's.
+                int paidBy = -1;
+                if (card && m_cardTypes[size_t(card->type)].value && r < 0.80 && collectDay == day && m_cardMethod >= 0
+                    && m_rng.chance(0.7)) {
+                    const Money byCard = total - cardDiscount(m_cardTypes[size_t(card->type)], services, parts);
+                    if (byCard > Money() && card->balance >= byCard.raw()) {
+                        card->balance -= byCard.raw();
+                        discount = total - byCard;
+                        receivable = byCard;
+                        received = byCard;
+                        method = m_cardMethod;
+                        paidBy = cardIndex;
+                    }
+                }
                 Money debt = receivable - received;
                 Money written;
                 bool anyRepayment = false;
-                const int method = m_rng.weighted(methodWeights);
                 int second = collectDay == day ? std::min(seconds[size_t(k)] + m_rng.range(20 * 60, 180 * 60), 86399)
                                                : m_rng.range(8 * 3600, 19 * 3600);
-                m_pending[collectDay].push_back(
-                    { second, m_scheduled++, false, zdbh, received, debt, Money(), method });
+                Receipt collection { second, m_scheduled++, false, zdbh, received, debt, Money(), method };
+                collection.card = paidBy;
+                m_pending[collectDay].push_back(collection);
 
                 const int repayments = debt.isZero() ? 0 : m_rng.weighted(repaymentWeights);
                 int when = collectDay;
@@ -973,8 +1431,9 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                 return false;
             const qint64 orderId = m_stats->orders + 1; // the rows of a new file are numbered from 1
             const QString when = dateText + QLatin1Char(' ') + clock(seconds[size_t(k)]);
-            for (int l = 0; l < lineCount; ++l) {
+            for (int l = 0; l < lines_; ++l) {
                 const Line& line = lines[size_t(l)];
+                const qint64 lineId = m_stats->lines + l + 1; // as the orders' IDs, from 1
                 // A part leaves the shelf with the order and keeps its cost at that moment.
                 QVariant cost;
                 const bool isPart = !m_parts.empty() && line.item >= m_parts.data()
@@ -985,14 +1444,26 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                         return false;
                     cost = money(at);
                 }
+                const QString fwry = m_technicians.at(m_rng.below(int(m_technicians.size())));
                 if (!insWXL.run({ zdbh, line.item->code, line.sl.toVariant(), money(line.dj), money(line.je), line.zkl,
-                                    m_technicians.at(m_rng.below(int(m_technicians.size()))),
-                                    m_rng.chance(0.02) ? QVariant(u8(pick(m_rng, kLineNotes))) : QVariant(), cost },
+                                    fwry, m_rng.chance(0.02) ? QVariant(u8(pick(m_rng, kLineNotes))) : QVariant(), cost,
+                                    line.hykh },
                         error))
                     return false;
+                // Now and then two technicians share a service.
+                if (!isPart && m_technicians.size() >= 2 && m_rng.chance(0.08)) {
+                    QString other = fwry;
+                    while (other == fwry)
+                        other = m_technicians.at(m_rng.below(int(m_technicians.size())));
+                    const qint64 first = m_rng.chance(0.5) ? Rate::Scale / 2 : Rate::Scale / 10 * 6;
+                    if (!insWXLJS.run({ zdbh, lineId, fwry, first }, error)
+                        || !insWXLJS.run({ zdbh, lineId, other, Rate::Scale - first }, error))
+                        return false;
+                    ++m_stats->shares;
+                }
             }
             ++m_stats->orders;
-            m_stats->lines += lineCount;
+            m_stats->lines += lines_;
         }
         if (!flushReceipts(day, error) || !endOfDay(day, error))
             return false;
@@ -1138,9 +1609,11 @@ bool Generator::endOfDay(int day, QString* error)
     }
     m_restock.clear();
     const QString evening = date + (day < 0 ? QStringLiteral(" 07:30:00") : QStringLiteral(" 19:30:00"));
-    for (const auto& [supplier, lines] : orders)
-        if (!purchase(d, evening, supplier, lines, error))
-            return false;
+    // The last days' deliveries have not come yet: the shop ends with parts under their safety stock.
+    if (day < m_days - 3)
+        for (const auto& [supplier, lines] : orders)
+            if (!purchase(d, evening, supplier, lines, error))
+                return false;
     if (day < 0)
         return true;
     // Payments due today.
@@ -1211,7 +1684,7 @@ bool Generator::run(QSqlDatabase db, QString* error)
         *error = db.lastError().text();
         return false;
     }
-    bool ok = masterData(db, error) && orders(db, error);
+    bool ok = masterData(db, error) && shopSetup(db, error) && orders(db, error) && finishShop(db, error);
     if (ok) {
         say(QStringLiteral("building indexes"));
         for (const QString& sql : laterSql)

@@ -35,9 +35,18 @@ struct Stats {
     qint64 purchases = 0; // purchase and return documents
     qint64 movements = 0; // stock ledger rows
     qint64 payments = 0; // payments to suppliers
+    qint64 users = 0;
+    qint64 signIns = 0;
+    qint64 cards = 0;
+    qint64 cardMovements = 0; // card ledger rows
+    qint64 shares = 0; // order lines shared by two technicians
+    qint64 contacts = 0; // reminder calls
     QDate firstDay;
     QDate lastDay;
 };
+
+// Every user of a generated shop (老板, 前台小王, 前台小李, 技师老张, 技师小刘) signs in with it.
+extern const char* const DemoPassword;
 
 using Progress = std::function<void(const QString&)>;
 

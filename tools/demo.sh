@@ -22,6 +22,7 @@ cp -r "$root/build/Rep" "$root/build/Skin" "$root/build/Dev" "$demo/"
 if [ ! -f "$demo/Data/DB.db" ]; then
     "$root/build/varnel-gen" "${size[@]}" "$demo/Data/DB.db"
 fi
+echo "Sign in as 老板 (or 前台小王, 技师老张, ...) with the password 8888."
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: starting in a virtual one (xvfb-run); set DISPLAY to see the window."
     exec xvfb-run -a -s "-screen 0 1366x768x24" "$demo/varnel"

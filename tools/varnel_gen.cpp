@@ -103,6 +103,8 @@ int main(int argc, char** argv)
         << " lines, " << stats.receipts << " receipts, " << stats.customers << " customers, " << stats.vehicles
         << " vehicles, " << stats.items << " items, " << stats.employees << " employees, " << stats.suppliers
         << " suppliers, " << stats.purchases << " purchases, " << stats.payments << " supplier payments, "
-        << stats.movements << " stock movements\n";
+        << stats.movements << " stock movements, " << stats.cards << " member cards with " << stats.cardMovements
+        << " card movements, " << stats.shares << " shared lines, " << stats.contacts << " reminder calls, " << stats.users
+        << " users with " << stats.signIns << " sign-ins (password " << ShopGen::DemoPassword << ")\n";
     return 0;
 }

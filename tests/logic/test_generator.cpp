@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Money.h"
 #include "core/uSys.h"
+#include "users/Users.h"
 #include "store/Database.h"
 
 #include <QCryptographicHash>
@@ -112,12 +113,13 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM (SELECT ZDBH FROM WXL GROUP BY ZDBH HAVING COUNT(*) > 8)"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE NOT EXISTS (SELECT 1 FROM WXL WHERE ZDBH=W.ZDBH)"), 0);
         QSqlQuery q(Store::connection());
-        QVERIFY(q.exec("SELECT SL, DJ, JE, ZKL FROM WXL"));
+        QVERIFY(q.exec("SELECT SL, DJ, JE, ZKL, HYKH FROM WXL"));
         int rated = 0;
         while (q.next()) {
             const Money dj = Money::fromVariant(q.value(1));
             const Money je = Money::fromVariant(q.value(2));
-            QVERIFY(q.value(0).toLongLong() > 0 && dj > Money());
+            // A service used from a count card costs nothing on the order.
+            QVERIFY(q.value(0).toLongLong() > 0 && (dj > Money()) == q.value(4).isNull());
             if (q.value(3).isNull()) {
                 QCOMPARE(je, lineAmount(Quantity::fromVariant(q.value(0)), dj));
             } else {
@@ -321,6 +323,35 @@ private slots:
         QCOMPARE(out, QString());
     }
 
+    // What a shop in use holds besides its orders: member cards of both kinds that were topped up, paid
+    // with and redeemed, commission rules and shared lines, reminder calls, users of every role who sign
+    // in, parts under their safety stock at the end.
+    void whatAShopInUseHolds()
+    {
+        QVERIFY(count("SELECT COUNT(*) FROM HYK H JOIN KLX K ON K.KLXBH=H.KLXBH WHERE K.KLB='储值卡'") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM HYK H JOIN KLX K ON K.KLXBH=H.KLXBH WHERE K.KLB='次卡'") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM HYKLS WHERE LB='2'") > 0); // top-ups
+        QVERIFY(count("SELECT COUNT(*) FROM HYKLS WHERE LB='3'") > 0); // payments
+        QCOMPARE(count("SELECT COUNT(*) FROM SK S JOIN FKFS F ON F.FKBH=S.FKBH WHERE F.HYK=1"),
+            count("SELECT COUNT(*) FROM HYKLS WHERE LB='3'"));
+        QVERIFY(count("SELECT COUNT(*) FROM WXL WHERE HYKH IS NOT NULL") > 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM WXL WHERE HYKH IS NOT NULL"), count("SELECT COUNT(*) FROM HYKLS WHERE LB='4'"));
+        // A card's ledger numbers run 0001, 0002, ... each day in insertion order, in time order.
+        QCOMPARE(count("SELECT COUNT(*) FROM HYKLS A JOIN HYKLS B ON B.ID=A.ID+1 WHERE B.LSSJ < A.LSSJ"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM HYKLS WHERE substr(LSBH, 4, 8) <> replace(LSRQ, '-', '')"), 0);
+        QVERIFY(count("SELECT COUNT(*) FROM TCGZ WHERE XMLX IS NOT NULL") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM TCGZ WHERE XMBH IS NOT NULL") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM WXLJS") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM TXJL") > 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM TXJL T WHERE NOT EXISTS (SELECT 1 FROM CL WHERE CLBH=T.CLBH AND KHBH=T.KHBH)"), 0);
+        QCOMPARE(count("SELECT COUNT(DISTINCT JS) FROM YH WHERE ZT='启用'"), 3);
+        QCOMPARE(count("SELECT COUNT(DISTINCT R.YHMC) FROM RZ R JOIN YH U ON U.YHMC=R.YHMC WHERE R.CZ='登录'"), 5);
+        QCOMPARE(count("SELECT COUNT(*) FROM RZ A JOIN RZ B ON B.ID=A.ID+1 WHERE B.RZSJ < A.RZSJ"), 0);
+        QVERIFY(Users::verifyPassword(sqlValue("SELECT MM FROM YH WHERE YHMC='老板'").toString(), "8888"));
+        QVERIFY(!Users::verifyPassword(sqlValue("SELECT MM FROM YH WHERE YHMC='老板'").toString(), "8889"));
+        QVERIFY(count("SELECT COUNT(*) FROM XM WHERE XMLX='配件' AND KCSL < AQKC") > 0);
+    }
+
     // The check names each kind of fault in a copy of the shop broken on purpose.
     void checkFindsEachFault_data()
     {
@@ -341,6 +372,17 @@ private slots:
         QTest::newRow("cost beside its purchases") << QStringList { "UPDATE XM SET CBJ=CBJ+1 WHERE XMBH='PJ00004'" }
                                                    << "XM PJ00004";
         QTest::newRow("broken ledger") << QStringList { "UPDATE KCLS SET QMSL=QMSL+1 WHERE ID=10" } << "KCLS 10";
+        QTest::newRow("card balance beside its ledger")
+            << QStringList { "UPDATE HYK SET YE=YE+1 WHERE KLXBH IN ('00001', '00002') AND ID=(SELECT MIN(ID) FROM HYK WHERE "
+                             "KLXBH IN ('00001', '00002'))" }
+            << "HYK ";
+        QTest::newRow("card counts beside their ledger")
+            << QStringList { "UPDATE HYKCS SET SYCS=SYCS+1 WHERE ID=(SELECT MIN(ID) FROM HYKCS)" } << "HYK ";
+        QTest::newRow("card payment beside its receipt")
+            << QStringList { "UPDATE SK SET SK=SK+1 WHERE ID=(SELECT MIN(S.ID) FROM SK S JOIN FKFS F ON F.FKBH=S.FKBH "
+                             "WHERE F.HYK=1)" }
+            << "SK ";
+        QTest::newRow("shares of a line") << QStringList { "UPDATE WXLJS SET FE=FE+1 WHERE ID=1" } << "WXLJS ";
     }
     void checkFindsEachFault()
     {
