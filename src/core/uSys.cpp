@@ -152,39 +152,58 @@ QString LikeContains(const QString& typed)
 namespace
 {
 
-QString moneyToCnFromFen(const QString& fen, bool negative)
+// The rules of Chinese financial writing: the yuan in sections of four digits (个, 万, 亿, 万亿), each read
+// with 仟佰拾; one 零 stands for a run of zeros before a digit, within a section or across an empty
+// one, while zeros that close a section are read in its unit; an empty section writes nothing; 角 and 分 follow, "整" when there is no 分.
+QString moneyToCnFromFen(quint64 fen, bool negative)
 {
     static const QString numerals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
-    static const QString units = QStringLiteral("分角元拾佰仟万拾佰仟亿拾佰仟万");
+    static const QString inSection = QStringLiteral("仟佰拾");
+    static const char* const sections[] = { "", "万", "亿", "万亿", "亿亿" };
+    const quint64 yuan = fen / 100;
+    const int jiao = int(fen / 10 % 10);
+    const int cents = int(fen % 10);
+    if (fen == 0)
+        return QStringLiteral("零元整");
     QString s;
-    const int len = fen.size();
-    for (int i = 0; i < len; ++i) {
-        const int digit = fen[i].unicode() - '0';
-        const int pos = len - (i + 1);
-        s += numerals[digit];
-        if (pos < units.size())
-            s += units[pos];
+    if (yuan > 0) {
+        int groups[5] = {};
+        int count = 0;
+        for (quint64 y = yuan; y > 0; y /= 10000)
+            groups[count++] = int(y % 10000);
+        bool zero = false; // zeros passed since the last written digit
+        for (int g = count - 1; g >= 0; --g) {
+            const int group = groups[g];
+            if (group == 0) {
+                zero = true;
+                continue;
+            }
+            for (int i = 0, div = 1000; i < 4; ++i, div /= 10) {
+                const int d = group / div % 10;
+                if (d == 0) {
+                    zero = true;
+                    continue;
+                }
+                if (zero && !s.isEmpty())
+                    s += numerals[0];
+                zero = false;
+                s += numerals[d];
+                if (i < 3)
+                    s += inSection[i];
+            }
+            s += QString::fromUtf8(sections[g]);
+            zero = false; // zeros closing a section are read in its unit (壹拾万伍仟)
+        }
+        s += QStringLiteral("元");
     }
-    static const char* const steps[][2] = {
-        { "零仟", "零" },
-        { "零佰", "零" },
-        { "零拾", "零" },
-        { "零角", "零" },
-        { "零分", "整" },
-        { "零零", "零" },
-        { "零零", "零" },
-        { "零亿", "亿" },
-        { "零万", "万" },
-        { "零元", "元" },
-    };
-    for (const auto& st : steps)
-        s = ReplaceStr(s, QString::fromUtf8(st[0]), QString::fromUtf8(st[1]));
-    if (s == QStringLiteral("整"))
-        s = QStringLiteral("零元整");
-    else {
-        s = ReplaceStr(s, QStringLiteral("亿万"), QStringLiteral("亿零"));
-        s = ReplaceStr(s, QStringLiteral("零整"), QStringLiteral("整"));
-    }
+    if (jiao > 0)
+        s += numerals[jiao] + QStringLiteral("角");
+    else if (cents > 0 && yuan > 0)
+        s += numerals[0];
+    if (cents > 0)
+        s += numerals[cents] + QStringLiteral("分");
+    else
+        s += QStringLiteral("整");
     return negative ? QStringLiteral("负") + s : s;
 }
 
@@ -192,9 +211,12 @@ QString moneyToCnFromFen(const QString& fen, bool negative)
 
 QString MoneyToCn(double amount)
 {
-    const bool negative = amount < 0;
     const double fen = std::round(std::fabs(amount) * 100.0); // halves away from zero
-    return moneyToCnFromFen(QString::asprintf("%.0f", fen), negative);
+    // No number (NaN, infinity) or none a text can be written of: nothing is printed.
+    if (!std::isfinite(fen) || fen >= 18446744073709551616.0)
+        return {};
+    const quint64 f = quint64(fen);
+    return moneyToCnFromFen(f, amount < 0 && f > 0);
 }
 
 QString MoneyToCn(Money amount)
@@ -202,7 +224,7 @@ QString MoneyToCn(Money amount)
     const bool negative = amount.raw() < 0;
     const quint64 a = negative ? quint64(-(amount.raw() + 1)) + 1 : quint64(amount.raw());
     const quint64 fen = (a + 50) / 100;
-    return moneyToCnFromFen(QString::number(fen), negative);
+    return moneyToCnFromFen(fen, negative && fen > 0);
 }
 
 QString GetPYJM(const QString& text)

@@ -2,6 +2,8 @@
 #include "core/uSys.h"
 
 #include <QTest>
+#include <climits>
+#include <cmath>
 
 class TestConversions : public QObject
 {
@@ -21,13 +23,33 @@ private slots:
         QTest::newRow("1234.56") << 1234.56 << "壹仟贰佰叁拾肆元伍角陆分";
         QTest::newRow("100000") << 100000.0 << "壹拾万元整";
         QTest::newRow("105000") << 105000.0 << "壹拾万伍仟元整";
-        QTest::newRow("100000000") << 100000000.0 << "壹亿零元整";
         QTest::newRow("-8.3") << -8.3 << "负捌元叁角整";
         QTest::newRow("-0.5") << -0.5 << "负伍角整";
-        // The largest amount the unit table covers: fifteen positions, up to 万 of 亿.
+        // Sections of 万, 亿 and 万亿: an empty section writes nothing, a gap before a digit one 零.
+        QTest::newRow("9999") << 9999.0 << "玖仟玖佰玖拾玖元整";
+        QTest::newRow("10000") << 10000.0 << "壹万元整";
+        QTest::newRow("10001") << 10001.0 << "壹万零壹元整";
+        QTest::newRow("10010") << 10010.0 << "壹万零壹拾元整";
+        QTest::newRow("11000") << 11000.0 << "壹万壹仟元整";
+        QTest::newRow("1000100") << 1000100.0 << "壹佰万零壹佰元整";
+        QTest::newRow("9999999.99") << 9999999.99 << "玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
+        QTest::newRow("99999999") << 99999999.0 << "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元整";
+        QTest::newRow("100000000") << 100000000.0 << "壹亿元整";
+        QTest::newRow("100000001") << 100000001.0 << "壹亿零壹元整";
+        QTest::newRow("100001000") << 100001000.0 << "壹亿零壹仟元整";
+        QTest::newRow("100010000") << 100010000.0 << "壹亿零壹万元整";
+        QTest::newRow("110000000") << 110000000.0 << "壹亿壹仟万元整";
+        QTest::newRow("201000000.5") << 201000000.5 << "贰亿零壹佰万元伍角整";
+        QTest::newRow("1000000000") << 1000000000.0 << "壹拾亿元整";
+        QTest::newRow("100000000.01") << 100000000.01 << "壹亿元零壹分";
+        QTest::newRow("1000000000000") << 1000000000000.0 << "壹万亿元整";
+        QTest::newRow("1000000000001") << 1000000000001.0 << "壹万亿零壹元整";
+        QTest::newRow("1000100000000") << 1000100000000.0 << "壹万亿零壹亿元整";
         QTest::newRow("9999999999999.99")
-            << 9999999999999.99 << "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
-        QTest::newRow("1000000000000") << 1000000000000.0 << "壹万亿零元整";
+            << 9999999999999.99 << "玖万亿玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
+        // A negative amount that rounds to nothing is nothing, without a sign.
+        QTest::newRow("-0.004") << -0.004 << "零元整";
+        QTest::newRow("-0.005 rounds away") << -0.005 << "负壹分";
     }
     void moneyToCn()
     {
@@ -35,6 +57,15 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(MoneyToCn(amount), text);
         QCOMPARE(MoneyToCn(Money::fromDouble(amount)), text);
+    }
+
+    // No number at all is no text, not a read beyond the numerals.
+    void moneyToCnOfNoNumber()
+    {
+        for (double v : { std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300 })
+            QCOMPARE(MoneyToCn(v), QString());
+        QCOMPARE(MoneyToCn(Money::fromRaw(-Money::MaxRaw)), QString("负玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"));
+        QCOMPARE(MoneyToCn(Money::fromRaw(INT64_MIN)), QString("负玖佰贰拾贰万亿叁仟叁佰柒拾贰亿零叁佰陆拾捌万伍仟肆佰柒拾柒元伍角捌分"));
     }
 
     void getPYJM_data()
