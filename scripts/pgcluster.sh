@@ -4,6 +4,8 @@
 #                                    unprivileged user, and write DIR/env (VARNEL_PG_HOST, _PORT, _USER,
 #                                    PGPASSFILE); the cluster's folder is named in DIR/cluster
 #   scripts/pgcluster.sh stop DIR    stop it and remove both folders
+#   scripts/pgcluster.sh halt DIR    stop the server, keeping its data (a server going away mid-work)
+#   scripts/pgcluster.sh resume DIR  start it again on the same port
 # The cluster asks for a password on TCP (scram), which the tests give through a password file, as a
 # shop's PC would.
 set -euo pipefail
@@ -40,6 +42,23 @@ if [ "$action" = stop ]; then
     exit 0
 fi
 
+# The options the server runs with, on `port`.
+server_options() {
+    echo "-p $1 -c listen_addresses=127.0.0.1 -c unix_socket_directories=$2 -c fsync=off \
+            -c synchronous_commit=off -c full_page_writes=off -c max_connections=60"
+}
+
+if [ "$action" = halt ] || [ "$action" = resume ]; then
+    cluster=$(cat "$dir/cluster")
+    if [ "$action" = halt ]; then
+        "${runas[@]}" "$bindir/pg_ctl" -D "$cluster/data" -m fast -w stop >/dev/null
+    else
+        "${runas[@]}" "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 30 \
+            -o "$(server_options "$(cat "$dir/port")" "$cluster")" start >/dev/null
+    fi
+    exit 0
+fi
+
 stop
 mkdir -p "$dir"
 # The cluster lives in /tmp, which the unprivileged user can reach whatever the build folder's parents allow.
@@ -65,8 +84,7 @@ for _ in $(seq 1 20); do
         continue
     fi
     if "${runas[@]}" "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 30 \
-        -o "-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$cluster -c fsync=off \
-            -c synchronous_commit=off -c full_page_writes=off -c max_connections=60" start >/dev/null; then
+        -o "$(server_options "$port" "$cluster")" start >/dev/null; then
         started=$port
         break
     fi
@@ -76,6 +94,7 @@ if [ -z "$started" ]; then
     exit 1
 fi
 
+echo "$started" >"$dir/port"
 # The password file libpq reads: only its owner may read it.
 printf '127.0.0.1:%s:*:%s:%s\n' "$started" "$user" "$password" >"$dir/pgpass"
 chmod 600 "$dir/pgpass"

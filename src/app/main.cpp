@@ -1,10 +1,12 @@
 #include "app/Features.h"
+#include "app/LinkStatus.h"
 #include "app/MessageBoxSink.h"
 #include "app/uMain.h"
 #include "core/AutoBackup.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "store/Database.h"
+#include "store/Link.h"
 #include "users/Users.h"
 #include "users/uLogin.h"
 #include "ui/uDataM.h"
@@ -24,6 +26,7 @@ namespace
 int run(std::unique_ptr<StartupPreload> preload)
 {
     QApplication::setApplicationName(QStringLiteral("varnel"));
+    QApplication::setApplicationVersion(QString::fromLatin1(VARNEL_VERSION));
     // No display name: the platform would append it to every window title, doubling the main window's.
     // Message boxes carry the application title themselves.
     // Dates and numbers as a Chinese shop reads them, whatever the machine's language.
@@ -52,6 +55,10 @@ int run(std::unique_ptr<StartupPreload> preload)
 
     TfrmMain mainWindow(dataModule);
     preload.reset();
+    // A server that goes while nobody types shows within seconds, not at the next save.
+    LinkStatus linkStatus;
+    if (Store::isPostgres())
+        Store::Link::instance().watch(15000);
 
     // The day's first backup is written beside the window (it reads through its own connection), so the
     // front desk can start working at once; it starts once the window is painted, and its warning, if

@@ -162,8 +162,9 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnXTCSH = makeButton("btnXTCSH", "系统初始化");
     btnTC = makeButton("btnTC", "退出系统");
 
-    cxLabel1 = new QLabel(
-        QStringLiteral("Varnel汽车维修管理系统 V1.1    数据文件：Data/DB.db    如需帮助，请联系您的软件服务商"), this);
+    cxLabel1 = new QLabel(QStringLiteral("Varnel汽车维修管理系统 V%1    %2    如需帮助，请联系您的软件服务商")
+                              .arg(QString::fromLatin1(VARNEL_VERSION), Store::locationText()),
+        this);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
     lblTX = new QLabel(this);
     lblTX->setObjectName(QStringLiteral("lblTX"));

@@ -460,9 +460,9 @@ DataSet::~DataSet() = default;
 
 void DataSet::setError(const QSqlError& error) const
 {
-    m_error = error.text();
-    m_errorField.clear();
     m_errorCause = Store::errorCause(error);
+    m_error = m_errorCause == Store::ErrorCause::Disconnected ? Store::disconnectedText() : error.text();
+    m_errorField.clear();
 }
 
 void DataSet::setTable(const QString& table)

@@ -1,5 +1,8 @@
 #include "core/Messages.h"
 
+#include "store/Database.h"
+#include "store/Link.h"
+
 #include <cstdio>
 
 namespace
@@ -23,6 +26,19 @@ public:
 StderrSink g_stderr;
 Messages::Sink* g_sink = nullptr;
 
+// While the connection is gone every failing statement would say so: the front desk is told once, in
+// the link's own words, and the status line tells the rest.
+void deliver(Messages::Kind kind, const QString& title, const QString& text)
+{
+    const QString lost = Store::disconnectedText();
+    if (Store::Link::instance().isLost() && text.contains(lost)) {
+        if (Store::Link::instance().takeNotice())
+            Messages::sink()->showKind(Messages::Kind::Warning, title, lost);
+        return;
+    }
+    Messages::sink()->showKind(kind, title, text);
+}
+
 } // namespace
 
 void Messages::setSink(Sink* sink)
@@ -42,27 +58,27 @@ QString Messages::appTitle()
 
 void Messages::show(const QString& text)
 {
-    sink()->showKind(Kind::Warning, appTitle(), text);
+    deliver(Kind::Warning, appTitle(), text);
 }
 
 void Messages::showTitled(const QString& title, const QString& text)
 {
-    sink()->showKind(Kind::Warning, title, text);
+    deliver(Kind::Warning, title, text);
 }
 
 void Messages::info(const QString& text)
 {
-    sink()->showKind(Kind::Information, appTitle(), text);
+    deliver(Kind::Information, appTitle(), text);
 }
 
 void Messages::infoTitled(const QString& title, const QString& text)
 {
-    sink()->showKind(Kind::Information, title, text);
+    deliver(Kind::Information, title, text);
 }
 
 void Messages::error(const QString& text)
 {
-    sink()->showKind(Kind::Critical, appTitle(), text);
+    deliver(Kind::Critical, appTitle(), text);
 }
 
 bool Messages::confirmRisky(const QString& title, const QString& text)

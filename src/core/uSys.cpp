@@ -60,6 +60,9 @@ namespace
 
 QString failureText(const QString& sql, const QString& error, Store::ErrorCause cause = Store::ErrorCause::Other)
 {
+    // A lost connection is told alone: the statement is not what anyone must mend.
+    if (cause == Store::ErrorCause::Disconnected)
+        return Store::disconnectedText();
     // The statement and the driver's text for whoever mends it, then the cause in the front desk's words.
     const QString why = Store::causeText(cause);
     // Another PC's lock (or the server's deadlock) asks only for a moment's wait: nothing to mend.

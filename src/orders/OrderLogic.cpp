@@ -331,7 +331,7 @@ SaveResult ended(SaveResult::Error error, const QString& message)
     return r;
 }
 
-SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, bool* retry)
+SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, const QString& writeId, bool* retry)
 {
     *retry = false;
     auto fail = [](const QString& why, Store::ErrorCause cause = Store::ErrorCause::Other, const QString& field = {}) {
@@ -343,6 +343,17 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, bool* 
     Store::Transaction tx;
     if (!tx.isActive())
         return ended(SaveResult::Error::Busy, tx.lastError());
+    bool doneBefore = false;
+    QString savedNumber;
+    if (!tx.claimWrite(writeId, header.text(QStringLiteral("ZDBH")), &doneBefore, &savedNumber))
+        return fail(tx.lastError(), tx.lastErrorCause());
+    if (doneBefore) {
+        SaveResult done;
+        done.alreadySaved = true;
+        done.savedNumber = savedNumber;
+        done.message = QStringLiteral("维修单 %1 在连接断开前已经保存，没有重复保存").arg(savedNumber);
+        return done;
+    }
     const QString version = QStringLiteral("BBH");
     const QVariant readVersion = header.value(version);
     const bool editing = header.state() == DataSet::State::Edit;
@@ -394,6 +405,8 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, bool* 
             header.setValue(QStringLiteral("ZDBH"), next);
             lines.setAll(QStringLiteral("ZDBH"), next);
             renumbered = next;
+            if (!tx.setWriteResult(next))
+                return fail(tx.lastError(), tx.lastErrorCause());
         }
     }
     bool failed = false;
@@ -440,7 +453,7 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, bool* 
 
 } // namespace
 
-SaveResult SaveOrder(DataSet& header, DataSet& lines)
+SaveResult SaveOrder(DataSet& header, DataSet& lines, const QString& writeId)
 {
     // The shown number is remembered for the message when it has to be replaced.
     const QString shown = header.text(QStringLiteral("ZDBH"));
@@ -453,7 +466,7 @@ SaveResult SaveOrder(DataSet& header, DataSet& lines)
             return ended(SaveResult::Error::Told, QString());
     for (int attempt = 0;; ++attempt) {
         bool retry = false;
-        SaveResult result = saveOnce(header, lines, notes, &retry);
+        SaveResult result = saveOnce(header, lines, notes, writeId, &retry);
         if (!result.renumbered.isEmpty())
             result.message = QStringLiteral("单号 %1 已被另一台电脑使用，本单已按新单号 %2 保存").arg(shown, result.renumbered);
         if (!retry || attempt == 3)

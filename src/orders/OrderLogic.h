@@ -77,6 +77,10 @@ struct SaveResult {
     // field it was in (empty for a line's).
     Store::ErrorCause cause = Store::ErrorCause::Other;
     QString field;
+    // A try of the same save (the same write id) was committed before the connection went: nothing was
+    // written now; the order stored is `savedNumber`, and the editor reads it again.
+    bool alreadySaved = false;
+    QString savedNumber;
     explicit operator bool() const { return error == Error::None; }
 };
 
@@ -85,7 +89,9 @@ struct SaveResult {
 // first. On failure nothing is written, the header stays in edit and the cache keeps every change.
 // Inside the transaction it checks that the order is as it was read (its version), that its customer,
 // vehicle, items and employees still exist, and gives a new order the next number when its own was taken.
-SaveResult SaveOrder(DataSet& header, DataSet& lines);
+// `writeId` (Store::newWriteId) is the same on every try of one save: a try after a lost connection whose
+// first try was committed is recognised (alreadySaved) and writes nothing.
+SaveResult SaveOrder(DataSet& header, DataSet& lines, const QString& writeId = QString());
 // Receipts booked on an order; -1 when the count failed (already shown).
 int OrderReceiptCount(const QString& zdbh);
 // Why the order cannot be deleted (it has receipts, or that could not be told); empty when it can.

@@ -449,6 +449,7 @@ QWidget* TfrmWX::firstEditor() const
 
 void TfrmWX::afterAppend()
 {
+    m_writeId.clear();
     const QString number
         = CreateOrderNum(QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"), QStringLiteral("WX"));
     if (!number.isEmpty())
@@ -463,6 +464,7 @@ void TfrmWX::btnEditClick()
     // Once collection has begun the order is no longer changed here.
     if (qryWX->text(QStringLiteral("SKZT")) != OrderStatus::Uncollected)
         return;
+    m_writeId.clear();
     RecordEditor::btnEditClick();
 }
 
@@ -487,7 +489,21 @@ bool TfrmWX::saveRecord()
         }
         return false;
     }
-    const Orders::SaveResult saved = Orders::SaveOrder(*qryWX, *qryWXL);
+    if (m_writeId.isEmpty())
+        m_writeId = Store::newWriteId();
+    const Orders::SaveResult saved = Orders::SaveOrder(*qryWX, *qryWXL, m_writeId);
+    if (saved.alreadySaved) {
+        // The try before was stored after all: show the order as it was stored, nothing typed is lost.
+        m_writeId.clear();
+        qryWXL->cancelUpdates();
+        qryWX->cancel();
+        bool found = false;
+        const QVariant id = QueryValue(QStringLiteral("SELECT ID FROM WX WHERE ZDBH=?"), { saved.savedNumber }, &found);
+        if (found && id.isValid())
+            openOrderById(id.toLongLong());
+        Messages::info(saved.message);
+        return true;
+    }
     if (!saved) {
         if (saved.error == Orders::SaveResult::Error::Failed)
             showSaveFailed(saved.cause, saved.message, saved.field); // a lock, a full disk, a refused value ...
@@ -495,6 +511,7 @@ bool TfrmWX::saveRecord()
             Messages::show(saved.message);
         return false;
     }
+    m_writeId.clear();
     if (!saved.message.isEmpty()) // saved under a new number
         Messages::show(saved.message);
     return true;
@@ -506,6 +523,7 @@ void TfrmWX::btnCancelClick()
     if (qryWXL->isEditing())
         qryWXL->cancel();
     qryWXL->cancelUpdates();
+    m_writeId.clear();
     RecordEditor::btnCancelClick();
 }
 

@@ -128,6 +128,8 @@ private:
     QString m_zdbh; // gZDBH as it was at opening
     QList<qint64> m_setIds; // opened on one order: it and the orders added here, oldest first
     qint64 m_neighboursOf = -1; // the order whose neighbours were last looked up
+    // One id for every try of the save being made, so a try after a lost connection is not saved twice.
+    QString m_writeId;
     bool m_hasPrior = false;
     bool m_hasNext = false;
     const bool m_money; // prices and totals are shown to the signed-in role

@@ -274,6 +274,26 @@ Money debtAfter(const Repayment& r)
     return r.balance - r.hkje - r.hzje;
 }
 
+namespace
+{
+
+// The same write committed on a try before the connection went: its receipt is told and given back, and
+// nothing is written again. False when the write is still to be made (or the check failed: `*failed`).
+bool doneBefore(Store::Transaction& tx, const QString& writeId, QString* receiptNo, bool* failed)
+{
+    bool done = false;
+    QString number;
+    *failed = !tx.claimWrite(writeId, QString(), &done, &number);
+    if (*failed || !done)
+        return false;
+    if (receiptNo)
+        *receiptNo = number;
+    Messages::info(QStringLiteral("这笔款项在连接断开前已经记账（收据 %1），没有重复记账").arg(number));
+    return true;
+}
+
+} // namespace
+
 bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
 {
     if (!Rights::check(Rights::Action::ChangeData))
@@ -286,6 +306,13 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
     const QString failed = QStringLiteral("收款未完成，数据未做任何修改");
     Store::Transaction tx;
     if (!tx.isActive()) {
+        Messages::error(failed + QLatin1Char('\n') + tx.lastError());
+        return false;
+    }
+    bool claimFailed = false;
+    if (doneBefore(tx, c.writeId, receiptNo, &claimFailed))
+        return true;
+    if (claimFailed) {
         Messages::error(failed + QLatin1Char('\n') + tx.lastError());
         return false;
     }
@@ -338,7 +365,7 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
     if (number.isEmpty()
         || !insertReceipt(number, c.zdbh, c.ssje, qkje, QVariant(), c.fkbh, ReceiptKind::Collection,
             collectionMemo(name, c.ssje, qkje))
-        || !tx.commit()) {
+        || !tx.setWriteResult(number) || !tx.commit()) {
         const QString why = tx.lastError();
         tx.rollback();
         Messages::error(why.isEmpty() ? failed : failed + QLatin1Char('\n') + why);
@@ -362,6 +389,13 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
     const QString failed = QStringLiteral("还款未完成，数据未做任何修改");
     Store::Transaction tx;
     if (!tx.isActive()) {
+        Messages::error(failed + QLatin1Char('\n') + tx.lastError());
+        return false;
+    }
+    bool claimFailed = false;
+    if (doneBefore(tx, r.writeId, receiptNo, &claimFailed))
+        return true;
+    if (claimFailed) {
         Messages::error(failed + QLatin1Char('\n') + tx.lastError());
         return false;
     }
@@ -397,7 +431,8 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
         && (r.hzje == Money()
             || Audit::record(QString::fromUtf8(Audit::WriteOff), r.zdbh,
                 QStringLiteral("收款 %1 坏账 %2，欠款 %3 → %4")
-                    .arg(number, r.hzje.toPlain(), r.balance.toPlain(), left.toPlain())));
+                    .arg(number, r.hzje.toPlain(), r.balance.toPlain(), left.toPlain())))
+        && tx.setWriteResult(number);
 
     // Settled is judged on the stored amounts after the update, exactly.
     bool isDone = false;

@@ -63,6 +63,9 @@ struct Collection {
     Money yhje; // discount: 应收 + 优惠 is the order's total as the dialog showed it
     Money ssje; // received
     QString fkbh; // payment method, may be empty
+    // The same on every try of this collection (Store::newWriteId): a try after a lost connection finds
+    // the one committed before and collects nothing twice. Empty: not identified.
+    QString writeId = {};
 };
 
 // 应收 at most the total (优惠 not below 0); 实收 above 0 and at most 应收; an order whose 应收 is 0 is
@@ -91,6 +94,7 @@ struct Repayment {
     Money hkje; // repaid now
     Money hzje; // written off now
     QString fkbh;
+    QString writeId = {}; // as Collection::writeId
 };
 
 // 还款 must be above 0, 坏账 not below 0, and both together at most the balance. A repayment of 0

@@ -13,6 +13,7 @@
 #include "receivables/uHK.h"
 #include "receivables/uSF.h"
 #include "receivables/uSKXQ.h"
+#include "store/Database.h"
 #include "ui/GridFooter.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
@@ -403,10 +404,13 @@ void TfrmSKGL::btnSKClick()
         }
         if (!gOK)
             return;
-        const Receivables::Collection c { zdbh, gYSJE, gYHJE, gSSJE, gFKBH };
+        if (!m_writeIds.contains(zdbh))
+            m_writeIds.insert(zdbh, Store::newWriteId());
+        const Receivables::Collection c { zdbh, gYSJE, gYHJE, gSSJE, gFKBH, m_writeIds.value(zdbh) };
         QString receiptNo;
         if (!Receivables::collect(c, &receiptNo, gHYKH))
             return;
+        m_writeIds.remove(zdbh);
         btnSSClick();
         selectOrder(zdbh);
         if (gPrint)
@@ -422,10 +426,13 @@ void TfrmSKGL::btnSKClick()
         }
         if (!gOK)
             return;
-        const Receivables::Repayment r { zdbh, gQKYE, gHKJE, gHZJE, gFKBH };
+        if (!m_writeIds.contains(zdbh))
+            m_writeIds.insert(zdbh, Store::newWriteId());
+        const Receivables::Repayment r { zdbh, gQKYE, gHKJE, gHZJE, gFKBH, m_writeIds.value(zdbh) };
         QString receiptNo;
         if (!Receivables::repay(r, &receiptNo))
             return;
+        m_writeIds.remove(zdbh);
         btnSSClick();
         if (slip)
             PrintReceipt(receiptNo, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <functional>
 
 class DataSet;
@@ -76,6 +77,9 @@ private:
 
     TfrmDataM* m_dm; // handed on to the order editor
     bool m_columnsSized = false;
+    // The write id of each order's collection or repayment not yet known to be done, so a try made again
+    // after a lost connection is recognised when the first one was committed after all.
+    QHash<QString, QString> m_writeIds;
 };
 
 // Opens the repair order editor on gZDBH, modally. Tests replace it; an empty opener restores it.

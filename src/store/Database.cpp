@@ -1,9 +1,11 @@
 #include "store/Database.h"
 
+#include "store/Link.h"
 #include "store/Schema.h"
 #include "store/Settings.h"
 #include "store/Statement.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
+#include <QUuid>
 
 namespace Store
 {
@@ -24,6 +27,12 @@ int g_busyTimeoutMs = 5000;
 QString g_path;
 Engine g_engine = Engine::SQLite;
 QString g_server;
+// The server last opened, for connecting again after it was lost.
+ServerSettings g_serverSettings;
+// The file last opened: after a lost network drive it is opened again, never created anew.
+QString g_lastPath;
+bool (*g_afterCommit)() = nullptr;
+int g_openTransactions = 0;
 
 const QString kSqliteDriver = QStringLiteral("QSQLITE");
 const QString kServerDriver = QStringLiteral("QPSQL");
@@ -59,6 +68,16 @@ Engine engine()
 QString databaseDescription()
 {
     return g_engine == Engine::PostgreSQL ? g_server : QDir::toNativeSeparators(g_path);
+}
+
+QString locationText()
+{
+    if (g_engine == Engine::PostgreSQL)
+        return QStringLiteral("服务器：%1:%2 数据库 %3")
+            .arg(g_serverSettings.host)
+            .arg(g_serverSettings.port)
+            .arg(g_serverSettings.name);
+    return QStringLiteral("数据文件：%1").arg(QDir::toNativeSeparators(g_path));
 }
 
 bool isOpen()
@@ -268,6 +287,8 @@ bool openDatabase(const QString& path, QString* error)
             full ? FileProblem::DiskFull : FileProblem::Other);
     }
     g_path = path;
+    g_lastPath = path;
+    Link::instance().reset();
     return true;
 }
 
@@ -348,6 +369,8 @@ bool openServer(const ServerSettings& server, QString* error)
             return fail(QStringLiteral("这不是本程序的数据库"));
     }
     g_server = shown;
+    g_serverSettings = server;
+    Link::instance().reset();
     if (tableCount == 0) {
         if (!createSchema(db, &why))
             return fail(why);
@@ -474,10 +497,115 @@ bool isUniqueViolation(const QSqlError& error)
     return code == QLatin1String("2067") || code == QLatin1String("1555") || code == QLatin1String("23505");
 }
 
+QString disconnectedText()
+{
+    return g_engine == Engine::PostgreSQL ? QStringLiteral("与服务器的连接已断开，正在重新连接…")
+                                          : QStringLiteral("数据文件所在的磁盘或网络驱动器无法访问，正在重新连接…");
+}
+
+namespace
+{
+
+bool serverGone(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    // Connection exceptions (class 08) and the server shutting down or starting up.
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+        || code == QLatin1String("57P03"))
+        return true;
+    // libpq tells a broken connection in words, without a SQLSTATE.
+    if (!code.isEmpty() && code != QLatin1String("0"))
+        return false;
+    const QString text = error.text();
+    for (const char* words : { "server closed the connection", "no connection to the server", "terminating connection",
+             "could not receive data", "could not send data", "Connection refused", "could not connect",
+             "connection to server", "SSL connection has been closed", "Unable to connect", "Database not open" })
+        if (text.contains(QLatin1String(words), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool fileGone(const QSqlError& error)
+{
+    bool isNumber = false;
+    const int number = error.nativeErrorCode().toInt(&isNumber);
+    // SQLITE_IOERR or SQLITE_CANTOPEN while the file cannot be found: its drive went away. A file that is
+    // there had an ordinary I/O error.
+    if (!isNumber || ((number & 0xff) != 10 && (number & 0xff) != 14) || g_lastPath.isEmpty())
+        return false;
+    const QFileInfo info(g_lastPath);
+    return !info.exists() || !info.isReadable();
+}
+
+} // namespace
+
+bool isDisconnected(const QSqlError& error)
+{
+    if (!error.isValid() || error.type() == QSqlError::NoError)
+        return false;
+    const bool gone = g_engine == Engine::PostgreSQL ? serverGone(error) : fileGone(error);
+    if (gone)
+        Link::instance().lost();
+    return gone;
+}
+
+bool reopenConnection(QString* error)
+{
+    forgetStatements();
+    QSqlDatabase db = connection();
+    db.close();
+    if (g_engine == Engine::PostgreSQL) {
+        if (!db.open()) {
+            *error = serverFailure(g_serverSettings, db.lastError());
+            return false;
+        }
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SET client_min_messages = warning"))) {
+            *error = probe.lastError().text();
+            db.close();
+            return false;
+        }
+        probe.finish();
+    } else {
+        const QFileInfo info(g_lastPath);
+        if (g_lastPath.isEmpty() || !info.isFile()) {
+            *error = QStringLiteral("找不到数据库文件 %1").arg(QDir::toNativeSeparators(g_lastPath));
+            return false;
+        }
+        db.setDatabaseName(g_lastPath);
+        if (!db.open()) {
+            *error = db.lastError().text();
+            return false;
+        }
+        QSqlQuery probe(db);
+        for (const char* sql : { "SELECT count(*) FROM sqlite_master", "PRAGMA journal_mode=WAL",
+                 "PRAGMA synchronous=FULL", "PRAGMA mmap_size=1073741824" }) {
+            if (!probe.exec(QString::fromLatin1(sql))) {
+                *error = probe.lastError().text();
+                probe.finish();
+                db.close();
+                return false;
+            }
+            probe.finish();
+        }
+        g_path = g_lastPath;
+    }
+    // The same program's data as before, not a database swapped in meanwhile by another version.
+    const int version = schemaVersion(db);
+    if (version != SchemaVersion) {
+        *error = QStringLiteral("数据库的版本（%1）与本程序（%2）不同，请重新启动程序").arg(version).arg(SchemaVersion);
+        db.close();
+        return false;
+    }
+    return true;
+}
+
 ErrorCause errorCause(const QSqlError& error)
 {
     if (!error.isValid() || error.type() == QSqlError::NoError)
         return ErrorCause::None;
+    if (isDisconnected(error))
+        return ErrorCause::Disconnected;
     if (isUniqueViolation(error))
         return ErrorCause::Duplicate;
     const QString code = error.nativeErrorCode();
@@ -530,7 +658,11 @@ ErrorCause errorCause(const QSqlError& error)
 
 QString errorText(const QSqlError& error)
 {
-    const QString why = causeText(errorCause(error));
+    const ErrorCause cause = errorCause(error);
+    // The driver's words about sockets mean nothing at the front desk.
+    if (cause == ErrorCause::Disconnected)
+        return disconnectedText();
+    const QString why = causeText(cause);
     return why.isEmpty() ? error.text() : why + QStringLiteral("（") + error.text() + QStringLiteral("）");
 }
 
@@ -549,6 +681,8 @@ QString causeText(ErrorCause cause)
         return QStringLiteral("数据库文件是只读的，没有保存。请检查文件的写入权限。");
     case ErrorCause::Damaged:
         return QStringLiteral("数据库文件已损坏，没有保存。请从备份恢复。");
+    case ErrorCause::Disconnected:
+        return disconnectedText();
     case ErrorCause::None:
     case ErrorCause::Invalid:
     case ErrorCause::Other:
@@ -573,23 +707,39 @@ Transaction::Transaction(QSqlDatabase db)
         m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
         if (!m_active)
             setError(begin.lastError());
-        return;
+    } else {
+        m_active = m_db.transaction();
+        if (!m_active) {
+            const QSqlError e = m_db.lastError();
+            setError(e);
+            // The driver refuses a transaction on a connection it found broken without saying why.
+            if (!m_db.isOpen() || e.type() == QSqlError::NoError) {
+                m_cause = ErrorCause::Disconnected;
+                m_error = disconnectedText();
+                Link::instance().lost();
+            }
+        } else {
+            // The server's writers take their turn as SQLite's do: every transaction of the program waits
+            // here for the one before it to end (within the lock timeout). A balance or a stock read inside
+            // it is then the stored one until commit, and no two of the program's writes can deadlock on
+            // rows taken in different orders.
+            QSqlQuery turn(m_db);
+            if (!turn.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock))) {
+                setError(turn.lastError());
+                m_db.rollback();
+                m_active = false;
+            }
+        }
     }
-    m_active = m_db.transaction();
-    if (!m_active) {
-        setError(m_db.lastError());
-        return;
+    if (m_active) {
+        m_counted = true;
+        ++g_openTransactions;
     }
-    // The server's writers take their turn as SQLite's do: every transaction of the program waits here
-    // for the one before it to end (within the lock timeout). A balance or a stock read inside it is
-    // then the stored one until commit, and no two of the program's writes can deadlock on rows taken
-    // in different orders.
-    QSqlQuery turn(m_db);
-    if (!turn.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLock))) {
-        setError(turn.lastError());
-        m_db.rollback();
-        m_active = false;
-    }
+}
+
+int Transaction::openCount()
+{
+    return g_openTransactions;
 }
 
 void Transaction::setError(const QSqlError& error)
@@ -603,16 +753,87 @@ Transaction::~Transaction()
     rollback();
 }
 
+bool Transaction::claimWrite(const QString& writeId, const QString& result, bool* done, QString* doneResult)
+{
+    *done = false;
+    if (!m_active || writeId.isEmpty())
+        return m_active;
+    QSqlQuery q(m_db);
+    // Ids older than a month stand for no try anyone still repeats; cleared once per process.
+    static bool pruned = false;
+    if (!pruned) {
+        q.prepare(QStringLiteral("DELETE FROM XRJL WHERE SJ < ?"));
+        q.addBindValue(QDateTime::currentDateTime().addDays(-31).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (!q.exec()) {
+            setError(q.lastError());
+            return false;
+        }
+        pruned = true;
+    }
+    q.prepare(QStringLiteral("SELECT JG FROM XRJL WHERE XRID=?"));
+    q.addBindValue(writeId);
+    if (!q.exec()) {
+        setError(q.lastError());
+        return false;
+    }
+    if (q.next()) {
+        *done = true;
+        if (doneResult)
+            *doneResult = q.value(0).toString();
+        return true;
+    }
+    q.finish();
+    q.prepare(QStringLiteral("INSERT INTO XRJL (XRID, SJ, JG) VALUES (?, ?, ?)"));
+    q.addBindValue(writeId);
+    q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    q.addBindValue(result);
+    if (!q.exec()) {
+        setError(q.lastError());
+        return false;
+    }
+    m_writeId = writeId;
+    return true;
+}
+
+bool Transaction::setWriteResult(const QString& result)
+{
+    if (m_writeId.isEmpty())
+        return true;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE XRJL SET JG=? WHERE XRID=?"));
+    q.addBindValue(result);
+    q.addBindValue(m_writeId);
+    if (!q.exec()) {
+        setError(q.lastError());
+        return false;
+    }
+    return true;
+}
+
 bool Transaction::commit()
 {
     if (!m_active)
         return false;
     if (!m_db.commit()) {
-        setError(m_db.lastError());
+        const QSqlError e = m_db.lastError();
+        setError(e);
+        // The COMMIT may have reached the server before the connection went.
+        m_unknown = m_cause == ErrorCause::Disconnected;
         rollback();
         return false;
     }
     m_active = false;
+    if (m_counted) {
+        m_counted = false;
+        --g_openTransactions;
+    }
+    if (g_afterCommit && g_afterCommit()) {
+        m_unknown = true;
+        m_cause = ErrorCause::Disconnected;
+        m_error = disconnectedText();
+        Link::instance().lost();
+        return false;
+    }
     return true;
 }
 
@@ -622,6 +843,20 @@ void Transaction::rollback()
         m_db.rollback();
         m_active = false;
     }
+    if (m_counted) {
+        m_counted = false;
+        --g_openTransactions;
+    }
+}
+
+QString newWriteId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void setAfterCommitHook(bool (*hook)())
+{
+    g_afterCommit = hook;
 }
 
 } // namespace Store

@@ -50,6 +50,8 @@ void closeDatabase();
 QString databasePath();
 // Where the data is, as a person reads it: the file, or user@host:port/name.
 QString databaseDescription();
+// The same for a caption: "数据文件：<path>" or "服务器：<host>:<port> 数据库 <name>".
+QString locationText();
 
 // ---- The few places where the engines' SQL differs; everything else is written for both.
 // The ID the last INSERT of this connection gave.
@@ -81,13 +83,24 @@ QString busyText(const QSqlError& error);
 // Why a statement failed, as the front desk needs to know it: each cause asks for something else
 // (change the number, wait, free the disk, shorten the text).
 // Invalid: refused before the write by Store::checkValue; the message names the field.
-enum class ErrorCause { None, Duplicate, Locked, DiskFull, TooLong, ReadOnly, Damaged, Invalid, Other };
+// Disconnected: the server went away, or the drive the file is on (a network drive); the link reconnects
+// by itself (store/Link.h).
+enum class ErrorCause { None, Duplicate, Locked, DiskFull, TooLong, ReadOnly, Damaged, Invalid, Disconnected, Other };
 // Read once from the driver's code (SQLite's extended codes, PostgreSQL's SQLSTATE).
 ErrorCause errorCause(const QSqlError& error);
 // The cause in the front desk's words; empty for None and Other, where only the statement can tell.
 QString causeText(ErrorCause cause);
 // The error as a person is told it: the cause in Chinese where the code names one, the driver's text after it.
 QString errorText(const QSqlError& error);
+
+// True when the error says the connection itself is gone: the server stopped or cannot be reached, or
+// the file's drive went away. Telling it also tells the link (store/Link.h), which reconnects.
+bool isDisconnected(const QSqlError& error);
+// What the front desk is told while the connection is gone, on every screen the same.
+QString disconnectedText();
+// Opens the connection again to the same server or file after it was lost: nothing is created, the
+// schema must be the one this program has. The kept statements are dropped first.
+bool reopenConnection(QString* error);
 
 // How long a statement waits for a lock held by another copy of the program.
 void setBusyTimeoutMs(int ms);
@@ -108,14 +121,36 @@ public:
     // Told in the cause's own words (a lock, a full disk, ...) where the driver's code names one.
     QString lastError() const { return m_error; }
     ErrorCause lastErrorCause() const { return m_cause; }
+    // The connection went while the COMMIT was on its way: the write may or may not be stored. Tried again
+    // under the same write id once the connection is back, it is found (claimWrite) and not done twice.
+    bool outcomeUnknown() const { return m_unknown; }
+
+    // Marks this transaction as the write `writeId` (one id for every try of the same save or collection).
+    // When a try before was committed already, `*done` is true, `*result` is what that try recorded, and
+    // the caller does nothing more. Otherwise the id is written with the transaction: it is stored exactly
+    // when the write is. `result` is what a later try is given back (the order's or receipt's number).
+    bool claimWrite(const QString& writeId, const QString& result, bool* done, QString* doneResult = nullptr);
+    // Changes what the write records as its result (a number given inside the transaction).
+    bool setWriteResult(const QString& result);
+    // Transactions open on the program's connection: the link reconnects only when there are none.
+    static int openCount();
 
 private:
     void setError(const QSqlError& error);
 
     QSqlDatabase m_db;
     bool m_active = false;
+    bool m_unknown = false;
+    bool m_counted = false;
+    QString m_writeId;
     QString m_error;
     ErrorCause m_cause = ErrorCause::None;
 };
+
+// A new write id: one per save or collection being made, kept until it is done.
+QString newWriteId();
+// Test seam: runs after a COMMIT the server answered, as if its answer was lost when this returns true
+// (the test stops the server there). Null: none.
+void setAfterCommitHook(bool (*hook)());
 
 } // namespace Store

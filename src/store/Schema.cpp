@@ -152,6 +152,11 @@ const std::vector<Table> kTables = {
             { "HYE", K::Money, "变动后余额" }, { "CS", K::Integer, "次数" }, { "QCS", K::Integer, "变动前次数" },
             { "HCS", K::Integer, "变动后次数" }, { "SKJE", K::Money, "收付金额" }, { "FKBH", K::Code, "付款方式" },
             { "YDBH", K::Text, "源单号" }, { "BZ", K::Text, "备注" } } },
+    // The ids of writes done (a save, a collection), each stored with its write: a try repeated after the
+    // connection went at its COMMIT finds it and is not done twice. JG: the number the write gave.
+    { "XRJL", "写入记录",
+        { { "ID", K::Id, "ID" }, { "XRID", K::Code, "写入标识" }, { "SJ", K::DateTime, "时间" },
+            { "JG", K::Text, "结果" } } },
 };
 
 // Columns that version 4 added to existing tables (reminders and mileage), in table order.
@@ -193,6 +198,8 @@ bool tableSince(const char* table, int version)
         for (const char* card : { "KLX", "KLXXM", "HYK", "HYKCS", "HYKLS" })
             if (qstrcmp(table, card) == 0)
                 return true;
+    if (version == 14)
+        return qstrcmp(table, "XRJL") == 0;
     return false;
 }
 
@@ -264,6 +271,8 @@ struct Index {
 };
 
 const Index kIndexes[] = {
+    { "UX_XRJL_XRID", "XRJL", "XRID", true },
+    { "IX_XRJL_SJ", "XRJL", "SJ", false },
     { "UX_GS_GSBH", "GS", "GSBH", true },
     { "UX_YG_YGBH", "YG", "YGBH", true },
     { "UX_FKFS_FKBH", "FKFS", "FKBH", true },
@@ -325,6 +334,8 @@ bool indexSince(const Index& ix, int version)
         return name == QLatin1String("IX_WX_CLBH_ZDRQ");
     if (version == 12)
         return qstrcmp(ix.table, "XTSZ") == 0;
+    if (version == 14)
+        return qstrcmp(ix.table, "XRJL") == 0;
     return false;
 }
 
@@ -1278,6 +1289,24 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 13;
+    }
+    if (version == 13) {
+        const bool ok = step(14, [&] {
+            for (const Table& t : kTables)
+                if (tableSince(t.name, 14) && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, 14)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = 14;
     }
     if (version == SchemaVersion)
         return true;

@@ -40,7 +40,8 @@ struct Table {
 // 12: YH.XGMM (a reset password is changed at the next sign-in); XTSZ, the settings the shop shares.
 // 13: stock quantities (XM.KCSL, AQKC, CGL.SL, KCLS.SL, QCSL, QMSL) in hundredths like order lines;
 //     XM.ZJ marks a part sold and counted in whole units only.
-constexpr int SchemaVersion = 13;
+// 14: the ids of writes done (XRJL), so a write tried again after a lost connection is not done twice.
+constexpr int SchemaVersion = 14;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -26,7 +26,14 @@ QHash<QString, CachedStatement::Entry*>& kept()
 // A screen's statements are few; texts built with varying parts must not make the cache grow without end.
 constexpr int kStatementsKept = 256;
 
+int g_open = 0;
+
 } // namespace
+
+int openStatementCount()
+{
+    return g_open;
+}
 
 void forgetStatements()
 {
@@ -36,6 +43,7 @@ void forgetStatements()
 
 CachedStatement::CachedStatement(const QString& sql)
 {
+    ++g_open;
     auto& entries = kept();
     auto it = entries.find(sql);
     if (it != entries.end() && !(*it)->busy) {
@@ -69,6 +77,7 @@ CachedStatement::CachedStatement(const QString& sql)
 
 CachedStatement::~CachedStatement()
 {
+    --g_open;
     if (!m_entry)
         return;
     m_entry->query.finish();

@@ -35,6 +35,9 @@ private:
     bool m_prepared = false;
 };
 
+// Statement handles alive now: the connection is not replaced under one.
+int openStatementCount();
+
 // Drops every kept statement; the connection calls it before it closes or changes.
 void forgetStatements();
 

@@ -277,6 +277,8 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < 14)
+        out << QStringLiteral("DROP TABLE XRJL");
     if (version < 13)
         out << QStringLiteral("ALTER TABLE XM DROP COLUMN ZJ");
     if (version < 12)
