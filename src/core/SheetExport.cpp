@@ -9,10 +9,34 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 namespace Sheet
 {
+
+namespace
+{
+
+// The process's file-creation mask, read without changing it (umask() can only be read by setting it,
+// which another thread creating a file at that moment would feel).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
 
 namespace
 {
@@ -299,6 +323,12 @@ bool XlsxWriter::finish(QString* error)
         m_temp.clear();
         return false;
     }
+    // The temporary file was made for this user alone; the export gets what any new file here would get
+    // (or keeps the permissions of the file it replaces), so others of the PC can open it in a shared folder.
+    struct stat existing {};
+    const QByteArray target = QFile::encodeName(m_path);
+    const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~currentUmask();
+    ::chmod(QFile::encodeName(m_temp).constData(), mode);
     // rename() replaces the target in one step.
     if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
         *error = QStringLiteral("无法保存文件：%1（文件可能正被其他程序打开）").arg(QDir::toNativeSeparators(m_path));

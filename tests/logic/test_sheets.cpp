@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using Store::Kind;
 
@@ -95,6 +96,34 @@ private slots:
         Sheet::XlsxWriter w;
         QVERIFY(!w.open(dir.filePath("no/such/folder/x.xlsx"), { { "A", Kind::Text } }, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // An export is an ordinary file: what the user's file-creation mask gives any new file, or the
+    // permissions of the file it replaces, never the temporary file's owner-only ones.
+    void exportsGetOrdinaryPermissions()
+    {
+        QTemporaryDir dir;
+        const auto write = [](const QString& path) {
+            Sheet::XlsxWriter w;
+            QString error;
+            QVERIFY2(w.open(path, { { "A", Kind::Text } }, &error), qPrintable(error));
+            w.addRow({ "x" });
+            QVERIFY2(w.finish(&error), qPrintable(error));
+        };
+        const auto mode = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const mode_t was = ::umask(022);
+        write(dir.filePath("a.xlsx"));
+        QCOMPARE(mode(dir.filePath("a.xlsx")), 0644);
+        ::umask(002);
+        write(dir.filePath("b.xlsx"));
+        QCOMPARE(mode(dir.filePath("b.xlsx")), 0664);
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath("a.xlsx")).constData(), 0640) == 0);
+        write(dir.filePath("a.xlsx"));
+        QCOMPARE(mode(dir.filePath("a.xlsx")), 0640);
+        ::umask(was);
     }
 
     void csvIsReadInEitherEncoding_data()
