@@ -9,6 +9,7 @@
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QToolButton>
@@ -46,6 +47,10 @@ TfrmCL::TfrmCL(QWidget* parent)
     date(dbdtNJSJ, "dbdtNJSJ", "NJSJ");
     date(dbdtCXDQ, "dbdtCXDQ", "CXDQ");
     line(dbdtXCBYLC, "dbdtXCBYLC", "XCBYLC", QStringLiteral("下次保养里程必须是数字，请重新输入"));
+    cbbCLLB = new QComboBox(this);
+    cbbCLLB->setObjectName(QStringLiteral("cbbCLLB"));
+    bindField(cbbCLLB, qryCL, QStringLiteral("CLLB"),
+        { QString(), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E") });
 
     setEditorColumns(3);
     addEditor(QStringLiteral("*车牌号码"), dbdtCPHM);
@@ -58,6 +63,7 @@ TfrmCL::TfrmCL(QWidget* parent)
     addEditor(QStringLiteral("年检时间"), dbdtNJSJ);
     addEditor(QStringLiteral("车险到期"), dbdtCXDQ);
     addEditor(QStringLiteral("下次保养里程"), dbdtXCBYLC);
+    addEditor(QStringLiteral("车辆类别"), cbbCLLB);
     addRequired(dbdtCPHM, QStringLiteral("车牌号码不能为空值"));
 
     btnLS = addToolButton(QStringLiteral("btnLS"), QStringLiteral("历史"), BtnClose, true, false);
@@ -74,7 +80,8 @@ TfrmCL::TfrmCL(QWidget* parent)
             { QStringLiteral("XCBY"), QStringLiteral("下次保养") },
             { QStringLiteral("NJSJ"), QStringLiteral("年检时间") },
             { QStringLiteral("CXDQ"), QStringLiteral("车险到期") },
-            { QStringLiteral("XCBYLC"), QStringLiteral("下次保养里程") } },
+            { QStringLiteral("XCBYLC"), QStringLiteral("下次保养里程") },
+            { QStringLiteral("CLLB"), QStringLiteral("车辆类别") } },
         { QStringLiteral("ID"), QStringLiteral("KHBH"), QStringLiteral("CLBH") }, true);
     setCountColumn(QStringLiteral("CPHM"));
     resize(1000, 600);

@@ -2,6 +2,7 @@
 
 #include "ui/RecordEditor.h"
 
+class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QToolButton;
@@ -24,6 +25,7 @@ public:
     QDateEdit* dbdtNJSJ = nullptr;
     QDateEdit* dbdtCXDQ = nullptr;
     QLineEdit* dbdtXCBYLC = nullptr;
+    QComboBox* cbbCLLB = nullptr; // vehicle class of the labour rate (A–E), empty: the shop's rate
     QToolButton* btnLS = nullptr; // the vehicle's history
 
     void btnLSClick();

@@ -72,6 +72,11 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     bindField(cbbZLLB, qryXM, QStringLiteral("ZLLB"),
         { QStringLiteral("原厂"), QStringLiteral("副厂"), QStringLiteral("品牌"), QStringLiteral("修复") });
     line(dbedtHW, "dbedtHW", "HW");
+    line(dbdtGS, "dbdtGS", "GS", QStringLiteral("工时必须是数字，最多两位小数，请重新输入"), 2);
+    line(dbdtBXTS, "dbdtBXTS", "BXTS", QStringLiteral("保修天数必须是整数，请重新输入"));
+    line(dbdtBXLC, "dbdtBXLC", "BXLC", QStringLiteral("保修里程必须是整数，请重新输入"));
+    for (QLineEdit* e : { dbdtGS, dbdtBXTS, dbdtBXLC })
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     setEditorColumns(4);
     addEditor(QStringLiteral("*项目编号"), dbdtXMBH);
@@ -88,6 +93,9 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     addEditor(QStringLiteral("货位"), dbedtHW);
     addEditor(QStringLiteral("安全库存"), dbdtAQKC);
     addEditor(QStringLiteral("整件"), chkZJ);
+    addEditor(QStringLiteral("工时"), dbdtGS);
+    addEditor(QStringLiteral("保修天数"), dbdtBXTS);
+    addEditor(QStringLiteral("保修里程"), dbdtBXLC);
     addDisplay(QStringLiteral("库存数量"), dbtxtKCSL);
     QLabel* costCaption = addDisplay(QStringLiteral("成本价"), dbtxtCBJ);
     addRequired(dbdtXMBH, QStringLiteral("项目编号不能为空值"));
@@ -117,7 +125,9 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
             { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("XMLX"), QStringLiteral("项目类型") },
             { QStringLiteral("PP"), QStringLiteral("品牌") }, { QStringLiteral("ZLLB"), QStringLiteral("质量类别") },
             { QStringLiteral("HW"), QStringLiteral("货位") }, { QStringLiteral("KCSL"), QStringLiteral("库存数量") },
-            { QStringLiteral("AQKC"), QStringLiteral("安全库存") }, { QStringLiteral("CBJ"), QStringLiteral("成本价") } },
+            { QStringLiteral("AQKC"), QStringLiteral("安全库存") }, { QStringLiteral("CBJ"), QStringLiteral("成本价") },
+            { QStringLiteral("GS"), QStringLiteral("工时") }, { QStringLiteral("BXTS"), QStringLiteral("保修天数") },
+            { QStringLiteral("BXLC"), QStringLiteral("保修里程") } },
         { QStringLiteral("ID"), QStringLiteral("DWBH"), QStringLiteral("ZJ") }, true, { QStringLiteral("XMMC") });
     setCountColumn(QStringLiteral("XMBH"));
     // A role that sees no money sees no prices either.

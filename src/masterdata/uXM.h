@@ -33,6 +33,9 @@ public:
     QLineEdit* dbedtPP = nullptr;
     QComboBox* cbbZLLB = nullptr;
     QLineEdit* dbedtHW = nullptr;
+    QLineEdit* dbdtGS = nullptr; // standard labour hours of a service
+    QLineEdit* dbdtBXTS = nullptr; // warranty: days
+    QLineEdit* dbdtBXLC = nullptr; // warranty: kilometres
     QLineEdit* dtXMBH = nullptr;
     QLineEdit* dtXMMC = nullptr;
     QLineEdit* edtPYJM = nullptr;

@@ -350,9 +350,9 @@ void TfrmWX::setUpGrid()
                 h->resizeSection(logical, widths.at(i));
         }
         // The cost at issue is kept for margins, not shown at the counter.
-        const int cost = qryWXL->fieldIndex(QStringLiteral("CBJ"));
-        if (cost >= 0)
-            lines->setColumnHidden(cost, true);
+        for (const char* kept : { "CBJ", "GS" })
+            if (const int at = qryWXL->fieldIndex(QString::fromLatin1(kept)); at >= 0)
+                lines->setColumnHidden(at, true);
         hideMoneyColumns(lines, qryWXL);
         // The count card a line is redeemed with, shown where the shop sells cards at all.
         if (const int card = qryWXL->fieldIndex(QStringLiteral("HYKH")); card >= 0)
@@ -673,7 +673,7 @@ QString TfrmWX::linesSql()
     // of the lines is named, in the order the grid shows them, so the grid moves no column at its first fill.
     return QStringLiteral("SELECT L.ID AS ID, L.ZDBH AS ZDBH, L.XMBH AS XMBH, X.XMMC AS XMMC, X.GG AS GG, "
                           "(SELECT DWMC FROM DW WHERE DWBH=X.DWBH) AS DWMC, L.SL AS SL, L.DJ AS DJ, L.JE AS JE, "
-                          "L.ZKL AS ZKL, L.FWRY AS FWRY, L.HYKH AS HYKH, L.BZ AS BZ, X.XMLX AS XMLX, L.CBJ AS CBJ "
+                          "L.ZKL AS ZKL, L.FWRY AS FWRY, L.HYKH AS HYKH, L.BZ AS BZ, X.XMLX AS XMLX, L.CBJ AS CBJ, L.GS AS GS "
                           "FROM WXL AS L LEFT JOIN XM AS X ON X.XMBH=L.XMBH WHERE L.ZDBH=? ORDER BY L.ID");
 }
 

@@ -229,7 +229,7 @@ bool migrate(const Endpoint& from, const Endpoint& to, QStringList* report, QStr
         ok = ok && src.transaction() && dst.transaction();
         if (ok) {
             // The seed rows of the new schema make way for the shop's own.
-            for (const char* seeded : { "GS", "DW", "FKFS" })
+            for (const char* seeded : { "GS", "DW", "FKFS", "GSDJ", "BDJS" })
                 ok = ok && exec(dst, QStringLiteral("DELETE FROM %1").arg(QLatin1String(seeded)), &why);
             for (const Table& t : tables())
                 ok = ok && copyTable(src, dst, t, &why);

@@ -43,7 +43,9 @@ const std::vector<Table> kTables = {
             // Parts stock: KCSL and CBJ are kept by the stock ledger only. ZJ 1: sold and counted in whole units.
             { "CBJ", K::Money, "成本价" }, { "KCSL", K::Quantity, "库存数量" }, { "AQKC", K::Quantity, "安全库存" },
             { "PP", K::Text, "品牌" }, { "ZLLB", K::Text, "质量类别" }, { "HW", K::Text, "货位" },
-            { "ZJ", K::Integer, "整件" } } },
+            { "ZJ", K::Integer, "整件" },
+            // Standard labour hours of a service; the warranty in days and kilometres.
+            { "GS", K::Quantity, "工时" }, { "BXTS", K::Integer, "保修天数" }, { "BXLC", K::Integer, "保修里程" } } },
     { "KH", "客户资料",
         { { "ID", K::Id, "ID" }, { "KHBH", K::Code, "客户编号" }, { "KHMC", K::Text, "客户名称" },
             { "JC", K::Text, "客户简称" }, { "DH", K::Text, "客户电话" }, { "LXR", K::Text, "联系人" },
@@ -53,19 +55,23 @@ const std::vector<Table> kTables = {
             { "CPHM", K::Text, "车牌号码" }, { "CJH", K::Text, "车架号" }, { "QCXH", K::Text, "汽车型号" },
             { "DPH", K::Text, "底盘号" }, { "FDJH", K::Text, "发动机号" }, { "XSLC", K::Real, "行驶里程" },
             { "XCBY", K::Date, "下次保养" }, { "NJSJ", K::Date, "年检时间" }, { "CXDQ", K::Date, "车险到期" },
-            { "XCBYLC", K::Real, "下次保养里程" } } },
+            { "XCBYLC", K::Real, "下次保养里程" }, { "CLLB", K::Text, "车辆类别" } } },
     { "WX", "维修单",
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "ZDSJ", K::DateTime, "维修时间" },
             { "ZDRQ", K::Date, "维修日期" }, { "KHBH", K::Code, "客户编号" }, { "CLBH", K::Code, "车辆编号" },
             { "BZ", K::Text, "备注" }, { "HJJE", K::Money, "合计金额" }, { "YSJE", K::Money, "应收金额" },
             { "YHJE", K::Money, "优惠金额" }, { "SSJE", K::Money, "实收金额" }, { "QKJE", K::Money, "欠款金额" },
             { "HZJE", K::Money, "坏账金额" }, { "SKZT", K::Text, "收款状态" }, { "JCLC", K::Real, "进厂里程" },
-            { "XCBY", K::Date, "下次保养" }, { "XCBYLC", K::Real, "下次保养里程" }, { "BBH", K::Integer, "版本号" } } },
+            { "XCBY", K::Date, "下次保养" }, { "XCBYLC", K::Real, "下次保养里程" }, { "BBH", K::Integer, "版本号" },
+            // The workshop: where the car is (GZZT, with what it waits for in DLBZ), the complaint, the
+            // promised and the actual delivery, and the earlier order this one is a comeback of.
+            { "GZZT", K::Text, "工作状态" }, { "GZMS", K::Text, "故障描述" }, { "YJJC", K::DateTime, "预计交车" },
+            { "JCSJ", K::DateTime, "交车时间" }, { "DLBZ", K::Text, "待料说明" }, { "FXDH", K::DocNo, "返修原单" } } },
     { "WXL", "维修单明细",
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "制单编号" }, { "XMBH", K::Text, "项目编号" },
             { "SL", K::Quantity, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
             { "ZKL", K::Rate, "折扣率" }, { "FWRY", K::Code, "服务人员" }, { "BZ", K::Text, "备注" },
-            { "CBJ", K::Money, "成本价" }, { "HYKH", K::Text, "会员卡" } } },
+            { "CBJ", K::Money, "成本价" }, { "HYKH", K::Text, "会员卡" }, { "GS", K::Quantity, "工时" } } },
     { "SK", "收款",
         { { "ID", K::Id, "ID" }, { "SKBH", K::DocNo, "收款编号" }, { "SKRQ", K::Date, "收款日期" },
             { "YDBH", K::DocNo, "维修编号" }, { "SK", K::Money, "收款金额" }, { "QK", K::Money, "欠款金额" },
@@ -157,6 +163,19 @@ const std::vector<Table> kTables = {
     { "XRJL", "写入记录",
         { { "ID", K::Id, "ID" }, { "XRID", K::Code, "写入标识" }, { "SJ", K::DateTime, "时间" },
             { "JG", K::Text, "结果" } } },
+    // The workshop: every change of an order's work status (who, when, from what), the technicians' clock
+    // on orders and lines, the labour rate (of the shop when CLLB is empty, else of a vehicle class), and
+    // the counter every workshop change counts up, which the boards on other PCs watch.
+    { "GZZTLS", "工作状态记录",
+        { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "QZT", K::Text, "原状态" },
+            { "GZZT", K::Text, "新状态" }, { "BDSJ", K::DateTime, "变动时间" }, { "YHMC", K::Text, "用户" },
+            { "BZ", K::Text, "说明" } } },
+    { "BGJL", "报工记录",
+        { { "ID", K::Id, "ID" }, { "YGBH", K::Code, "技师" }, { "ZDBH", K::DocNo, "维修编号" },
+            { "WXLID", K::Integer, "明细" }, { "KSSJ", K::DateTime, "开始时间" }, { "JSSJ", K::DateTime, "结束时间" },
+            { "SC", K::Integer, "秒数" } } },
+    { "GSDJ", "工时单价", { { "ID", K::Id, "ID" }, { "CLLB", K::Text, "车辆类别" }, { "DJ", K::Money, "工时单价" } } },
+    { "BDJS", "变动计数", { { "ID", K::Id, "ID" }, { "N", K::Integer, "计数" } } },
 };
 
 // Columns that version 4 added to existing tables (reminders and mileage), in table order.
@@ -179,6 +198,12 @@ const AddedColumn kAddedIn12[] = { { "YH", "XGMM" } };
 // Version 13: stock in hundredths like order lines; parts sold only whole.
 const AddedColumn kAddedIn13[] = { { "XM", "ZJ" } };
 
+// The workshop floor: work status, complaint, promised time, delivery, comebacks; labour hours and
+// warranty of items; vehicle classes.
+const AddedColumn kAddedWorkshop[] = { { "WX", "GZZT" }, { "WX", "GZMS" }, { "WX", "YJJC" }, { "WX", "JCSJ" },
+    { "WX", "DLBZ" }, { "WX", "FXDH" }, { "WXL", "GS" }, { "XM", "GS" }, { "XM", "BXTS" }, { "XM", "BXLC" },
+    { "CL", "CLLB" } };
+
 // Tables that came with a later version, created by its upgrade step.
 bool tableSince(const char* table, int version)
 {
@@ -200,6 +225,10 @@ bool tableSince(const char* table, int version)
                 return true;
     if (version == 14)
         return qstrcmp(table, "XRJL") == 0;
+    if (version == WorkshopVersion)
+        for (const char* w : { "GZZTLS", "BGJL", "GSDJ", "BDJS" })
+            if (qstrcmp(table, w) == 0)
+                return true;
     return false;
 }
 
@@ -314,6 +343,17 @@ const Index kIndexes[] = {
     { "IX_TCGZ_XMBH", "TCGZ", "XMBH", false },
     { "IX_WXLJS_WXLID", "WXLJS", "WXLID", false },
     { "UX_XTSZ_SZMC", "XTSZ", "SZMC", true },
+};
+
+// Added with the workshop: the cars in the shop by status, an order's status history and clock, a
+// technician's open clock, the comebacks of an order.
+const Index kWorkshopIndexes[] = {
+    { "IX_WX_GZZT", "WX", "GZZT", false },
+    { "IX_WX_FXDH", "WX", "FXDH", false },
+    { "IX_GZZTLS_ZDBH", "GZZTLS", "ZDBH", false },
+    { "IX_BGJL_YGBH", "BGJL", "YGBH, JSSJ", false },
+    { "IX_BGJL_ZDBH", "BGJL", "ZDBH", false },
+    { "UX_GSDJ_CLLB", "GSDJ", "CLLB", true },
 };
 
 // Indexes that came with a later version, created by its upgrade step.
@@ -639,6 +679,23 @@ bool addCardMethod(QSqlDatabase db, QString* error)
         { QStringLiteral("%1").arg(next, 5, 10, QLatin1Char('0')) }, error);
 }
 
+// The workshop's counter row and the shop's labour rate row (no rate yet).
+bool seedWorkshop(QSqlDatabase db, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM BDJS")) || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (q.value(0).toInt() == 0 && !run(db, QStringLiteral("INSERT INTO BDJS (N) VALUES (0)"), {}, error))
+        return false;
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM GSDJ WHERE CLLB=''")) || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return q.value(0).toInt() > 0 || run(db, QStringLiteral("INSERT INTO GSDJ (CLLB, DJ) VALUES ('', 0)"), {}, error);
+}
+
 // Pinyin codes computed by the old GBK method are computed again for every character; a code that
 // differs from what the old method gave was typed by hand and stays.
 bool refreshPinyin(QSqlDatabase db, const QString& table, const QString& nameColumn, QString* error)
@@ -746,6 +803,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedIn12), std::end(kAddedIn12));
     if (version < 13)
         drop(std::begin(kAddedIn13), std::end(kAddedIn13));
+    if (version < WorkshopVersion)
+        drop(std::begin(kAddedWorkshop), std::end(kAddedWorkshop));
     return out;
 }
 
@@ -765,7 +824,8 @@ bool leadsIndex(const QString& table, const QString& column)
     };
     return std::any_of(std::begin(kIndexes), std::end(kIndexes), leads)
         || std::any_of(std::begin(kStockIndexes), std::end(kStockIndexes), leads)
-        || std::any_of(std::begin(kCardIndexes), std::end(kCardIndexes), leads);
+        || std::any_of(std::begin(kCardIndexes), std::end(kCardIndexes), leads)
+        || std::any_of(std::begin(kWorkshopIndexes), std::end(kWorkshopIndexes), leads);
 }
 
 int textLimit(const QString& tableName, const QString& column)
@@ -910,6 +970,9 @@ bool createSchema(QSqlDatabase db, QString* error)
         ok = ok && run(db, indexSql(ix), {}, error);
     for (const Index& ix : kCardIndexes)
         ok = ok && run(db, indexSql(ix), {}, error);
+    for (const Index& ix : kWorkshopIndexes)
+        ok = ok && run(db, indexSql(ix), {}, error);
+    ok = ok && seedWorkshop(db, error);
 
     for (const QString& sql : orderTotalsSql(db))
         ok = ok && run(db, sql, {}, error);
@@ -987,7 +1050,7 @@ bool rebuildReceiptTotals(QSqlDatabase db, QString* error)
 bool clearOrders(QSqlDatabase db, QString* error)
 {
     if (onServer(db))
-        return run(db, QStringLiteral("TRUNCATE SK, WXLJS, WXL, WX, WXTJ, SKTJ"), {}, error);
+        return run(db, QStringLiteral("TRUNCATE SK, WXLJS, WXL, WX, WXTJ, SKTJ, GZZTLS, BGJL"), {}, error);
     // Without its triggers SQLite empties a table at once instead of row by row (each row's trigger
     // updating the totals); the totals are emptied with it and the triggers made again.
     const QStringList orderTotals = orderTotalsSql(db);
@@ -1016,7 +1079,7 @@ bool clearOrders(QSqlDatabase db, QString* error)
     for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
              "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TRIGGER TR_SK_TJ_INSERT", "DROP TRIGGER TR_SK_TJ_DELETE",
              "DROP TRIGGER TR_SK_TJ_UPDATE", "DELETE FROM SK", "DELETE FROM WXLJS", "DELETE FROM WXL",
-             "DELETE FROM WX", "DELETE FROM WXTJ", "DELETE FROM SKTJ" })
+             "DELETE FROM WX", "DELETE FROM WXTJ", "DELETE FROM SKTJ", "DELETE FROM GZZTLS", "DELETE FROM BGJL" })
         if (!run(db, QString::fromLatin1(sql), {}, error))
             return false;
     for (const QStringList* totals : { &orderTotals, &receiptTotals })
@@ -1307,6 +1370,32 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = 14;
+    }
+    if (version == WorkshopVersion - 1) {
+        const bool ok = step(WorkshopVersion, [&] {
+            // As the steps before: what a file already has of it is kept.
+            if (!addMissingColumns(kAddedWorkshop))
+                return false;
+            for (const Table& t : kTables)
+                if (tableSince(t.name, WorkshopVersion)
+                    && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            // An order of before starts as delivered once its collection has begun, else as taken in.
+            if (!run(db,
+                    QStringLiteral("UPDATE WX SET GZZT = CASE WHEN SKZT='1' OR SKZT IS NULL THEN '接车' ELSE '交车' END "
+                                   "WHERE GZZT IS NULL"),
+                    {}, error))
+                return false;
+            for (const Index& ix : kWorkshopIndexes)
+                if (!run(db, indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return seedWorkshop(db, error);
+        });
+        if (!ok)
+            return false;
+        version = WorkshopVersion;
     }
     if (version == SchemaVersion)
         return true;

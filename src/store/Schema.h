@@ -41,7 +41,11 @@ struct Table {
 // 13: stock quantities (XM.KCSL, AQKC, CGL.SL, KCLS.SL, QCSL, QMSL) in hundredths like order lines;
 //     XM.ZJ marks a part sold and counted in whole units only.
 // 14: the ids of writes done (XRJL), so a write tried again after a lost connection is not done twice.
-constexpr int SchemaVersion = 14;
+// 15: the workshop: work status and its ledger (WX.GZZT, GZZTLS), complaint, promised time, delivery,
+//     comebacks; the job clock (BGJL); labour hours and rates (XM.GS, WXL.GS, GSDJ, CL.CLLB); warranty of
+//     items (XM.BXTS, BXLC); the workshop's change counter (BDJS).
+constexpr int WorkshopVersion = 15;
+constexpr int SchemaVersion = 15;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -371,6 +371,9 @@ private slots:
                        "AND name NOT LIKE 'sqlite_%' ORDER BY name)")
                   .toString();
         // Back to the shape of version 3, with a vehicle in it.
+        for (const QString& sql : olderVersionStatements(Store::WorkshopVersion - 1))
+            if (sql.contains("DROP INDEX") || sql.contains("DROP COLUMN"))
+                sqlExec(sql);
         for (const char* sql : { "DROP TABLE TXJL", "DROP INDEX IX_CL_XCBY", "DROP INDEX IX_CL_NJSJ",
                  "DROP INDEX IX_CL_CXDQ", "ALTER TABLE CL DROP COLUMN XCBYLC", "ALTER TABLE WX DROP COLUMN JCLC",
                  "ALTER TABLE WX DROP COLUMN XCBY", "ALTER TABLE WX DROP COLUMN XCBYLC", "ALTER TABLE WX DROP COLUMN BBH",

@@ -300,7 +300,7 @@ private slots:
         QTemporaryDir dir;
         const QByteArray mountPoint = QFile::encodeName(dir.path());
         // A small disk of its own, so it can be filled without touching the machine's.
-        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=2m") != 0)
             QSKIP("mounting a small disk needs root");
         struct Unmount {
             QByteArray at;

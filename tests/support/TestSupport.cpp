@@ -2,6 +2,7 @@
 
 #include "app/Features.h"
 #include "check/Consistency.h"
+#include "store/Schema.h"
 #include "core/DataSet.h"
 #include "stock/StockLogic.h"
 #include "store/Database.h"
@@ -277,6 +278,16 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::WorkshopVersion) {
+        out << QStringLiteral("DROP INDEX IX_WX_GZZT") << QStringLiteral("DROP INDEX IX_WX_FXDH");
+        for (const char* t : { "GZZTLS", "BGJL", "GSDJ", "BDJS" })
+            out << QStringLiteral("DROP TABLE %1").arg(QLatin1String(t));
+        for (const char* c : { "WX.GZZT", "WX.GZMS", "WX.YJJC", "WX.JCSJ", "WX.DLBZ", "WX.FXDH", "WXL.GS", "XM.GS",
+                 "XM.BXTS", "XM.BXLC", "CL.CLLB" }) {
+            const QStringList tc = QString::fromLatin1(c).split(QLatin1Char('.'));
+            out << QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(tc.at(0), tc.at(1));
+        }
+    }
     if (version < 14)
         out << QStringLiteral("DROP TABLE XRJL");
     if (version < 13)

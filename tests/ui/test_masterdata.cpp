@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(w.cbbSHBH->currentText(), QString("个"));
         QCOMPARE(shownColumns(w.cxGrid1),
             QStringList({ "项目编号", "项目名称", "简称", "拼音简码", "规格", "单位", "售价", "备注", "项目类型", "品牌",
-                "质量类别", "货位", "库存数量", "安全库存", "成本价" }));
+                "质量类别", "货位", "库存数量", "安全库存", "成本价", "工时", "保修天数", "保修里程" }));
         const int unitCol = w.qryXM->fieldIndex("DWMC");
         QCOMPARE(w.qryXM->model()->index(1, unitCol).data().toString(), QString("套"));
         QCOMPARE(w.footer->text(w.qryXM->fieldIndex("XMBH")), QString("3"));
@@ -499,6 +499,9 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w.chkZJ);
         QTest::keyClick(w.chkZJ, Qt::Key_Return); // moves on, ticks nothing
         QVERIFY(!w.chkZJ->isChecked());
+        QCOMPARE(QApplication::focusWidget(), w.dbdtGS);
+        w.dbdtBXLC->setFocus(); // the last editor
+        QTest::keyClick(w.dbdtBXLC, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.dtXMBH);
         QTest::keyClick(w.dtXMBH, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w.dtXMMC);
@@ -514,6 +517,8 @@ private slots:
         QTest::keyClick(w.dbdtAQKC, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.chkZJ);
         QTest::keyClick(w.chkZJ, Qt::Key_Return);
+        w.dbdtBXLC->setFocus();
+        QTest::keyClick(w.dbdtBXLC, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.dbdtXMBH); // the search row is out of reach
         QVERIFY(!w.Button1->isEnabled());
         QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
@@ -689,7 +694,7 @@ private slots:
         QVERIFY(showActive(w));
         QCOMPARE(shownColumns(w.cxGrid1),
             QStringList({ "车牌号码", "车架号", "汽车型号", "底盘号", "发动机号", "行驶里程", "下次保养", "年检时间",
-                "车险到期", "下次保养里程" }));
+                "车险到期", "下次保养里程", "车辆类别" }));
         QCOMPARE(w.footer->text(w.qryCL->fieldIndex("CPHM")), QString("2"));
 
         // A new vehicle with its dates left empty.
