@@ -5,6 +5,7 @@
 #include "core/AutoBackup.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Link.h"
 #include "users/Users.h"
@@ -36,8 +37,9 @@ int run(std::unique_ptr<StartupPreload> preload)
     Messages::setSink(&boxes);
     App::installFeatures();
 
+    const Store::DataFolder folder = Store::resolveDataFolder(QCoreApplication::arguments(), GetAppPath());
     TfrmDataM dataModule;
-    dataModule.DataModuleCreate(GetAppPath());
+    dataModule.DataModuleCreate(GetAppPath(), &folder);
     // Without its data no screen can work: the reason was shown, the program ends there.
     if (!Store::isOpen()) {
         Messages::setSink(nullptr);

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Settings.h"
 #include "ui/KeyFilter.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QStyleFactory>
@@ -80,13 +82,38 @@ QString TfrmDataM::itemSql()
                           "X.XMLX AS XMLX FROM XM AS X ORDER BY X.ID");
 }
 
-void TfrmDataM::DataModuleCreate(const QString& appPath)
+void TfrmDataM::DataModuleCreate(const QString& appPath, const Store::DataFolder* dataFolder)
 {
-    Store::setSettingsPath(appPath + QStringLiteral("KVSet.ini"));
+    Store::DataFolder folder;
+    if (dataFolder)
+        folder = *dataFolder;
+    else
+        folder.path = QDir::cleanPath(appPath + QStringLiteral("Data"));
+    Store::setCurrentDataFolder(folder);
+    Store::setSettingsPath(folder.settingsFile(appPath));
     // A missing translation or skin is cosmetic: report it and still connect the database.
     loadTranslation(appPath);
     loadSkin(appPath);
-    connectDatabase(appPath);
+    offerMove(appPath, folder);
+    connectDatabase(folder.databaseFile());
+}
+
+void TfrmDataM::offerMove(const QString& appPath, const Store::DataFolder& folder)
+{
+    const QStringList found = Store::portableDataToMove(appPath, folder);
+    if (found.isEmpty())
+        return;
+    QStringList shown;
+    for (const QString& f : found)
+        shown << QDir::toNativeSeparators(f);
+    const QString question = QStringLiteral("数据文件夹现在是 %1，里面还没有数据。\n\n程序旁边有以前的数据：\n%2\n\n"
+                                            "要把它们搬到新的数据文件夹吗？（取消：从空的数据开始，原来的文件不动）")
+                                 .arg(QDir::toNativeSeparators(folder.path), shown.join(QLatin1Char('\n')));
+    if (!Messages::confirmTitled(QStringLiteral("搬移数据"), question))
+        return;
+    QString error;
+    if (!Store::movePortableData(appPath, folder, &error))
+        Messages::show(error);
 }
 
 bool TfrmDataM::loadTranslation(const QString& appPath)
@@ -129,11 +156,10 @@ bool TfrmDataM::loadSkin(const QString& appPath)
     return true;
 }
 
-bool TfrmDataM::connectDatabase(const QString& appPath)
+bool TfrmDataM::connectDatabase(const QString& path)
 {
     QString error;
-    // SQLite's file beside the program unless KVSet.ini chooses a PostgreSQL server.
-    const QString path = appPath + QStringLiteral("Data/DB.db");
+    // SQLite's file in the data folder unless KVSet.ini chooses a PostgreSQL server.
     if (Store::openConfigured(path, &error))
         return true;
     if (Store::lastFileProblem() != Store::FileProblem::Empty) {
@@ -142,8 +168,8 @@ bool TfrmDataM::connectDatabase(const QString& appPath)
     }
     // An empty file is what is left of the shop's data, not a new shop: keep it under another name and
     // start a new one only when asked.
-    const QString kept = appPath
-        + QStringLiteral("Data/DB_empty_%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const QString kept = QFileInfo(path).absolutePath()
+        + QStringLiteral("/DB_empty_%1.db").arg(Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     const QString question = QStringLiteral("%1\n\n原来的资料可能已经丢失，请先找回最近的备份。\n"
                                             "要把这个空文件改名为 %2 保留下来，并新建一个空的数据库吗？")
                                  .arg(error, QDir::toNativeSeparators(kept));
