@@ -312,6 +312,8 @@ void TfrmMain::applySession()
     applyRight(btnXSCX, Rights::Action::SeeMoney);
     applyRight(btnKC, Rights::Action::SeeMoney); // costs and what is owed to suppliers
     applyRight(btnBB, Rights::Action::SeeMoney);
+    actMLBB->setEnabled(Rights::can(Rights::Action::SeeCosts));
+    actMLBB->setToolTip(Rights::can(Rights::Action::SeeCosts) ? QString() : Rights::deniedText(Rights::Action::SeeCosts));
 }
 
 void TfrmMain::btnYHClick()
@@ -429,7 +431,7 @@ void TfrmMain::actTCBBClick()
 
 void TfrmMain::actMLBBClick()
 {
-    if (Rights::check(Rights::Action::SeeMoney))
+    if (Rights::check(Rights::Action::SeeCosts))
         openModal<TfrmMLBB>(this);
 }
 

@@ -135,7 +135,8 @@ TfrmBF::TfrmBF(QWidget* parent)
     connect(btnRestore, &QPushButton::clicked, this, &TfrmBF::btnRestoreClick);
     connect(btnRestoreFile, &QPushButton::clicked, this, &TfrmBF::btnRestoreFileClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
-    // Anyone may make a backup; where they go and how many are kept is a setting of the shop.
+    // A backup is a copy of every customer and figure: whoever has the right; where they go and how many
+    // are kept is a setting of the shop.
     for (QWidget* w : { static_cast<QWidget*>(edtFolder), static_cast<QWidget*>(btnFolder),
              static_cast<QWidget*>(spnKeep), static_cast<QWidget*>(btnSave) })
         applyRight(w, Rights::Action::ChangeData);
@@ -187,7 +188,7 @@ void TfrmBF::refresh()
     if (Store::isOpen() && Store::isPostgres())
         lblLast->setText(QStringLiteral("数据在 PostgreSQL 服务器上（%1），由服务器备份（pg_dump），这里不做备份和恢复。")
                              .arg(Store::databaseDescription()));
-    btnBackup->setEnabled(local);
+    applyRight(btnBackup, Rights::Action::MakeBackup, local);
     applyRight(btnRestore, Rights::Action::RestoreBackup, local && !files.isEmpty());
     applyRight(btnRestoreFile, Rights::Action::RestoreBackup, local);
 }
@@ -233,7 +234,7 @@ void TfrmBF::btnSaveClick()
 
 void TfrmBF::btnBackupClick()
 {
-    if (!saveWhenChanged())
+    if (!Rights::check(Rights::Action::MakeBackup) || !saveWhenChanged())
         return;
     Store::BackupFile made;
     QString error;

@@ -377,6 +377,8 @@ QString suggestCardNumber()
 
 bool issueCard(const Issue& issue)
 {
+    if (!Rights::check(Rights::Action::Collect)) // a card is sold for money
+        return false;
     return inTransaction([&](QString* error) {
         const QString hykh = issue.hykh.trimmed();
         if (!cardNumberFree(hykh, error))
@@ -443,6 +445,8 @@ bool issueCard(const Issue& issue)
 
 bool topUp(const QString& hykh, Money amount, const QString& fkbh)
 {
+    if (!Rights::check(Rights::Action::Collect))
+        return false;
     return inTransaction([&](QString* error) {
         if (amount <= Money()) {
             *error = QStringLiteral("充值金额必须大于0");

@@ -200,6 +200,8 @@ void TfrmHYK::refresh(const QString& hykh)
             { "YE", "余额" }, { "SYCS", "剩余次数" }, { "YXQ", "有效期至" }, { "ZTMC", "状态" }, { "FKRQ", "发卡日期" } });
     for (const char* hidden : { "ID", "ZT" })
         grdHYK->setColumnHidden(qryHYK->fieldIndex(QString::fromLatin1(hidden)), true);
+    hideMoneyColumns(grdHYK, qryHYK); // a technician sees no balance
+    hideColumnsWithout(grdHYK, qryHYK, Rights::Action::SeeContacts, contactFields());
     grdHYK->resizeColumnsToContents();
     for (int c = 0; c < qryHYK->fieldCount(); ++c)
         grdHYK->setColumnWidth(c, qMax(grdHYK->columnWidth(c), 90));
@@ -225,9 +227,10 @@ void TfrmHYK::showCard()
     } else {
         Cards::Card card;
         Cards::readCard(hykh, &card);
-        QString text = QStringLiteral("卡号 %1　%2　%3　余额 %4 元　状态：%5")
+        QString text = QStringLiteral("卡号 %1　%2　%3　%4状态：%5")
                            .arg(hykh, qryHYK->text(QStringLiteral("KHMC")), qryHYK->text(QStringLiteral("KLXMC")),
-                               card.ye.toString(), Cards::statusText(card.zt));
+                               showsMoney() ? QStringLiteral("余额 %1 元　").arg(card.ye.toString()) : QString(),
+                               Cards::statusText(card.zt));
         if (card.yxq.isValid())
             text += QStringLiteral("　有效期至 %1%2").arg(DateText(card.yxq),
                 Cards::isExpired(card, Clock::today()) ? QStringLiteral("（已过期）") : QString());
@@ -253,6 +256,7 @@ void TfrmHYK::showCard()
             { "HYE", "变动后余额" }, { "CS", "次数" }, { "QCS", "变动前次数" }, { "HCS", "变动后次数" },
             { "SKJE", "收付金额" }, { "FKMC", "付款方式" }, { "YDBH", "单号" }, { "BZ", "备注" } });
     grdLS->setColumnHidden(0, true);
+    hideMoneyColumns(grdLS, qryHYKLS);
     grdLS->resizeColumnsToContents();
     grdCS->resizeColumnsToContents();
     updateButtons();
@@ -263,10 +267,10 @@ void TfrmHYK::updateButtons()
     const QString hykh = currentCard();
     const QString zt = hykh.isEmpty() ? QString() : qryHYK->text(QStringLiteral("ZT"));
     using Rights::Action;
-    applyRight(btnFK, Action::ChangeData);
+    applyRight(btnFK, Action::Collect);
     applyRight(btnGQ, Action::ChangeData);
     applyRight(btnKLX, Action::ChangeData);
-    applyRight(btnCZ, Action::ChangeData, zt == Cards::StatusNormal);
+    applyRight(btnCZ, Action::Collect, zt == Cards::StatusNormal);
     applyRight(btnTK, Action::RefundCard, !zt.isEmpty() && zt != Cards::StatusRefunded);
     applyRight(btnGS, Action::ChangeData, zt == Cards::StatusNormal);
     applyRight(btnJG, Action::ChangeData, zt == Cards::StatusLost);

@@ -23,6 +23,17 @@ inline const char* const PriceChange = "改价";
 inline const char* const SystemInit = "系统初始化";
 inline const char* const BackupRestore = "恢复备份";
 inline const char* const UserChange = "用户变更";
+inline const char* const RightsChange = "权限变更";
+inline const char* const SettingChange = "设置变更";
+inline const char* const Collection = "收款";
+inline const char* const Repayment = "还款";
+inline const char* const Discount = "优惠";
+inline const char* const StockChange = "库存变动";
+inline const char* const SupplierPayment = "供应商付款";
+inline const char* const Import = "数据导入";
+inline const char* const CommissionRule = "提成规则";
+inline const char* const CardChange = "会员卡";
+inline const char* const BackupMade = "数据备份";
 
 // "before → after", with an empty side left out.
 QString change(const QString& before, const QString& after);

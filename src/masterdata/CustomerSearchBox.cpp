@@ -2,6 +2,7 @@
 
 #include "core/DataSet.h"
 #include "core/uSys.h"
+#include "core/Rights.h"
 #include "ui/DbBind.h"
 
 using namespace MasterData;
@@ -117,9 +118,10 @@ CustomerSearchBox::CustomerSearchBox(QWidget* parent)
     setFinder([this](const QString& typed) {
         Rows rows;
         m_hits.clear();
+        const bool contacts = Rights::can(Rights::Action::SeeContacts);
         if (FindCustomers(typed, &m_hits))
             for (const CustomerHit& h : m_hits)
-                rows << QStringList { h.khmc, h.dh, h.plates(), h.lxr };
+                rows << QStringList { h.khmc, contacts ? h.dh : QString(), h.plates(), h.lxr };
         return rows;
     });
     connect(this, &SearchBox::picked, this, [this](int row) {

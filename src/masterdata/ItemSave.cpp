@@ -39,6 +39,10 @@ bool saveItem(DataSet& items, bool* shown)
     if (!items.writeRecord())
         return false;
     const QString after = DataSetModel::displayPlain(items.value(QStringLiteral("SJ")), Store::Kind::Money);
+    if (changing && before != after && !Rights::check(Rights::Action::ChangePrice)) {
+        *shown = true;
+        return false; // rolled back by the guard
+    }
     if (changing
         && !recordPriceChange(items.text(QStringLiteral("XMBH")), items.text(QStringLiteral("XMMC")), before, after)) {
         *shown = true;

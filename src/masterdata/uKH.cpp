@@ -8,6 +8,7 @@
 #include "core/uSys.h"
 #include "masterdata/uCL.h"
 #include "ui/Controls.h"
+#include "ui/RightsUi.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,10 +49,10 @@ TfrmKH::TfrmKH(QWidget* parent)
     addEditor(QStringLiteral("*客户名称"), dbedtKHMC);
     addEditor(QStringLiteral("客户简称"), dbdtJC);
     addEditor(QStringLiteral("拼音简码"), dbedtPYJM);
-    addEditor(QStringLiteral("电话"), dbedtDH);
+    QLabel* phoneCaption = addEditor(QStringLiteral("电话"), dbedtDH);
     addEditor(QStringLiteral("联系人"), dbedtLXR);
     addDisplay(QStringLiteral("车辆数量"), lblCL);
-    addEditor(QStringLiteral("地址"), dbedtDZ, true);
+    QLabel* addressCaption = addEditor(QStringLiteral("地址"), dbedtDZ, true);
     addEditor(QStringLiteral("备注"), dbedtBZ, true);
     addRequired(dbedtKHBH, QStringLiteral("客户编号不能为空值"));
     addRequired(dbedtKHMC, QStringLiteral("客户名称不能为空值"));
@@ -80,6 +81,12 @@ TfrmKH::TfrmKH(QWidget* parent)
             { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("PYJM"), QStringLiteral("拼音简码") } },
         { QStringLiteral("ID") });
     setCountColumn(QStringLiteral("KHBH"));
+    if (!Rights::can(Rights::Action::SeeContacts)) {
+        for (QWidget* w : { static_cast<QWidget*>(phoneCaption), static_cast<QWidget*>(dbedtDH),
+                 static_cast<QWidget*>(addressCaption), static_cast<QWidget*>(dbedtDZ) })
+            w->hide();
+        hideColumnsWithout(cxGrid1, qryKH, Rights::Action::SeeContacts, contactFields());
+    }
     setWindowState(Qt::WindowMaximized);
 }
 

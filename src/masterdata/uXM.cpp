@@ -137,7 +137,14 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
             w->hide();
         cxGrid1->setColumnHidden(qryXM->fieldIndex(QStringLiteral("SJ")), true);
         hideMoneyColumns(cxGrid1, qryXM);
+    } else if (!Rights::can(Rights::Action::SeeCosts)) {
+        costCaption->hide();
+        dbtxtCBJ->hide();
+        hideColumnsWithout(cxGrid1, qryXM, Rights::Action::SeeCosts, { QStringLiteral("CBJ") });
     }
+    // The price is shown but kept as it is by whoever may not change prices (a new item still gets one).
+    if (!Rights::can(Rights::Action::ChangePrice))
+        dbdtSJ->setToolTip(QStringLiteral("修改售价：") + Rights::deniedText(Rights::Action::ChangePrice));
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -235,6 +242,10 @@ void TfrmXM::dsStateChange()
     m_checked = false; // 修改 asks again: repair lines may have been written since
     RecordEditor::dsStateChange();
     updateCodeLock();
+    // A stored item's price stays as it is for whoever may not change prices; a new item gets one.
+    if (FieldBinding* price = FieldBinding::of(dbdtSJ))
+        if (qryXM->state() == DataSet::State::Edit && !Rights::can(Rights::Action::ChangePrice))
+            price->setReadOnly(true);
 }
 
 void TfrmXM::updateCodeLock()

@@ -453,12 +453,40 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, const 
 
 } // namespace
 
+QString DiscountProblem(const QString& zdbh, const DataSet& lines)
+{
+    if (Rights::can(Rights::Action::BigDiscount))
+        return {};
+    const int limit = Rights::discountLimitPercent();
+    const qint64 floor = Rate::Scale / 100 * (100 - limit);
+    // A line kept as it was stored passes: the discount was given by someone who could.
+    DataSet stored;
+    if (!OpenQuery(stored, QStringLiteral("SELECT ID, ZKL FROM WXL WHERE ZDBH=?"), { zdbh }))
+        return QStringLiteral("无法读取维修单明细");
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QVariant zkl = lines.value(r, QStringLiteral("ZKL"));
+        if (zkl.isNull() || !zkl.isValid() || Rate::fromVariant(zkl).raw() >= floor)
+            continue;
+        const int was = stored.locate(QStringLiteral("ID"), lines.value(r, QStringLiteral("ID")));
+        if (was >= 0 && Rate::fromVariant(stored.value(was, QStringLiteral("ZKL"))).raw() == Rate::fromVariant(zkl).raw())
+            continue;
+        return QStringLiteral("第%1行的折扣率低于%2（优惠超过%3%），%4")
+            .arg(r + 1)
+            .arg(double(100 - limit) / 100.0)
+            .arg(limit)
+            .arg(Rights::refusalText(Rights::Action::BigDiscount));
+    }
+    return {};
+}
+
 SaveResult SaveOrder(DataSet& header, DataSet& lines, const QString& writeId)
 {
     // The shown number is remembered for the message when it has to be replaced.
     const QString shown = header.text(QStringLiteral("ZDBH"));
     if (!Rights::can(Rights::Action::ChangeData))
         return ended(SaveResult::Error::Refused, Rights::refusalText(Rights::Action::ChangeData));
+    if (const QString big = DiscountProblem(shown, lines); !big.isEmpty())
+        return ended(SaveResult::Error::Refused, big);
     // What the participants must ask (parts going below zero, ...) is asked before anything is locked.
     QVariantHash notes;
     for (const Participant& p : participants())
@@ -491,7 +519,7 @@ QString CheckOrderDeletable(const QString& zdbh)
 
 bool DeleteOrder(DataSet& header)
 {
-    if (!Rights::check(Rights::Action::ChangeData))
+    if (!Rights::check(Rights::Action::DeleteOrder))
         return false;
     const QString zdbh = header.text(QStringLiteral("ZDBH"));
     Store::Transaction tx;

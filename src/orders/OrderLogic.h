@@ -56,6 +56,9 @@ struct LineProblem {
 // The first line that cannot be saved: no item or one the items table does not hold (only the order's
 // own codes are looked up), an unacceptable number, an amount or total beyond range.
 std::optional<LineProblem> CheckLines(const DataSet& lines);
+// Why the lines may not be saved by the signed-in user: a line given a discount beyond the shop's limit
+// (折扣率 below 1 − limit) by someone without the right; lines kept as stored pass. Empty when they may.
+QString DiscountProblem(const QString& zdbh, const DataSet& lines);
 
 // How saving an order ended; true when it was written.
 struct SaveResult {

@@ -80,7 +80,7 @@ protected:
     void afterAppend() override;
     bool saveRecord() override;
     // Orders are the front desk's work: deleting one is not the owner's alone.
-    Rights::Action deleteAction() const override { return Rights::Action::ChangeData; }
+    Rights::Action deleteAction() const override { return Rights::Action::DeleteOrder; }
     void dsDataChange() override;
     void dsStateChange() override;
     bool hasPrior() const override { return m_hasPrior; }

@@ -296,7 +296,7 @@ bool doneBefore(Store::Transaction& tx, const QString& writeId, QString* receipt
 
 bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
 {
-    if (!Rights::check(Rights::Action::ChangeData))
+    if (!Rights::check(Rights::Action::Collect))
         return false;
     if (const auto problem = checkCollection(c)) {
         Messages::show(problem->message);
@@ -339,6 +339,22 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
     }
     if (!methodExists(c.fkbh))
         return false;
+    // A discount above the shop's limit is for whoever has the right; a card's own discount is its rule.
+    if (!Rights::can(Rights::Action::BigDiscount)) {
+        Money allowed = Money::fromRaw(total.raw() * Rights::discountLimitPercent() / 100);
+        Cards::Card card;
+        Money cardDiscount;
+        if (Cards::isCardMethod(c.fkbh) && !cardNo.trimmed().isEmpty() && Cards::readCard(cardNo.trimmed(), &card)
+            && Cards::orderDiscount(card, c.zdbh, &cardDiscount) && cardDiscount > allowed)
+            allowed = cardDiscount;
+        if (c.yhje > allowed) {
+            Messages::show(QStringLiteral("优惠 %1 元超过合计的 %2%（%3 元），%4")
+                               .arg(c.yhje.toString())
+                               .arg(Rights::discountLimitPercent())
+                               .arg(allowed.toString(), Rights::refusalText(Rights::Action::BigDiscount)));
+            return false;
+        }
+    }
 
     // Paid from a member card: the card is debited under the receipt's number before anything else.
     QString cardReceipt;
@@ -378,7 +394,7 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
 
 bool repay(const Repayment& r, QString* receiptNo, bool* settled)
 {
-    if (!Rights::check(Rights::Action::ChangeData))
+    if (!Rights::check(Rights::Action::Repay))
         return false;
     if (const auto problem = checkRepayment(r)) {
         Messages::show(problem->message);

@@ -354,7 +354,7 @@ void TfrmSKGL::syncGridToDataSet(int row)
 void TfrmSKGL::dsWXDataChange()
 {
     if (!qryWX->isActive() || qryWX->currentRow() < 0) {
-        applyRight(btnSK, Rights::Action::ChangeData, false);
+        applyRight(btnSK, Rights::Action::Collect, false);
         btnSK->setText(QStringLiteral("收款"));
         applyRight(btnSKXQ, Rights::Action::SeeMoney, false);
         return;
@@ -362,14 +362,14 @@ void TfrmSKGL::dsWXDataChange()
     applyRight(btnSKXQ, Rights::Action::SeeMoney);
     const QString status = qryWX->text(QStringLiteral("SKZT"));
     if (status == OrderStatus::Uncollected || status == OrderStatus::Owing) {
-        applyRight(btnSK, Rights::Action::ChangeData);
+        applyRight(btnSK, status == OrderStatus::Uncollected ? Rights::Action::Collect : Rights::Action::Repay);
         btnSK->setText(status == OrderStatus::Uncollected ? QStringLiteral("收款") : QStringLiteral("还款"));
     } else if (status == OrderStatus::Paid) {
         // Disabled, not hidden: the buttons below keep their places under the pointer.
-        applyRight(btnSK, Rights::Action::ChangeData, false);
+        applyRight(btnSK, Rights::Action::Collect, false);
         btnSK->setText(QStringLiteral("收款"));
     } else {
-        applyRight(btnSK, Rights::Action::ChangeData);
+        applyRight(btnSK, Rights::Action::Collect);
     }
 }
 
@@ -390,7 +390,10 @@ void TfrmSKGL::selectOrder(const QString& zdbh)
 
 void TfrmSKGL::btnSKClick()
 {
-    if (!qryWX->isActive() || qryWX->currentRow() < 0 || !Rights::check(Rights::Action::ChangeData))
+    if (!qryWX->isActive() || qryWX->currentRow() < 0)
+        return;
+    if (!Rights::check(qryWX->text(QStringLiteral("SKZT")) == OrderStatus::Uncollected ? Rights::Action::Collect
+                                                                                         : Rights::Action::Repay))
         return;
     const QString zdbh = currentZDBH();
     gZDBH = zdbh;

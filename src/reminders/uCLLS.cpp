@@ -215,7 +215,8 @@ void TfrmCLLS::showVehicle()
     };
     add(QStringLiteral("车型"), q.value(1));
     add(QStringLiteral("客户"), q.value(5));
-    add(QStringLiteral("电话"), q.value(6));
+    if (Rights::can(Rights::Action::SeeContacts))
+        add(QStringLiteral("电话"), q.value(6));
     add(QStringLiteral("行驶里程"), q.value(2), QStringLiteral(" 公里"));
     add(QStringLiteral("下次保养"), q.value(3));
     add(QStringLiteral("下次保养里程"), q.value(4), QStringLiteral(" 公里"));

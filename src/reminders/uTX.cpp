@@ -62,6 +62,12 @@ const ListColumn kColumns[] = {
     { "LXBZ", "联系备注", 160 },
 };
 
+// A customer's phone is shown, printed and exported only to whoever may see it.
+bool shown(const ListColumn& c)
+{
+    return qstrcmp(c.field, "DH") != 0 || Rights::can(Rights::Action::SeeContacts);
+}
+
 class BusyCursor
 {
 public:
@@ -245,7 +251,7 @@ void TfrmTX::btnSSClick()
             cxGridTX->setColumnHidden(c, true);
         for (const ListColumn& c : kColumns) {
             const int col = qryTX->fieldIndex(QString::fromLatin1(c.field));
-            if (col < 0)
+            if (col < 0 || !shown(c))
                 continue;
             cxGridTX->setColumnHidden(col, false);
             cxGridTX->setColumnWidth(col, c.width);
@@ -280,10 +286,10 @@ void TfrmTX::dsTXDataChange()
     const bool any = qryTX->isActive() && qryTX->rowCount() > 0;
     const bool current = any && qryTX->currentRow() >= 0;
     applyRight(btnYLX, Rights::Action::ChangeData, current);
-    btnDX->setEnabled(current);
+    applyRight(btnDX, Rights::Action::SeeContacts, current); // the message is for sending to the customer
     btnLS->setEnabled(current);
     btnPrint->setEnabled(any);
-    btnDC->setEnabled(any);
+    applyRight(btnDC, Rights::Action::Export, any);
 }
 
 namespace
@@ -368,11 +374,14 @@ QString TfrmTX::listHtml() const
                 .arg(qryTX->rowCount());
     html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\"><tr>");
     for (const ListColumn& c : kColumns)
-        html += QStringLiteral("<th>%1</th>").arg(QString::fromUtf8(c.caption));
+        if (shown(c))
+            html += QStringLiteral("<th>%1</th>").arg(QString::fromUtf8(c.caption));
     html += QStringLiteral("</tr>");
     for (int r = 0; r < qryTX->rowCount(); ++r) {
         html += QStringLiteral("<tr>");
         for (const ListColumn& c : kColumns) {
+            if (!shown(c))
+                continue;
             const QString f = QString::fromLatin1(c.field);
             html += QStringLiteral("<td>%1</td>")
                         .arg(DataSetModel::displayText(qryTX->value(r, f), qryTX->fieldKind(f)).toHtmlEscaped());
@@ -393,11 +402,14 @@ bool TfrmTX::exportTo(const QString& path, QString* error) const
     QByteArray out("\xEF\xBB\xBF"); // the mark by which Excel and WPS know UTF-8
     QStringList line;
     for (const ListColumn& c : kColumns)
-        line << csvField(QString::fromUtf8(c.caption));
+        if (shown(c))
+            line << csvField(QString::fromUtf8(c.caption));
     out += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (int r = 0; r < qryTX->rowCount(); ++r) {
         line.clear();
         for (const ListColumn& c : kColumns) {
+            if (!shown(c))
+                continue;
             const QString f = QString::fromLatin1(c.field);
             line << csvField(DataSetModel::displayPlain(qryTX->value(r, f), qryTX->fieldKind(f)));
         }

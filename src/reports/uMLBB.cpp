@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "reports/ReportModel.h"
+#include "ui/RightsUi.h"
 #include "ui/Controls.h"
 #include "ui/GridExport.h"
 #include "ui/GridSupport.h"
@@ -73,6 +74,7 @@ TfrmMLBB::TfrmMLBB(QWidget* parent)
 
     connect(btnSS, &QPushButton::clicked, this, &TfrmMLBB::btnSSClick);
     connect(btnPrint, &QPushButton::clicked, this, &TfrmMLBB::btnPrintClick);
+    applyRight(btnDC, Rights::Action::Export);
     connect(btnDC, &QPushButton::clicked, this, [this] { GridExport::run(cxGrid1); });
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbbTJFS, &QComboBox::currentIndexChanged, this, &TfrmMLBB::btnSSClick);

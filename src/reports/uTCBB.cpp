@@ -8,6 +8,7 @@
 #include "reports/Commission.h"
 #include "reports/ReportModel.h"
 #include "reports/uTCGZ.h"
+#include "ui/RightsUi.h"
 #include "ui/Controls.h"
 #include "ui/GridExport.h"
 #include "ui/GridSupport.h"
@@ -95,6 +96,7 @@ TfrmTCBB::TfrmTCBB(QWidget* parent)
     connect(btnTCGZ, &QPushButton::clicked, this, &TfrmTCBB::btnTCGZClick);
     connect(btnJSFP, &QPushButton::clicked, this, &TfrmTCBB::btnJSFPClick);
     connect(btnPrint, &QPushButton::clicked, this, &TfrmTCBB::btnPrintClick);
+    applyRight(btnDC, Rights::Action::Export);
     connect(btnDC, &QPushButton::clicked, this, [this] {
         GridExport::run(cxGrid2->hasFocus() ? cxGrid2 : cxGrid1);
     });

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "reports/ReportModel.h"
+#include "ui/RightsUi.h"
 #include "ui/Controls.h"
 #include "ui/GridExport.h"
 #include "ui/GridSupport.h"
@@ -93,6 +94,7 @@ TfrmYYBB::TfrmYYBB(QWidget* parent)
 
     connect(btnSS, &QPushButton::clicked, this, &TfrmYYBB::btnSSClick);
     connect(btnPrint, &QPushButton::clicked, this, &TfrmYYBB::btnPrintClick);
+    applyRight(btnDC, Rights::Action::Export);
     connect(btnDC, &QPushButton::clicked, this, &TfrmYYBB::btnDCClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     // A new grouping regroups at once; a month or year starts from the first of the range.

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "orders/ReportEngine.h"
 #include "reports/ReportModel.h"
+#include "ui/RightsUi.h"
 #include "ui/Controls.h"
 #include "ui/GridExport.h"
 #include "ui/GridSupport.h"
@@ -56,6 +57,7 @@ TfrmZLBB::TfrmZLBB(QWidget* parent)
     connect(btnSS, &QPushButton::clicked, this, &TfrmZLBB::btnSSClick);
     connect(btnDZD, &QPushButton::clicked, this, &TfrmZLBB::btnDZDClick);
     connect(btnPrint, &QPushButton::clicked, this, &TfrmZLBB::btnPrintClick);
+    applyRight(btnDC, Rights::Action::Export);
     connect(btnDC, &QPushButton::clicked, this, [this] { GridExport::run(cxGrid1); });
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     connect(cxGrid1, &QTableView::doubleClicked, this, [this] {

@@ -382,7 +382,7 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
 {
     const QString what = p.isReturn ? QStringLiteral("退货单未保存，数据未做任何修改")
                                     : QStringLiteral("采购单未保存，数据未做任何修改");
-    if (!Rights::check(Rights::Action::ChangeData))
+    if (!Rights::check(Rights::Action::StockMove))
         return false;
     const QString problem = checkPurchase(p);
     if (!problem.isEmpty())
@@ -507,7 +507,7 @@ bool returnOrder(const QString& zdbh)
 bool bookStocktake(const QVector<Count>& counts, const QString& remark, QString* number, int* booked)
 {
     const QString what = QStringLiteral("盘点未入账，数据未做任何修改");
-    if (!Rights::check(Rights::Action::ChangeData))
+    if (!Rights::check(Rights::Action::StockMove))
         return false;
     for (const Count& c : counts)
         if (c.counted < 0 || c.counted > MaxQuantity)
@@ -576,7 +576,7 @@ bool paySupplier(
     const QString& gysbh, Money amount, Money shownOwed, const QString& fkbh, const QString& remark, QString* number)
 {
     const QString what = QStringLiteral("付款未完成，数据未做任何修改");
-    if (!Rights::check(Rights::Action::ChangeData))
+    if (!Rights::check(Rights::Action::PaySupplier))
         return false;
     if (amount.raw() <= 0)
         return failed(QStringLiteral("付款金额必须大于0"), {});

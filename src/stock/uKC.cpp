@@ -13,6 +13,7 @@
 #include "ui/GridFooter.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -174,6 +175,9 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
                 qryKC->moveTo(current.row());
         });
 
+    for (QPushButton* b : { btnCG, btnCT, btnPD })
+        applyRight(b, Rights::Action::StockMove);
+    applyRight(chkFKC, Rights::Action::StockMove);
     btnSearchClick();
     resize(1200, 700);
     setWindowState(Qt::WindowMaximized);
@@ -199,6 +203,7 @@ void TfrmKC::btnSearchClick()
     OpenQuery(*qryKC, sql, params);
     QApplication::restoreOverrideCursor();
     applyColumns(grdKC, qryKC, kParts, int(std::size(kParts)));
+    hideColumnsWithout(grdKC, qryKC, Rights::Action::SeeCosts, { QStringLiteral("CBJ"), QStringLiteral("KCJE") });
     grdKC->horizontalHeader()->setStretchLastSection(true);
     grdKC->setColumnWidth(qryKC->fieldIndex(QStringLiteral("XMMC")), 220);
     grdKC->setColumnWidth(qryKC->fieldIndex(QStringLiteral("GG")), 170);
@@ -222,8 +227,9 @@ void TfrmKC::updateFooter()
         QStringLiteral("列出 %1 / 共 %2 种").arg(qryKC->rowCount()).arg(qrySum->value(0, 0).toLongLong()));
     grdKCFooter->setText(qryKC->fieldIndex(QStringLiteral("AQKC")),
         QStringLiteral("低于安全库存 %1").arg(qrySum->value(0, 2).toLongLong()));
-    grdKCFooter->setText(
-        qryKC->fieldIndex(QStringLiteral("KCJE")), Money::fromVariant(qrySum->value(0, 1)).toGrouped());
+    if (Rights::can(Rights::Action::SeeCosts))
+        grdKCFooter->setText(
+            qryKC->fieldIndex(QStringLiteral("KCJE")), Money::fromVariant(qrySum->value(0, 1)).toGrouped());
 }
 
 void TfrmKC::followPart()
@@ -236,6 +242,7 @@ void TfrmKC::followPart()
                        "FROM KCLS AS L WHERE L.XMBH=? ORDER BY L.ID DESC"),
         { xmbh });
     applyColumns(grdKCLS, qryKCLS, kMoves, int(std::size(kMoves)));
+    hideColumnsWithout(grdKCLS, qryKCLS, Rights::Action::SeeCosts, { QStringLiteral("DJ") });
     // Fixed widths: measuring the contents would read every movement of a busy part.
     grdKCLS->setColumnWidth(qryKCLS->fieldIndex(QStringLiteral("LSSJ")), 170);
     grdKCLS->setColumnWidth(qryKCLS->fieldIndex(QStringLiteral("DJBH")), 160);

@@ -9,6 +9,7 @@
 #include "ui/Controls.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,6 +52,7 @@ TfrmKCYJ::TfrmKCYJ(QWidget* parent)
     root->addWidget(grdKCYJ, 1);
     root->addLayout(buttons);
     connect(btnCG, &QPushButton::clicked, this, &TfrmKCYJ::btnCGClick);
+    applyRight(btnCG, Rights::Action::StockMove);
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmKCYJ::btnRefreshClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     btnRefreshClick();
@@ -70,7 +72,7 @@ void TfrmKCYJ::btnRefreshClick()
     if (id >= 0)
         grdKCYJ->setColumnHidden(id, true);
     grdKCYJ->resizeColumnsToContents();
-    btnCG->setEnabled(qryKCYJ->rowCount() > 0);
+    applyRight(btnCG, Rights::Action::StockMove, qryKCYJ->rowCount() > 0);
 }
 
 TfrmCG* TfrmKCYJ::draftPurchase()

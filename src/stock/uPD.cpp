@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "ui/Controls.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -77,6 +78,7 @@ TfrmPD::TfrmPD(QWidget* parent)
     connect(btnLoad, &QPushButton::clicked, this, &TfrmPD::btnLoadClick);
     connect(edtFilter, &QLineEdit::returnPressed, this, &TfrmPD::btnLoadClick);
     connect(btnBook, &QPushButton::clicked, this, &TfrmPD::btnBookClick);
+    applyRight(btnBook, Rights::Action::StockMove);
     connect(btnTC, &QPushButton::clicked, this, &TfrmPD::reject);
     connect(grdPD, &QTableWidget::cellChanged, this, &TfrmPD::cellChanged);
     KeyFilter::install(this);

@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "ui/Controls.h"
 #include "ui/GridSupport.h"
+#include "ui/RightsUi.h"
 #include "ui/KeyFilter.h"
 #include "ui/MoneyEdit.h"
 
@@ -115,7 +116,7 @@ void TfrmYFK::followSupplier()
         grdFK->setColumnHidden(id, true);
     grdFK->setColumnWidth(qryFK->fieldIndex(QStringLiteral("FKDH")), 160);
     grdFK->setColumnWidth(qryFK->fieldIndex(QStringLiteral("FKSJ")), 170);
-    btnFK->setEnabled(!gysbh.isEmpty());
+    applyRight(btnFK, Rights::Action::PaySupplier, !gysbh.isEmpty());
 }
 
 void TfrmYFK::btnFKClick()

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
+#include "core/Rights.h"
 #include "core/SheetExport.h"
 
 #include <QAction>
@@ -124,6 +125,7 @@ void install(QTableView* view)
     view->setProperty(kProperty, true);
     auto* action = new QAction(QStringLiteral("导出Excel\tCtrl+E"), view);
     action->setObjectName(QStringLiteral("actExport"));
+    action->setEnabled(Rights::can(Rights::Action::Export));
     QObject::connect(action, &QAction::triggered, view, [view] { run(view); });
     view->addAction(action);
     if (view->contextMenuPolicy() == Qt::DefaultContextMenu)
@@ -209,7 +211,7 @@ Result exportTo(QTableView* view, const QString& path, QString* error, QWidget* 
 
 void run(QTableView* view)
 {
-    if (!view || !view->model())
+    if (!view || !view->model() || !Rights::check(Rights::Action::Export))
         return;
     QWidget* parent = view->window();
     const QString suggested = suggestedName(view);

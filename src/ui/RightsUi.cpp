@@ -2,6 +2,7 @@
 
 #include "core/DataSet.h"
 
+#include <QStringList>
 #include <QTableView>
 #include <QVariant>
 #include <QWidget>
@@ -31,6 +32,22 @@ void applyRight(QWidget* widget, Rights::Action action, bool enabledOtherwise)
 bool showsMoney()
 {
     return Rights::can(Rights::Action::SeeMoney);
+}
+
+void hideColumnsWithout(QTableView* view, const DataSet* set, Rights::Action action, const QStringList& fields)
+{
+    if (!view || !set || Rights::can(action))
+        return;
+    for (const QString& f : fields) {
+        const int c = set->fieldIndex(f);
+        if (c >= 0)
+            view->setColumnHidden(c, true);
+    }
+}
+
+QStringList contactFields()
+{
+    return { QStringLiteral("DH"), QStringLiteral("DZ"), QStringLiteral("KHDH"), QStringLiteral("KHDZ") };
 }
 
 void hideMoneyColumns(QTableView* view, const DataSet* set)

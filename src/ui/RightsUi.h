@@ -16,3 +16,7 @@ bool showsMoney();
 // Hides the grid's columns of money fields (by the set's field kinds) from a role that may not see
 // money; shows nothing else. Call it after the screen has arranged its columns.
 void hideMoneyColumns(QTableView* view, const DataSet* set);
+// Hides the named fields' columns from a user without `action` (costs, phones and addresses).
+void hideColumnsWithout(QTableView* view, const DataSet* set, Rights::Action action, const QStringList& fields);
+// The fields of customers' phones and addresses, by the names the lists give them.
+QStringList contactFields();

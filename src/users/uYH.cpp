@@ -5,7 +5,9 @@
 #include "core/uSys.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 #include "users/Users.h"
+#include "users/uQX.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,6 +65,7 @@ TfrmYH::TfrmYH(QWidget* parent)
     btnAdd = button("btnAdd", "新增");
     btnSave = button("btnSave", "保存");
     btnDelete = button("btnDelete", "删除");
+    btnQX = button("btnQX", "权限设置");
     btnTC = button("btnTC", "退出");
 
     auto* form = new QFormLayout;
@@ -74,6 +77,7 @@ TfrmYH::TfrmYH(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : { btnAdd, btnSave, btnDelete })
         buttons->addWidget(b);
+    buttons->addWidget(btnQX);
     buttons->addStretch(1);
     buttons->addWidget(btnTC);
     auto* right = new QVBoxLayout;
@@ -90,6 +94,7 @@ TfrmYH::TfrmYH(QWidget* parent)
     connect(btnSave, &QPushButton::clicked, this, &TfrmYH::btnSaveClick);
     KeyFilter::setSaveButton(this, btnSave);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmYH::btnDeleteClick);
+    connect(btnQX, &QPushButton::clicked, this, &TfrmYH::btnQXClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     connect(qryYH, &DataSet::currentChanged, this, &TfrmYH::showCurrent);
     // A row clicked or reached by the keys is the user the form shows and the buttons act on.
@@ -103,6 +108,7 @@ TfrmYH::TfrmYH(QWidget* parent)
                 showCurrent(); // back from a new user to the stored one
         });
 
+    applyRight(btnQX, Rights::Action::ManageUsers);
     resize(760, 420);
     refresh();
     if (qryYH->isEmpty())
@@ -189,4 +195,12 @@ void TfrmYH::btnDeleteClick()
         return;
     if (Users::removeUser(m_yhbh))
         refresh();
+}
+
+void TfrmYH::btnQXClick()
+{
+    if (!Rights::check(Rights::Action::ManageUsers))
+        return;
+    TfrmQX screen(this);
+    screen.exec();
 }

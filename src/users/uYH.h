@@ -26,12 +26,14 @@ public:
     QPushButton* btnAdd;
     QPushButton* btnSave;
     QPushButton* btnDelete;
+    QPushButton* btnQX; // 权限设置: what each role may do
     QPushButton* btnTC;
     DataSet* qryYH;
 
     void btnAddClick();
     void btnSaveClick();
     void btnDeleteClick();
+    void btnQXClick();
 
 private:
     void refresh(const QString& select = QString());

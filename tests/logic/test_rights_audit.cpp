@@ -10,6 +10,7 @@
 #include "masterdata/ItemSave.h"
 #include "orders/OrderLogic.h"
 #include "receivables/Receivables.h"
+#include "stock/StockLogic.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -60,6 +61,18 @@ private slots:
         QTest::newRow("恢复备份") << int(Action::RestoreBackup) << true << false << false << "仅限老板使用";
         QTest::newRow("修改") << int(Action::ChangeData) << true << true << false << "仅限老板、前台使用";
         QTest::newRow("金额") << int(Action::SeeMoney) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("成本") << int(Action::SeeCosts) << true << false << false << "仅限老板使用";
+        QTest::newRow("大折扣") << int(Action::BigDiscount) << true << false << false << "仅限老板使用";
+        QTest::newRow("删单") << int(Action::DeleteOrder) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("收款") << int(Action::Collect) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("还款") << int(Action::Repay) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("改价") << int(Action::ChangePrice) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("出入库") << int(Action::StockMove) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("付款") << int(Action::PaySupplier) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("电话地址") << int(Action::SeeContacts) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("导出") << int(Action::Export) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("备份") << int(Action::MakeBackup) << true << true << false << "仅限老板、前台使用";
+        QTest::newRow("退卡") << int(Action::RefundCard) << true << false << false << "仅限老板使用";
     }
 
     void rightsTable()
@@ -269,6 +282,55 @@ private slots:
         QCOMPARE(sqlValue("SELECT SKZT FROM WX").toString(), QStringLiteral("1"));
         Rights::setSession(QStringLiteral("小王"), Role::FrontDesk);
         QVERIFY(Receivables::collect({ "WX_202603010001", M("100"), M("0"), M("100"), "00001" }));
+    }
+
+    // The shop's own rights are kept in the database: the logic refuses by them on either engine, and a
+    // discount past the limit needs its right at collection and on an order line.
+    void shopRightsDecideTheLogic()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+        sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '汽配城')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('P1', '机油', '00001', 800000, '配件')");
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE) VALUES ('WX_202603010001', '2026-03-01', '00001', '1', "
+                "1000000)");
+        Rights::setSession(QStringLiteral("老张"), Role::Owner);
+        QVERIFY(Rights::saveShopRights({ { Role::FrontDesk, { Action::ChangeData, Action::SeeMoney, Action::Collect } },
+            { Role::Technician, { Action::StockMove } } }));
+        QVERIFY(Rights::setDiscountLimitPercent(5));
+        QCOMPARE(sqlValue("SELECT SZZ FROM XTSZ WHERE SZMC='权限.技师.StockMove'").toString(), QString("1"));
+
+        // A technician may now receive stock; the front desk may no longer.
+        const Stock::Purchase p { "00001", false, QString(), { { "P1", 2, M("40"), QString() } } };
+        Rights::setSession(QStringLiteral("小李"), Role::Technician);
+        QVERIFY(Stock::savePurchase(p, false));
+        Rights::setSession(QStringLiteral("小王"), Role::FrontDesk);
+        QVERIFY(!Stock::savePurchase(p, false));
+        QCOMPARE(rec.takeOne(), QStringLiteral("当前用户（前台）无此权限：仅限老板、技师使用"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CG").toInt(), 1);
+
+        // 5% of 100 is 5: 5.01 needs the right, 5 does not.
+        QVERIFY(!Receivables::collect({ "WX_202603010001", M("94.99"), M("5.01"), M("94.99"), "00001" }));
+        QCOMPARE(rec.takeOne(),
+            QStringLiteral("优惠 5.01 元超过合计的 5%（5.00 元），当前用户（前台）无此权限：仅限老板使用"));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX").toString(), QStringLiteral("1"));
+        QVERIFY(Receivables::collect({ "WX_202603010001", M("95"), M("5"), M("95"), "00001" }));
+
+        // On an order line: 折扣率 0.9 is past 5% for the desk, and kept as stored it passes.
+        DataSet lines;
+        lines.setCachedUpdates(true);
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", { "WX_202603010002" }));
+        QVERIFY(lines.append());
+        lines.setValue("XMBH", "P1");
+        lines.setValue("ZKL", Rate::fromRaw(Rate::Scale / 10 * 9).toVariant());
+        QVERIFY(lines.post());
+        QCOMPARE(Orders::DiscountProblem("WX_202603010002", lines),
+            QStringLiteral("第1行的折扣率低于0.95（优惠超过5%），当前用户（前台）无此权限：仅限老板使用"));
+        Rights::setSession(QStringLiteral("老张"), Role::Owner);
+        QCOMPARE(Orders::DiscountProblem("WX_202603010002", lines), QString());
+        rec.take();
     }
 
     // A file of the version before users: upgraded on opening, it ends as a new file does.

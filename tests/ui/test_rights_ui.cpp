@@ -3,6 +3,11 @@
 
 #include "app/uMain.h"
 #include "backup/uBF.h"
+#include "cards/uHYK.h"
+#include "stock/uKC.h"
+#include "stock/uYFK.h"
+#include "users/uYH.h"
+#include "users/uQX.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Rights.h"
@@ -27,6 +32,9 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTableWidget>
+#include <QSpinBox>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 
@@ -42,7 +50,13 @@ const QString Open = QStringLiteral("WX_202101290001"); // the newest: where the
 void seed()
 {
     sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
-    sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A12345')");
+    sqlExec("UPDATE KH SET DH='13800000001', DZ='幸福路1号' WHERE KHBH='00001'");
+    sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM, XCBY) VALUES ('00001', '00001', '京A12345', '2021-02-05')");
+    sqlExec("INSERT INTO KLX (KLXBH, KLXMC, KLB) VALUES ('00001', '储值卡', '储值卡')");
+    sqlExec("INSERT INTO HYK (HYKH, KHBH, KLXBH, YE, ZT, FKRQ) VALUES ('K001', '00001', '00001', 5000000, '1', "
+            "'2021-01-01')");
+    sqlExec("INSERT INTO HYKLS (LSBH, HYKH, LB, LSRQ, LSSJ, JE, QYE, HYE, SKJE, FKBH) VALUES ('KL_202101010001', "
+            "'K001', '1', '2021-01-01', '2021-01-01 09:00:00', 5000000, 0, 5000000, 5000000, '00001')");
     sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '汽配城')");
     sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('X1', '机油', '00001', 80, '配件')");
     sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE) VALUES "
@@ -94,6 +108,14 @@ std::unique_ptr<QWidget> makeScreen(const QString& name, TfrmDataM& dm)
     }
     if (name == "TfrmBF")
         return std::make_unique<TfrmBF>();
+    if (name == "TfrmKC")
+        return std::make_unique<TfrmKC>(dm);
+    if (name == "TfrmYFK")
+        return std::make_unique<TfrmYFK>();
+    if (name == "TfrmHYK")
+        return std::make_unique<TfrmHYK>();
+    if (name == "TfrmYH")
+        return std::make_unique<TfrmYH>();
     if (name == "TfrmTX")
         return std::make_unique<TfrmTX>();
     if (name == "TfrmCLLS")
@@ -189,7 +211,18 @@ private slots:
         row("TfrmHK", "dtHZ", true, false, false);
         row("TfrmSKXQ", "btnHC", true, false, false);
         row("TfrmSKXQ", "edtHCYY", true, false, false);
-        row("TfrmBF", "btnBackup", true, true, true);
+        row("TfrmBF", "btnBackup", true, true, false);
+        row("TfrmKC", "btnCG", true, true, false);
+        row("TfrmKC", "btnCT", true, true, false);
+        row("TfrmKC", "btnPD", true, true, false);
+        row("TfrmKC", "chkFKC", true, true, false);
+        row("TfrmYFK", "btnFK", true, true, false);
+        row("TfrmHYK", "btnFK", true, true, false);
+        row("TfrmHYK", "btnCZ", true, true, false);
+        row("TfrmHYK", "btnTK", true, false, false);
+        row("TfrmTX", "btnDC", true, true, false);
+        row("TfrmTX", "btnDX", true, true, false);
+        row("TfrmYH", "btnQX", true, false, false);
         row("TfrmBF", "btnRestoreFile", true, false, false);
         row("TfrmBF", "btnSave", true, true, false);
         row("TfrmBF", "edtFolder", true, true, false);
@@ -240,6 +273,104 @@ private slots:
         QTest::newRow("history owing") << "TfrmCLLS" << "cxGridLS" << "欠款金额";
         QTest::newRow("history line price") << "TfrmCLLS" << "cxGridMX" << "单价";
         QTest::newRow("finder total") << "TfrmWXCZ" << "cxGridCZ" << "合计金额";
+        QTest::newRow("card balance") << "TfrmHYK" << "grdHYK" << "余额";
+        QTest::newRow("card ledger amount") << "TfrmHYK" << "grdLS" << "金额";
+    }
+
+    // Costs are the owner's; phones and addresses the owner's and the desk's; each hidden from the rest.
+    void columnsByRole_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("frontDesk");
+        QTest::addColumn<bool>("technician");
+        auto row = [](const char* screen, const char* grid, const char* caption, bool frontDesk, bool technician) {
+            QTest::addRow("%s.%s", screen, caption) << QString(screen) << QString(grid) << QString(caption)
+                                                    << frontDesk << technician;
+        };
+        row("TfrmKC", "grdKC", "成本价", false, false);
+        row("TfrmKC", "grdKC", "库存金额", false, false);
+        row("TfrmKC", "grdKCLS", "成本单价", false, false);
+        row("TfrmXM", "cxGrid1", "成本价", false, false);
+        row("TfrmKH", "cxGrid1", "客户电话", true, false);
+        row("TfrmKH", "cxGrid1", "客户地址", true, false);
+        row("TfrmTX", "cxGridTX", "电话", true, false);
+        row("TfrmHYK", "grdHYK", "电话", true, false);
+    }
+
+    void columnsByRole()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, grid);
+        QFETCH(QString, caption);
+        QFETCH(bool, frontDesk);
+        QFETCH(bool, technician);
+        MessageRecorder rec;
+        sqlExec("INSERT INTO KCLS (XMBH, LSRQ, LSSJ, LX, DJBH, SL, QCSL, QMSL, DJ) VALUES "
+                "('X1', '2021-01-20', '2021-01-20 09:00:00', '1', 'CG_202101200001', 5, 0, 5, 400000)");
+        const QList<std::pair<Role, bool>> roles = { { Role::Unrestricted, true }, { Role::Owner, true },
+            { Role::FrontDesk, frontDesk }, { Role::Technician, technician } };
+        for (const auto& [role, shown] : roles) {
+            Rights::setSession(role == Role::Unrestricted ? QString() : QString("某人"), role);
+            const std::unique_ptr<QWidget> w = makeScreen(screen, *m_dm);
+            QTableView* view = findWidget<QTableView>(w.get(), grid);
+            QVERIFY2(view, qPrintable("missing grid " + grid));
+            QVERIFY(view->model()->rowCount() > 0);
+            QVERIFY2(shows(view, caption) == shown, qPrintable(Rights::roleName(role)));
+        }
+    }
+
+    // The owner changes what a role may: the screens and the logic follow at the role's next sign-in,
+    // and the change is in the log.
+    void ownerChangesTheRolesRights()
+    {
+        MessageRecorder rec;
+        Rights::setSession("老张", Role::Owner);
+        {
+            TfrmQX screen;
+            QVERIFY(showActive(screen));
+            // The front desk's 数据备份 and the technician's 查看客户电话和地址, by keys: space on the cell.
+            const int backup = Rights::actions().indexOf(Rights::Action::MakeBackup);
+            const int contacts = Rights::actions().indexOf(Rights::Action::SeeContacts);
+            QVERIFY(!(screen.grdQX->item(0, 1)->flags() & Qt::ItemIsUserCheckable)); // the owner keeps all
+            screen.grdQX->setCurrentCell(backup, 2);
+            QTest::keyClick(screen.grdQX, Qt::Key_Space);
+            screen.grdQX->setCurrentCell(contacts, 3);
+            QTest::keyClick(screen.grdQX, Qt::Key_Space);
+            QCOMPARE(screen.grdQX->item(backup, 2)->checkState(), Qt::Unchecked);
+            QCOMPARE(screen.grdQX->item(contacts, 3)->checkState(), Qt::Checked);
+            screen.spnYHSX->setValue(15);
+            QTest::keyClick(screen.grdQX, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(rec.takeOne(), QString("权限已保存"));
+        }
+        const QString logged = sqlValue("SELECT NR FROM RZ WHERE CZ='设置变更' AND DX='角色权限'").toString();
+        QVERIFY2(logged.contains("前台“数据备份”：（默认） → 不允许"), qPrintable(logged));
+        QVERIFY2(logged.contains("技师“查看客户电话和地址”：（默认） → 允许"), qPrintable(logged));
+        QCOMPARE(sqlValue("SELECT NR FROM RZ WHERE DX='优惠上限'").toString(), QString("无权限者的优惠上限（%）：（默认） → 15"));
+
+        Rights::setSession("小王", Role::FrontDesk);
+        {
+            TfrmBF backups;
+            QVERIFY(!backups.btnBackup->isEnabled());
+            QCOMPARE(backups.btnBackup->toolTip(), QString("仅限老板使用"));
+            backups.btnBackupClick();
+            QCOMPARE(rec.takeOne(), QString("当前用户（前台）无此权限：仅限老板使用"));
+        }
+        Rights::setSession("小李", Role::Technician);
+        QCOMPARE(Rights::discountLimitPercent(), 15);
+        std::unique_ptr<QWidget> customers = makeScreen("TfrmKH", *m_dm);
+        QVERIFY(shows(findWidget<QTableView>(customers.get(), "cxGrid1"), "客户电话"));
+        // 恢复默认 shows the presets again; nothing changes until it is saved.
+        Rights::setSession("老张", Role::Owner);
+        TfrmQX screen;
+        click(screen.btnMR);
+        const int backup = Rights::actions().indexOf(Rights::Action::MakeBackup);
+        QCOMPARE(screen.grdQX->item(backup, 2)->checkState(), Qt::Checked);
+        QVERIFY(!Rights::allowed(Role::FrontDesk, Rights::Action::MakeBackup));
+        rec.answer(true);
+        click(screen.btnTC);
+        QCOMPARE(rec.takeOne(), QString("权限的修改还没有保存，确定不保存就退出吗？"));
     }
 
     void moneyByRole()
