@@ -271,6 +271,17 @@ bool LookupFilterMatches(const QStringList& values, const QString& typed)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace
+{
+
+// The highest number of a kind ever stored ("KH.KHBH", "WX.ZDBH:WX_20210129"), null when none was.
+QVariant rememberedNumber(const QString& kind, bool* ok)
+{
+    return QueryValue(QStringLiteral("SELECT ZDZ FROM BHJL WHERE BM=?"), { kind }, ok);
+}
+
+} // namespace
+
 QString CreateCode(const QString& table, const QString& column, const QStringList& alsoReferencedBy)
 {
     QStringList sources { table + QLatin1Char('.') + column };
@@ -284,10 +295,17 @@ QString CreateCode(const QString& table, const QString& column, const QStringLis
             return {};
         }
         bool ok = false;
-        // The unique index on the code column makes MAX a single lookup.
-        const QVariant v = QueryValue(QStringLiteral("SELECT MAX(%1) FROM %2").arg(c, t), {}, &ok);
+        // The unique index on the code column makes MAX a single lookup; the memory holds the codes of
+        // records deleted since, which are never given again.
+        const QVariant stored = QueryValue(QStringLiteral("SELECT MAX(%1) FROM %2").arg(c, t), {}, &ok);
         if (!ok)
             return {};
+        const QVariant remembered = rememberedNumber(src, &ok);
+        if (!ok)
+            return {};
+        const QVariant v = remembered.isNull() || (!stored.isNull() && stored.toString() > remembered.toString())
+            ? stored
+            : remembered;
         if (v.isNull())
             continue;
         const QString head = v.toString().left(5);
@@ -325,12 +343,19 @@ QString CreateOrderNum(const QString& column, const QString& table, const QStrin
         return {};
     }
     // The most recently inserted number of today with this prefix.
-    const QVariant last = QueryValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3=? AND substr(%1,1,11)=? AND "
+    const QVariant stored = QueryValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3=? AND substr(%1,1,11)=? AND "
                                                     "length(%1)=15 ORDER BY ID DESC LIMIT 1")
                                          .arg(column, table, dateColumn),
         { DateText(today), head }, &ok);
     if (!ok)
         return {};
+    // A number of a deleted record (an order removed, or 系统初始化) is never given again.
+    const QVariant remembered = rememberedNumber(QStringLiteral("%1.%2:%3").arg(table, column, head), &ok);
+    if (!ok)
+        return {};
+    const QVariant last = remembered.isNull() || (!stored.isNull() && stored.toString().right(4) > remembered.toString().right(4))
+        ? stored
+        : remembered;
     if (last.isNull())
         return head + QStringLiteral("0001");
     const QString tail = last.toString().right(12);

@@ -117,7 +117,7 @@ void discardTarget(const Endpoint& to)
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(QLatin1String(t.name)), &ignored);
     for (const char* extra : { "WXTJ", "SKTJ", "KHSS", "VARNEL_SCHEMA" })
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(QLatin1String(extra)), &ignored);
-    for (const char* function : { "WXTJ_APPLY", "SKTJ_APPLY", "KHSS_KH", "KHSS_CL", "RZ_APPEND_ONLY", "WXL_CBJ" })
+    for (const char* function : { "WXTJ_APPLY", "SKTJ_APPLY", "KHSS_KH", "KHSS_CL", "RZ_APPEND_ONLY", "WXL_CBJ", "BHJL_REMEMBER" })
         exec(db, QStringLiteral("DROP FUNCTION IF EXISTS %1() CASCADE").arg(QLatin1String(function)), &ignored);
 }
 
@@ -231,8 +231,12 @@ bool migrate(const Endpoint& from, const Endpoint& to, QStringList* report, QStr
             // The seed rows of the new schema make way for the shop's own.
             for (const char* seeded : { "GS", "DW", "FKFS", "GSDJ", "BDJS" })
                 ok = ok && exec(dst, QStringLiteral("DELETE FROM %1").arg(QLatin1String(seeded)), &why);
+            // The numbering memory last: the copied rows' triggers have filled it meanwhile, and the
+            // source's own memory (numbers of records deleted long ago) replaces that.
             for (const Table& t : tables())
-                ok = ok && copyTable(src, dst, t, &why);
+                ok = ok && (qstrcmp(t.name, "BHJL") == 0 || copyTable(src, dst, t, &why));
+            ok = ok && exec(dst, QStringLiteral("DELETE FROM BHJL"), &why)
+                && copyTable(src, dst, *table(QStringLiteral("BHJL")), &why);
             // The server's ID counters continue after the copied rows.
             if (ok && to.server)
                 for (const Table& t : tables())

@@ -94,6 +94,10 @@ const std::vector<Table> kTables = {
     // Settings the whole shop shares, whichever PC reads them: the rights of each role, report bases.
     { "XTSZ", "系统设置",
         { { "ID", K::Id, "ID" }, { "SZMC", K::Text, "设置项" }, { "SZZ", K::Text, "设置值" } } },
+    // The highest code or document number ever stored of each kind (a day's numbers per prefix), so
+    // that none is issued again after its record was deleted or 系统初始化 emptied the orders.
+    { "BHJL", "编号记录",
+        { { "ID", K::Id, "ID" }, { "BM", K::Text, "编号类别" }, { "ZDZ", K::Text, "已用最大编号" } } },
     { "GYS", "供应商",
         { { "ID", K::Id, "ID" }, { "GYSBH", K::Code, "供应商编号" }, { "GYSMC", K::Text, "供应商名称" },
             { "LXR", K::Text, "联系人" }, { "DH", K::Text, "电话" }, { "DZ", K::Text, "地址" },
@@ -219,6 +223,8 @@ bool tableSince(const char* table, int version)
         return qstrcmp(table, "TCGZ") == 0 || qstrcmp(table, "WXLJS") == 0;
     if (version == 12)
         return qstrcmp(table, "XTSZ") == 0;
+    if (version == NumberingVersion)
+        return qstrcmp(table, "BHJL") == 0;
     if (version == 10)
         for (const char* card : { "KLX", "KLXXM", "HYK", "HYKCS", "HYKLS" })
             if (qstrcmp(table, card) == 0)
@@ -343,6 +349,7 @@ const Index kIndexes[] = {
     { "IX_TCGZ_XMBH", "TCGZ", "XMBH", false },
     { "IX_WXLJS_WXLID", "WXLJS", "WXLID", false },
     { "UX_XTSZ_SZMC", "XTSZ", "SZMC", true },
+    { "UX_BHJL_BM", "BHJL", "BM", true },
 };
 
 // Added with the workshop: the cars in the shop by status, an order's status history and clock, a
@@ -376,6 +383,8 @@ bool indexSince(const Index& ix, int version)
         return qstrcmp(ix.table, "XTSZ") == 0;
     if (version == 14)
         return qstrcmp(ix.table, "XRJL") == 0;
+    if (version == NumberingVersion)
+        return qstrcmp(ix.table, "BHJL") == 0;
     return false;
 }
 
@@ -621,6 +630,96 @@ QStringList stockSql(const QSqlDatabase& db)
 {
     return statements(db, kStockTriggers, int(std::size(kStockTriggers)), kServerStockTriggers,
         int(std::size(kServerStockTriggers)));
+}
+
+// Every numbered kind: its table, column and whether it is a day's document number (prefix_yyyyMMdd
+// and four digits, remembered per prefix and day) or a five-digit code.
+struct Numbered {
+    const char* table;
+    const char* column;
+    bool daily;
+};
+const Numbered kNumbered[] = {
+    { "KH", "KHBH", false }, { "CL", "CLBH", false }, { "YG", "YGBH", false }, { "DW", "DWBH", false },
+    { "FKFS", "FKBH", false }, { "GYS", "GYSBH", false }, { "KLX", "KLXBH", false }, { "YH", "YHBH", false },
+    { "WX", "ZDBH", true }, { "SK", "SKBH", true }, { "HYKLS", "LSBH", true }, { "CG", "CGBH", true },
+    { "PD", "PDBH", true }, { "GYFK", "FKDH", true },
+};
+
+QString numberedKey(const Numbered& n, const QString& value)
+{
+    const QString kind = QStringLiteral("'%1.%2'").arg(QLatin1String(n.table), QLatin1String(n.column));
+    return n.daily ? kind + QStringLiteral(" || ':' || substr(%1,1,11)").arg(value) : kind;
+}
+
+QStringList numberingSql(const QSqlDatabase& db)
+{
+    QStringList out;
+    const bool server = onServer(db);
+    if (server)
+        out << QStringLiteral(
+            "CREATE FUNCTION BHJL_REMEMBER() RETURNS trigger LANGUAGE plpgsql AS $$ DECLARE v TEXT; k TEXT; BEGIN "
+            "EXECUTE format('SELECT ($1).%I::text', lower(TG_ARGV[0])) INTO v USING NEW; "
+            "IF v IS NULL OR length(v) <> TG_ARGV[1]::int THEN RETURN NULL; END IF; "
+            "k := upper(TG_TABLE_NAME) || '.' || TG_ARGV[0]; "
+            "IF TG_ARGV[1]::int = 15 THEN k := k || ':' || substr(v,1,11); END IF; "
+            // Without the ID's sequence: lastval() must still give the row the program inserted.
+            "UPDATE BHJL SET ZDZ=v WHERE BM=k AND ZDZ<v; "
+            "IF NOT EXISTS (SELECT 1 FROM BHJL WHERE BM=k) THEN "
+            "INSERT INTO BHJL (ID, BM, ZDZ) SELECT COALESCE(MAX(ID),0)+1, k, v FROM BHJL; END IF; "
+            "RETURN NULL; END $$");
+    for (const Numbered& n : kNumbered) {
+        const QString t = QLatin1String(n.table);
+        const QString c = QLatin1String(n.column);
+        const int width = n.daily ? 15 : 5;
+        if (server)
+            out << QStringLiteral("CREATE TRIGGER TR_%1_BH AFTER INSERT ON %1 FOR EACH ROW "
+                                  "EXECUTE FUNCTION BHJL_REMEMBER('%2', '%3')")
+                       .arg(t, c)
+                       .arg(width);
+        else
+            out << QStringLiteral("CREATE TRIGGER TR_%1_BH AFTER INSERT ON %1 WHEN length(NEW.%2)=%3 BEGIN "
+                                  "INSERT INTO BHJL (BM, ZDZ) VALUES (%4, NEW.%2) ON CONFLICT (BM) DO UPDATE SET "
+                                  "ZDZ=excluded.ZDZ WHERE excluded.ZDZ>BHJL.ZDZ; END")
+                       .arg(t, c)
+                       .arg(width)
+                       .arg(numberedKey(n, QStringLiteral("NEW.") + c));
+    }
+    return out;
+}
+
+// What a file already holds, remembered once when the memory is made: the numbers still stored and the
+// ones the ledgers still name (orders, receipts and documents an earlier 系统初始化 took away).
+QStringList rememberStoredSql()
+{
+    QStringList out;
+    const QString upsert = QStringLiteral(" ON CONFLICT (BM) DO UPDATE SET ZDZ=excluded.ZDZ WHERE excluded.ZDZ>BHJL.ZDZ");
+    for (const Numbered& n : kNumbered) {
+        const QString c = QLatin1String(n.column);
+        const QString key = numberedKey(n, c);
+        out << (n.daily ? QStringLiteral("INSERT INTO BHJL (BM, ZDZ) SELECT %1, MAX(%2) FROM %3 WHERE length(%2)=15 "
+                                         "GROUP BY substr(%2,1,11)")
+                        : QStringLiteral("INSERT INTO BHJL (BM, ZDZ) SELECT %1, MAX(%2) FROM %3 WHERE length(%2)=5 "
+                                         "HAVING MAX(%2) IS NOT NULL"))
+                       .arg(key, c, QLatin1String(n.table))
+                + upsert;
+    }
+    // The documents a ledger row names, by the prefix each kind of document is numbered with.
+    const struct {
+        const char* prefix;
+        const char* kind;
+    } prefixes[] = { { "WX", "WX.ZDBH" }, { "SK", "SK.SKBH" }, { "HK", "SK.SKBH" }, { "HC", "SK.SKBH" },
+        { "CG", "CG.CGBH" }, { "CT", "CG.CGBH" }, { "PD", "PD.PDBH" } };
+    for (const char* ref : { "HYKLS.YDBH", "KCLS.DJBH" }) {
+        const QString t = QString::fromLatin1(ref).section(QLatin1Char('.'), 0, 0);
+        const QString c = QString::fromLatin1(ref).section(QLatin1Char('.'), 1, 1);
+        for (const auto& p : prefixes)
+            out << QStringLiteral("INSERT INTO BHJL (BM, ZDZ) SELECT '%1:' || substr(%2,1,11), MAX(%2) FROM %3 "
+                                  "WHERE length(%2)=15 AND substr(%2,1,3)='%4_' GROUP BY substr(%2,1,11)")
+                           .arg(QLatin1String(p.kind), c, t, QLatin1String(p.prefix))
+                    + upsert;
+    }
+    return out;
 }
 
 const char* const kServerAuditAppendOnly[] = {
@@ -986,6 +1085,8 @@ bool createSchema(QSqlDatabase db, QString* error)
         ok = ok && run(db, QStringLiteral("CREATE TABLE VARNEL_SCHEMA (VERSION INTEGER NOT NULL)"), {}, error)
             && run(db, QStringLiteral("INSERT INTO VARNEL_SCHEMA (VERSION) VALUES (0)"), {}, error);
     for (const QString& sql : auditSql(db))
+        ok = ok && run(db, sql, {}, error);
+    for (const QString& sql : numberingSql(db))
         ok = ok && run(db, sql, {}, error);
 
     // The company row the program reads and updates; the owner fills in the name.
@@ -1396,6 +1497,35 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = WorkshopVersion;
+    }
+    if (version == NumberingVersion - 1) {
+        const bool ok = step(NumberingVersion, [&] {
+            for (const Table& t : kTables)
+                if (tableSince(t.name, NumberingVersion) && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, NumberingVersion)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            // Made afresh, whatever a file that was only marked older holds of them already.
+            QStringList stale;
+            for (const Numbered& n : kNumbered)
+                stale << (onServer(db) ? QStringLiteral("DROP TRIGGER IF EXISTS TR_%1_BH ON %1")
+                                       : QStringLiteral("DROP TRIGGER IF EXISTS TR_%1_BH"))
+                             .arg(QLatin1String(n.table));
+            if (onServer(db))
+                stale << QStringLiteral("DROP FUNCTION IF EXISTS BHJL_REMEMBER()");
+            for (const QString& sql : stale + rememberStoredSql() + numberingSql(db))
+                if (!run(db, sql, {}, error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = NumberingVersion;
     }
     if (version == SchemaVersion)
         return true;

@@ -45,7 +45,9 @@ struct Table {
 //     comebacks; the job clock (BGJL); labour hours and rates (XM.GS, WXL.GS, GSDJ, CL.CLLB); warranty of
 //     items (XM.BXTS, BXLC); the workshop's change counter (BDJS).
 constexpr int WorkshopVersion = 15;
-constexpr int SchemaVersion = 15;
+// 16: BHJL, the highest number ever stored of each kind, kept by triggers: no number is issued twice.
+constexpr int NumberingVersion = 16;
+constexpr int SchemaVersion = NumberingVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

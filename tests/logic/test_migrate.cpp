@@ -76,9 +76,10 @@ private slots:
         QCOMPARE(shopContent(), original);
         QCOMPARE(sqlValue("SELECT SUM(N) FROM WXTJ").toInt(), 2);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KHSS WHERE CPNR='京A12345'").toInt(), 1);
-        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00003', '新客户')");
-        QCOMPARE(sqlValue("SELECT ID FROM KH WHERE KHBH='00003'").toInt(), 3);
-        sqlExec("DELETE FROM KH WHERE KHBH='00003'");
+        // Below the highest code, so the numbering memory stays as it was copied.
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00000', '新客户')");
+        QCOMPARE(sqlValue("SELECT ID FROM KH WHERE KHBH='00000'").toInt(), 3);
+        sqlExec("DELETE FROM KH WHERE KHBH='00000'");
         Store::closeDatabase();
 
         // A target that is not new or not empty is refused and left alone.

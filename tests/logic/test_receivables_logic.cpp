@@ -421,14 +421,15 @@ private slots:
         QCOMPARE(shown[1], QString("收款未完成，数据未做任何修改"));
         sqlDropRefusal("no_receipts", "SK");
 
-        // A receipt number already taken (dated another day) makes the repayment's insert fail.
-        sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH) VALUES ('HK_202101290001', '2021-01-28', 'WX_X')");
+        // The repayment's receipt insert fails the same way.
+        sqlRefuse("no_receipts", "SK", "INSERT", "disk full");
         QVERIFY(!repay({ "WX_202101260001", M("50"), M("50"), M("0"), "00001" }));
         QCOMPARE(sqlValue("SELECT SKZT || ',' || SSJE || ',' || QKJE || ',' || COALESCE(CAST(HZJE AS TEXT), 'null') FROM WX "
                           "WHERE ZDBH='WX_202101260001'")
                      .toString(),
             QString("2,1500000,500000,null"));
-        QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 1);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 0);
+        sqlDropRefusal("no_receipts", "SK");
         const QStringList repayShown = rec.take();
         QCOMPARE(repayShown.size(), 2);
         QVERIFY(repayShown[0].startsWith("出错"));

@@ -278,6 +278,13 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::NumberingVersion) {
+        if (Store::isOpen() && Store::isPostgres())
+            out << QStringLiteral("DROP TABLE BHJL CASCADE") << QStringLiteral("DROP FUNCTION BHJL_REMEMBER() CASCADE");
+        else {
+            for (const char* t : { "KH", "CL", "YG", "DW", "FKFS", "GYS", "KLX", "YH", "WX", "SK", "HYKLS", "CG", "PD", "GYFK" })
+                out << QStringLiteral("DROP TRIGGER TR_%1_BH").arg(QLatin1String(t));
+            out << QStringLiteral("DROP TABLE BHJL");
     if (version < Store::WorkshopVersion) {
         out << QStringLiteral("DROP INDEX IX_WX_GZZT") << QStringLiteral("DROP INDEX IX_WX_FXDH");
         for (const char* t : { "GZZTLS", "BGJL", "GSDJ", "BDJS" })

@@ -45,6 +45,8 @@ Screen screen(const QString& name)
 void seed(const Screen& s, int rows)
 {
     sqlExec(QStringLiteral("DELETE FROM %1").arg(s.table));
+    // As a shop that never had any: the codes of the rows a new file comes with may be given again.
+    sqlExec(QStringLiteral("DELETE FROM BHJL WHERE BM=?"), { QStringLiteral("%1.%2").arg(s.table, s.codeColumn) });
     const QString nameCol = s.table == "DW" ? "DWMC" : s.table == "FKFS" ? "FKMC" : "YGXM";
     for (int i = 1; i <= rows; ++i)
         sqlExec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(s.table, s.codeColumn, nameCol),
@@ -308,8 +310,10 @@ private slots:
             QCOMPARE(w->list()->rowCount(), 2);
         }
 
-        // A code is issued, then another copy takes the last one before the save.
+        // A code is issued, then another copy takes the last one before the save. (The last code is
+        // forgotten here as a file from before the numbering memory would have it, or it stays used up.)
         sqlExec(QStringLiteral("DELETE FROM %1 WHERE %2='99999'").arg(s.table, s.codeColumn));
+        sqlExec(QStringLiteral("DELETE FROM BHJL WHERE BM=?"), { QStringLiteral("%1.%2").arg(s.table, s.codeColumn) });
         QTest::mouseClick(w->BtnAdd, Qt::LeftButton);
         QCOMPARE(w->list()->text(s.codeColumn), QString("00002"));
         typeText(w->findChild<QLineEdit*>(s.nameEditor), "新的");

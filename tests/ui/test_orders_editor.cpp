@@ -670,8 +670,8 @@ private slots:
         enter();
         keys("50");
         enter();
-        // Another copy of the program saved an order with the same number meanwhile.
-        sqlExec("INSERT INTO WX (ZDBH, KHBH) VALUES ('WX_202101290001', '00002')");
+        // The store refuses the order (a full disk).
+        sqlRefuse("no_orders", "WX", "INSERT", "disk full");
         click(w.BtnSave);
         QCOMPARE(rec.takeOne(), QString("录入的资料有重复或无效,请检查!"));
         QCOMPARE(w.qryWX->state(), DataSet::State::Insert);
@@ -688,8 +688,8 @@ private slots:
         QVERIFY(w.isVisible());
         QCOMPARE(rec.take(), QStringList({ "数据正在编辑状态,不能退出!", "数据正在编辑状态,不能退出!" }));
 
-        // The number is freed again: the same order now saves with everything typed.
-        sqlExec("DELETE FROM WX WHERE KHBH='00002'");
+        // The disk has room again: the same order now saves with everything typed.
+        sqlDropRefusal("no_orders", "WX");
         click(w.BtnSave);
         QCOMPARE(w.qryWX->state(), DataSet::State::Browse);
         QCOMPARE(sqlValue("SELECT BZ || HJJE FROM WX WHERE ZDBH='WX_202101290001'").toString(), QString("备注1000000"));
