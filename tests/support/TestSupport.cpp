@@ -285,6 +285,8 @@ QStringList olderVersionStatements(int version)
             for (const char* t : { "KH", "CL", "YG", "DW", "FKFS", "GYS", "KLX", "YH", "WX", "SK", "HYKLS", "CG", "PD", "GYFK" })
                 out << QStringLiteral("DROP TRIGGER TR_%1_BH").arg(QLatin1String(t));
             out << QStringLiteral("DROP TABLE BHJL");
+        }
+    }
     if (version < Store::WorkshopVersion) {
         out << QStringLiteral("DROP INDEX IX_WX_GZZT") << QStringLiteral("DROP INDEX IX_WX_FXDH");
         for (const char* t : { "GZZTLS", "BGJL", "GSDJ", "BDJS" })
