@@ -113,8 +113,9 @@ QString TfrmKH::nextCode() const
 
 bool TfrmKH::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
-    *sql = QStringLiteral("SELECT * FROM WX WHERE KHBH=?");
-    *params = { qryKH->value(QStringLiteral("KHBH")) };
+    // A member card holds the customer's money and history: its owner stays, as one with orders does.
+    *sql = QStringLiteral("SELECT ID FROM WX WHERE KHBH=? UNION ALL SELECT ID FROM HYK WHERE KHBH=?");
+    *params = { qryKH->value(QStringLiteral("KHBH")), qryKH->value(QStringLiteral("KHBH")) };
     *message = QStringLiteral("此客户已使用，不能删除！");
     return true;
 }

@@ -175,15 +175,17 @@ void TfrmXM::afterAppend()
 namespace
 {
 // An item is in use once a repair line, a purchase or a stock movement names it.
+// Lines, purchases, the stock ledger, and the count cards that hold or held the service.
 const char* const kItemUsed = "SELECT 1 WHERE EXISTS (SELECT 1 FROM WXL WHERE XMBH=?) OR EXISTS "
-                              "(SELECT 1 FROM CGL WHERE XMBH=?) OR EXISTS (SELECT 1 FROM KCLS WHERE XMBH=?)";
+                              "(SELECT 1 FROM CGL WHERE XMBH=?) OR EXISTS (SELECT 1 FROM KCLS WHERE XMBH=?) OR EXISTS "
+                              "(SELECT 1 FROM HYKLS WHERE XMBH=?) OR EXISTS (SELECT 1 FROM KLXXM WHERE XMBH=?)";
 } // namespace
 
 bool TfrmXM::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
     const QVariant code = qryXM->value(QStringLiteral("XMBH"));
     *sql = QString::fromLatin1(kItemUsed);
-    *params = { code, code, code };
+    *params = { code, code, code, code, code };
     *message = QStringLiteral("此项目已使用，不能删除！");
     return true;
 }
@@ -260,7 +262,7 @@ void TfrmXM::updateCodeLock()
     const QString xmbh = qryXM->text(QStringLiteral("XMBH"));
     if (!m_checked || xmbh != m_checkedCode) {
         const bool typed = m_checked && dbdtXMBH->hasFocus();
-        m_codeUsed = !xmbh.isEmpty() && QueryCount(QString::fromLatin1(kItemUsed), { xmbh, xmbh, xmbh }) > 0;
+        m_codeUsed = !xmbh.isEmpty() && QueryCount(QString::fromLatin1(kItemUsed), { xmbh, xmbh, xmbh, xmbh, xmbh }) > 0;
         m_checkedCode = xmbh;
         m_checked = true;
         // A used code typed on the way to another ("X1" of "X12") locks only once the editor is left.

@@ -75,8 +75,11 @@ QString TfrmYG::nextCode() const
 
 bool TfrmYG::inUseTest(QString* sql, QVariantList* params, QString* message) const
 {
-    *sql = QStringLiteral("SELECT * FROM WXL WHERE FWRY=?");
-    *params = { qryYG->value(QStringLiteral("YGBH")) };
+    // A technician's shares of lines and clocked jobs are the history of the commission paid.
+    *sql = QStringLiteral("SELECT ID FROM WXL WHERE FWRY=? UNION ALL SELECT ID FROM WXLJS WHERE YGBH=? "
+                          "UNION ALL SELECT ID FROM BGJL WHERE YGBH=?");
+    const QVariant code = qryYG->value(QStringLiteral("YGBH"));
+    *params = { code, code, code };
     *message = QStringLiteral("此员工已使用，不能删除！");
     return true;
 }

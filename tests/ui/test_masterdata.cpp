@@ -9,6 +9,7 @@
 #include "masterdata/uCL.h"
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
+#include "masterdata/uYG.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -576,6 +577,45 @@ private slots:
         QCOMPARE(rec.take(), QStringList { "确实删除该数据？" });
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE KHBH='00001'").toInt(), 0);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL WHERE KHBH='00001'").toInt(), 2);
+    }
+
+    // What holds money or history stays: a customer with only a member card, a service only a count
+    // card type names, a technician with only a share of a line. Each delete is refused and nothing goes.
+    void whatHoldsMoneyOrHistoryIsNotDeleted()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        seedCustomers();
+        seedItems();
+        sqlExec("INSERT INTO KLX (KLXBH, KLXMC, KLB, CZGZ, JG, YXTS) VALUES ('00001', '洗车卡', '次卡', '', 0, 0)");
+        sqlExec("INSERT INTO KLXXM (KLXBH, XMBH, CS) VALUES ('00001', 'S001', 5)");
+        sqlExec("INSERT INTO HYK (HYKH, KHBH, KLXBH, YE, ZT) VALUES ('C1', '00001', '00001', 11000000, '1')");
+        sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '王师傅')");
+        sqlExec("INSERT INTO WXLJS (WXLID, YGBH, FE) VALUES (1, '00001', 500000000000000)");
+        {
+            TfrmKH w;
+            QVERIFY(showActive(w));
+            QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+            QCOMPARE(rec.take(), QStringList { "此客户已使用，不能删除！" });
+        }
+        {
+            TfrmXM w(dm);
+            QVERIFY(showActive(w));
+            QTest::mouseClick(w.BtnLast, Qt::LeftButton);
+            QCOMPARE(w.qryXM->text("XMBH"), QString("S001"));
+            QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+            QCOMPARE(rec.take(), QStringList { "此项目已使用，不能删除！" });
+        }
+        {
+            TfrmYG w;
+            QVERIFY(showActive(w));
+            QTest::mouseClick(w.BtnDelete, Qt::LeftButton);
+            QCOMPARE(rec.take(), QStringList { "此员工已使用，不能删除！" });
+        }
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE KHBH='00001'").toInt(), 1);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM XM WHERE XMBH='S001'").toInt(), 1);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM YG").toInt(), 1);
     }
 
     void customerWithoutRowsDisablesVehicles()
