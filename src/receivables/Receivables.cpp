@@ -205,13 +205,34 @@ bool methodExists(const QString& fkbh)
     return ok && id.isValid();
 }
 
-bool insertReceipt(const QString& number, const QString& zdbh, Money sk, Money qk, const QVariant& hz,
-    const QString& fkbh, const QString& sklb, const QString& memo)
+// Who takes the money: the signed-in user; '' while the program runs without users.
+QString operatorName()
 {
-    return ExecSql(QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?)"),
-        { number, DateText(Clock::today()), zdbh, sk.toVariant(), qk.toVariant(), hz, fkbh, sklb,
-            DateTimeText(Clock::now()), memo });
+    const QString user = Rights::currentUser();
+    return user.isEmpty() ? QStringLiteral("") : user;
+}
+
+struct ReceiptRow {
+    QString number;
+    Money sk;
+    Money qk;
+    QVariant hz;
+    QString fkbh;
+    QString memo;
+};
+
+// One receipt of a payment, one per method, each naming the first as its group (SKPC) and the signed-in
+// user who took the money; the cash tendered and the change are kept on the first. Written as soon as
+// it is numbered, so that the next number follows it.
+bool insertReceipt(const QString& zdbh, const QString& sklb, const ReceiptRow& r, const QString& group,
+    Money tendered, Money change)
+{
+    const bool cash = r.number == group && tendered > Money();
+    return ExecSql(QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ, SKPC, "
+                                  "SYJE, ZLJE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        { r.number, DateText(Clock::today()), zdbh, r.sk.toVariant(), r.qk.toVariant(), r.hz, r.fkbh, sklb,
+            DateTimeText(Clock::now()), operatorName(), r.memo, group, cash ? tendered.toVariant() : QVariant(),
+            cash ? change.toVariant() : QVariant() });
 }
 
 } // namespace
@@ -225,6 +246,46 @@ QString amountText(Money m)
 }
 } // namespace
 
+QList<Payment> paymentParts(const QString& fkbh, Money total, const QList<Payment>& more)
+{
+    Money others;
+    QList<Payment> rest;
+    for (const Payment& p : more)
+        if (!p.amount.isZero()) {
+            others += p.amount;
+            rest << p;
+        }
+    QList<Payment> parts;
+    if (!(total - others).isZero() || rest.isEmpty())
+        parts << Payment { fkbh, total - others };
+    return parts + rest;
+}
+
+std::optional<Problem> checkParts(const QString& fkbh, Money total, const QList<Payment>& more)
+{
+    const char* const ordinal[] = { "第二", "第三", "第四" };
+    Money others;
+    for (int i = 0; i < more.size(); ++i) {
+        const Payment& p = more.at(i);
+        const QString field = QStringLiteral("FKJE%1").arg(i + 2);
+        if (p.amount < Money())
+            return Problem { field, QStringLiteral("%1种付款方式的金额不能小于0，请检查！").arg(QString::fromUtf8(ordinal[qMin(i, 2)])) };
+        if (!p.amount.isZero() && p.fkbh.isEmpty())
+            return Problem { QStringLiteral("FKSBH%1").arg(i + 2),
+                QStringLiteral("请选择%1种付款方式，或把它的金额改为0").arg(QString::fromUtf8(ordinal[qMin(i, 2)])) };
+        others += p.amount;
+    }
+    if (others > total)
+        return Problem { QStringLiteral("FKJE2"),
+            QStringLiteral("第二、第三种付款方式的金额合计 %1 元大于 %2 元，请改小！").arg(others.toPlain(), total.toPlain()) };
+    const QList<Payment> parts = paymentParts(fkbh, total, more);
+    for (int i = 0; i < parts.size(); ++i)
+        for (int j = i + 1; j < parts.size(); ++j)
+            if (parts.at(i).fkbh == parts.at(j).fkbh)
+                return Problem { QStringLiteral("FKSBH2"), QStringLiteral("同一种付款方式只能选一次，请检查付款方式！") };
+    return std::nullopt;
+}
+
 std::optional<Problem> checkCollection(const Collection& c)
 {
     // 应收 above the total would be stored as a negative discount.
@@ -237,7 +298,7 @@ std::optional<Problem> checkCollection(const Collection& c)
     if (c.ssje > c.ysje)
         return Problem { QStringLiteral("SSJE"), QStringLiteral("实收金额 %1 元大于应收金额 %2 元：实收不能大于应收，请改小实收或改大应收！")
                                                  .arg(amountText(c.ssje), amountText(c.ysje)) };
-    return std::nullopt;
+    return checkParts(c.fkbh, c.ssje, c.more);
 }
 
 Money debtAfter(const Collection& c)
@@ -266,7 +327,7 @@ std::optional<Problem> checkRepayment(const Repayment& r)
     if (r.hkje.isZero() && r.hzje != r.balance)
         return Problem { QStringLiteral("HZJE"),
             QStringLiteral("本次还款为0时只能把欠款余额%1元全部作为坏账核销，请检查坏账金额").arg(r.balance.toPlain()) };
-    return std::nullopt;
+    return checkParts(r.fkbh, r.hkje, r.more);
 }
 
 Money debtAfter(const Repayment& r)
@@ -337,14 +398,19 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
                            .arg(c.zdbh, shownTotal(c).toPlain(), total.toPlain()));
         return false;
     }
-    if (!methodExists(c.fkbh))
-        return false;
+    const QList<Payment> parts = paymentParts(c.fkbh, c.ssje, c.more);
+    bool byCard = false;
+    for (const Payment& p : parts) {
+        if (!methodExists(p.fkbh))
+            return false;
+        byCard = byCard || Cards::isCardMethod(p.fkbh);
+    }
     // A discount above the shop's limit is for whoever has the right; a card's own discount is its rule.
     if (!Rights::can(Rights::Action::BigDiscount)) {
         Money allowed = Money::fromRaw(total.raw() * Rights::discountLimitPercent() / 100);
         Cards::Card card;
         Money cardDiscount;
-        if (Cards::isCardMethod(c.fkbh) && !cardNo.trimmed().isEmpty() && Cards::readCard(cardNo.trimmed(), &card)
+        if (byCard && !cardNo.trimmed().isEmpty() && Cards::readCard(cardNo.trimmed(), &card)
             && Cards::orderDiscount(card, c.zdbh, &cardDiscount) && cardDiscount > allowed)
             allowed = cardDiscount;
         if (c.yhje > allowed) {
@@ -356,43 +422,48 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
         }
     }
 
-    // Paid from a member card: the card is debited under the receipt's number before anything else.
-    QString cardReceipt;
-    if (Cards::isCardMethod(c.fkbh) && !c.ssje.isZero()) {
-        cardReceipt
-            = CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"));
-        QString why = cardNo.trimmed().isEmpty() ? QStringLiteral("用会员卡付款，请输入会员卡号") : QString();
-        if (cardReceipt.isEmpty() || !why.isEmpty() || !Cards::payReceipt(cardNo, c.ssje, cardReceipt, &why)) {
-            if (!why.isEmpty())
-                Messages::show(why);
-            return false;
-        }
-    }
-
-    QString name;
     const bool written
         = ExecSql(QStringLiteral("UPDATE WX SET YSJE=?, YHJE=?, SSJE=?, QKJE=?, SKZT=?, BBH=COALESCE(BBH,0)+1 WHERE ZDBH=?"),
-              { c.ysje.toVariant(), c.yhje.toVariant(), c.ssje.toVariant(), qkje.toVariant(), statusAfter(c), c.zdbh })
-        && methodName(c.fkbh, &name);
-    const QString number = !written ? QString()
-        : !cardReceipt.isEmpty()
-        ? cardReceipt
-        : CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"));
-    if (number.isEmpty()
-        || !insertReceipt(number, c.zdbh, c.ssje, qkje, QVariant(), c.fkbh, ReceiptKind::Collection,
-            collectionMemo(name, c.ssje, qkje))
-        || !tx.setWriteResult(number) || !tx.commit()) {
+            { c.ysje.toVariant(), c.yhje.toVariant(), c.ssje.toVariant(), qkje.toVariant(), statusAfter(c), c.zdbh });
+    // One receipt per method, each leaving the debt as it stands after it; the last leaves the order's.
+    QList<ReceiptRow> rows;
+    bool done = written;
+    Money owed = c.ysje;
+    for (const Payment& p : parts) {
+        QString name;
+        const QString number = done
+            ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("SK"))
+            : QString();
+        done = !number.isEmpty() && methodName(p.fkbh, &name);
+        if (!done)
+            break;
+        // Paid from a member card: the card is debited under its receipt's number.
+        if (Cards::isCardMethod(p.fkbh) && !p.amount.isZero()) {
+            QString why = cardNo.trimmed().isEmpty() ? QStringLiteral("用会员卡付款，请输入会员卡号") : QString();
+            if (!why.isEmpty() || !Cards::payReceipt(cardNo, p.amount, number, &why)) {
+                if (!why.isEmpty())
+                    Messages::show(why);
+                return false;
+            }
+        }
+        owed -= p.amount;
+        rows << ReceiptRow { number, p.amount, owed, QVariant(), p.fkbh, collectionMemo(name, p.amount, owed) };
+        done = insertReceipt(c.zdbh, ReceiptKind::Collection, rows.last(), rows.first().number, c.tendered, c.change);
+        if (!done)
+            break;
+    }
+    if (!done || !tx.setWriteResult(rows.first().number) || !tx.commit()) {
         const QString why = tx.lastError();
         tx.rollback();
         Messages::error(why.isEmpty() ? failed : failed + QLatin1Char('\n') + why);
         return false;
     }
     if (receiptNo)
-        *receiptNo = number;
+        *receiptNo = rows.first().number;
     return true;
 }
 
-bool repay(const Repayment& r, QString* receiptNo, bool* settled)
+bool repay(const Repayment& r, QString* receiptNo, bool* settled, const QString& cardNo)
 {
     if (!Rights::check(Rights::Action::Repay))
         return false;
@@ -429,21 +500,44 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled)
         Messages::show(QStringLiteral("维修单 %1 的欠款余额已变化，本次还款未保存，请重新搜索后再还款").arg(r.zdbh));
         return false;
     }
-    if (!methodExists(r.fkbh))
-        return false;
+    const QList<Payment> parts = paymentParts(r.fkbh, r.hkje, r.more);
+    for (const Payment& p : parts)
+        if (!methodExists(p.fkbh))
+            return false;
 
     const Money left = debtAfter(r);
-    QString name;
     bool done = ExecSql(QStringLiteral("UPDATE WX SET HZJE=COALESCE(HZJE,0)+?, SSJE=COALESCE(SSJE,0)+?, "
                                        "QKJE=COALESCE(QKJE,0)-?-?, BBH=COALESCE(BBH,0)+1 WHERE ZDBH=?"),
-                    { r.hzje.toVariant(), r.hkje.toVariant(), r.hkje.toVariant(), r.hzje.toVariant(), r.zdbh })
-        && methodName(r.fkbh, &name);
-    const QString number = done
-        ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("HK"))
-        : QString();
-    done = !number.isEmpty()
-        && insertReceipt(number, r.zdbh, r.hkje, left, r.hzje.toVariant(), r.fkbh, ReceiptKind::Repayment,
-            repaymentMemo(name, r.hkje, r.hzje))
+        { r.hzje.toVariant(), r.hkje.toVariant(), r.hkje.toVariant(), r.hzje.toVariant(), r.zdbh });
+    // The write-off goes with the first receipt; each leaves the debt as it stands after it.
+    QList<ReceiptRow> rows;
+    Money owed = r.balance - r.hzje;
+    for (const Payment& p : parts) {
+        QString name;
+        const QString number = done
+            ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("HK"))
+            : QString();
+        done = !number.isEmpty() && methodName(p.fkbh, &name);
+        if (!done)
+            break;
+        if (Cards::isCardMethod(p.fkbh) && !p.amount.isZero()) {
+            QString why = cardNo.trimmed().isEmpty() ? QStringLiteral("用会员卡付款，请输入会员卡号") : QString();
+            if (!why.isEmpty() || !Cards::payReceipt(cardNo, p.amount, number, &why)) {
+                if (!why.isEmpty())
+                    Messages::show(why);
+                return false;
+            }
+        }
+        const bool first = rows.isEmpty();
+        owed -= p.amount;
+        rows << ReceiptRow { number, p.amount, owed, first ? r.hzje.toVariant() : QVariant(), p.fkbh,
+            repaymentMemo(name, p.amount, first ? r.hzje : Money()) };
+        done = insertReceipt(r.zdbh, ReceiptKind::Repayment, rows.last(), rows.first().number, r.tendered, r.change);
+        if (!done)
+            break;
+    }
+    const QString number = rows.isEmpty() ? QString() : rows.first().number;
+    done = done
         && (r.hzje == Money()
             || Audit::record(QString::fromUtf8(Audit::WriteOff), r.zdbh,
                 QStringLiteral("收款 %1 坏账 %2，欠款 %3 → %4")
@@ -492,8 +586,7 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
     }
     DataSet receipt;
     if (!OpenQuery(receipt,
-            QStringLiteral("SELECT S.ID, S.YDBH, S.SK, S.QK, S.HZ, S.FKBH, S.SKLB, "
-                           "(SELECT COUNT(*) FROM SK AS R WHERE R.YSKBH=S.SKBH) AS HCS FROM SK AS S WHERE S.SKBH=?"),
+            QStringLiteral("SELECT S.ID, S.YDBH, S.SKLB, COALESCE(S.SKPC, S.SKBH) AS PC FROM SK AS S WHERE S.SKBH=?"),
             { skbh }))
         return false;
     if (receipt.isEmpty()) {
@@ -502,6 +595,7 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
     }
     const QString sklb = receipt.text(QStringLiteral("SKLB"));
     const QString zdbh = receipt.text(QStringLiteral("YDBH"));
+    const QString group = receipt.text(QStringLiteral("PC"));
     if (sklb == ReceiptKind::Reversal) {
         Messages::show(QStringLiteral("%1 是红冲记录，不能再红冲").arg(skbh));
         return false;
@@ -510,16 +604,30 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
         Messages::show(QStringLiteral("%1 的收款类别异常，不能红冲").arg(skbh));
         return false;
     }
-    if (receipt.value(QStringLiteral("HCS")).toInt() > 0) {
-        Messages::show(QStringLiteral("%1 已经红冲过，不能重复红冲").arg(skbh));
+    // The receipts of one payment (several methods) are reversed together.
+    DataSet members;
+    if (!OpenQuery(members,
+            QStringLiteral("SELECT S.SKBH, S.SK, S.QK, S.HZ, S.FKBH, "
+                           "(SELECT COUNT(*) FROM SK AS R WHERE R.YSKBH=S.SKBH) AS HCS FROM SK AS S "
+                           "WHERE S.YDBH=? AND COALESCE(S.SKPC, S.SKBH)=? ORDER BY S.ID"),
+            { zdbh, group }))
         return false;
+    Money sk;
+    Money hz;
+    for (int r = 0; r < members.rowCount(); ++r) {
+        if (members.value(r, QStringLiteral("HCS")).toInt() > 0) {
+            Messages::show(QStringLiteral("%1 已经红冲过，不能重复红冲").arg(members.value(r, QStringLiteral("SKBH")).toString()));
+            return false;
+        }
+        sk += Money::fromVariant(members.value(r, QStringLiteral("SK")));
+        hz += Money::fromVariant(members.value(r, QStringLiteral("HZ")));
     }
     // Receipts undo in the reverse order they were made: a later one still in force comes first.
     bool ok = false;
     const qlonglong later = QueryValue(QStringLiteral("SELECT COUNT(*) FROM SK AS S WHERE S.YDBH=? AND S.ID>? "
-                                                      "AND COALESCE(S.SKLB,'')<>? AND NOT EXISTS "
-                                                      "(SELECT 1 FROM SK AS R WHERE R.YSKBH=S.SKBH)"),
-        { zdbh, receipt.value(QStringLiteral("ID")), ReceiptKind::Reversal }, &ok)
+                                                      "AND COALESCE(S.SKPC, S.SKBH)<>? AND COALESCE(S.SKLB,'')<>? "
+                                                      "AND NOT EXISTS (SELECT 1 FROM SK AS R WHERE R.YSKBH=S.SKBH)"),
+        { zdbh, receipt.value(QStringLiteral("ID")), group, ReceiptKind::Reversal }, &ok)
                                 .toLongLong();
     if (!ok)
         return false;
@@ -529,10 +637,6 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
         return false;
     }
 
-    const Money sk = receipt.money(QStringLiteral("SK"));
-    const Money qk = receipt.money(QStringLiteral("QK"));
-    const QVariant hzStored = receipt.value(QStringLiteral("HZ"));
-    const Money hz = Money::fromVariant(hzStored);
     DataSet before;
     if (!OpenQuery(before, QStringLiteral("SELECT SKZT, YSJE, SSJE, QKJE, HZJE FROM WX WHERE ZDBH=?"), { zdbh }))
         return false;
@@ -553,33 +657,42 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
         // A repayment is only taken on an order that owes; an empty write-off total stays empty.
         done = ExecSql(QStringLiteral("UPDATE WX SET SSJE=COALESCE(SSJE,0)-?, QKJE=COALESCE(QKJE,0)+?+?, "
                                       "HZJE=CASE WHEN COALESCE(HZJE,0)-?=0 AND NOT EXISTS (SELECT 1 FROM SK AS S "
-                                      "WHERE S.YDBH=WX.ZDBH AND S.SKLB=? AND S.SKBH<>? AND NOT EXISTS "
+                                      "WHERE S.YDBH=WX.ZDBH AND S.SKLB=? AND COALESCE(S.SKPC, S.SKBH)<>? AND NOT EXISTS "
                                       "(SELECT 1 FROM SK AS R WHERE R.YSKBH=S.SKBH)) THEN NULL "
                                       "ELSE COALESCE(HZJE,0)-? END, SKZT=?, BBH=COALESCE(BBH,0)+1 WHERE ZDBH=?"),
-            { sk.toVariant(), sk.toVariant(), hz.toVariant(), hz.toVariant(), ReceiptKind::Repayment, skbh,
+            { sk.toVariant(), sk.toVariant(), hz.toVariant(), hz.toVariant(), ReceiptKind::Repayment, group,
                 hz.toVariant(), OrderStatus::Owing, zdbh });
     }
-    const QString number = done
-        ? CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("HC"))
-        : QString();
-    done = !number.isEmpty()
-        && ExecSql(QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ, YSKBH) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)"),
-            { number, DateText(Clock::today()), zdbh, (-sk).toVariant(), (-qk).toVariant(),
-                hzStored.isNull() ? QVariant() : (-hz).toVariant(), receipt.value(QStringLiteral("FKBH")),
-                ReceiptKind::Reversal, DateTimeText(Clock::now()), why, skbh });
-    // What the receipt took from a member card goes back to it.
-    QString cardWhy;
-    if (done && !Cards::giveBackDocument(skbh, &cardWhy)) {
-        if (!cardWhy.isEmpty())
-            Messages::show(cardWhy);
-        done = false;
+    // One reversing receipt for each, together again under the first one's number.
+    QString first;
+    for (int r = 0; done && r < members.rowCount(); ++r) {
+        const QString number
+            = CreateOrderNum(QStringLiteral("SKBH"), QStringLiteral("SK"), QStringLiteral("SKRQ"), QStringLiteral("HC"));
+        if (first.isEmpty())
+            first = number;
+        const QVariant hzStored = members.value(r, QStringLiteral("HZ"));
+        const QString original = members.value(r, QStringLiteral("SKBH")).toString();
+        done = !number.isEmpty()
+            && ExecSql(QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ, YSKBH, "
+                                      "SKPC) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { number, DateText(Clock::today()), zdbh, (-Money::fromVariant(members.value(r, QStringLiteral("SK")))).toVariant(),
+                    (-Money::fromVariant(members.value(r, QStringLiteral("QK")))).toVariant(),
+                    hzStored.isNull() ? QVariant() : (-Money::fromVariant(hzStored)).toVariant(),
+                    members.value(r, QStringLiteral("FKBH")), ReceiptKind::Reversal, DateTimeText(Clock::now()),
+                    operatorName(), why, original, first });
+        // What the receipt took from a member card goes back to it.
+        QString cardWhy;
+        if (done && !Cards::giveBackDocument(original, &cardWhy)) {
+            if (!cardWhy.isEmpty())
+                Messages::show(cardWhy);
+            done = false;
+        }
     }
     DataSet after;
     done = done && OpenQuery(after, QStringLiteral("SELECT SKZT, YSJE, SSJE, QKJE, HZJE FROM WX WHERE ZDBH=?"), { zdbh })
         && Audit::record(QString::fromUtf8(Audit::Reversal), skbh,
             QStringLiteral("%1：%2；原因：%3")
-                .arg(number, Audit::change(was, after.isEmpty() ? QString() : figures(after)), why));
+                .arg(first, Audit::change(was, after.isEmpty() ? QString() : figures(after)), why));
     if (!done || !tx.commit()) {
         const QString error = tx.lastError();
         tx.rollback();
@@ -587,7 +700,7 @@ bool reverse(const QString& skbh, const QString& reason, QString* receiptNo)
         return false;
     }
     if (receiptNo)
-        *receiptNo = number;
+        *receiptNo = first;
     return true;
 }
 

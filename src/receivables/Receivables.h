@@ -57,19 +57,34 @@ struct Problem {
     QString message;
 };
 
+// A part of a payment made by a second or third method.
+struct Payment {
+    QString fkbh;
+    Money amount;
+};
+
 struct Collection {
     QString zdbh;
     Money ysje; // receivable
     Money yhje; // discount: 应收 + 优惠 is the order's total as the dialog showed it
     Money ssje; // received
-    QString fkbh; // payment method, may be empty
+    QString fkbh; // payment method, may be empty; it takes what `more` leaves of 实收
     // The same on every try of this collection (Store::newWriteId): a try after a lost connection finds
     // the one committed before and collects nothing twice. Empty: not identified.
     QString writeId = {};
+    QList<Payment> more = {}; // the second and third methods
+    Money tendered = {}; // 收银: cash handed over, kept with the receipts when above 0
+    Money change = {}; // 找零
 };
 
+// Each method with its amount, the first method first: what `more` leaves of `total`, then the others
+// that carry an amount. A payment of nothing is one part of 0 by the first method.
+QList<Payment> paymentParts(const QString& fkbh, Money total, const QList<Payment>& more);
+// Why the parts cannot be taken: a second amount without its method, a method twice, amounts past the total.
+std::optional<Problem> checkParts(const QString& fkbh, Money total, const QList<Payment>& more);
+
 // 应收 at most the total (优惠 not below 0); 实收 above 0 and at most 应收; an order whose 应收 is 0 is
-// collected with 实收 0.
+// collected with 实收 0; the parts as checkParts.
 std::optional<Problem> checkCollection(const Collection& c);
 // What is left owing (QKJE) and the order's status after the collection: "3" paid in full, else "2".
 Money debtAfter(const Collection& c);
@@ -81,7 +96,7 @@ inline Money shownTotal(const Collection& c)
     return c.ysje + c.yhje;
 }
 
-// Writes the order's amounts and status and its "SK" receipt in one transaction. Only an order
+// Writes the order's amounts and status and its "SK" receipts (one per method, sharing SKPC) in one transaction. Only an order
 // still uncollected and at the total the dialog showed is collected, and only figures checkCollection accepts (else its message is
 // shown). On failure everything is rolled back, the cause was shown and false is returned.
 // `receiptNo` receives the number of the receipt written. Paid with the member-card method, the card
@@ -93,8 +108,11 @@ struct Repayment {
     Money balance; // the debt the dialog showed; the write is refused if it changed meanwhile
     Money hkje; // repaid now
     Money hzje; // written off now
-    QString fkbh;
+    QString fkbh; // takes what `more` leaves of 还款
     QString writeId = {}; // as Collection::writeId
+    QList<Payment> more = {};
+    Money tendered = {};
+    Money change = {};
 };
 
 // 还款 must be above 0, 坏账 not below 0, and both together at most the balance. A repayment of 0
@@ -103,12 +121,13 @@ std::optional<Problem> checkRepayment(const Repayment& r);
 // The balance left after the repayment and write-off.
 Money debtAfter(const Repayment& r);
 
-// Writes the "HK" receipt and adds the repayment and write-off to the order, settling it when
+// Writes the "HK" receipts (one per method) and adds the repayment and write-off to the order, settling it when
 // covered, in one transaction; only figures checkRepayment accepts (else its message is shown).
 // On failure everything is rolled back and the cause was shown.
-bool repay(const Repayment& r, QString* receiptNo = nullptr, bool* settled = nullptr);
+// Paid with the member-card method, card `cardNo` is debited in the same transaction.
+bool repay(const Repayment& r, QString* receiptNo = nullptr, bool* settled = nullptr, const QString& cardNo = QString());
 
-// Reverses (红冲) receipt `skbh`: writes a reversing receipt (prefix "HC", category "3", the amounts
+// Reverses (红冲) receipt `skbh` with the receipts taken together with it: writes a reversing receipt for each (prefix "HC", category "3", the amounts
 // negated, `reason` as its memo, YSKBH naming the receipt) and returns the order's amounts and status
 // to what they were before that receipt, in one transaction. Owner only. Refused with a message, and
 // nothing written, without a reason, for a reversal, a receipt already reversed, or one that is not the

@@ -6,7 +6,11 @@
 #include "core/uSys.h"
 #include "ui/MoneyEdit.h"
 #include "ui/RightsUi.h"
+#include "receivables/PaymentRows.h"
 #include "receivables/Receivables.h"
+#include "cards/CardLogic.h"
+#include "ui/Controls.h"
+#include <QLineEdit>
 #include "receivables/uSF.h"
 
 #include <QCheckBox>
@@ -52,9 +56,18 @@ TfrmHK::TfrmHK(QWidget* parent)
     // Worked out, never typed: shown read-only, not as an unavailable control.
     dtZL->setReadOnly(true);
     dtZL->setFocusPolicy(Qt::NoFocus);
-    lblFKBH = makeCaption("付款方式：", "lblFKBH", this);
-    cbbFKBH = new QComboBox(this);
-    cbbFKBH->setObjectName(QStringLiteral("cbbFKBH"));
+    m_rows = new PaymentRows(QStringLiteral("cbbFKBH"), this);
+    lblFKBH = m_rows->lbl[0];
+    lblFKBH->setObjectName(QStringLiteral("lblFKBH"));
+    cbbFKBH = m_rows->cbb[0];
+    dtFKJE = m_rows->dt[0];
+    cbbFKBH2 = m_rows->cbb[1];
+    dtFKJE2 = m_rows->dt[1];
+    cbbFKBH3 = m_rows->cbb[2];
+    dtFKJE3 = m_rows->dt[2];
+    lblHYKH = makeCaption("会员卡号", "lblHYKH", this);
+    dtHYKH = new QLineEdit(this);
+    dtHYKH->setObjectName(QStringLiteral("dtHYKH"));
     cxButton1 = new QPushButton(QStringLiteral("确定"), this);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton2 = new QPushButton(QStringLiteral("取消"), this);
@@ -82,8 +95,9 @@ TfrmHK::TfrmHK(QWidget* parent)
     grid->addWidget(lblQK, 1, 3);
     grid->addWidget(lblZL, 2, 0);
     grid->addWidget(dtZL, 2, 1);
-    grid->addWidget(lblFKBH, 3, 0);
-    grid->addWidget(cbbFKBH, 3, 1);
+    m_rows->addTo(grid, 3);
+    grid->addWidget(lblHYKH, 6, 0);
+    grid->addWidget(dtHYKH, 6, 1);
 
     chSJ = new QCheckBox(QStringLiteral("打印收据"), this);
     chSJ->setObjectName(QStringLiteral("chSJ"));
@@ -104,9 +118,8 @@ TfrmHK::TfrmHK(QWidget* parent)
     root->addLayout(bottom);
 
     setTabOrder(dtBCHK, dtSYJE);
-    setTabOrder(dtSYJE, dtZL);
-    setTabOrder(dtZL, cbbFKBH);
-    setTabOrder(cbbFKBH, dtHZ);
+    setTabOrder(m_rows->chainTabs(dtSYJE), dtHYKH);
+    setTabOrder(dtHYKH, dtHZ);
     setTabOrder(dtHZ, cxButton1);
     setTabOrder(cxButton1, cxButton2);
     setTabOrder(cxButton2, chSJ);
@@ -119,7 +132,10 @@ TfrmHK::TfrmHK(QWidget* parent)
     // Connected after the opening values are in, so the change field starts empty.
     connect(dtBCHK, &MoneyEdit::valueChanged, this, &TfrmHK::dtHKPropertiesEditValueChanged);
     connect(dtHZ, &MoneyEdit::valueChanged, this, &TfrmHK::dtHZPropertiesEditValueChanged);
-    connect(dtSYJE, &MoneyEdit::valueChanged, this, &TfrmHK::dtSYJEPropertiesEditValueChanged);
+    connect(dtSYJE, &MoneyEdit::keyReleased, this, &TfrmHK::dtSYJEPropertiesEditValueChanged);
+    connect(m_rows, &PaymentRows::changed, this, &TfrmHK::showChange);
+    connect(dtSYJE, &QLineEdit::editingFinished, this, &TfrmHK::showChange);
+    showChange();
     dtBCHK->setFocus();
 }
 
@@ -136,15 +152,26 @@ void TfrmHK::FormCreate()
     lblQKJE->setText(gQKYE.toGrouped(2) + QStringLiteral("元"));
     dtBCHK->setValue(gQKYE);
     showDebt();
+    if (m_rows->load())
+        m_rows->setTotal(gQKYE);
+}
 
-    if (!OpenQuery(*qryFKFS, QStringLiteral("SELECT * FROM FKFS ORDER BY ID ASC")))
-        return;
-    for (int row = 0; row < qryFKFS->rowCount(); ++row)
-        cbbFKBH->addItem(
-            qryFKFS->value(row, QStringLiteral("FKMC")).toString(), qryFKFS->value(row, QStringLiteral("FKBH")));
-    cbbFKBH->setCurrentIndex(cbbFKBH->count() > 0 ? 0 : -1);
-    if (cbbFKBH->count() == 0)
-        cbbFKBH->setPlaceholderText(QStringLiteral("未设置付款方式（主窗口“付款方式”）"));
+void TfrmHK::showChange()
+{
+    const Money cash = m_rows->cashPart();
+    // Not rewritten under the cursor while the clerk is emptying the box to type anew.
+    if (!m_tenderedTyped && !dtSYJE->hasFocus())
+        dtSYJE->setValue(cash);
+    const Money change = (m_tenderedTyped ? dtSYJE->value() : cash) - cash;
+    if (change > Money())
+        dtZL->setValue(change);
+    else
+        dtZL->clearValue();
+    bool card = false;
+    for (const QComboBox* c : m_rows->cbb)
+        card = card || (c->currentIndex() >= 0 && Cards::isCardMethod(c->currentData().toString()));
+    lblHYKH->setVisible(card);
+    dtHYKH->setVisible(card);
 }
 
 void TfrmHK::showDebt()
@@ -154,7 +181,7 @@ void TfrmHK::showDebt()
 
 void TfrmHK::dtHKPropertiesEditValueChanged()
 {
-    dtZL->setValue(dtSYJE->value() - dtBCHK->value());
+    m_rows->setTotal(dtBCHK->value());
     showDebt();
 }
 
@@ -165,22 +192,50 @@ void TfrmHK::dtHZPropertiesEditValueChanged()
 
 void TfrmHK::dtSYJEPropertiesEditValueChanged()
 {
-    dtZL->setValue(dtSYJE->value() - dtBCHK->value());
+    // Typed, it stays as typed; emptied, it follows the cash part again.
+    m_tenderedTyped = !dtSYJE->isBlank();
+    showChange();
 }
 
 void TfrmHK::cxButton1Click()
 {
-    const Receivables::Repayment r { gZDBH, gQKYE, dtBCHK->value(), dtHZ->value(),
-        cbbFKBH->currentIndex() >= 0 ? cbbFKBH->currentData().toString() : QString() };
+    Receivables::Repayment r { gZDBH, gQKYE, dtBCHK->value(), dtHZ->value(), m_rows->first(), {}, m_rows->more() };
     gFKBH = r.fkbh;
     gHKJE = r.hkje;
     gHZJE = r.hzje;
+    gHYKH = dtHYKH->isHidden() ? QString() : dtHYKH->text().trimmed();
     gQKJE = Receivables::debtAfter(r);
     if (const auto problem = Receivables::checkRepayment(r)) {
         Messages::show(problem->message);
-        (problem->field == QLatin1String("HZJE") ? dtHZ : dtBCHK)->setFocus();
+        if (problem->field == QLatin1String("HZJE"))
+            dtHZ->setFocus();
+        else if (problem->field == QLatin1String("HKJE"))
+            dtBCHK->setFocus();
+        else
+            m_rows->control(problem->field)->setFocus();
         return;
     }
+    const Money cash = m_rows->cashPart();
+    if (dtSYJE->value() < cash) {
+        Messages::show(QStringLiteral("收银金额 %1 元少于现金部分 %2 元，请检查收银金额！")
+                           .arg(dtSYJE->value().toGrouped(2), cash.toGrouped(2)));
+        dtSYJE->setFocus();
+        return;
+    }
+    const Money card = m_rows->cardPart();
+    if (card > Money()) {
+        const QString why = PaymentRows::cardRefusal(gHYKH, card);
+        if (!why.isEmpty()) {
+            Messages::show(why);
+            dtHYKH->setFocus();
+            return;
+        }
+    }
+    if (cash > Money()) {
+        r.tendered = dtSYJE->value();
+        r.change = dtSYJE->value() - cash;
+    }
+    m_repayment = r;
     gOK = true;
     accept();
 }

@@ -2,11 +2,15 @@
 
 #include <QDialog>
 
+#include "receivables/Receivables.h"
+
 class DataSet;
+class PaymentRows;
 class MoneyEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // Repayment and bad debt on an order with debt (gZDBH). Reads the balance into gQKYE; on a valid
@@ -31,7 +35,14 @@ public:
     QLabel* lblZL;
     MoneyEdit* dtZL;
     QLabel* lblFKBH;
-    QComboBox* cbbFKBH;
+    QComboBox* cbbFKBH; // the first method: what the second and third leave of 本次还款
+    MoneyEdit* dtFKJE;
+    QComboBox* cbbFKBH2;
+    MoneyEdit* dtFKJE2;
+    QComboBox* cbbFKBH3;
+    MoneyEdit* dtFKJE3;
+    QLabel* lblHYKH; // shown with the member-card method only
+    QLineEdit* dtHYKH;
     QPushButton* cxButton1;
     QPushButton* cxButton2;
     QCheckBox* chSJ; // print a receipt slip after the repayment
@@ -47,9 +58,14 @@ public:
     void cxButton2Click();
     void done(int result) override;
     bool printReceipt() const;
+    Receivables::Repayment repayment() const { return m_repayment; }
 
     QLabel* lblDD; // which order is being repaid: number, customer, plate
 
 private:
     void showDebt();
+    void showChange();
+    PaymentRows* m_rows;
+    bool m_tenderedTyped = false;
+    Receivables::Repayment m_repayment;
 };

@@ -5,7 +5,9 @@
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "ui/MoneyEdit.h"
+#include "receivables/PaymentRows.h"
 #include "receivables/Receivables.h"
+#include "ui/Controls.h"
 #include "cards/CardLogic.h"
 #include "core/Clock.h"
 
@@ -67,9 +69,17 @@ TfrmSF::TfrmSF(QWidget* parent)
     dtSYJE = makeMoneyEdit("dtSYJE", this);
     lblZL = makeCaption("找零金额", "lblZL", this);
     dtZLJE = makeMoneyEdit("dtZLJE", this);
-    lblFKFS = makeCaption("付款方式", "lblFKFS", this);
-    cbbFKSBH = new QComboBox(this);
-    cbbFKSBH->setObjectName(QStringLiteral("cbbFKSBH"));
+    // Worked out, never typed.
+    Controls::setAlwaysReadOnly(dtZLJE);
+    dtZLJE->setFocusPolicy(Qt::NoFocus);
+    m_rows = new PaymentRows(QStringLiteral("cbbFKSBH"), this);
+    lblFKFS = m_rows->lbl[0];
+    cbbFKSBH = m_rows->cbb[0];
+    dtFKJE = m_rows->dt[0];
+    cbbFKSBH2 = m_rows->cbb[1];
+    dtFKJE2 = m_rows->dt[1];
+    cbbFKSBH3 = m_rows->cbb[2];
+    dtFKJE3 = m_rows->dt[2];
     lblHYKH = makeCaption("会员卡号", "lblHYKH", this);
     dtHYKH = new QLineEdit(this);
     dtHYKH->setObjectName(QStringLiteral("dtHYKH"));
@@ -107,13 +117,12 @@ TfrmSF::TfrmSF(QWidget* parent)
     grid->addWidget(lblQK, 1, 2, 1, 2);
     grid->addWidget(lblSY, 2, 0);
     grid->addWidget(dtSYJE, 2, 1);
-    grid->addWidget(lblZL, 3, 0);
-    grid->addWidget(dtZLJE, 3, 1);
-    grid->addWidget(lblFKFS, 4, 0);
-    grid->addWidget(cbbFKSBH, 4, 1);
-    grid->addWidget(lblHYKH, 5, 0);
-    grid->addWidget(dtHYKH, 5, 1);
-    grid->addWidget(lblHYYE, 5, 2, 1, 2);
+    grid->addWidget(lblZL, 2, 2);
+    grid->addWidget(dtZLJE, 2, 3);
+    m_rows->addTo(grid, 3);
+    grid->addWidget(lblHYKH, 6, 0);
+    grid->addWidget(dtHYKH, 6, 1);
+    grid->addWidget(lblHYYE, 6, 2, 1, 2);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(chSK);
@@ -135,9 +144,7 @@ TfrmSF::TfrmSF(QWidget* parent)
     setTabOrder(dtYSJE, dtYHJE);
     setTabOrder(dtYHJE, dtSSJE);
     setTabOrder(dtSSJE, dtSYJE);
-    setTabOrder(dtSYJE, dtZLJE);
-    setTabOrder(dtZLJE, cbbFKSBH);
-    setTabOrder(cbbFKSBH, dtHYKH);
+    setTabOrder(m_rows->chainTabs(dtSYJE), dtHYKH);
     setTabOrder(dtHYKH, btnQD);
     setTabOrder(btnQD, btnQX);
     setTabOrder(btnQX, chSK);
@@ -147,7 +154,8 @@ TfrmSF::TfrmSF(QWidget* parent)
     connect(dtYHJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtYHJEKeyUp);
     connect(dtSSJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtSSJEKeyUp);
     connect(dtSYJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtSYJEKeyUp);
-    connect(cbbFKSBH, &QComboBox::currentIndexChanged, this, &TfrmSF::cbbFKSBHChange);
+    connect(dtSYJE, &QLineEdit::editingFinished, this, &TfrmSF::showChange);
+    connect(m_rows, &PaymentRows::changed, this, &TfrmSF::cbbFKSBHChange);
     connect(dtHYKH, &QLineEdit::editingFinished, this, &TfrmSF::dtHYKHExit);
     connect(btnQD, &QPushButton::clicked, this, &TfrmSF::btnQDClick);
     connect(btnQX, &QPushButton::clicked, this, &TfrmSF::btnQXClick);
@@ -173,16 +181,23 @@ void TfrmSF::FormCreate()
     lblZJJE->setText(gHJJE.toGrouped(2) + QStringLiteral("元"));
     dtYSJE->setValue(gHJJE);
     dtSSJE->setValue(gHJJE);
-    dtSYJE->setValue(gHJJE);
-
-    if (!OpenQuery(*qryFKFS, QStringLiteral("SELECT * FROM FKFS ORDER BY ID ASC")))
+    if (!m_rows->load())
         return;
-    for (int row = 0; row < qryFKFS->rowCount(); ++row)
-        cbbFKSBH->addItem(
-            qryFKFS->value(row, QStringLiteral("FKMC")).toString(), qryFKFS->value(row, QStringLiteral("FKBH")));
-    cbbFKSBH->setCurrentIndex(cbbFKSBH->count() > 0 ? 0 : -1);
-    if (cbbFKSBH->count() == 0)
-        cbbFKSBH->setPlaceholderText(QStringLiteral("未设置付款方式（主窗口“付款方式”）"));
+    m_rows->setTotal(gHJJE);
+}
+
+void TfrmSF::showChange()
+{
+    const Money cash = m_rows->cashPart();
+    // Not rewritten under the cursor while the clerk is emptying the box to type anew.
+    if (!m_tenderedTyped && !dtSYJE->hasFocus())
+        dtSYJE->setValue(cash);
+    const Money change = (m_tenderedTyped ? dtSYJE->value() : cash) - cash;
+    // Only money to hand back is shown: never a figure the customer did not give.
+    if (change > Money())
+        dtZLJE->setValue(change);
+    else
+        dtZLJE->clearValue();
 }
 
 void TfrmSF::showDebt()
@@ -195,7 +210,7 @@ void TfrmSF::dtYSJEKeyUp()
     const Money receivable = dtYSJE->value();
     dtYHJE->setValue(gHJJE - receivable);
     dtSSJE->setValue(receivable);
-    dtSYJE->setValue(receivable);
+    m_rows->setTotal(receivable);
     showDebt();
 }
 
@@ -204,23 +219,28 @@ void TfrmSF::dtYHJEKeyUp()
     const Money receivable = gHJJE - dtYHJE->value();
     dtYSJE->setValue(receivable);
     dtSSJE->setValue(receivable);
-    dtSYJE->setValue(receivable);
+    m_rows->setTotal(receivable);
 }
 
 void TfrmSF::dtSSJEKeyUp()
 {
-    dtZLJE->setValue(dtSYJE->value() - dtSSJE->value());
+    m_rows->setTotal(dtSSJE->value());
     showDebt();
 }
 
 void TfrmSF::dtSYJEKeyUp()
 {
-    dtZLJE->setValue(dtSYJE->value() - dtSSJE->value());
+    // Typed, it stays as typed; emptied, it follows the cash part again.
+    m_tenderedTyped = !dtSYJE->isBlank();
+    showChange();
 }
 
 void TfrmSF::cbbFKSBHChange()
 {
-    const bool card = cbbFKSBH->currentIndex() >= 0 && Cards::isCardMethod(cbbFKSBH->currentData().toString());
+    showChange();
+    bool card = false;
+    for (const QComboBox* c : m_rows->cbb)
+        card = card || (c->currentIndex() >= 0 && Cards::isCardMethod(c->currentData().toString()));
     lblHYKH->setVisible(card);
     dtHYKH->setVisible(card);
     lblHYYE->setVisible(card);
@@ -256,8 +276,8 @@ void TfrmSF::dtHYKHExit()
 
 void TfrmSF::btnQDClick()
 {
-    const QString fkbh = cbbFKSBH->currentIndex() >= 0 ? cbbFKSBH->currentData().toString() : QString();
-    const Receivables::Collection c { gZDBH, dtYSJE->value(), dtYHJE->value(), dtSSJE->value(), fkbh };
+    Receivables::Collection c { gZDBH, dtYSJE->value(), dtYHJE->value(), dtSSJE->value(), m_rows->first(), {},
+        m_rows->more() };
     gFKBH = c.fkbh;
     gHYKH = dtHYKH->isHidden() ? QString() : dtHYKH->text().trimmed();
     gYSJE = c.ysje;
@@ -267,10 +287,34 @@ void TfrmSF::btnQDClick()
         Messages::show(problem->message);
         if (problem->field == QLatin1String("YSJE"))
             dtYSJE->setFocus();
-        else
+        else if (problem->field == QLatin1String("SSJE"))
             dtSSJE->setFocus();
+        else
+            m_rows->control(problem->field)->setFocus();
         return;
     }
+    const Money cash = m_rows->cashPart();
+    if (dtSYJE->value() < cash) {
+        Messages::show(QStringLiteral("收银金额 %1 元少于现金部分 %2 元，请检查收银金额！")
+                           .arg(dtSYJE->value().toGrouped(2), cash.toGrouped(2)));
+        dtSYJE->setFocus();
+        return;
+    }
+    // A card that cannot pay is refused here, while everything typed is still in the dialog.
+    const Money card = m_rows->cardPart();
+    if (card > Money()) {
+        const QString why = PaymentRows::cardRefusal(gHYKH, card);
+        if (!why.isEmpty()) {
+            Messages::show(why);
+            dtHYKH->setFocus();
+            return;
+        }
+    }
+    if (cash > Money()) {
+        c.tendered = dtSYJE->value();
+        c.change = dtSYJE->value() - cash;
+    }
+    m_collection = c;
     gSKZT = Receivables::statusAfter(c);
     gQKJE = Receivables::debtAfter(c);
     gPrint = chSK->isChecked();

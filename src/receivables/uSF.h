@@ -2,7 +2,10 @@
 
 #include <QDialog>
 
+#include "receivables/Receivables.h"
+
 class DataSet;
+class PaymentRows;
 class MoneyEdit;
 class QCheckBox;
 class QComboBox;
@@ -36,7 +39,12 @@ public:
     QLabel* lblZL;
     MoneyEdit* dtZLJE;
     QLabel* lblFKFS;
-    QComboBox* cbbFKSBH;
+    QComboBox* cbbFKSBH; // the first method: what the second and third leave of 实收
+    MoneyEdit* dtFKJE; // its share, read-only
+    QComboBox* cbbFKSBH2;
+    MoneyEdit* dtFKJE2;
+    QComboBox* cbbFKSBH3;
+    MoneyEdit* dtFKJE3;
     QLabel* lblHYKH; // shown with the member-card method only
     QLineEdit* dtHYKH;
     QLabel* lblHYYE;
@@ -61,10 +69,17 @@ public:
 
     void done(int result) override;
     bool printReceipt() const;
+    // What a valid 确定 hands back, with every method's share and the cash tendered.
+    Receivables::Collection collection() const { return m_collection; }
 
     QLabel* lblDD; // which order is being collected: number, customer, plate
 
 private:
     void showDebt();
+    // 收银 follows the cash part of 实收 until it is typed; 找零 shows what it leaves above it.
+    void showChange();
     QString m_cardShown;
+    PaymentRows* m_rows;
+    bool m_tenderedTyped = false;
+    Receivables::Collection m_collection;
 };

@@ -400,16 +400,18 @@ void TfrmSKGL::btnSKClick()
     if (qryWX->text(QStringLiteral("SKZT")) == OrderStatus::Uncollected) {
         gHJJE = qryWX->money(QStringLiteral("HJJE"));
         bool slip = false;
+        Receivables::Collection c;
         {
             TfrmSF dialog(this);
             dialog.exec();
             slip = dialog.printReceipt();
+            c = dialog.collection();
         }
         if (!gOK)
             return;
         if (!m_writeIds.contains(zdbh))
             m_writeIds.insert(zdbh, Store::newWriteId());
-        const Receivables::Collection c { zdbh, gYSJE, gYHJE, gSSJE, gFKBH, m_writeIds.value(zdbh) };
+        c.writeId = m_writeIds.value(zdbh);
         QString receiptNo;
         if (!Receivables::collect(c, &receiptNo, gHYKH))
             return;
@@ -422,18 +424,20 @@ void TfrmSKGL::btnSKClick()
             PrintReceipt(receiptNo, this);
     } else {
         bool slip = false;
+        Receivables::Repayment r;
         {
             TfrmHK dialog(this);
             dialog.exec();
             slip = dialog.printReceipt();
+            r = dialog.repayment();
         }
         if (!gOK)
             return;
         if (!m_writeIds.contains(zdbh))
             m_writeIds.insert(zdbh, Store::newWriteId());
-        const Receivables::Repayment r { zdbh, gQKYE, gHKJE, gHZJE, gFKBH, m_writeIds.value(zdbh) };
+        r.writeId = m_writeIds.value(zdbh);
         QString receiptNo;
-        if (!Receivables::repay(r, &receiptNo))
+        if (!Receivables::repay(r, &receiptNo, nullptr, gHYKH))
             return;
         m_writeIds.remove(zdbh);
         btnSSClick();

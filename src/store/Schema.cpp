@@ -77,7 +77,9 @@ const std::vector<Table> kTables = {
             { "YDBH", K::DocNo, "维修编号" }, { "SK", K::Money, "收款金额" }, { "QK", K::Money, "欠款金额" },
             { "HZ", K::Money, "坏账金额" }, { "FKBH", K::Code, "付款方式" }, { "SKLB", K::Text, "收款类别" },
             { "SKSJ", K::DateTime, "收款时间" }, { "SKRBH", K::Text, "收款人编号" }, { "BZ", K::Text, "备注" },
-            { "YSKBH", K::DocNo, "原收款编号" } } },
+            { "YSKBH", K::DocNo, "原收款编号" },
+            // Receipts taken together (one payment by several methods) share the first one's number.
+            { "SKPC", K::DocNo, "收款批次" }, { "SYJE", K::Money, "收银金额" }, { "ZLJE", K::Money, "找零金额" } } },
     // Calls and messages about a vehicle's due dates. DQRQ is the latest due date the contact covered.
     { "TXJL", "提醒记录",
         { { "ID", K::Id, "ID" }, { "CLBH", K::Code, "车辆编号" }, { "KHBH", K::Code, "客户编号" },
@@ -201,6 +203,8 @@ const AddedColumn kAddedInCards[] = { { "FKFS", "HYK" }, { "WXL", "HYKH" } };
 const AddedColumn kAddedIn12[] = { { "YH", "XGMM" } };
 // Version 13: stock in hundredths like order lines; parts sold only whole.
 const AddedColumn kAddedIn13[] = { { "XM", "ZJ" } };
+// Version 17: a payment in several methods (SK.SKPC), the cash tendered and the change given.
+const AddedColumn kAddedIn17[] = { { "SK", "SKPC" }, { "SK", "SYJE" }, { "SK", "ZLJE" } };
 
 // The workshop floor: work status, complaint, promised time, delivery, comebacks; labour hours and
 // warranty of items; vehicle classes.
@@ -904,6 +908,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedIn13), std::end(kAddedIn13));
     if (version < WorkshopVersion)
         drop(std::begin(kAddedWorkshop), std::end(kAddedWorkshop));
+    if (version < ReceiptGroupVersion)
+        drop(std::begin(kAddedIn17), std::end(kAddedIn17));
     return out;
 }
 
@@ -1526,6 +1532,11 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = NumberingVersion;
+    }
+    if (version == ReceiptGroupVersion - 1) {
+        if (!step(ReceiptGroupVersion, [&] { return addMissingColumns(kAddedIn17); }))
+            return false;
+        version = ReceiptGroupVersion;
     }
     if (version == SchemaVersion)
         return true;

@@ -47,7 +47,9 @@ struct Table {
 constexpr int WorkshopVersion = 15;
 // 16: BHJL, the highest number ever stored of each kind, kept by triggers: no number is issued twice.
 constexpr int NumberingVersion = 16;
-constexpr int SchemaVersion = NumberingVersion;
+// 17: receipts of one payment in several methods (SK.SKPC), cash tendered and change (SK.SYJE, ZLJE).
+constexpr int ReceiptGroupVersion = 17;
+constexpr int SchemaVersion = ReceiptGroupVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

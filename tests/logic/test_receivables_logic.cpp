@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
+#include "core/Rights.h"
 #include "core/uSys.h"
 #include "receivables/Receivables.h"
 
@@ -79,6 +80,7 @@ private slots:
     {
         Clock::setFixed({});
         setPrintSettingsPath({});
+        Rights::clearSession();
     }
 
     void listFilters_data()
@@ -221,6 +223,112 @@ private slots:
         QVERIFY(!collect({ "WX_209901010001", M("1"), M("0"), M("1"), "00001" }, &no));
         QVERIFY(rec.takeOne().contains("已不存在"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 2);
+    }
+
+    // 微信 300 + 现金 200 on 790: one receipt per method in one collection, each naming who took the
+    // money; the repayment the same; 红冲 of any of them reverses its whole payment.
+    void splitPaymentAndItsReversal()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("UPDATE WX SET HJJE=7938300 WHERE ZDBH='WX_202101220001'");
+        Rights::setSession("小王", Rights::Role::FrontDesk);
+        const QString E = "WX_202101220001";
+        QString no;
+        Collection c { E, M("790"), M("3.83"), M("500"), "00001", {}, { { "00002", M("300") }, { "", M("0") } } };
+        c.tendered = M("250");
+        c.change = M("50");
+        QVERIFY2(collect(c, &no), qPrintable(rec.take().join('|')));
+        QCOMPARE(no, QString("SK_202101290001"));
+        const auto rows = [&](const QString& sklb) {
+            DataSet ds;
+            OpenQuery(ds, QStringLiteral("SELECT SKBH, SK, QK, COALESCE(CAST(HZ AS TEXT),'-'), FKBH, SKRBH, SKPC, "
+                                         "COALESCE(CAST(SYJE AS TEXT),'-'), COALESCE(CAST(ZLJE AS TEXT),'-'), BZ "
+                                         "FROM SK WHERE YDBH=? AND SKLB=? ORDER BY ID"),
+                { E, sklb });
+            QStringList out;
+            for (int r = 0; r < ds.rowCount(); ++r) {
+                QStringList cells;
+                for (int col = 0; col < ds.fieldCount(); ++col)
+                    cells << ds.value(r, col).toString();
+                out << cells.join('|');
+            }
+            return out;
+        };
+        QCOMPARE(rows("1"),
+            (QStringList { "SK_202101290001|2000000|5900000|-|00001|小王|SK_202101290001|2500000|500000|现金:200;欠款:590",
+                "SK_202101290002|3000000|2900000|-|00002|小王|SK_202101290001|-|-|微信:300;欠款:290" }));
+        QCOMPARE(sqlValue("SELECT SSJE || ',' || QKJE || ',' || SKZT FROM WX WHERE ZDBH=?", { E }).toString(),
+            QString("5000000,2900000,2"));
+
+        // 还款 200 by 现金 150 and 微信 50, the other 90 written off (the owner may).
+        Rights::setSession("老张", Rights::Role::Owner);
+        bool settled = false;
+        QVERIFY(repay({ E, M("290"), M("200"), M("90"), "00001", {}, { { "00002", M("50") } } }, &no, &settled));
+        QVERIFY(settled);
+        QCOMPARE(rows("2"),
+            (QStringList { "HK_202101290001|1500000|500000|900000|00001|老张|HK_202101290001|-|-|现金:150;坏账:90",
+                "HK_202101290002|500000|0|-|00002|老张|HK_202101290001|-|-|微信:50;坏账:0" }));
+
+        // The collection cannot go before the repayment that came after it; reversing the repayment's second
+        // receipt reverses both of its receipts.
+        QVERIFY(!reverse("SK_202101290002", "收错了"));
+        QVERIFY(rec.takeOne().contains("不是维修单"));
+        QVERIFY(reverse("HK_202101290002", "收错了", &no));
+        QCOMPARE(rows("3").size(), 2);
+        QCOMPARE(sqlValue("SELECT SSJE || ',' || QKJE || ',' || COALESCE(CAST(HZJE AS TEXT),'null') || ',' || SKZT "
+                          "FROM WX WHERE ZDBH=?", { E }).toString(),
+            QString("5000000,2900000,null,2"));
+        QVERIFY(!reverse("HK_202101290001", "再冲"));
+        QVERIFY(rec.takeOne().contains("已经红冲过"));
+        // Then the collection, both methods at once: the order is uncollected again.
+        QVERIFY(reverse("SK_202101290001", "收错了"));
+        QCOMPARE(rows("3").size(), 4);
+        QCOMPARE(sqlValue("SELECT SKZT || COALESCE(CAST(SSJE AS TEXT),'') FROM WX WHERE ZDBH=?", { E }).toString(),
+            QString("1"));
+        QCOMPARE(sqlValue("SELECT SUM(SK) FROM SK WHERE YDBH=?", { E }).toLongLong(), 0);
+        QCOMPARE(rec.count(), 0);
+        Rights::clearSession();
+    }
+
+    void splitPartsAreChecked_data()
+    {
+        QTest::addColumn<QString>("fkbh2");
+        QTest::addColumn<QString>("amount2");
+        QTest::addColumn<QString>("fkbh3");
+        QTest::addColumn<QString>("amount3");
+        QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::newRow("second covers all") << "00002" << "500" << "" << "0" << "";
+        QTest::newRow("three methods") << "00002" << "100" << "00003" << "100" << "";
+        QTest::newRow("amount without method") << "" << "100" << "" << "0" << "请选择第二种付款方式";
+        QTest::newRow("third without method") << "00002" << "100" << "" << "5" << "请选择第三种付款方式";
+        QTest::newRow("same method twice") << "00001" << "100" << "" << "0" << "同一种付款方式只能选一次";
+        QTest::newRow("second and third same") << "00002" << "100" << "00002" << "100" << "同一种付款方式只能选一次";
+        QTest::newRow("more than received") << "00002" << "300" << "00003" << "300" << "大于 500 元";
+        QTest::newRow("negative") << "00002" << "-1" << "" << "0" << "不能小于0";
+    }
+
+    void splitPartsAreChecked()
+    {
+        QFETCH(QString, fkbh2);
+        QFETCH(QString, amount2);
+        QFETCH(QString, fkbh3);
+        QFETCH(QString, amount3);
+        QFETCH(QString, message);
+        const Collection c { "WX_1", M("790"), M("0"), M("500"), "00001", {},
+            { { fkbh2, M(qPrintable(amount2)) }, { fkbh3, M(qPrintable(amount3)) } } };
+        const auto problem = checkCollection(c);
+        QCOMPARE(problem ? problem->message.contains(message) && !message.isEmpty() : message.isEmpty(), true);
+        // The first method takes what the others leave; a part of nothing is no receipt.
+        if (!problem) {
+            Money sum;
+            for (const Payment& p : paymentParts(c.fkbh, c.ssje, c.more)) {
+                QVERIFY(!p.amount.isZero());
+                sum += p.amount;
+            }
+            QCOMPARE(sum, c.ssje);
+        }
     }
 
     // 150.40 paid 100.30 and then 50.10 is settled: exact money, not doubles.

@@ -278,6 +278,9 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::ReceiptGroupVersion)
+        out << QStringLiteral("ALTER TABLE SK DROP COLUMN SKPC") << QStringLiteral("ALTER TABLE SK DROP COLUMN SYJE")
+            << QStringLiteral("ALTER TABLE SK DROP COLUMN ZLJE");
     if (version < Store::NumberingVersion) {
         if (Store::isOpen() && Store::isPostgres())
             out << QStringLiteral("DROP TABLE BHJL CASCADE") << QStringLiteral("DROP FUNCTION BHJL_REMEMBER() CASCADE");

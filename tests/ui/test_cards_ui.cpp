@@ -233,6 +233,7 @@ private slots:
         TfrmDataM dm;
         TfrmSKGL w(dm);
         QVERIFY(showActive(w));
+        bool stayedOpen = false;
         const auto collect = [&](const QString& zdbh, const QString& card, QString* shown) {
             bool ran = false;
             for (int r = 0; r < w.qryWX->rowCount(); ++r)
@@ -253,6 +254,7 @@ private slots:
                     *shown = d->lblHYYE->text() + "|" + d->dtYHJE->value().toPlain() + "|"
                         + d->dtSSJE->value().toPlain();
                     click(d->btnQD);
+                    stayedOpen = d->isVisible();
                 },
                 &ran);
             click(w.btnSK);
@@ -270,6 +272,7 @@ private slots:
 
         collect("WX2", "V2", &shown);
         QVERIFY(rec.takeOne().contains("余额不足"));
+        QVERIFY(stayedOpen); // refused before the dialog closed, with what was typed still in it
         QCOMPARE(balance("V2"), M("100"));
         QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH='WX2'").toString(), QString("1"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK WHERE YDBH='WX2'").toInt(), 0);

@@ -480,6 +480,62 @@ private slots:
         QVERIFY(m_prints.isEmpty());
     }
 
+    // 793.83 less 3.83, 500 received now: 收银 follows the cash part, 找零 never shows money the customer
+    // did not give; part by 微信 and part in cash in one collection, refused below the cash part.
+    void collectionAtTheTill()
+    {
+        MessageRecorder rec;
+        sqlExec("UPDATE WX SET HJJE=7938300 WHERE ZDBH=?", { A });
+        TfrmSKGL w(*m_dm);
+        QVERIFY(showActive(w));
+        w.qryWX->moveTo(rowOf(w.qryWX, A));
+        bool ran = false;
+        whenShown<TfrmSF>(
+            [&](TfrmSF* d) {
+                QVERIFY(d->dtZLJE->isReadOnly() && d->dtZLJE->focusPolicy() == Qt::NoFocus);
+                type(d->dtYHJE, "3.83");
+                type(d->dtSSJE, "500");
+                QCOMPARE(d->dtSYJE->value(), M("500"));
+                QVERIFY(d->dtZLJE->isBlank());
+                QCOMPARE(d->lblQK->text(), QString("欠款：290.00"));
+                // 微信 300 of it: the cash part, and so 收银, is 200.
+                d->cbbFKSBH2->setCurrentIndex(d->cbbFKSBH2->findText("微信"));
+                type(d->dtFKJE2, "300");
+                QCOMPARE(d->dtFKJE->value(), M("200"));
+                QVERIFY(d->dtFKJE->isReadOnly());
+                QCOMPARE(d->dtSYJE->value(), M("200"));
+                QVERIFY(d->dtZLJE->isBlank());
+                // Less cash than the cash part is refused at 确定.
+                type(d->dtSYJE, "100");
+                QVERIFY(d->dtZLJE->isBlank());
+                click(d->btnQD);
+                QCOMPARE(rec.take(), QStringList { "收银金额 100.00 元少于现金部分 200.00 元，请检查收银金额！" });
+                QVERIFY(d->isVisible());
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->dtSYJE));
+                type(d->dtSYJE, "250");
+                QCOMPARE(d->dtZLJE->value(), M("50"));
+                if (d->chSK->isChecked())
+                    click(d->chSK);
+                click(d->btnQD);
+            },
+            &ran);
+        click(w.btnSK);
+        QVERIFY(ran);
+        QCOMPARE(rec.take(), QStringList());
+        DataSet r;
+        QVERIFY(OpenQuery(r, "SELECT SKBH, SK, QK, FKBH, SKPC, SYJE, ZLJE FROM SK WHERE YDBH=? ORDER BY ID", { A }));
+        QCOMPARE(r.rowCount(), 2);
+        QCOMPARE(Money::fromVariant(r.value(0, "SK")), M("200"));
+        QCOMPARE(r.value(0, "FKBH").toString(), QString("00001"));
+        QCOMPARE(Money::fromVariant(r.value(0, "SYJE")), M("250"));
+        QCOMPARE(Money::fromVariant(r.value(0, "ZLJE")), M("50"));
+        QCOMPARE(Money::fromVariant(r.value(1, "SK")), M("300"));
+        QCOMPARE(Money::fromVariant(r.value(1, "QK")), M("290"));
+        QCOMPARE(r.value(1, "SKPC").toString(), r.value(0, "SKBH").toString());
+        QCOMPARE(sqlValue("SELECT SKZT || '|' || QKJE FROM WX WHERE ZDBH=?", { A }).toString(),
+            QString("2|%1").arg(M("290").raw()));
+    }
+
     void repaymentDialogFigures()
     {
         MessageRecorder rec;
