@@ -1,6 +1,7 @@
 // varnel-bench: measures the program on a generated shop, in process and headless, and runs every
 // statement the measured step reads straight through the SQLite C API for comparison.
 #include "app/Features.h"
+#include "app/Screens.h"
 #include "app/uMain.h"
 #include "core/Clock.h"
 #include "core/Codes.h"
@@ -1953,6 +1954,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel-bench"));
     App::installFeatures();
+    App::installScreens();
     QTextStream err(stderr);
     g_exe = QCoreApplication::applicationFilePath();
     const QString buildDir = QCoreApplication::applicationDirPath();

@@ -3,6 +3,7 @@
 #include "cards/CardLogic.h"
 #include "orders/OrderHooks.h"
 #include "reminders/Reminders.h"
+#include "workshop/WorkStatus.h"
 
 namespace App
 {
@@ -12,6 +13,7 @@ void installFeatures()
     Orders::installParticipants();
     Reminders::installOrderParticipants();
     Cards::installOrderParticipants();
+    Workshop::installOrderParticipants();
 }
 
 } // namespace App

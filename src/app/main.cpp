@@ -1,4 +1,5 @@
 #include "app/Features.h"
+#include "app/Screens.h"
 #include "app/LinkStatus.h"
 #include "app/MessageBoxSink.h"
 #include "app/uMain.h"
@@ -36,6 +37,7 @@ int run(std::unique_ptr<StartupPreload> preload)
     MessageBoxSink boxes;
     Messages::setSink(&boxes);
     App::installFeatures();
+    App::installScreens();
 
     const Store::DataFolder folder = Store::resolveDataFolder(QCoreApplication::arguments(), GetAppPath());
     TfrmDataM dataModule;

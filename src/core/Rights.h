@@ -32,7 +32,9 @@
     X(PaySupplier, "供应商付款", true, false)                                                                          \
     X(SeeContacts, "查看客户电话和地址", true, false)                                                                  \
     X(Export, "导出Excel", true, false)                                                                                \
-    X(MakeBackup, "数据备份", true, false)
+    X(MakeBackup, "数据备份", true, false)                                                                          \
+    X(WorkshopFloor, "车间：工作状态、派工和报工", true, true)                                                       \
+    X(ReopenDelivered, "已交车的维修单改回之前的状态", false, false)
 
 namespace Rights
 {

@@ -128,6 +128,11 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
                         .arg(FinderLimit);
         params << prefix << prefix + QChar(0xFFFF);
     }
+    // A work status typed whole ("待料", "维修中") lists the orders in it, newest first, along its index.
+    branches << QStringLiteral("SELECT ID FROM (SELECT W.ID AS ID FROM WX W WHERE W.GZZT = ? ORDER BY W.ID DESC "
+                               "LIMIT %1) S")
+                    .arg(FinderLimit);
+    params << t;
     if (!terms.isEmpty()) {
         branches << QStringLiteral("SELECT ID FROM (SELECT W.ID AS ID FROM WX W WHERE %1 ORDER BY W.ID DESC LIMIT %2) C")
                         .arg(terms.join(QStringLiteral(" OR ")))
@@ -143,7 +148,7 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
                                .arg(OrderStatus::Uncollected, OrderStatus::Owing, OrderStatus::Paid);
     query->sql = QStringLiteral(
         "SELECT W.ID AS ID, W.ZDBH AS ZDBH, W.ZDSJ AS ZDSJ, K.KHMC AS KHMC, C.CPHM AS CPHM, W.HJJE AS HJJE, "
-        "%1 AS SKZT FROM WX W LEFT JOIN KH K ON K.KHBH=W.KHBH LEFT JOIN CL C ON C.CLBH=W.CLBH "
+        "%1 AS SKZT, W.GZZT AS GZZT FROM WX W LEFT JOIN KH K ON K.KHBH=W.KHBH LEFT JOIN CL C ON C.CLBH=W.CLBH "
         "WHERE %2 ORDER BY W.ID DESC LIMIT %3")
                      .arg(status, where)
                      .arg(FinderLimit);

@@ -24,8 +24,9 @@ struct FinderQuery {
 };
 
 // The statement listing the orders whose number starts with the typed text (with or without "WX_"),
-// or whose customer's name, pinyin code, phone or code, or whose vehicle's plate contains it:
-// newest first, at most FinderLimit, with the columns ID, ZDBH, ZDSJ, KHMC, CPHM, HJJE, SKZT (text).
+// or whose customer's name, pinyin code, phone or code, or whose vehicle's plate contains it, or whose
+// work status it is: newest first, at most FinderLimit, with the columns ID, ZDBH, ZDSJ, KHMC, CPHM, HJJE,
+// SKZT (text), GZZT.
 // False after showing a failed statement.
 bool MakeFinderQuery(const QString& typed, FinderQuery* query);
 

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -213,8 +214,28 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
         row->addWidget(lblSKZT);
         grid->addWidget(number, r, c, rs, cs);
     }
+    // Where the car is, beside how far it is paid: both badges read at a glance.
+    lblGZZT = new StatusBadge(this);
+    lblGZZT->setObjectName(QStringLiteral("lblGZZT"));
+    lblGZZT->setMinimumWidth(lblGZZT->fontMetrics().horizontalAdvance(QStringLiteral("维修中")) + 12);
+    lblGZZT->setAlignment(Qt::AlignCenter);
+    if (auto* row = lblSKZT->parentWidget() ? qobject_cast<QHBoxLayout*>(lblSKZT->parentWidget()->layout()) : nullptr)
+        row->addWidget(lblGZZT);
     addRequired(cbbKHBH, QStringLiteral("客户名称不能为空值"));
     setUpReminders();
+    dtYJJC = new QDateTimeEdit(this);
+    dtYJJC->setObjectName(QStringLiteral("dtYJJC"));
+    bindDateTime(dtYJJC, qryWX, QStringLiteral("YJJC"));
+    dtYJJC->setToolTip(QStringLiteral("答应客户的交车时间；按 Delete 键清空"));
+    addEditor(QStringLiteral("预计交车"), dtYJJC);
+    dbedtGZMS = new QLineEdit(this);
+    dbedtGZMS->setObjectName(QStringLiteral("dbedtGZMS"));
+    bindField(dbedtGZMS, qryWX, QStringLiteral("GZMS"));
+    dbedtGZMS->setPlaceholderText(QStringLiteral("客户描述的故障或要求"));
+    addEditor(QStringLiteral("故障描述"), dbedtGZMS, true);
+    // Where the car is moves with the workshop's own commands, never with a save of the order: a copy
+    // open on another PC must not put it back.
+    qryWX->setUnwrittenFields({ QStringLiteral("GZZT"), QStringLiteral("DLBZ"), QStringLiteral("JCSJ") });
 
     // Lines.
     lines = new LinesGrid(qryWXL, this);
@@ -276,9 +297,36 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     connect(qryWXL, &DataSet::dataChanged, this, &TfrmWX::updateFooter);
     setList(qryWX);
     openLists();
+    for (const auto& [name, extension] : extensions())
+        extension(*this);
 }
 
 TfrmWX::~TfrmWX() = default;
+
+QList<QPair<QString, TfrmWX::Extension>>& TfrmWX::extensions()
+{
+    static QList<QPair<QString, Extension>> all;
+    return all;
+}
+
+void TfrmWX::addExtension(const QString& name, const Extension& extension)
+{
+    auto& all = extensions();
+    all.removeIf([&name](const QPair<QString, Extension>& e) { return e.first == name; });
+    all.append({ name, extension });
+}
+
+QToolButton* TfrmWX::addCommand(const QString& name, const QString& caption)
+{
+    return addToolButton(name, caption, BtnPrint, false, false);
+}
+
+void TfrmWX::refreshOrder()
+{
+    const qint64 id = currentId();
+    if (id > 0 && !qryWX->isEditing())
+        openOrderById(id);
+}
 
 void TfrmWX::setUpGrid()
 {
@@ -588,8 +636,8 @@ void TfrmWX::dsStateChange()
     const bool editing = qryWX->isEditing();
     if (editing)
         ensureItems();
-    for (QWidget* e :
-        { static_cast<QWidget*>(cbbKHBH), static_cast<QWidget*>(cbbCLBH), static_cast<QWidget*>(dbedtBZ) })
+    for (QWidget* e : { static_cast<QWidget*>(cbbKHBH), static_cast<QWidget*>(cbbCLBH), static_cast<QWidget*>(dbedtBZ),
+             static_cast<QWidget*>(dbedtGZMS), static_cast<QWidget*>(dtYJJC) })
         if (FieldBinding* b = FieldBinding::of(e))
             b->setReadOnly(!editing);
     btnXZKH->setEnabled(editing);
@@ -819,8 +867,21 @@ void TfrmWX::showStatus()
     if (qryWX->currentRow() < 0) {
         lblSKZT->clear();
         static_cast<StatusBadge*>(lblSKZT)->setColor(QColor());
+        lblGZZT->clear();
+        static_cast<StatusBadge*>(lblGZZT)->setColor(QColor());
         return;
     }
+    // A new order's car is being taken in; 待料 says what it waits for.
+    const QString gzzt = qryWX->text(QStringLiteral("GZZT"));
+    const QString awaited = qryWX->text(QStringLiteral("DLBZ")).trimmed();
+    lblGZZT->setText(gzzt.isEmpty() ? QStringLiteral("接车")
+            : awaited.isEmpty()     ? gzzt
+                                    : QStringLiteral("%1：%2").arg(gzzt, awaited));
+    lblGZZT->setToolTip(awaited.isEmpty() ? QString() : QStringLiteral("待料：") + awaited);
+    static_cast<StatusBadge*>(lblGZZT)->setColor(QColor(gzzt == QStringLiteral("交车") ? "#5f6b7a"
+            : gzzt == QStringLiteral("待料")                                          ? "#c26a00"
+            : gzzt == QStringLiteral("完工") || gzzt == QStringLiteral("质检")         ? "#1a7f37"
+                                                                                      : "#6b3fa0"));
     const QString skzt = qryWX->text(QStringLiteral("SKZT"));
     const QString text = Orders::StatusText(skzt, qryWX->money(QStringLiteral("HZJE")));
     const char* color = skzt == QLatin1String("1") ? "#1f5fbf"

@@ -5,9 +5,12 @@
 #include "orders/uWXDPrint.h"
 #include "ui/RecordEditor.h"
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -35,6 +38,9 @@ public:
     QPushButton* btnXZXM = nullptr; // a charge item the shop has not entered yet, added on the spot
     QLineEdit* dbedtBZ = nullptr;
     QLabel* lblSKZT = nullptr; // collection status of the order
+    QLabel* lblGZZT = nullptr; // work status of the order: where the car is
+    QLineEdit* dbedtGZMS = nullptr; // the customer's complaint
+    QDateTimeEdit* dtYJJC = nullptr; // promised delivery
     QToolButton* btnCZ = nullptr; // 查找 (Ctrl+F): the order finder
     QLabel* dbtxtHJJE = nullptr;
     QLabel* lblHJJE = nullptr; // its caption
@@ -67,6 +73,16 @@ public:
     void btnCZClick();
     // Makes the order with this ID current (all orders are read when the editor shows only one).
     void showOrder(qint64 id);
+    // Reads the current order again (its work status was changed beside the editor).
+    void refreshOrder();
+    qint64 currentOrderId() const { return currentId(); }
+
+    // Features above orders add their part to every editor made from then on (the workshop's status
+    // and dispatch commands, ...): called at the end of the constructor.
+    using Extension = std::function<void(TfrmWX&)>;
+    static void addExtension(const QString& name, const Extension& extension);
+    // A tool button before 打印 for an extension.
+    QToolButton* addCommand(const QString& name, const QString& caption);
     void dxbrPrintClick();
     void dxbrPreviewClick();
     void dxbrDesignClick();
@@ -123,6 +139,8 @@ private:
     bool checkNextService();
     // Line actions (uWXLines.cpp): count cards and technicians.
     void setUpLineActions();
+
+    static QList<QPair<QString, Extension>>& extensions();
 
     TfrmDataM* m_dm; // the program's data module, handed in
     QString m_zdbh; // gZDBH as it was at opening

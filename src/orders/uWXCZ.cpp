@@ -29,10 +29,10 @@ TfrmWXCZ::TfrmWXCZ(QWidget* parent)
     setObjectName(QStringLiteral("TfrmWXCZ"));
     setWindowTitle(QStringLiteral("查找维修单"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    resize(860, 520);
+    resize(940, 520);
 
     edtCZ->setObjectName(QStringLiteral("edtCZ"));
-    edtCZ->setPlaceholderText(QStringLiteral("维修编号、车牌号码、客户名称、拼音或电话"));
+    edtCZ->setPlaceholderText(QStringLiteral("维修编号、车牌号码、客户名称、拼音、电话或工作状态（如 待料）"));
     edtCZ->setClearButtonEnabled(true);
     auto* caption = new QLabel(QStringLiteral("查找："), this);
     caption->setBuddy(edtCZ);
@@ -54,6 +54,7 @@ TfrmWXCZ::TfrmWXCZ(QWidget* parent)
         { "CPHM", "车牌号码" },
         { "HJJE", "合计金额" },
         { "SKZT", "收款状态" },
+        { "GZZT", "工作状态" },
     };
     for (const auto& [field, text] : captions)
         m->setCaption(QString::fromLatin1(field), QString::fromUtf8(text));

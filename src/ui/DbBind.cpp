@@ -287,7 +287,7 @@ private:
 class EmptyDateKeys final : public QObject
 {
 public:
-    explicit EmptyDateKeys(QDateEdit* e)
+    explicit EmptyDateKeys(QDateTimeEdit* e)
         : QObject(e)
         , m_edit(e)
     {
@@ -335,14 +335,14 @@ protected:
     }
 
 private:
-    QDateEdit* m_edit;
+    QDateTimeEdit* m_edit;
     QCalendarWidget* m_calendar = nullptr;
 };
 
-void setUpOptionalDate(QDateEdit* e)
+void setUpOptionalDate(QDateTimeEdit* e, const QString& format = QStringLiteral("yyyy-MM-dd"))
 {
     e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    e->setDisplayFormat(format);
     e->setMinimumDate(kEmptyDate);
     e->setSpecialValueText(QStringLiteral(" "));
     new EmptyDateKeys(e);
@@ -378,7 +378,46 @@ private:
     bool m_refreshing = false;
 };
 
+// A date with its time (minutes), or empty.
+class DateTimeBinding final : public FieldBinding
+{
+public:
+    DateTimeBinding(QDateTimeEdit* e, DataSet* set, const QString& field)
+        : FieldBinding(e, set, field)
+        , m_edit(e)
+    {
+        setUpOptionalDate(e, QStringLiteral("yyyy-MM-dd HH:mm"));
+        connect(e, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& d) {
+            if (!m_refreshing)
+                write(d.date() == kEmptyDate ? QVariant() : QVariant(DateTimeText(d)));
+        });
+        refresh();
+    }
+    QString shownText() const override { return m_edit->date() == kEmptyDate ? QString() : m_edit->text(); }
+    void setReadOnly(bool ro) override { Controls::setReadOnly(m_edit, ro); }
+    bool isReadOnly() const override { return Controls::isReadOnly(m_edit); }
+    void refresh() override
+    {
+        const QString text = read().toString();
+        QDateTime d = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!d.isValid())
+            d = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        m_refreshing = true;
+        m_edit->setDateTime(d.isValid() ? d : QDateTime(kEmptyDate, QTime(0, 0)));
+        m_refreshing = false;
+    }
+
+private:
+    QDateTimeEdit* m_edit;
+    bool m_refreshing = false;
+};
+
 } // namespace
+
+FieldBinding* bindDateTime(QDateTimeEdit* editor, DataSet* set, const QString& field)
+{
+    return new DateTimeBinding(editor, set, field);
+}
 
 FieldBinding* bindField(
     QLineEdit* editor, DataSet* set, const QString& field, const QString& invalidMessage, int maxDecimals)

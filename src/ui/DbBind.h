@@ -9,6 +9,7 @@ class DataSet;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -59,6 +60,8 @@ FieldBinding* bindLookup(QComboBox* editor, DataSet* set, const QString& field, 
 FieldBinding* bindField(QCheckBox* editor, DataSet* set, const QString& field);
 // A date with a drop-down calendar that may be left empty (Delete or Backspace empties it).
 FieldBinding* bindDate(QDateEdit* editor, DataSet* set, const QString& field);
+// A date and time to the minute (stored "yyyy-MM-dd HH:mm:ss"), which may be empty as a date may.
+FieldBinding* bindDateTime(QDateTimeEdit* editor, DataSet* set, const QString& field);
 
 // Trims spaces and control characters from both ends, as required-field checks do.
 QString trimmedForCheck(const QString& text);

@@ -1,5 +1,6 @@
 #include "UiSupport.h"
 
+#include "app/Screens.h"
 #include "ui/MoneyEdit.h"
 
 #include <QAbstractButton>
@@ -145,3 +146,9 @@ void whenModal(const QMetaObject& type, std::function<void(QWidget*)> act, bool*
     });
     timer->start();
 }
+
+namespace
+{
+// Every screen test sees the screens as the program makes them, the features' parts included.
+const bool g_screensInstalled = (App::installScreens(), true);
+} // namespace

@@ -213,7 +213,7 @@ private slots:
                     if (!f->cxGridCZ->isColumnHidden(c))
                         headers << f->cxGridCZ->model()->headerData(c, Qt::Horizontal).toString();
                 QCOMPARE(
-                    headers, (QStringList { "维修编号", "维修时间", "客户名称", "车牌号码", "合计金额", "收款状态" }));
+                    headers, (QStringList { "维修编号", "维修时间", "客户名称", "车牌号码", "合计金额", "收款状态", "工作状态" }));
                 QCOMPARE(f->qryCZ->rowCount(), 2); // newest first
                 QCOMPARE(f->qryCZ->value(0, "ZDBH").toString(), QString("WX_202101280001"));
                 auto cell = [f](int row, const char* field) {

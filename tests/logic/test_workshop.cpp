@@ -1,0 +1,182 @@
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/Rights.h"
+#include "core/uSys.h"
+#include "orders/OrderLogic.h"
+#include "orders/OrderSearch.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "workshop/WorkStatus.h"
+
+#include <QTest>
+
+using namespace Workshop;
+using Rights::Role;
+
+namespace
+{
+
+// An order saved as the editor saves it: header and one line.
+void saveOrder(const QString& zdbh, const QString& skzt = QStringLiteral("1"))
+{
+    DataSet header, lines;
+    header.setTable("WX");
+    lines.setTable("WXL");
+    lines.setCachedUpdates(true);
+    QVERIFY(OpenQuery(header, "SELECT * FROM WX WHERE ZDBH=?", { zdbh }));
+    QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", { zdbh }));
+    QVERIFY(header.append());
+    header.setValue("ZDBH", zdbh);
+    header.setValue("ZDRQ", "2026-03-01");
+    header.setValue("KHBH", "00001");
+    header.setValue("SKZT", skzt);
+    header.setValue("GZMS", "刹车异响");
+    QVERIFY(lines.append());
+    lines.setValue("ZDBH", zdbh);
+    lines.setValue("XMBH", "A");
+    lines.setValue("SL", Quantity::fromUnits(1).toVariant());
+    QVERIFY(lines.post());
+    QVERIFY(Orders::SaveOrder(header, lines));
+}
+
+QString statusOf(const QString& zdbh)
+{
+    return sqlValue("SELECT GZZT FROM WX WHERE ZDBH=?", { zdbh }).toString();
+}
+
+} // namespace
+
+class TestWorkshop : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        Rights::clearSession();
+        Clock::setFixed(QDateTime());
+    }
+
+    // A new order is taken in; each move is kept with who and when, audited and counted; 待料 says what
+    // for; 交车 of an unpaid order is asked about and sets the delivery time.
+    void statusFlowIsKept()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '甲')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC) VALUES ('A', 'A')");
+        Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+        Rights::setSession("小王", Role::FrontDesk);
+        const qint64 counted = changeCount();
+        saveOrder("WX_202603010001");
+        QCOMPARE(statusOf("WX_202603010001"), TakenIn);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM GZZTLS").toInt(), 1);
+        QVERIFY(changeCount() > counted);
+
+        QString why;
+        QVERIFY(!setStatus("WX_202603010001", WaitingParts, "  ", &why));
+        QCOMPARE(why, QString("请注明在等什么配件"));
+        QVERIFY(!setStatus("WX_202603010001", "修好了", {}, &why));
+        QCOMPARE(statusOf("WX_202603010001"), TakenIn);
+
+        const qint64 before = changeCount();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(10, 30)));
+        QVERIFY2(setStatus("WX_202603010001", WaitingParts, "刹车片", &why), qPrintable(why));
+        QCOMPARE(sqlValue("SELECT DLBZ FROM WX").toString(), QString("刹车片"));
+        QCOMPARE(changeCount(), before + 1);
+        QCOMPARE(sqlValue("SELECT QZT || '>' || GZZT || '|' || BDSJ || '|' || YHMC || '|' || BZ FROM GZZTLS "
+                          "ORDER BY ID DESC LIMIT 1")
+                     .toString(),
+            QString("接车>待料|2026-03-01 10:30:00|小王|刹车片"));
+        QCOMPARE(sqlValue("SELECT CZ || '|' || DX || '|' || NR FROM RZ WHERE CZ='工作状态'").toString(),
+            QString("工作状态|维修单 WX_202603010001|接车 → 待料（刹车片）"));
+        QVERIFY(setStatus("WX_202603010001", InRepair, "ignored", &why));
+        QVERIFY(sqlValue("SELECT DLBZ FROM WX").isNull());
+
+        // Not paid: asked; declined leaves it; agreed delivers with the time.
+        rec.answer(false);
+        QVERIFY(!setStatus("WX_202603010001", Delivered, {}, &why));
+        QVERIFY(why.isEmpty());
+        QVERIFY(rec.takeOne().contains("尚未结清"));
+        QCOMPARE(statusOf("WX_202603010001"), InRepair);
+        rec.answer(true);
+        Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(17, 5)));
+        QVERIFY(setStatus("WX_202603010001", Delivered, {}, &why));
+        rec.take();
+        QCOMPARE(sqlValue("SELECT JCSJ FROM WX").toString(), QString("2026-03-01 17:05:00"));
+
+        // Back past 交车: the owner's alone, and the delivery time goes.
+        QVERIFY(!setStatus("WX_202603010001", Finished, {}, &why));
+        QCOMPARE(why, QString("维修单已交车，只有老板可以改回之前的状态"));
+        Rights::setSession("老张", Role::Owner);
+        QVERIFY(setStatus("WX_202603010001", Finished, {}, &why));
+        QVERIFY(sqlValue("SELECT JCSJ FROM WX").isNull());
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM GZZTLS WHERE ZDBH='WX_202603010001'").toInt(), 5);
+
+        // A paid order is delivered without a question; a technician may move cars too.
+        saveOrder("WX_202603010002", "3");
+        Rights::setSession("小李", Role::Technician);
+        QVERIFY(setStatus("WX_202603010002", Delivered, {}, &why));
+
+        // The finder lists the orders of a status typed whole.
+        Orders::FinderQuery q;
+        QVERIFY(Orders::MakeFinderQuery("交车", &q));
+        DataSet found;
+        QVERIFY(found.open(q.sql, q.params));
+        QCOMPARE(found.rowCount(), 1);
+        QCOMPARE(found.text("ZDBH"), QString("WX_202603010002"));
+        QCOMPARE(found.text("GZZT"), Delivered);
+
+        // Deleting an order takes its history with it.
+        Rights::setSession("老张", Role::Owner);
+        QVERIFY(OpenQuery(found, "SELECT * FROM WX WHERE ZDBH='WX_202603010002'"));
+        found.setTable("WX");
+        QVERIFY(Orders::DeleteOrder(found));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM GZZTLS WHERE ZDBH='WX_202603010002'").toInt(), 0);
+    }
+
+    // A copy of the order open on another PC saves after the status moved: the status stays.
+    void staleSaveKeepsTheStatus()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '甲')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC) VALUES ('A', 'A')");
+        saveOrder("WX_202603010001");
+        DataSet header, lines;
+        header.setTable("WX");
+        header.setUnwrittenFields({ "GZZT", "DLBZ", "JCSJ" });
+        lines.setTable("WXL");
+        lines.setCachedUpdates(true);
+        QVERIFY(OpenQuery(header, "SELECT * FROM WX WHERE ZDBH='WX_202603010001'"));
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH='WX_202603010001'"));
+        QString why;
+        QVERIFY(setStatus("WX_202603010001", Inspection, {}, &why));
+        QVERIFY(header.edit());
+        header.setValue("BZ", "改了备注");
+        QVERIFY(Orders::SaveOrder(header, lines));
+        QCOMPARE(statusOf("WX_202603010001"), Inspection);
+        QCOMPARE(sqlValue("SELECT BZ FROM WX").toString(), QString("改了备注"));
+    }
+
+    // Orders of a file from before start as delivered once collection began, else as taken in.
+    void olderFileStartsEveryOrderSomewhere()
+    {
+        SKIP_ON_SERVER("a server database starts at the version that brought the server");
+        MessageRecorder rec;
+        TempDatabase db;
+        for (const QString& sql : olderVersionStatements(Store::WorkshopVersion - 1))
+            sqlExec(sql);
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, SKZT) VALUES ('WX_1', '2020-01-01', '1'), ('WX_2', '2020-01-01', '2'), "
+                "('WX_3', '2020-01-01', '3')");
+        Store::closeDatabase();
+        QString error;
+        QVERIFY2(Store::openDatabase(db.path(), &error), qPrintable(error));
+        QCOMPARE(sqlValue("SELECT group_concat(ZDBH || ':' || GZZT, ',') FROM (SELECT * FROM WX ORDER BY ZDBH)").toString(),
+            QString("WX_1:接车,WX_2:交车,WX_3:交车"));
+        QCOMPARE(Store::schemaVersion(Store::connection()), Store::SchemaVersion);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkshop)
+#include "test_workshop.moc"
