@@ -70,9 +70,18 @@ QString categoryText(const QString& sklb)
 namespace
 {
 
+// A settled order with debt written off is shown as 坏账, not as paid.
 QString statusCase()
 {
-    return caseSql(QStringLiteral("W.SKZT"), statusNames(), kUnknownStatus);
+    return QStringLiteral("CASE WHEN W.SKZT='%1' AND COALESCE(W.HZJE,0)>0 THEN '坏账' ELSE %2 END")
+        .arg(OrderStatus::Paid, caseSql(QStringLiteral("W.SKZT"), statusNames(), kUnknownStatus));
+}
+
+// Until it is collected, what is receivable on an order is its total.
+QString receivableSql()
+{
+    return QStringLiteral("CASE WHEN W.SKZT='%1' THEN COALESCE(W.HJJE,0) ELSE COALESCE(W.YSJE,0) END")
+        .arg(OrderStatus::Uncollected);
 }
 
 // The conditions shared by the list and its totals.
@@ -117,11 +126,11 @@ Statement listStatement(const Filter& filter)
     st.sql = QStringLiteral("SELECT W.ID AS ID, W.ZDBH AS ZDBH, W.KHBH AS KHBH, K.KHMC AS KHMC, "
                             "(SELECT CPHM FROM CL WHERE CL.KHBH=W.KHBH AND CL.CLBH=W.CLBH) AS CPHM, "
                             "W.BZ AS BZ, W.SKZT AS SKZT, %1 AS SKZTC, "
-                            "COALESCE(W.HJJE,0) AS HJJE, COALESCE(W.YSJE,0) AS YSJE, COALESCE(W.YHJE,0) AS YHJE, "
+                            "COALESCE(W.HJJE,0) AS HJJE, %2 AS YSJE, COALESCE(W.YHJE,0) AS YHJE, "
                             "COALESCE(W.SSJE,0) AS SSJE, COALESCE(W.QKJE,0) AS QKJE, COALESCE(W.HZJE,0) AS HZJE, "
                             "W.ZDSJ AS ZDSJ "
                             "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH")
-                 .arg(statusCase());
+                 .arg(statusCase(), receivableSql());
     st.sql += whereClause(filter, &st.params);
     st.sql += QStringLiteral(" ORDER BY W.ID DESC");
     return st;
@@ -134,14 +143,16 @@ Statement totalsStatement(const Filter& filter)
         // Status and days only: the totals kept per day and status add up to the same figures
         // without reading every order.
         st.sql = QStringLiteral("SELECT COALESCE(SUM(W.N),0) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, "
-                                "COALESCE(SUM(W.YSJE),0) AS YSJE, COALESCE(SUM(W.YHJE),0) AS YHJE, "
+                                "COALESCE(SUM(%1),0) AS YSJE, COALESCE(SUM(W.YHJE),0) AS YHJE, "
                                 "COALESCE(SUM(W.SSJE),0) AS SSJE, COALESCE(SUM(W.QKJE),0) AS QKJE, "
-                                "COALESCE(SUM(W.HZJE),0) AS HZJE FROM WXTJ AS W");
+                                "COALESCE(SUM(W.HZJE),0) AS HZJE FROM WXTJ AS W")
+                     .arg(receivableSql());
     } else {
         st.sql
-            = QStringLiteral("SELECT COUNT(*) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, COALESCE(SUM(W.YSJE),0) AS YSJE, "
+            = QStringLiteral("SELECT COUNT(*) AS N, COALESCE(SUM(W.HJJE),0) AS HJJE, COALESCE(SUM(%1),0) AS YSJE, "
                              "COALESCE(SUM(W.YHJE),0) AS YHJE, COALESCE(SUM(W.SSJE),0) AS SSJE, "
-                             "COALESCE(SUM(W.QKJE),0) AS QKJE, COALESCE(SUM(W.HZJE),0) AS HZJE FROM WX AS W");
+                             "COALESCE(SUM(W.QKJE),0) AS QKJE, COALESCE(SUM(W.HZJE),0) AS HZJE FROM WX AS W")
+                  .arg(receivableSql());
     }
     st.sql += whereClause(filter, &st.params);
     return st;
@@ -164,7 +175,7 @@ Statement receiptsStatement(const QString& zdbh)
     // In the order the receipts were recorded.
     return { QStringLiteral("SELECT S.SKBH AS SKBH, S.SK AS SK, S.QK AS QK, S.HZ AS HZ, "
                             "(SELECT FKMC FROM FKFS WHERE FKFS.FKBH=S.FKBH) AS FKMC, S.BZ AS BZ, S.SKSJ AS SKSJ, "
-                            "%1 AS SKLB FROM SK AS S WHERE S.YDBH=? ORDER BY S.ID")
+                            "%1 AS SKLB, S.SKRBH AS SKRBH FROM SK AS S WHERE S.YDBH=? ORDER BY S.ID")
                  .arg(caseSql(QStringLiteral("S.SKLB"), kindNames(), kUnknownKind)),
         { zdbh } };
 }

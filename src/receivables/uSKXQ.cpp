@@ -37,9 +37,12 @@ const ReceiptColumn kColumns[] = {
     { "BZ", "备注", 170 },
     { "SKSJ", "收款时间", 150 },
     { "SKLB", "收款类别", 84 },
+    { "SKRBH", "收款人", 80 },
 };
 
-const char* const kSums[] = { "SK", "QK", "HZ" };
+// Each receipt's 欠款金额 is the debt left after it: the footer shows the order's debt now under it,
+// never a sum of those.
+const char* const kSums[] = { "SK", "HZ" };
 
 // "2021-01-29 10:30:00", as every list shows it; a text that is no date is shown as stored.
 QString dateTimeText(const QVariant& stored)
@@ -195,13 +198,15 @@ void TfrmSKXQ::FormCreate()
     }
     cxGrid1->horizontalHeader()->setStretchLastSection(true);
 
-    Money sums[3];
+    Money sums[2];
     for (int row = 0; row < qrySK->rowCount(); ++row)
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 2; ++i)
             sums[i] += Money::fromVariant(qrySK->value(row, QString::fromLatin1(kSums[i])));
     cxGrid1Footer->setText(qrySK->fieldIndex(QStringLiteral("SKBH")), QStringLiteral("共%1笔").arg(qrySK->rowCount()));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         cxGrid1Footer->setText(qrySK->fieldIndex(QString::fromLatin1(kSums[i])), sums[i].toGrouped(2));
+    cxGrid1Footer->setText(qrySK->fieldIndex(QStringLiteral("QK")),
+        QStringLiteral("现欠 ") + qry1->money(QStringLiteral("QKJE")).toGrouped(2));
 }
 
 void TfrmSKXQ::btnHCClick()

@@ -106,7 +106,8 @@ private slots:
         QCOMPARE(rows[1].value(0).toString(), QString("WX_202101290001")); // newest first, as listed
         QCOMPARE(rows[1].value(5).toString(), QString("未收"));
         QCOMPARE(rows[1].value(6).toDouble(), 150.4);
-        QCOMPARE(rows[1].value(7).toDouble(), 0.0); // empty amounts read 0 as in the grid
+        QCOMPARE(rows[1].value(7).toDouble(), 150.4); // uncollected: what is receivable is the total
+        QCOMPARE(rows[1].value(8).toDouble(), 0.0); // empty amounts read 0 as in the grid
         QCOMPARE(rows[1].value(12), QVariant(QDateTime(QDate(2021, 1, 29), QTime(10, 0))));
         QCOMPARE(rows[2].value(10).toDouble(), 50.0);
 

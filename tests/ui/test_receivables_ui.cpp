@@ -700,7 +700,7 @@ private slots:
             QCOMPARE(s->lblKHMC->text(), QString("张三"));
             QCOMPARE(s->lblCPHM->text(), QString("京A12345"));
             QCOMPARE(s->lblZDBH->text(), E);
-            QCOMPARE(s->lblSKZT->text(), QString("已收"));
+            QCOMPARE(s->lblSKZT->text(), QString("坏账")); // settled with a write-off
             QCOMPARE(s->lblHJJE->text(), QString("150.40"));
             QCOMPARE(s->lblSSJE->text(), QString("130.30"));
             QCOMPARE(s->lblQKJE->text(), QString("0.00"));
@@ -720,6 +720,9 @@ private slots:
             QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("SKBH")), QString("共2笔"));
             QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("SK")), QString("130.30"));
             QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("HZ")), QString("20.10"));
+            // Under 欠款金额 the order's debt now (0), not the sum of what each receipt left (50.10).
+            QCOMPARE(Money::fromVariant(s->qrySK->value(0, "QK")), M("50.10"));
+            QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("QK")), QString("现欠 0.00"));
             QTest::mouseClick(s->btnTC, Qt::LeftButton);
             QVERIFY(!s->isVisible());
             checked = true;

@@ -37,7 +37,7 @@ namespace
 void checkFooter(TfrmSKGL& w)
 {
     const QString sums = sqlValue("SELECT COUNT(*) || '|' || printf('%.2f', COALESCE(SUM(HJJE),0)/10000.0) || '|' || "
-                                  "printf('%.2f', COALESCE(SUM(YSJE),0)/10000.0) || '|' || "
+                                  "printf('%.2f', COALESCE(SUM(CASE WHEN SKZT='1' THEN HJJE ELSE YSJE END),0)/10000.0) || '|' || "
                                   "printf('%.2f', COALESCE(SUM(SSJE),0)/10000.0) || '|' || "
                                   "printf('%.2f', COALESCE(SUM(QKJE),0)/10000.0) || '|' || "
                                   "printf('%.2f', COALESCE(SUM(HZJE),0)/10000.0) FROM WX")
@@ -254,7 +254,7 @@ private slots:
                 QCOMPARE(s->lblZDBH->text(), zdbh);
                 QCOMPARE(s->lblKHMC->text(), QString("张建华"));
                 QCOMPARE(s->lblCPHM->text(), QString("粤B12345"));
-                QCOMPARE(s->lblSKZT->text(), QString("已收"));
+                QCOMPARE(s->lblSKZT->text(), QString("坏账")); // 50 of it written off
                 QCOMPARE(s->qrySK->rowCount(), 2);
                 QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("SK")), QString("370.00"));
                 QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("HZ")), QString("50.00"));
