@@ -1,5 +1,6 @@
 #include "backup/uBF.h"
 
+#include "core/ShopSettings.h"
 #include "core/Audit.h"
 #include "core/Clock.h"
 #include "core/Rights.h"
@@ -223,6 +224,9 @@ bool TfrmBF::saveWhenChanged()
         Messages::showTitled(kTitle, error);
         return false;
     }
+    ShopSettings::recordChanges(QStringLiteral("数据备份"),
+        { { QStringLiteral("备份文件夹"), QDir::toNativeSeparators(stored.folder), QDir::toNativeSeparators(prefs.folder) },
+            { QStringLiteral("保留份数"), QString::number(stored.keep), QString::number(prefs.keep) } });
     return true;
 }
 

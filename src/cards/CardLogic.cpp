@@ -1,5 +1,6 @@
 #include "cards/CardLogic.h"
 
+#include "core/Audit.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
@@ -105,6 +106,19 @@ QString todayText()
 }
 
 // Runs `work` in one transaction; a refusal or failure it reports is shown and nothing is kept.
+// A card's balance as the log shows it: "120.00", with the counts left on a count card.
+QString balanceOf(const QString& hykh)
+{
+    bool ok = false;
+    const QVariant ye = QueryValue(QStringLiteral("SELECT YE FROM HYK WHERE HYKH=?"), { hykh }, &ok);
+    const QVariant counts
+        = QueryValue(QStringLiteral("SELECT COALESCE(SUM(SYCS),0) FROM HYKCS WHERE HYKH=?"), { hykh }, &ok);
+    QString text = Money::fromVariant(ye).toString();
+    if (counts.toLongLong() > 0)
+        text += QStringLiteral("，剩余 %1 次").arg(counts.toLongLong());
+    return text;
+}
+
 bool inTransaction(const std::function<bool(QString*)>& work)
 {
     // Cards are the desk's money: whoever may not change data may not move them either.
@@ -379,7 +393,7 @@ bool issueCard(const Issue& issue)
 {
     if (!Rights::check(Rights::Action::Collect)) // a card is sold for money
         return false;
-    return inTransaction([&](QString* error) {
+    const auto work = [&](QString* error) {
         const QString hykh = issue.hykh.trimmed();
         if (!cardNumberFree(hykh, error))
             return false;
@@ -440,6 +454,12 @@ bool issueCard(const Issue& issue)
             if (!postCount(hykh, Move::Issue, it.xmbh, it.cs, QString(), QString(), error))
                 return false;
         return true;
+    };
+    return inTransaction([&](QString* error) {
+        return work(error)
+            && Audit::record(QString::fromUtf8(Audit::CardChange), issue.hykh.trimmed(),
+                QStringLiteral("开卡：客户 %1，卡类型 %2，收款 %3，余额 → %4")
+                    .arg(issue.khbh, issue.klxbh, issue.paid.toString(), balanceOf(issue.hykh.trimmed())));
     });
 }
 
@@ -447,7 +467,8 @@ bool topUp(const QString& hykh, Money amount, const QString& fkbh)
 {
     if (!Rights::check(Rights::Action::Collect))
         return false;
-    return inTransaction([&](QString* error) {
+    const QString before = balanceOf(hykh);
+    const auto work = [&](QString* error) {
         if (amount <= Money()) {
             *error = QStringLiteral("充值金额必须大于0");
             return false;
@@ -499,6 +520,11 @@ bool topUp(const QString& hykh, Money amount, const QString& fkbh)
                 QStringLiteral("UPDATE HYK SET YXQ=? WHERE HYKH=?"), { DateText(from.addDays(card.yxts)), hykh });
         }
         return true;
+    };
+    return inTransaction([&](QString* error) {
+        return work(error)
+            && Audit::record(QString::fromUtf8(Audit::CardChange), hykh,
+                QStringLiteral("充值：收款 %1，余额 %2 → %3").arg(amount.toString(), before, balanceOf(hykh)));
     });
 }
 
@@ -529,7 +555,8 @@ bool refund(const QString& hykh, Money paidBack, const QString& fkbh)
 {
     if (!Rights::check(Rights::Action::RefundCard))
         return false;
-    return inTransaction([&](QString* error) {
+    const QString before = balanceOf(hykh);
+    const auto work = [&](QString* error) {
         Card card;
         if (!readOrRefuse(hykh, &card, error))
             return false;
@@ -557,6 +584,11 @@ bool refund(const QString& hykh, Money paidBack, const QString& fkbh)
             if (it.cs > 0 && !postCount(hykh, Move::Refund, it.xmbh, -it.cs, QString(), QString(), error))
                 return false;
         return ExecSql(QStringLiteral("UPDATE HYK SET ZT=? WHERE HYKH=?"), { StatusRefunded, hykh });
+    };
+    return inTransaction([&](QString* error) {
+        return work(error)
+            && Audit::record(QString::fromUtf8(Audit::CardChange), hykh,
+                QStringLiteral("退卡：退款 %1，余额 %2 → %3").arg(paidBack.toString(), before, balanceOf(hykh)));
     });
 }
 

@@ -71,4 +71,15 @@ bool store(const QString& what, const QHash<QString, QString>& changed, const QH
     return true;
 }
 
+bool recordChanges(const QString& what, const QList<Change>& changes)
+{
+    QStringList lines;
+    for (const Change& c : changes)
+        if (c.before != c.after)
+            lines << c.caption + QStringLiteral("：") + Audit::change(c.before, c.after);
+    if (lines.isEmpty() || !Store::isOpen())
+        return true;
+    return Audit::record(QString::fromUtf8(Audit::SettingChange), what, lines.join(QStringLiteral("；")));
+}
+
 } // namespace ShopSettings

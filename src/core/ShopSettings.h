@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 // Settings the whole shop shares (table XTSZ), whichever PC or engine reads them: the rights of each
@@ -21,5 +22,14 @@ QString value(const QString& name, const QString& fallback = {});
 // False after the failure was shown. Owner rights are the caller's to check.
 bool store(const QString& what, const QHash<QString, QString>& changed, const QHash<QString, QString>& captions = {},
     const QHash<QString, QString>& shownAs = {});
+
+struct Change {
+    QString caption;
+    QString before;
+    QString after;
+};
+// One log row (操作 "设置变更") naming the changes that change something: for settings kept elsewhere
+// (KVSet.ini). True when there was nothing to record. The failure is shown.
+bool recordChanges(const QString& what, const QList<Change>& changes);
 
 } // namespace ShopSettings

@@ -463,6 +463,14 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
         if (!done)
             break;
     }
+    QStringList taken;
+    for (const ReceiptRow& r : rows)
+        taken << r.number;
+    done = done
+        && Audit::record(QString::fromUtf8(Audit::Collection), c.zdbh,
+            QStringLiteral("收款 %1：应收 %2，优惠 %3，实收 %4，欠款 %5；状态 未收 → %6")
+                .arg(taken.join(QStringLiteral("、")), c.ysje.toString(), c.yhje.toString(), c.ssje.toString(),
+                    qkje.toString(), statusAfter(c) == OrderStatus::Paid ? QStringLiteral("已收") : QStringLiteral("欠款")));
     if (!done || !tx.setWriteResult(rows.first().number) || !tx.commit()) {
         const QString why = tx.lastError();
         tx.rollback();
@@ -549,6 +557,10 @@ bool repay(const Repayment& r, QString* receiptNo, bool* settled, const QString&
     }
     const QString number = rows.isEmpty() ? QString() : rows.first().number;
     done = done
+        && (r.hkje == Money()
+            || Audit::record(QString::fromUtf8(Audit::Repayment), r.zdbh,
+                QStringLiteral("收款 %1 还款 %2，欠款 %3 → %4")
+                    .arg(number, r.hkje.toString(), r.balance.toString(), (r.balance - r.hkje).toString())))
         && (r.hzje == Money()
             || Audit::record(QString::fromUtf8(Audit::WriteOff), r.zdbh,
                 QStringLiteral("收款 %1 坏账 %2，欠款 %3 → %4")

@@ -1,5 +1,6 @@
 #include "reminders/Reminders.h"
 
+#include "core/ShopSettings.h"
 #include "core/Clock.h"
 #include "store/Settings.h"
 #include "core/uSys.h"
@@ -200,6 +201,7 @@ Preferences readPreferences()
 
 bool writePreferences(const Preferences& p)
 {
+    const Preferences before = readPreferences();
     QSettings s(Store::settingsPath(), QSettings::IniFormat);
     if (s.status() != QSettings::NoError || !s.isWritable())
         return false;
@@ -208,7 +210,15 @@ bool writePreferences(const Preferences& p)
     s.setValue(QStringLiteral("TX/BYYS"), p.serviceMonths);
     s.setValue(QStringLiteral("TX/DXMB"), p.messageTemplate);
     s.sync();
-    return s.status() == QSettings::NoError;
+    if (s.status() != QSettings::NoError)
+        return false;
+    const auto n = [](int v) { return QString::number(v); };
+    ShopSettings::recordChanges(QStringLiteral("提醒设置"),
+        { { QStringLiteral("到期天数"), n(before.days), n(p.days) },
+            { QStringLiteral("保养间隔里程"), n(before.serviceKm), n(p.serviceKm) },
+            { QStringLiteral("保养间隔月数"), n(before.serviceMonths), n(p.serviceMonths) },
+            { QStringLiteral("短信模板"), before.messageTemplate, p.messageTemplate } });
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

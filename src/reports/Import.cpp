@@ -2,6 +2,7 @@
 
 #include "store/Schema.h"
 
+#include "core/Audit.h"
 #include "core/TypedNumber.h"
 
 #include "core/uSys.h"
@@ -463,6 +464,17 @@ bool apply(Kind kind, const Plan& plan, QString* error)
                 return false;
             }
         }
+    }
+    // The import as a whole, with its counts; each price it changed has its own row above.
+    if (!Audit::record(QString::fromUtf8(Audit::Import),
+            kind == Kind::Customers ? QStringLiteral("客户和车辆") : QStringLiteral("收费项目"),
+            QStringLiteral("新增 %1 行，更新 %2 行，跳过 %3 行，拒绝 %4 行")
+                .arg(plan.count(Action::Add))
+                .arg(plan.count(Action::Update))
+                .arg(plan.count(Action::Skip))
+                .arg(plan.count(Action::Reject)))) {
+        *error = QStringLiteral("无法记录操作日志");
+        return false;
     }
     if (!tx.commit()) {
         *error = tx.lastError();

@@ -1,5 +1,7 @@
 #include "reports/uTCGZ.h"
 
+#include "core/Audit.h"
+
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
@@ -101,4 +103,9 @@ bool TfrmTCGZ::checkRequired()
 bool TfrmTCGZ::inUseTest(QString*, QVariantList*, QString*) const
 {
     return false; // a rule is used by no other row
+}
+
+QString TfrmTCGZ::auditOperation() const
+{
+    return QString::fromUtf8(Audit::CommissionRule);
 }

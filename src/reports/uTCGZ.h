@@ -22,6 +22,7 @@ public:
 
 protected:
     void afterAppend() override;
+    QString auditOperation() const override;
     bool checkRequired() override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;
 };

@@ -2,7 +2,9 @@
 
 #include "core/Money.h"
 
+#include "core/Audit.h"
 #include "core/Clock.h"
+#include "core/ShopSettings.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/Rights.h"
@@ -233,11 +235,15 @@ bool negativeStockAllowed()
 
 void setNegativeStockAllowed(bool allowed)
 {
+    const bool before = negativeStockAllowed();
     QSettings settings(Store::settingsPath(), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return;
     settings.setValue(QLatin1String(kNegativeKey), allowed ? QStringLiteral("-1") : QStringLiteral("0"));
     settings.sync();
+    auto shown = [](bool on) { return on ? QStringLiteral("允许") : QStringLiteral("不允许"); };
+    if (settings.status() == QSettings::NoError)
+        ShopSettings::recordChanges(QStringLiteral("库存"), { { QStringLiteral("允许负库存"), shown(before), shown(allowed) } });
 }
 
 QString shortageText(const QVector<Shortage>& shortages)
@@ -408,6 +414,7 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
             &error))
         return failed(what, error);
     const qint64 docId = doc.query().lastInsertId().toLongLong();
+    QStringList bought;
     for (const DocLine& l : p.lines) {
         if (!exec(QStringLiteral("INSERT INTO CGL (CGBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, ?)"),
                 { no, l.xmbh, l.quantity, l.unitCost.toVariant(), costOf(Quantity::fromRaw(l.quantity), l.unitCost).toVariant(),
@@ -423,7 +430,13 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
         m.docId = docId;
         if (!book(m, negativeApproved, &error))
             return failed(what, error);
+        bought << QStringLiteral("%1 %2 × %3").arg(l.xmbh, quantityText(l.quantity), l.unitCost.toString());
     }
+    if (!Audit::record(QString::fromUtf8(Audit::StockChange), no,
+            QStringLiteral("%1 供应商 %2，合计 %3：%4")
+                .arg(p.isReturn ? QStringLiteral("采购退货") : QStringLiteral("采购入库"), p.gysbh, total.toString(),
+                    bought.join(QStringLiteral("，")))))
+        return false;
     if (!tx.commit())
         return failed(what, tx.lastError());
     if (number)
@@ -526,6 +539,7 @@ bool bookStocktake(const QVector<Count>& counts, const QString& remark, QString*
         return failed(what, error);
     const qint64 docId = doc.query().lastInsertId().toLongLong();
     int n = 0;
+    QStringList differences;
     for (const Count& c : counts) {
         Item item;
         if (!readItem(c.xmbh, &item, &error))
@@ -543,8 +557,13 @@ bool bookStocktake(const QVector<Count>& counts, const QString& remark, QString*
         m.docId = docId;
         if (!book(m, true, &error))
             return failed(what, error);
+        differences << QStringLiteral("%1 %2：%3").arg(c.xmbh, item.name,
+            Audit::change(quantityText(item.onHand), quantityText(c.counted)));
         ++n;
     }
+    if (!Audit::record(QString::fromUtf8(Audit::StockChange), no,
+            QStringLiteral("库存盘点，%1项差异%2").arg(n).arg(n ? QStringLiteral("：") + differences.join(QStringLiteral("，")) : QString())))
+        return false;
     if (!tx.commit())
         return failed(what, tx.lastError());
     if (number)
@@ -598,6 +617,9 @@ bool paySupplier(
     QString error;
     if (!exec(QStringLiteral("INSERT INTO GYFK (FKDH, FKRQ, FKSJ, GYSBH, FKJE, FKBH, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"),
             { no, DateText(now.date()), DateTimeText(now), gysbh, amount.toVariant(), fkbh, remark }, &error)
+        || !Audit::record(QString::fromUtf8(Audit::SupplierPayment), no,
+            QStringLiteral("供应商 %1 付款 %2，应付 %3 → %4").arg(gysbh, amount.toString(), b.owed().toString(),
+                (b.owed() - amount).toString()))
         || !tx.commit())
         return failed(what, error.isEmpty() ? tx.lastError() : error);
     if (number)

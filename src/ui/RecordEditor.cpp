@@ -535,7 +535,8 @@ bool RecordEditor::saveRecord()
     if (!Rights::check(Rights::Action::ChangeData))
         return false;
     const QString field = issuedCodeField();
-    if (field.isEmpty() || m_list->state() != DataSet::State::Insert) {
+    const QString audited = auditOperation();
+    if ((field.isEmpty() || m_list->state() != DataSet::State::Insert) && audited.isEmpty()) {
         if (!m_list->post()) {
             showSaveFailed();
             return false;
@@ -549,6 +550,32 @@ bool RecordEditor::saveRecord()
         return false;
     }
     const QString table = m_list->table();
+    // What the record was before, as stored, for the log.
+    QString before;
+    if (!audited.isEmpty() && m_list->state() == DataSet::State::Edit) {
+        DataSet stored;
+        if (!OpenQuery(stored, QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(table), { m_list->value(QStringLiteral("ID")) }))
+            return false;
+        before = Audit::describeRecord(stored);
+    }
+    auto logged = [&] {
+        return audited.isEmpty()
+            || Audit::record(audited, Audit::recordObject(*m_list), Audit::change(before, Audit::describeRecord(*m_list)));
+    };
+    if (field.isEmpty() || m_list->state() != DataSet::State::Insert) {
+        if (!m_list->writeRecord()) {
+            showSaveFailed();
+            return false;
+        }
+        if (!logged())
+            return false;
+        if (!tx.commit()) {
+            Messages::error(QStringLiteral("保存失败：") + tx.lastError());
+            return false;
+        }
+        m_list->finishPost();
+        return true;
+    }
     QString error;
     // On a server the codes of a table are given one at a time, so the next writer sees this one.
     if (!Store::lockKey(table + QLatin1Char('.') + field, &error)) {
@@ -575,6 +602,8 @@ bool RecordEditor::saveRecord()
         showSaveFailed();
         return false;
     }
+    if (!logged())
+        return false;
     if (!tx.commit()) {
         Messages::error(QStringLiteral("保存失败：") + tx.lastError());
         return false;

@@ -119,6 +119,8 @@ protected:
     // record with the same code meanwhile, the save takes the next one and says so. Empty: none.
     virtual QString issuedCodeField() const { return {}; }
     virtual QString nextCode() const { return {}; }
+    // The log's name for a save of this screen's records (before → after, with the save); empty: none.
+    virtual QString auditOperation() const { return {}; }
     // Required fields, then the write; false leaves the record in edit with the user's input.
     virtual bool checkRequired();
     virtual bool saveRecord();

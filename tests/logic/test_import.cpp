@@ -157,10 +157,13 @@ private slots:
         QVERIFY2(Import::apply(Import::Kind::Items, plan, &error), qPrintable(error));
         QCOMPARE(sqlValue("SELECT XMMC || '|' || SJ FROM XM WHERE XMBH='A01'").toString(), QString("全合成机油|3000000"));
         QCOMPARE(sqlValue("SELECT SJ FROM XM WHERE XMBH='B02'").toLongLong(), 885000);
-        // The one price that changed is in the audit log; new items are no price change.
-        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 1);
-        QCOMPARE(sqlValue("SELECT CZ || '|' || DX || '|' || NR FROM RZ").toString(),
+        // The one price that changed is in the audit log; new items are no price change. The import itself
+        // is logged with its counts.
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 2);
+        QCOMPARE(sqlValue("SELECT CZ || '|' || DX || '|' || NR FROM RZ WHERE CZ='改价'").toString(),
             QString("改价|收费项目 A01 全合成机油|售价：80.00 → 300.00"));
+        QCOMPARE(sqlValue("SELECT CZ || '|' || DX || '|' || NR FROM RZ WHERE CZ='数据导入'").toString(),
+            QString("数据导入|收费项目|新增 2 行，更新 1 行，跳过 0 行，拒绝 5 行"));
         // Units the shop had not entered are added once; known ones are used.
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM DW WHERE DWMC='副'").toInt(), 1);
         QCOMPARE(sqlValue("SELECT DWBH FROM XM WHERE XMBH='B02'").toString(),

@@ -124,11 +124,16 @@ private slots:
         QCOMPARE(rec.takeOne(), QString("当前用户（前台）无此权限：仅限老板使用"));
         QVERIFY(repay({ "WX_202101290001", M("40"), M("10"), M("0"), "00001" }));
         QCOMPARE(count("SELECT COUNT(*) FROM SK"), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM RZ"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM RZ WHERE CZ='坏账核销'"), 0);
         Rights::setSession("老张", Rights::Role::Owner);
         QVERIFY(repay({ "WX_202101290001", M("30"), M("10"), M("20"), "00001" }));
-        QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || DX FROM RZ").toString(),
+        QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || DX FROM RZ WHERE CZ='坏账核销'").toString(),
             QString("老张|坏账核销|WX_202101290001"));
+        // Every receipt is in the log with who took it and what it changed.
+        QCOMPARE(sqlValue("SELECT NR FROM RZ WHERE CZ='收款'").toString(),
+            QString("收款 SK_202101290001：应收 100.00，优惠 0.00，实收 60.00，欠款 40.00；状态 未收 → 欠款"));
+        QCOMPARE(sqlValue("SELECT YHMC || '|' || NR FROM RZ WHERE CZ='还款' ORDER BY ID").toString(),
+            QString("小王|收款 HK_202101290001 还款 10.00，欠款 40.00 → 30.00"));
     }
 
     void passwordsAreSaltedSlowHashes()

@@ -11,6 +11,8 @@
 #include "orders/OrderLogic.h"
 #include "receivables/Receivables.h"
 #include "stock/StockLogic.h"
+#include "cards/CardLogic.h"
+#include "reminders/Reminders.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -303,7 +305,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT SZZ FROM XTSZ WHERE SZMC='权限.技师.StockMove'").toString(), QString("1"));
 
         // A technician may now receive stock; the front desk may no longer.
-        const Stock::Purchase p { "00001", false, QString(), { { "P1", 2, M("40"), QString() } } };
+        const Stock::Purchase p { "00001", false, QString(), { { "P1", 200, M("40"), QString() } } };
         Rights::setSession(QStringLiteral("小李"), Role::Technician);
         QVERIFY(Stock::savePurchase(p, false));
         Rights::setSession(QStringLiteral("小王"), Role::FrontDesk);
@@ -331,6 +333,52 @@ private slots:
         Rights::setSession(QStringLiteral("老张"), Role::Owner);
         QCOMPARE(Orders::DiscountProblem("WX_202603010002", lines), QString());
         rec.take();
+    }
+
+    // Every change of stock, money paid to suppliers and cards, and settings is in the log with who and
+    // what it was before and after, written with the change.
+    void stockCardsAndSettingsAreLogged()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+        sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '汽配城')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('P1', '机油', '00001', 800000, '配件')");
+        sqlExec("INSERT INTO KLX (KLXBH, KLXMC, KLB) VALUES ('00001', '储值卡', '储值卡')");
+        Rights::setSession(QStringLiteral("老张"), Role::Owner);
+        QVERIFY(Stock::savePurchase({ "00001", false, QString(), { { "P1", 500, M("40"), QString() } } }, false));
+        QVERIFY(Stock::savePurchase({ "00001", true, QString(), { { "P1", 100, M("40"), QString() } } }, false));
+        QVERIFY(Stock::bookStocktake({ { "P1", 350 } }, QString(), nullptr, nullptr));
+        QVERIFY(Stock::paySupplier("00001", M("50"), M("160"), "00001", QString(), nullptr));
+        QVERIFY(Cards::issueCard({ "K001", "00001", "00001", M("100"), "00001", QString() }));
+        QVERIFY(Cards::topUp("K001", M("50"), "00001"));
+        QVERIFY(Cards::refund("K001", M("150"), "00001"));
+        Stock::setNegativeStockAllowed(false);
+        Reminders::Preferences prefs = Reminders::readPreferences();
+        prefs.days = 45;
+        QVERIFY(Reminders::writePreferences(prefs));
+        const QStringList expected = {
+            "库存变动|CG_202603010001|采购入库 供应商 00001，合计 200.00：P1 5 × 40.00",
+            "库存变动|CT_202603010001|采购退货 供应商 00001，合计 40.00：P1 1 × 40.00",
+            "库存变动|PD_202603010001|库存盘点，1项差异：P1 机油：4 → 3.5",
+            "供应商付款|FK_202603010001|供应商 00001 付款 50.00，应付 160.00 → 110.00",
+            "会员卡|K001|开卡：客户 00001，卡类型 00001，收款 100.00，余额 → 100.00",
+            "会员卡|K001|充值：收款 50.00，余额 100.00 → 150.00",
+            "会员卡|K001|退卡：退款 150.00，余额 150.00 → 0.00",
+            "设置变更|库存|允许负库存：允许 → 不允许",
+            "设置变更|提醒设置|到期天数：30 → 45",
+        };
+        QStringList logged;
+        QSqlQuery q(Store::connection());
+        QVERIFY(q.exec("SELECT YHMC, CZ, DX, NR FROM RZ ORDER BY ID"));
+        while (q.next()) {
+            QCOMPARE(q.value(0).toString(), QString("老张"));
+            logged << q.value(1).toString() + "|" + q.value(2).toString() + "|" + q.value(3).toString();
+        }
+        QCOMPARE(logged, expected);
+        QVERIFY(rec.take().isEmpty());
     }
 
     // A file of the version before users: upgraded on opening, it ends as a new file does.
