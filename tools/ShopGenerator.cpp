@@ -1691,7 +1691,7 @@ bool Generator::run(QSqlDatabase db, QString* error)
             ok = ok && exec(db, sql, error);
         // What the triggers would have kept as the rows went in.
         ok = ok && Store::rebuildOrderTotals(db, error) && Store::rebuildReceiptTotals(db, error)
-            && Store::rebuildCustomerSearch(db, error);
+            && Store::rebuildCustomerSearch(db, error) && Store::rebuildReportTotals(db, error);
     }
     if (!ok) {
         db.rollback();

@@ -75,12 +75,10 @@ private:
 void sameRows(Checker& c, const QString& name, const QString& derived, const QString& kept, const QString& keys,
     const QString& nonZero, const QString& what)
 {
-    c.rows(name,
-        QStringLiteral("SELECT %1 FROM (%2 EXCEPT SELECT * FROM (%3) AS K WHERE %4) AS D").arg(keys, derived, kept, nonZero),
-        what);
-    c.rows(name,
-        QStringLiteral("SELECT %1 FROM (SELECT * FROM (%3) AS K WHERE %4 EXCEPT %2) AS D").arg(keys, derived, kept, nonZero),
-        what);
+    const QString sources = QStringLiteral("SELECT * FROM (%1) AS S").arg(derived);
+    const QString table = QStringLiteral("SELECT * FROM (%1) AS K WHERE %2").arg(kept, nonZero);
+    c.rows(name, QStringLiteral("SELECT %1 FROM (%2 EXCEPT %3) AS D").arg(keys, sources, table), what);
+    c.rows(name, QStringLiteral("SELECT %1 FROM (%2 EXCEPT %3) AS D").arg(keys, table, sources), what);
 }
 
 void orderTotals(Checker& c)
@@ -107,6 +105,31 @@ void receiptTotals(Checker& c)
                        "COALESCE(S.FKBH,''), CASE WHEN S.SKLB='3' THEN COALESCE(O.SKLB,'') ELSE COALESCE(S.SKLB,'') END"),
         QStringLiteral("SELECT SKRQ, FKBH, SKLB, N, SK, QK, HZ FROM SKTJ"), QStringLiteral("SKRQ, FKBH, SKLB"),
         QStringLiteral("N<>0 OR SK<>0 OR QK<>0 OR HZ<>0"), QStringLiteral("the day's receipt totals differ from its receipts"));
+}
+
+// The reports' tables: the vehicles of each month and year and their count, each vehicle's first and
+// last order date, each customer's debt.
+void reportTotals(Checker& c)
+{
+    const QString pairs = QStringLiteral(
+        "SELECT substr(ZDRQ,1,7) AS QJ, CLBH, COUNT(*) AS N FROM WX WHERE COALESCE(CLBH,'')<>'' AND ZDRQ IS NOT NULL "
+        "GROUP BY substr(ZDRQ,1,7), CLBH UNION ALL SELECT substr(ZDRQ,1,4), CLBH, COUNT(*) FROM WX WHERE "
+        "COALESCE(CLBH,'')<>'' AND ZDRQ IS NOT NULL GROUP BY substr(ZDRQ,1,4), CLBH");
+    sameRows(c, QStringLiteral("CLQJ"), pairs, QStringLiteral("SELECT QJ, CLBH, N FROM CLQJ"), QStringLiteral("QJ, CLBH"),
+        QStringLiteral("N<>0"), QStringLiteral("the vehicle's orders of the period differ from its orders"));
+    sameRows(c, QStringLiteral("CLTJ"), QStringLiteral("SELECT QJ, COUNT(*) AS CLS FROM (%1) AS P GROUP BY QJ").arg(pairs),
+        QStringLiteral("SELECT QJ, CLS FROM CLTJ"), QStringLiteral("QJ"), QStringLiteral("CLS<>0"),
+        QStringLiteral("the period's count of vehicles differs from its orders"));
+    sameRows(c, QStringLiteral("CLFW"),
+        QStringLiteral("SELECT CLBH, MIN(ZDRQ) AS SCRQ, MAX(ZDRQ) AS ZJRQ FROM WX WHERE COALESCE(CLBH,'')<>'' AND "
+                       "ZDRQ IS NOT NULL GROUP BY CLBH"),
+        QStringLiteral("SELECT CLBH, SCRQ, ZJRQ FROM CLFW"), QStringLiteral("CLBH"), QStringLiteral("1=1"),
+        QStringLiteral("the vehicle's first or last order date differs from its orders"));
+    sameRows(c, QStringLiteral("KHQK"),
+        QStringLiteral("SELECT COALESCE(KHBH,'') AS KHBH, COUNT(*) AS DS, SUM(QKJE) AS QKJE, MIN(ZDRQ) AS ZZRQ FROM WX "
+                       "WHERE SKZT='2' AND COALESCE(QKJE,0)<>0 GROUP BY COALESCE(KHBH,'')"),
+        QStringLiteral("SELECT KHBH, DS, QKJE, ZZRQ FROM KHQK"), QStringLiteral("KHBH"), QStringLiteral("DS<>0 OR QKJE<>0"),
+        QStringLiteral("the customer's debt differs from its owing orders"));
 }
 
 void orders(Checker& c)
@@ -319,6 +342,7 @@ QStringList check(QSqlDatabase db, int perCheck)
     Checker c(db, perCheck);
     orderTotals(c);
     receiptTotals(c);
+    reportTotals(c);
     orders(c);
     customerSearch(c);
     stock(c);

@@ -8,6 +8,7 @@
 #include "store/Database.h"
 
 #include <QHash>
+#include <array>
 
 namespace Reports
 {
@@ -44,6 +45,82 @@ bool open(DataSet& set, const QString& sql, const QVariantList& params, QString*
 qint64 rawOf(const QVariant& v)
 {
     return v.isNull() ? 0 : v.toLongLong();
+}
+
+// The vehicles of each period: a whole month or year from the kept count (one row each), a day or the
+// part of a month or year the range cuts from its orders on the (ZDRQ, CLBH) index.
+template <typename Add>
+bool vehiclesByPeriod(const QDate& from, const QDate& to, Period period, const Add& add, QString* error)
+{
+    const QString distinct = QStringLiteral("SELECT %1 AS K, COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? "
+                                            "AND CLBH<>'' GROUP BY 1");
+    auto fromOrders = [&](const QDate& a, const QDate& b) {
+        DataSet set;
+        if (!open(set, distinct.arg(keyExpr(QStringLiteral("ZDRQ"), period)), { DateText(a), DateText(b) }, error))
+            return false;
+        for (int r = 0; r < set.rowCount(); ++r)
+            add(set.value(r, 0).toString(), QStringLiteral("CLS"), rawOf(set.value(r, 1)));
+        return true;
+    };
+    if (period == Period::Day)
+        return fromOrders(from, to);
+    // The whole periods inside the range, and the cut ones at its ends.
+    auto start = [&](const QDate& d) { return period == Period::Month ? QDate(d.year(), d.month(), 1) : QDate(d.year(), 1, 1); };
+    auto next = [&](const QDate& d) { return period == Period::Month ? start(d).addMonths(1) : start(d).addYears(1); };
+    QDate wholeFrom = start(from) == from ? from : next(from);
+    QDate wholeTo = next(to).addDays(-1) == to ? next(to) : start(to); // first day after the whole periods
+    if (wholeFrom >= wholeTo)
+        return fromOrders(from, to);
+    if (from < wholeFrom && !fromOrders(from, wholeFrom.addDays(-1)))
+        return false;
+    if (wholeTo <= to && !fromOrders(wholeTo, to))
+        return false;
+    DataSet kept;
+    const int width = period == Period::Month ? 7 : 4;
+    if (!open(kept,
+            QStringLiteral("SELECT QJ, CLS FROM CLTJ WHERE QJ>=? AND QJ<=? AND length(QJ)=%1 AND CLS<>0").arg(width),
+            { periodKey(wholeFrom, period), periodKey(wholeTo.addDays(-1), period) }, error))
+        return false;
+    for (int r = 0; r < kept.rowCount(); ++r)
+        add(kept.value(r, 0).toString(), QStringLiteral("CLS"), rawOf(kept.value(r, 1)));
+    return true;
+}
+
+// The vehicles of the whole range, each once. A range that reaches the newest order (or the oldest) is one
+// count of the vehicles whose last order (or first) falls inside it; a short one reads its orders' index.
+bool vehiclesInRange(const QDate& from, const QDate& to, qint64 ordersInRange, qint64* out, QString* error)
+{
+    const QVariantList range { DateText(from), DateText(to) };
+    DataSet ends;
+    if (!open(ends, QStringLiteral("SELECT (SELECT MIN(SCRQ) FROM CLFW), (SELECT MAX(ZJRQ) FROM CLFW)"), {}, error))
+        return false;
+    const QString first = ends.value(0, 0).toString();
+    const QString last = ends.value(0, 1).toString();
+    QString sql;
+    QVariantList params;
+    if (last.isEmpty()) {
+        *out = 0;
+        return true;
+    } else if (range.at(1).toString() >= last) {
+        sql = QStringLiteral("SELECT COUNT(*) FROM CLFW WHERE ZJRQ>=?");
+        params = { range.at(0) };
+    } else if (range.at(0).toString() <= first) {
+        sql = QStringLiteral("SELECT COUNT(*) FROM CLFW WHERE SCRQ<=?");
+        params = { range.at(1) };
+    } else if (ordersInRange <= 100000) {
+        sql = QStringLiteral("SELECT COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>''");
+        params = range;
+    } else {
+        // Years in the middle of the shop's life: each vehicle probed once on the (CLBH, ZDRQ) index.
+        sql = QStringLiteral("SELECT COUNT(*) FROM CLFW AS V WHERE V.SCRQ<=? AND V.ZJRQ>=? AND EXISTS (SELECT 1 FROM WX "
+                             "WHERE WX.CLBH=V.CLBH AND WX.ZDRQ>=? AND WX.ZDRQ<=?)");
+        params = { range.at(1), range.at(0), range.at(0), range.at(1) };
+    }
+    DataSet set;
+    if (!open(set, sql, params, error))
+        return false;
+    *out = rawOf(set.value(0, 0));
+    return true;
 }
 
 } // namespace
@@ -174,31 +251,19 @@ bool takings(const QDate& from, const QDate& to, Period period, Table* out, QStr
                 .arg(keyExpr(QStringLiteral("ZDRQ"), period)),
             range, error))
         return false;
+    qint64 ordersInRange = 0;
     for (int r = 0; r < orders.rowCount(); ++r) {
         const QString k = orders.value(r, 0).toString();
         add(k, QStringLiteral("DS"), rawOf(orders.value(r, 1)));
         add(k, QStringLiteral("HJJE"), rawOf(orders.value(r, 2)));
         add(k, QStringLiteral("YHJE"), rawOf(orders.value(r, 3)));
+        ordersInRange += rawOf(orders.value(r, 1));
     }
     // A vehicle counts once in each period it came in, and once in the range's total.
-    DataSet vehicles;
-    if (!open(vehicles,
-            QStringLiteral("SELECT %1 AS K, COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>'' "
-                           "GROUP BY 1")
-                .arg(keyExpr(QStringLiteral("ZDRQ"), period)),
-            range, error))
+    if (!vehiclesByPeriod(from, to, period, add, error))
         return false;
-    for (int r = 0; r < vehicles.rowCount(); ++r)
-        add(vehicles.value(r, 0).toString(), QStringLiteral("CLS"), rawOf(vehicles.value(r, 1)));
-    DataSet allVehicles;
-    if (!open(allVehicles,
-            // Steps from one vehicle of the orders to the next on the (CLBH, ZDRQ) index and probes each for
-            // the range: over years this reads far less than every order of the range.
-            QStringLiteral("WITH RECURSIVE V(C) AS (SELECT MIN(CLBH) FROM WX WHERE CLBH>'' UNION ALL "
-                           "SELECT (SELECT MIN(CLBH) FROM WX WHERE CLBH>V.C) FROM V WHERE V.C IS NOT NULL) "
-                           "SELECT COUNT(*) FROM V WHERE V.C IS NOT NULL AND EXISTS (SELECT 1 FROM WX "
-                           "WHERE WX.CLBH=V.C AND WX.ZDRQ>=? AND WX.ZDRQ<=?)"),
-            range, error))
+    qint64 rangeVehicles = 0;
+    if (!vehiclesInRange(from, to, ordersInRange, &rangeVehicles, error))
         return false;
 
     for (int r = 0; r < receipts.rowCount(); ++r) {
@@ -239,7 +304,7 @@ bool takings(const QDate& from, const QDate& to, Period period, Table* out, QStr
     out->total[0] = QStringLiteral("合计");
     for (int c = 1; c < width; ++c)
         out->total[c] = QVariant::fromValue<qlonglong>(total[c]);
-    out->total[out->column(QStringLiteral("CLS"))] = QVariant::fromValue<qlonglong>(rawOf(allVehicles.value(0, 0)));
+    out->total[out->column(QStringLiteral("CLS"))] = QVariant::fromValue<qlonglong>(rangeVehicles);
     return true;
 }
 
@@ -249,18 +314,27 @@ bool aging(const QDate& asOf, Table* out, QString* error)
     const QString d30 = DateText(asOf.addDays(-30));
     const QString d60 = DateText(asOf.addDays(-60));
     const QString d90 = DateText(asOf.addDays(-90));
-    DataSet set;
-    if (!open(set,
-            QStringLiteral(
-                "SELECT W.KHBH AS KHBH, MAX(K.KHMC) AS KHMC, MAX(K.DH) AS DH, COUNT(*) AS DS, "
-                "SUM(CASE WHEN W.ZDRQ>=? THEN W.QKJE ELSE 0 END) AS D30, "
-                "SUM(CASE WHEN W.ZDRQ<? AND W.ZDRQ>=? THEN W.QKJE ELSE 0 END) AS D60, "
-                "SUM(CASE WHEN W.ZDRQ<? AND W.ZDRQ>=? THEN W.QKJE ELSE 0 END) AS D90, "
-                "SUM(CASE WHEN W.ZDRQ<? THEN W.QKJE ELSE 0 END) AS D90P, SUM(W.QKJE) AS QKJE, MIN(W.ZDRQ) AS ZZRQ "
-                "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH "
-                "WHERE W.SKZT=? AND W.QKJE<>0 GROUP BY W.KHBH ORDER BY 9 DESC, 1"),
-            { d30, d30, d60, d60, d90, d90, OrderStatus::Owing }, error))
+    // What each customer owes is kept as debts change; only the debts of the last 90 days are read to
+    // split it by age, from the index of owing orders by date. The rest is older.
+    DataSet owed;
+    if (!open(owed,
+            QStringLiteral("SELECT Q.KHBH, K.KHMC, K.DH, Q.DS, Q.QKJE, Q.ZZRQ FROM KHQK AS Q LEFT JOIN KH AS K ON "
+                           "K.KHBH=Q.KHBH WHERE Q.DS<>0 ORDER BY Q.QKJE DESC, Q.KHBH"),
+            {}, error))
         return false;
+    // Summed here rather than grouped by customer, which would lead the store to read every owing order
+    // in customer order instead of the last days' by date.
+    DataSet recent;
+    if (!open(recent,
+            QStringLiteral("SELECT KHBH, ZDRQ, QKJE FROM WX WHERE SKZT=? AND ZDRQ>=? AND QKJE<>0"),
+            { OrderStatus::Owing, d90 }, error))
+        return false;
+    QHash<QString, std::array<qint64, 3>> byAge;
+    for (int r = 0; r < recent.rowCount(); ++r) {
+        const QString day = recent.value(r, 1).toString();
+        std::array<qint64, 3>& age = byAge[recent.value(r, 0).toString()];
+        age[day >= d30 ? 0 : day >= d60 ? 1 : 2] += rawOf(recent.value(r, 2));
+    }
     out->columns = { { QStringLiteral("KHBH"), QStringLiteral("客户编号"), K::Code },
         { QStringLiteral("KHMC"), QStringLiteral("客户名称"), K::Text },
         { QStringLiteral("DH"), QStringLiteral("电话"), K::Text },
@@ -273,15 +347,20 @@ bool aging(const QDate& asOf, Table* out, QString* error)
         { QStringLiteral("ZZRQ"), QStringLiteral("最早欠款日期"), K::Date } };
     const int width = int(out->columns.size());
     QVector<qint64> total(width, 0);
-    for (int r = 0; r < set.rowCount(); ++r) {
+    out->rows.reserve(owed.rowCount());
+    for (int r = 0; r < owed.rowCount(); ++r) {
+        const std::array<qint64, 3> age = byAge.value(owed.value(r, 0).toString(), { 0, 0, 0 });
+        const qint64 all = rawOf(owed.value(r, 4));
+        const qint64 figures[] = { rawOf(owed.value(r, 3)), age[0], age[1], age[2], all - age[0] - age[1] - age[2], all };
         QVector<QVariant> row(width);
-        for (int c = 0; c < width; ++c) {
-            row[c] = set.value(r, c);
-            if (out->columns.at(c).kind == K::Money || out->columns.at(c).kind == K::Integer) {
-                row[c] = QVariant::fromValue<qlonglong>(rawOf(row[c]));
-                total[c] += rawOf(row[c]);
-            }
+        row[0] = owed.value(r, 0);
+        row[1] = owed.value(r, 1);
+        row[2] = owed.value(r, 2);
+        for (int c = 3; c < 9; ++c) {
+            row[c] = QVariant::fromValue<qlonglong>(figures[c - 3]);
+            total[c] += figures[c - 3];
         }
+        row[9] = owed.value(r, 5);
         out->rows.push_back(row);
     }
     out->total = QVector<QVariant>(width);

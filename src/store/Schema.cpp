@@ -351,6 +351,8 @@ const Index kIndexes[] = {
     // The vehicles that came in a range: one probe per vehicle instead of every order.
     { "IX_WX_CLBH_ZDRQ", "WX", "CLBH, ZDRQ", false },
     { "IX_TCGZ_XMBH", "TCGZ", "XMBH", false },
+    // The owing orders of the last days (aging), read from the index alone.
+    { "IX_WX_SKZT_ZDRQ", "WX", "SKZT, ZDRQ, KHBH, QKJE", false },
     { "IX_WXLJS_WXLID", "WXLJS", "WXLID", false },
     { "UX_XTSZ_SZMC", "XTSZ", "SZMC", true },
     { "UX_BHJL_BM", "BHJL", "BM", true },
@@ -383,6 +385,8 @@ bool indexSince(const Index& ix, int version)
             || qstrcmp(ix.table, "TCGZ") == 0 || qstrcmp(ix.table, "WXLJS") == 0;
     if (version == 11)
         return name == QLatin1String("IX_WX_CLBH_ZDRQ");
+    if (version == ReportTotalsVersion)
+        return name == QLatin1String("IX_WX_SKZT_ZDRQ");
     if (version == 12)
         return qstrcmp(ix.table, "XTSZ") == 0;
     if (version == 14)
@@ -724,6 +728,108 @@ QStringList rememberStoredSql()
                     + upsert;
     }
     return out;
+}
+
+// What the reports read instead of every order, kept by triggers on WX like WXTJ. The vehicles that
+// came in each month and year (CLQJ, with their orders) and how many they are (CLTJ); each vehicle's
+// first and last order date (CLFW), so the vehicles of a range reaching today or the first day are one
+// count; each customer's debt on owing orders (KHQK: orders, amount, the oldest order's date), so aging
+// reads what is owed. A kept count of 0 stands for no row. TJ names the table on the server, whose
+// upserts want it.
+#define CLQJ_ADD(R, LEN, TJQ, TJT)                                                                                    \
+    "INSERT INTO CLQJ (QJ, CLBH, N) SELECT substr(" R ".ZDRQ,1," LEN "), " R ".CLBH, 1 WHERE COALESCE(" R           \
+    ".CLBH,'')<>'' AND " R ".ZDRQ IS NOT NULL ON CONFLICT (QJ, CLBH) DO UPDATE SET N=" TJQ "N+1; "                    \
+    "INSERT INTO CLTJ (QJ, CLS) SELECT substr(" R ".ZDRQ,1," LEN "), 1 WHERE (SELECT N FROM CLQJ WHERE "             \
+    "QJ=substr(" R ".ZDRQ,1," LEN ") AND CLBH=" R ".CLBH)=1 ON CONFLICT (QJ) DO UPDATE SET CLS=" TJT "CLS+1; "
+#define CLQJ_TAKE(R, LEN)                                                                                             \
+    "UPDATE CLQJ SET N=N-1 WHERE QJ=substr(" R ".ZDRQ,1," LEN ") AND CLBH=" R ".CLBH; "                              \
+    "UPDATE CLTJ SET CLS=CLS-1 WHERE QJ=substr(" R ".ZDRQ,1," LEN ") AND (SELECT N FROM CLQJ WHERE "                 \
+    "QJ=substr(" R ".ZDRQ,1," LEN ") AND CLBH=" R ".CLBH)=0; "                                                       \
+    "DELETE FROM CLQJ WHERE QJ=substr(" R ".ZDRQ,1," LEN ") AND CLBH=" R ".CLBH AND N=0; "
+#define CLFW_ADD(R, TJ)                                                                                               \
+    "INSERT INTO CLFW (CLBH, SCRQ, ZJRQ) SELECT " R ".CLBH, " R ".ZDRQ, " R ".ZDRQ WHERE COALESCE(" R ".CLBH,'')<>'' " \
+    "AND " R ".ZDRQ IS NOT NULL ON CONFLICT (CLBH) DO UPDATE SET SCRQ=CASE WHEN excluded.SCRQ<" TJ "SCRQ THEN "      \
+    "excluded.SCRQ ELSE " TJ "SCRQ END, ZJRQ=CASE WHEN excluded.ZJRQ>" TJ "ZJRQ THEN excluded.ZJRQ ELSE " TJ "ZJRQ END; "
+#define CLFW_TAKE(R)                                                                                                  \
+    "UPDATE CLFW SET SCRQ=(SELECT MIN(ZDRQ) FROM WX WHERE CLBH=" R ".CLBH), ZJRQ=(SELECT MAX(ZDRQ) FROM WX WHERE "    \
+    "CLBH=" R ".CLBH) WHERE CLBH=" R ".CLBH; DELETE FROM CLFW WHERE CLBH=" R ".CLBH AND SCRQ IS NULL; "
+#define KHQK_OWES(R) R ".SKZT='2' AND COALESCE(" R ".QKJE,0)<>0"
+#define KHQK_ADD(R, TJ)                                                                                               \
+    "INSERT INTO KHQK (KHBH, DS, QKJE, ZZRQ) SELECT COALESCE(" R ".KHBH,''), 1, " R ".QKJE, " R ".ZDRQ WHERE "        \
+    KHQK_OWES(R) " ON CONFLICT (KHBH) DO UPDATE SET DS=" TJ "DS+1, QKJE=" TJ "QKJE+excluded.QKJE, ZZRQ=CASE WHEN "  \
+    "excluded.ZZRQ<" TJ "ZZRQ OR " TJ "ZZRQ IS NULL THEN excluded.ZZRQ ELSE " TJ "ZZRQ END; "
+#define KHQK_TAKE(R)                                                                                                  \
+    "UPDATE KHQK SET DS=DS-1, QKJE=QKJE-" R ".QKJE WHERE KHBH=COALESCE(" R ".KHBH,'') AND " KHQK_OWES(R) "; "         \
+    "UPDATE KHQK SET ZZRQ=(SELECT MIN(ZDRQ) FROM WX WHERE SKZT='2' AND KHBH=" R ".KHBH AND QKJE<>0) WHERE "          \
+    "KHBH=COALESCE(" R ".KHBH,'') AND " KHQK_OWES(R) " AND ZZRQ=" R ".ZDRQ; "                                          \
+    "DELETE FROM KHQK WHERE KHBH=COALESCE(" R ".KHBH,'') AND DS=0; "
+#define REPORT_TABLES(INT)                                                                                            \
+    "CREATE TABLE CLQJ (QJ TEXT NOT NULL, CLBH TEXT NOT NULL, N " INT " NOT NULL, PRIMARY KEY (QJ, CLBH))",          \
+    "CREATE TABLE CLTJ (QJ TEXT NOT NULL PRIMARY KEY, CLS " INT " NOT NULL)",                                          \
+    "CREATE TABLE CLFW (CLBH TEXT NOT NULL PRIMARY KEY, SCRQ TEXT, ZJRQ TEXT)",                                       \
+    "CREATE INDEX IX_CLFW_SCRQ ON CLFW (SCRQ)", "CREATE INDEX IX_CLFW_ZJRQ ON CLFW (ZJRQ)",                          \
+    "CREATE TABLE KHQK (KHBH TEXT NOT NULL PRIMARY KEY, DS " INT " NOT NULL, QKJE " INT " NOT NULL, ZZRQ TEXT)"
+
+const char* const kReportTotals[] = {
+    REPORT_TABLES("INTEGER"),
+    "CREATE TRIGGER TR_WX_CL_INSERT AFTER INSERT ON WX BEGIN " CLQJ_ADD("NEW", "7", "", "") CLQJ_ADD("NEW", "4", "", "")
+        CLFW_ADD("NEW", "") "END",
+    "CREATE TRIGGER TR_WX_CL_DELETE AFTER DELETE ON WX BEGIN " CLQJ_TAKE("OLD", "7") CLQJ_TAKE("OLD", "4")
+        CLFW_TAKE("OLD") "END",
+    "CREATE TRIGGER TR_WX_CL_UPDATE AFTER UPDATE OF ZDRQ, CLBH ON WX BEGIN " CLQJ_TAKE("OLD", "7") CLQJ_TAKE("OLD", "4")
+        CLFW_TAKE("OLD") CLQJ_ADD("NEW", "7", "", "") CLQJ_ADD("NEW", "4", "", "") CLFW_ADD("NEW", "") "END",
+    "CREATE TRIGGER TR_WX_QK_INSERT AFTER INSERT ON WX BEGIN " KHQK_ADD("NEW", "") "END",
+    "CREATE TRIGGER TR_WX_QK_DELETE AFTER DELETE ON WX BEGIN " KHQK_TAKE("OLD") "END",
+    "CREATE TRIGGER TR_WX_QK_UPDATE AFTER UPDATE OF KHBH, ZDRQ, SKZT, QKJE ON WX BEGIN " KHQK_TAKE("OLD")
+        KHQK_ADD("NEW", "") "END",
+};
+const char* const kReportTriggerNames[] = { "TR_WX_CL_INSERT", "TR_WX_CL_DELETE", "TR_WX_CL_UPDATE", "TR_WX_QK_INSERT",
+    "TR_WX_QK_DELETE", "TR_WX_QK_UPDATE" };
+
+const char* const kServerReportTotals[] = {
+    REPORT_TABLES("BIGINT"),
+    "CREATE FUNCTION WXCL_APPLY() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+    "IF TG_OP <> 'INSERT' THEN " CLQJ_TAKE("OLD", "7") CLQJ_TAKE("OLD", "4") CLFW_TAKE("OLD") "END IF; "
+    "IF TG_OP <> 'DELETE' THEN " CLQJ_ADD("NEW", "7", "CLQJ.", "CLTJ.") CLQJ_ADD("NEW", "4", "CLQJ.", "CLTJ.")
+        CLFW_ADD("NEW", "CLFW.") "END IF; "
+    "RETURN NULL; END $$",
+    "CREATE TRIGGER TR_WX_CL AFTER INSERT OR DELETE OR UPDATE OF ZDRQ, CLBH ON WX FOR EACH ROW EXECUTE FUNCTION "
+    "WXCL_APPLY()",
+    "CREATE FUNCTION WXQK_APPLY() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+    "IF TG_OP <> 'INSERT' THEN " KHQK_TAKE("OLD") "END IF; "
+    "IF TG_OP <> 'DELETE' THEN " KHQK_ADD("NEW", "KHQK.") "END IF; "
+    "RETURN NULL; END $$",
+    "CREATE TRIGGER TR_WX_QK AFTER INSERT OR DELETE OR UPDATE OF KHBH, ZDRQ, SKZT, QKJE ON WX FOR EACH ROW EXECUTE "
+    "FUNCTION WXQK_APPLY()",
+};
+
+#undef CLQJ_ADD
+#undef CLQJ_TAKE
+#undef CLFW_ADD
+#undef CLFW_TAKE
+#undef KHQK_OWES
+#undef KHQK_ADD
+#undef KHQK_TAKE
+#undef REPORT_TABLES
+
+// Fills the report tables afresh from WX.
+const char* const kReportTotalsFill[] = {
+    "DELETE FROM CLQJ", "DELETE FROM CLTJ", "DELETE FROM CLFW", "DELETE FROM KHQK",
+    "INSERT INTO CLQJ (QJ, CLBH, N) SELECT substr(ZDRQ,1,7), CLBH, COUNT(*) FROM WX WHERE COALESCE(CLBH,'')<>'' AND "
+    "ZDRQ IS NOT NULL GROUP BY substr(ZDRQ,1,7), CLBH",
+    "INSERT INTO CLQJ (QJ, CLBH, N) SELECT substr(ZDRQ,1,4), CLBH, COUNT(*) FROM WX WHERE COALESCE(CLBH,'')<>'' AND "
+    "ZDRQ IS NOT NULL GROUP BY substr(ZDRQ,1,4), CLBH",
+    "INSERT INTO CLTJ (QJ, CLS) SELECT QJ, COUNT(*) FROM CLQJ GROUP BY QJ",
+    "INSERT INTO CLFW (CLBH, SCRQ, ZJRQ) SELECT CLBH, MIN(ZDRQ), MAX(ZDRQ) FROM WX WHERE COALESCE(CLBH,'')<>'' AND "
+    "ZDRQ IS NOT NULL GROUP BY CLBH",
+    "INSERT INTO KHQK (KHBH, DS, QKJE, ZZRQ) SELECT COALESCE(KHBH,''), COUNT(*), SUM(QKJE), MIN(ZDRQ) FROM WX WHERE "
+    "SKZT='2' AND COALESCE(QKJE,0)<>0 GROUP BY COALESCE(KHBH,'')",
+};
+
+QStringList reportTotalsSql(const QSqlDatabase& db)
+{
+    return statements(db, kReportTotals, int(std::size(kReportTotals)), kServerReportTotals,
+        int(std::size(kServerReportTotals)));
 }
 
 const char* const kServerAuditAppendOnly[] = {
@@ -1087,6 +1193,8 @@ bool createSchema(QSqlDatabase db, QString* error)
         ok = ok && run(db, sql, {}, error);
     for (const QString& sql : customerSearchSql(db))
         ok = ok && run(db, sql, {}, error);
+    for (const QString& sql : reportTotalsSql(db))
+        ok = ok && run(db, sql, {}, error);
     if (onServer(db))
         ok = ok && run(db, QStringLiteral("CREATE TABLE VARNEL_SCHEMA (VERSION INTEGER NOT NULL)"), {}, error)
             && run(db, QStringLiteral("INSERT INTO VARNEL_SCHEMA (VERSION) VALUES (0)"), {}, error);
@@ -1142,6 +1250,14 @@ bool rebuildCustomerSearch(QSqlDatabase db, QString* error)
     return run(db, QStringLiteral("DELETE FROM KHSS"), {}, error) && run(db, fill, {}, error);
 }
 
+bool rebuildReportTotals(QSqlDatabase db, QString* error)
+{
+    for (const char* sql : kReportTotalsFill)
+        if (!run(db, QString::fromLatin1(sql), {}, error))
+            return false;
+    return true;
+}
+
 bool rebuildReceiptTotals(QSqlDatabase db, QString* error)
 {
     return run(db, QStringLiteral("DELETE FROM SKTJ"), {}, error)
@@ -1157,7 +1273,7 @@ bool rebuildReceiptTotals(QSqlDatabase db, QString* error)
 bool clearOrders(QSqlDatabase db, QString* error)
 {
     if (onServer(db))
-        return run(db, QStringLiteral("TRUNCATE SK, WXLJS, WXL, WX, WXTJ, SKTJ, GZZTLS, BGJL"), {}, error);
+        return run(db, QStringLiteral("TRUNCATE SK, WXLJS, WXL, WX, WXTJ, SKTJ, GZZTLS, BGJL, CLQJ, CLTJ, CLFW, KHQK"), {}, error);
     // Without its triggers SQLite empties a table at once instead of row by row (each row's trigger
     // updating the totals); the totals are emptied with it and the triggers made again.
     const QStringList orderTotals = orderTotalsSql(db);
@@ -1183,6 +1299,12 @@ bool clearOrders(QSqlDatabase db, QString* error)
     } restore { db, wiped };
     if (!wiped.isEmpty() && !run(db, QStringLiteral("PRAGMA secure_delete=OFF"), {}, error))
         return false;
+    for (const char* name : kReportTriggerNames)
+        if (!run(db, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)), {}, error))
+            return false;
+    for (const char* sql : { "DELETE FROM CLQJ", "DELETE FROM CLTJ", "DELETE FROM CLFW", "DELETE FROM KHQK" })
+        if (!run(db, QString::fromLatin1(sql), {}, error))
+            return false;
     for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
              "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TRIGGER TR_SK_TJ_INSERT", "DROP TRIGGER TR_SK_TJ_DELETE",
              "DROP TRIGGER TR_SK_TJ_UPDATE", "DELETE FROM SK", "DELETE FROM WXLJS", "DELETE FROM WXL",
@@ -1193,6 +1315,9 @@ bool clearOrders(QSqlDatabase db, QString* error)
         for (int i = 1; i < totals->size(); ++i) // after the table itself
             if (!run(db, totals->at(i), {}, error))
                 return false;
+    for (const QString& sql : reportTotalsSql(db))
+        if (sql.startsWith(QLatin1String("CREATE TRIGGER")) && !run(db, sql, {}, error))
+            return false;
     return true;
 }
 
@@ -1537,6 +1662,38 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!step(ReceiptGroupVersion, [&] { return addMissingColumns(kAddedIn17); }))
             return false;
         version = ReceiptGroupVersion;
+    }
+    if (version == ReportTotalsVersion - 1) {
+        const bool ok = step(ReportTotalsVersion, [&] {
+            // What a file already has of them is made again.
+            const QStringList stale = onServer(db)
+                ? QStringList { QStringLiteral("DROP TRIGGER IF EXISTS TR_WX_CL ON WX"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_WX_QK ON WX"),
+                      QStringLiteral("DROP FUNCTION IF EXISTS WXCL_APPLY()"),
+                      QStringLiteral("DROP FUNCTION IF EXISTS WXQK_APPLY()") }
+                : [] {
+                      QStringList out;
+                      for (const char* name : kReportTriggerNames)
+                          out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name));
+                      return out;
+                  }();
+            for (const QString& sql : stale
+                    + QStringList { QStringLiteral("DROP TABLE IF EXISTS CLQJ"), QStringLiteral("DROP TABLE IF EXISTS CLTJ"),
+                          QStringLiteral("DROP TABLE IF EXISTS CLFW"), QStringLiteral("DROP TABLE IF EXISTS KHQK"),
+                          QStringLiteral("DROP INDEX IF EXISTS IX_WX_SKZT_ZDRQ") })
+                if (!run(db, sql, {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, ReportTotalsVersion) && !run(db, indexSql(ix), {}, error))
+                    return false;
+            for (const QString& sql : reportTotalsSql(db))
+                if (!run(db, sql, {}, error))
+                    return false;
+            return rebuildReportTotals(db, error);
+        });
+        if (!ok)
+            return false;
+        version = ReportTotalsVersion;
     }
     if (version == SchemaVersion)
         return true;

@@ -49,7 +49,11 @@ constexpr int WorkshopVersion = 15;
 constexpr int NumberingVersion = 16;
 // 17: receipts of one payment in several methods (SK.SKPC), cash tendered and change (SK.SYJE, ZLJE).
 constexpr int ReceiptGroupVersion = 17;
-constexpr int SchemaVersion = ReceiptGroupVersion;
+// 18: what the reports read instead of every order, kept by triggers on WX: the vehicles of each month
+//     and year (CLQJ) and their count (CLTJ), each vehicle's first and last order date (CLFW), each
+//     customer's debt (KHQK); owing orders by date.
+constexpr int ReportTotalsVersion = 18;
+constexpr int SchemaVersion = ReportTotalsVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
@@ -80,6 +84,8 @@ bool rebuildOrderTotals(QSqlDatabase db, QString* error);
 // without their triggers.
 bool rebuildReceiptTotals(QSqlDatabase db, QString* error);
 bool rebuildCustomerSearch(QSqlDatabase db, QString* error);
+// The same for the reports' vehicle and debt tables (CLQJ, CLTJ, CLFW, KHQK).
+bool rebuildReportTotals(QSqlDatabase db, QString* error);
 // Empties the orders, their lines, the receipts and the order totals quickly, whatever their size.
 // The caller owns the transaction.
 bool clearOrders(QSqlDatabase db, QString* error);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "cards/CardLogic.h"
+#include "check/Consistency.h"
 #include "core/Clock.h"
 #include "orders/OrderLogic.h"
 #include "reports/Commission.h"
@@ -193,6 +194,81 @@ private slots:
         QString error;
         QVERIFY(!Reports::takings(QDate(2021, 2, 1), QDate(2021, 1, 1), Period::Day, &t, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // The vehicles of each period and of the whole range, whichever way the range is read: whole months
+    // and years from the kept counts, cut ones and days from the orders, a range reaching the newest or the
+    // oldest order from each vehicle's first and last order.
+    void takingsCountEachVehicleOnce_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<int>("period");
+        QTest::newRow("whole months") << QDate(2020, 12, 1) << QDate(2021, 3, 31) << int(Period::Month);
+        QTest::newRow("cut months") << QDate(2020, 12, 20) << QDate(2021, 3, 10) << int(Period::Month);
+        QTest::newRow("inside one month") << QDate(2021, 1, 1) << QDate(2021, 1, 30) << int(Period::Month);
+        QTest::newRow("years up to the newest") << QDate(2020, 1, 1) << QDate(2021, 12, 31) << int(Period::Year);
+        QTest::newRow("from the oldest") << QDate(2020, 1, 1) << QDate(2021, 1, 31) << int(Period::Month);
+        QTest::newRow("the middle by day") << QDate(2021, 1, 1) << QDate(2021, 2, 28) << int(Period::Day);
+        QTest::newRow("up to the newest") << QDate(2021, 2, 1) << QDate(2021, 3, 15) << int(Period::Day);
+    }
+    void takingsCountEachVehicleOnce()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(int, period);
+        order("WX_1", "2020-12-31", "00001", "1", "10");
+        order("WX_2", "2021-01-01", "00001", "1", "20");
+        order("WX_3", "2021-01-31", "00002", "1", "30");
+        order("WX_4", "2021-01-31", "00002", "1", "30");
+        order("WX_5", "2021-02-15", "00003", "1", "40");
+        order("WX_6", "2021-03-15", "00001", "1", "40");
+        order("WX_7", "2021-03-15", "", "1", "40");
+        // Moved and removed again, so the kept counts have been taken from as well as added to.
+        order("WX_8", "2021-02-20", "00004", "1", "5");
+        sqlExec("UPDATE WX SET ZDRQ='2021-03-01', CLBH='00005' WHERE ZDBH='WX_8'");
+        sqlExec("DELETE FROM WX WHERE ZDBH='WX_8'");
+        Reports::Table t;
+        QString error;
+        QVERIFY2(Reports::takings(from, to, Period(period), &t, &error), qPrintable(error));
+        const QVariantList range { from.toString("yyyy-MM-dd"), to.toString("yyyy-MM-dd") };
+        const QString byKey = period == int(Period::Day) ? "ZDRQ" : period == int(Period::Month) ? "substr(ZDRQ,1,7)" : "substr(ZDRQ,1,4)";
+        for (int r = 0; r < t.rows.size(); ++r)
+            QCOMPARE(t.raw(r, "CLS"),
+                sqlValue("SELECT COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>'' AND " + byKey + "=?",
+                    range + QVariantList { t.value(r, "QJ") })
+                    .toLongLong());
+        QCOMPARE(t.totalRaw("CLS"),
+            sqlValue("SELECT COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>''", range).toLongLong());
+        QVERIFY(t.totalRaw("CLS") > 0);
+    }
+
+    // What the reports keep beside the orders follows every kind of write of an order.
+    void reportTablesFollowEveryWrite()
+    {
+        order("WX_1", "2021-01-05", "00001", "2", "100", nullptr, "100");
+        order("WX_2", "2021-02-05", "00001", "2", "50", nullptr, "50");
+        order("WX_3", "2021-02-06", "00002", "1", "70");
+        const QStringList writes = { "UPDATE WX SET QKJE=40 WHERE ZDBH='WX_1'", "UPDATE WX SET SKZT='3', QKJE=0 WHERE ZDBH='WX_2'",
+            "UPDATE WX SET SKZT='2', QKJE=700000 WHERE ZDBH='WX_3'", "UPDATE WX SET KHBH='00002' WHERE ZDBH='WX_1'",
+            "UPDATE WX SET ZDRQ='2020-12-31' WHERE ZDBH='WX_1'", "UPDATE WX SET CLBH='00002' WHERE ZDBH='WX_1'",
+            "UPDATE WX SET CLBH=NULL WHERE ZDBH='WX_3'", "DELETE FROM WX WHERE ZDBH='WX_2'", "DELETE FROM WX" };
+        auto reportFaults = [] {
+            QStringList out;
+            for (const QString& f : Consistency::check(Store::connection()))
+                for (const char* table : { "CLQJ", "CLTJ", "CLFW", "KHQK" })
+                    if (f.startsWith(QLatin1String(table)))
+                        out << f;
+            return out;
+        };
+        QCOMPARE(reportFaults(), QStringList());
+        QCOMPARE(sqlValue("SELECT QKJE FROM KHQK WHERE KHBH='00001'").toLongLong(), M("150").raw());
+        for (const QString& sql : writes) {
+            sqlExec(sql);
+            QVERIFY2(reportFaults().isEmpty(), qPrintable(sql + "\n" + reportFaults().join('\n')));
+        }
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KHQK WHERE DS<>0").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CLFW").toInt(), 0);
     }
 
     void agingPutsEachDebtInItsBucket()

@@ -278,6 +278,16 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::ReportTotalsVersion) {
+        if (Store::isOpen() && Store::isPostgres())
+            out << QStringLiteral("DROP TRIGGER TR_WX_CL ON WX") << QStringLiteral("DROP TRIGGER TR_WX_QK ON WX")
+                << QStringLiteral("DROP FUNCTION WXCL_APPLY()") << QStringLiteral("DROP FUNCTION WXQK_APPLY()");
+        else
+            for (const char* name : { "TR_WX_CL_INSERT", "TR_WX_CL_DELETE", "TR_WX_CL_UPDATE", "TR_WX_QK_INSERT",
+                     "TR_WX_QK_DELETE", "TR_WX_QK_UPDATE" })
+                out << QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name));
+        out << QStringLiteral("DROP TABLE CLQJ") << QStringLiteral("DROP TABLE CLTJ") << QStringLiteral("DROP TABLE CLFW")
+            << QStringLiteral("DROP TABLE KHQK") << QStringLiteral("DROP INDEX IX_WX_SKZT_ZDRQ");
     if (version < Store::ReceiptGroupVersion)
         out << QStringLiteral("ALTER TABLE SK DROP COLUMN SKPC") << QStringLiteral("ALTER TABLE SK DROP COLUMN SYJE")
             << QStringLiteral("ALTER TABLE SK DROP COLUMN ZLJE");
