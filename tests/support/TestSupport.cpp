@@ -288,6 +288,7 @@ QStringList olderVersionStatements(int version)
                 out << QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name));
         out << QStringLiteral("DROP TABLE CLQJ") << QStringLiteral("DROP TABLE CLTJ") << QStringLiteral("DROP TABLE CLFW")
             << QStringLiteral("DROP TABLE KHQK") << QStringLiteral("DROP INDEX IX_WX_SKZT_ZDRQ");
+    }
     if (version < Store::ReceiptGroupVersion)
         out << QStringLiteral("ALTER TABLE SK DROP COLUMN SKPC") << QStringLiteral("ALTER TABLE SK DROP COLUMN SYJE")
             << QStringLiteral("ALTER TABLE SK DROP COLUMN ZLJE");
