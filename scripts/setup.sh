@@ -13,9 +13,9 @@ VARNEL_PACKAGES=(
     qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libminizip-dev libfontconfig-dev
 )
 # And what the tests and the benchmark need besides: a PostgreSQL server for throwaway clusters, PDF
-# tools, Google Benchmark, dpkg-deb for the package.
+# tools, Google Benchmark, dpkg-deb for the package, a barcode reader (zbarimg) that checks what we print.
 VARNEL_TEST_PACKAGES=(
-    poppler-utils libbenchmark-dev postgresql dpkg-dev file
+    poppler-utils libbenchmark-dev postgresql dpkg-dev file zbar-tools
 )
 
 # The packages of the lists named (VARNEL_PACKAGES by default) that are not installed.

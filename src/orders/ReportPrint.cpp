@@ -1,6 +1,7 @@
 #include "orders/ReportPrint.h"
 
 #include "core/Messages.h"
+#include "ui/Barcode.h"
 #include "ui/Controls.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -63,6 +64,11 @@ protected:
     {
         if (type != QTextDocument::ImageResource)
             return {};
+        // <img src="barcode:WX_202101280001">: the Code 128 symbol of the text, drawn here.
+        if (name.scheme() == QLatin1String("barcode")) {
+            const QImage symbol = Barcode::code128(name.path(QUrl::FullyDecoded), 3, 80);
+            return symbol.isNull() ? QVariant() : QVariant(symbol);
+        }
         QString why;
         const QString path = Report::imageFile(name.isLocalFile() ? name.toLocalFile() : name.toString(), &why);
         if (path.isEmpty())

@@ -4,7 +4,14 @@
 #include "core/Messages.h"
 #include "core/Rights.h"
 #include "orders/uWX.h"
+#include "core/uSys.h"
+#include "orders/OrderReport.h"
+#include "orders/ReportPrint.h"
+#include "workshop/Dispatch.h"
 #include "workshop/WorkStatus.h"
+
+#include <QFile>
+#include <QPrinter>
 
 #include <QAction>
 #include <QInputDialog>
@@ -47,8 +54,61 @@ void moveTo(TfrmWX& w, const QString& to)
     w.refreshOrder();
 }
 
+// Rep/PGD.fr3 beside the program; the built-in one when the shop has none.
+QString dispatchTemplate(QString* why)
+{
+    QString text;
+    const QString path = GetAppPath() + QStringLiteral("Rep/PGD.fr3");
+    if (QFile::exists(path))
+        return Report::readTemplateFile(path, &text, why) ? text : QString();
+    return Report::readTemplateFile(QStringLiteral(":/Rep/PGD.fr3"), &text, why) ? text : QString();
+}
+
+// 派工: the car goes to 派工 (if still at 接车) and its sheet goes to the printer.
+void dispatch(TfrmWX& w)
+{
+    if (w.qryWX->isEditing()) {
+        Messages::show(QStringLiteral("请先保存维修单，再派工"));
+        return;
+    }
+    if (w.qryWX->currentRow() < 0)
+        return;
+    const QString zdbh = w.qryWX->text(QStringLiteral("ZDBH"));
+    QString why;
+    const QString templ = dispatchTemplate(&why);
+    if (templ.isEmpty()) {
+        Messages::show(QStringLiteral("派工单模板不能使用：") + why);
+        return;
+    }
+    if (!markDispatched(zdbh, &why)) {
+        if (!why.isEmpty())
+            Messages::show(why);
+        return;
+    }
+    w.refreshOrder();
+    Report::Engine engine = Report::orderEngine();
+    if (!setDispatchData(engine, zdbh, &why)) {
+        Messages::show(why);
+        return;
+    }
+    const Report::Result sheet = engine.render(templ);
+    std::unique_ptr<QPrinter> printer = ReportPrint::defaultPrinter();
+    if (!printer) {
+        // No printer: the sheet can still be looked at and kept as a PDF.
+        ReportPrint::preview(sheet.html, sheet.page, QStringLiteral("PGD_%1.pdf").arg(zdbh), &w,
+            QStringLiteral("派工单打印预览"));
+        return;
+    }
+    ReportPrint::applyPageSetup(printer.get(), sheet.page);
+    if (!ReportPrint::paintPages(sheet.html, printer.get()))
+        Messages::show(QStringLiteral("打印失败：打印机“%1”无法打开。").arg(printer->printerName()));
+}
+
 void extend(TfrmWX& w)
 {
+    QToolButton* pg = w.addCommand(QStringLiteral("btnPG"), QStringLiteral("派工&W"));
+    pg->setToolTip(QStringLiteral("派工并打印派工单（技师、项目、故障描述和条码）(Alt+W)"));
+    QObject::connect(pg, &QToolButton::clicked, &w, [&w] { dispatch(w); });
     QToolButton* button = w.addCommand(QStringLiteral("btnGZZT"), QStringLiteral("状态&G"));
     button->setToolTip(QStringLiteral("车辆的工作状态：接车、派工、维修中、待料、质检、完工、交车 (Alt+G)"));
     auto* menu = new QMenu(button);
@@ -63,9 +123,10 @@ void extend(TfrmWX& w)
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     // Usable on a shown order that is not being changed; every role on the floor may.
-    auto follow = [&w, button] {
+    auto follow = [&w, button, pg] {
         const bool browse = w.qryWX->isActive() && !w.qryWX->isEditing() && w.qryWX->currentRow() >= 0;
         button->setEnabled(browse && Rights::can(Rights::Action::WorkshopFloor));
+        pg->setEnabled(browse && Rights::can(Rights::Action::WorkshopFloor));
     };
     QObject::connect(w.qryWX, &DataSet::stateChanged, button, follow);
     QObject::connect(w.qryWX, &DataSet::currentChanged, button, follow);

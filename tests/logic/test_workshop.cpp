@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/Clock.h"
+#include "core/Code128.h"
 #include "core/DataSet.h"
 #include "core/Rights.h"
 #include "core/uSys.h"
@@ -133,6 +134,17 @@ private slots:
         found.setTable("WX");
         QVERIFY(Orders::DeleteOrder(found));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM GZZTLS WHERE ZDBH='WX_202603010002'").toInt(), 0);
+    }
+
+    // The symbol's length follows from its parts: quiet zones, start, characters, check, stop; only
+    // printable ASCII is encoded. Whether it scans is checked with a reader on the printed sheet.
+    void code128Symbol()
+    {
+        QCOMPARE(Code128::modules("WX_202103010001").size(), 10 + 11 * (15 + 2) + 13 + 10);
+        QVERIFY(Code128::modules("").isEmpty());
+        QVERIFY(Code128::modules("京A").isEmpty());
+        QCOMPARE(Code128::employeeOfBadge(Code128::badgeCode("00007")), QString("00007"));
+        QVERIFY(Code128::employeeOfBadge("WX_202103010001").isEmpty());
     }
 
     // A copy of the order open on another PC saves after the status moved: the status stays.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QPainter;
+class QRectF;
+
+// Code 128 symbols as pictures and on paper.
+namespace Barcode
+{
+
+// The symbol of `text`, `modulePx` pixels per module and `heightPx` high, black on white; null when the
+// text cannot be encoded.
+QImage code128(const QString& text, int modulePx = 3, int heightPx = 90);
+
+// The symbol filling `rect` (its quiet zones included), each module a whole number of device pixels where
+// the rect allows, so a scanner reads clean edges.
+bool paintCode128(QPainter& painter, const QRectF& rect, const QString& text);
+
+} // namespace Barcode

@@ -1,0 +1,133 @@
+#include "TestSupport.h"
+#include "UiSupport.h"
+#include "core/Clock.h"
+#include "core/uSys.h"
+#include "orders/ReportPrint.h"
+#include "orders/uWX.h"
+#include "ui/uDataM.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace
+{
+
+// A shop with a car in: customer, vehicle, an item, two technicians, an order with a line shared by both.
+void seed()
+{
+    sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '王先生')");
+    sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM, QCXH) VALUES ('00001', '00001', '京A12345', '卡罗拉')");
+    sqlExec("INSERT INTO XM (XMBH, XMMC, XMLX, SJ, GS) VALUES ('S1', '更换刹车片', '服务', 1000000, 150)");
+    sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '张师傅'), ('00002', '李师傅')");
+    sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, GZZT, GZMS, YJJC) VALUES ('WX_202103010001', "
+            "'2021-03-01', '2021-03-01 09:00:00', '00001', '00001', '1', 1234560000, '接车', '刹车异响', "
+            "'2021-03-01 17:00:00')");
+    sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202103010001', 'S1', 100, 1234560000, 1234560000)");
+    const QVariant line = sqlValue("SELECT ID FROM WXL");
+    sqlExec("INSERT INTO WXLJS (ZDBH, WXLID, YGBH, FE) VALUES ('WX_202103010001', ?, '00001', 600000000000000), "
+            "('WX_202103010001', ?, '00002', 400000000000000)",
+        { line, line });
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("(%1 did not finish)").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Keys to the pop-up menu once it is open, as a person presses them there.
+void inMenu(int key)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, key] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && menu->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            QTest::keyClick(menu, Qt::Key(key));
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestWorkshopUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        ReportPrint::setPrinterFactory({});
+        Clock::setFixed({});
+        gZDBH.clear();
+    }
+
+    // 派工 moves the car on and prints its sheet: the lines without prices, the complaint, the
+    // technicians with their shares and a barcode of the order number that a reader decodes. The status
+    // menu is worked by keys alone; 待料 asks what for.
+    void dispatchAndStatusByKeyboard()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        Clock::setFixed(QDateTime(QDate(2021, 3, 1), QTime(9, 30)));
+        QTemporaryDir out;
+        const QString pdf = out.filePath("pgd.pdf");
+        ReportPrint::setPrinterFactory([pdf]() {
+            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            return p;
+        });
+        TfrmDataM dm;
+        TfrmWX w(dm);
+        QVERIFY(showActive(w));
+        auto* badge = findWidget<QLabel>(&w, "lblGZZT");
+        QCOMPARE(badge->text(), QString("接车"));
+        QCOMPARE(findWidget<QWidget>(&w, "dbedtGZMS")->property("text").toString(), QString("刹车异响"));
+
+        QTest::keyClick(&w, Qt::Key_W, Qt::AltModifier); // 派工
+        QTRY_VERIFY(QFile::exists(pdf));
+        QCOMPARE(badge->text(), QString("派工"));
+        QCOMPARE(sqlValue("SELECT GZZT FROM WX").toString(), QString("派工"));
+        const QString text = run("pdftotext", { "-layout", pdf, "-" });
+        QVERIFY2(text.contains("WX_202103010001") && text.contains("京A12345") && text.contains("刹车异响")
+                && text.contains("更换刹车片") && text.contains("张师傅 60%") && text.contains("40%"),
+            qPrintable(text));
+        QVERIFY2(!text.contains("123,456") && !text.contains("123456"), qPrintable(text)); // no prices
+        QVERIFY(run("pdftoppm", { "-r", "150", "-png", "-singlefile", pdf, out.filePath("page") }).isEmpty());
+        QCOMPARE(run("zbarimg", { "--raw", "-q", "-Sdisable", "-Scode128.enable", out.filePath("page.png") }),
+            QString("WX_202103010001"));
+
+        // Alt+G opens the status menu; 4 is 待料, which asks what the car waits for.
+        bool asked = false;
+        whenShown<QInputDialog>(
+            [](QInputDialog* d) {
+                d->findChild<QLineEdit*>()->insert("刹车片"); // as an input method commits it
+                QTest::keyClick(d->findChild<QLineEdit*>(), Qt::Key_Return);
+            },
+            &asked);
+        inMenu(Qt::Key_4);
+        QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
+        QTRY_VERIFY(asked);
+        QTRY_COMPARE(badge->text(), QString("待料：刹车片"));
+        QCOMPARE(sqlValue("SELECT DLBZ FROM WX").toString(), QString("刹车片"));
+        QVERIFY(rec.take().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestWorkshopUi)
+#include "test_workshop_ui.moc"
