@@ -286,25 +286,30 @@ bool TfrmBF::restoreFrom(const QString& path)
         Messages::showTitled(kTitle, QStringLiteral("这份备份不能恢复，当前数据没有改变。\n%1").arg(error));
         return false;
     }
-    if (!Messages::confirmTitled(kTitle,
-            QStringLiteral("恢复将用这份备份替换当前的全部数据：\n%1\n\n"
-                           "恢复前会先把当前数据备份一份。确定要恢复吗？")
-                .arg(QDir::toNativeSeparators(path))))
+    Store::BackupSummary summary;
+    QString unread;
+    Store::summarizeBackup(path, &summary, &unread);
+    if (!Messages::confirmRisky(kTitle,
+            QStringLiteral("恢复将用这份备份替换当前的全部维修单、收款和资料：\n%1\n\n"
+                           "备份时间：%2\n文件大小：%3\n维修单：%4 张%5\n\n"
+                           "当前的用户、权限和操作日志保留不变；恢复前会先把当前数据备份一份。确定要恢复吗？")
+                .arg(QDir::toNativeSeparators(path), summary.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    sizeText(summary.size))
+                .arg(summary.orders)
+                .arg(summary.lastOrder.isEmpty() ? QString() : QStringLiteral("，最后一张 ") + summary.lastOrder)))
         return false;
     Store::BackupFile safety;
     bool ok;
     {
         WaitCursor wait;
-        ok = Store::restoreBackup(path, Clock::now(), &safety, &error);
+        ok = Store::restoreBackup(path, Clock::now(), &safety, &error, Rights::currentUser());
     }
     refresh();
     if (!ok) {
         Messages::showTitled(kTitle, error);
         return false;
     }
-    // Recorded in the restored data, which is what the shop works on from now.
-    Audit::record(QString::fromUtf8(Audit::BackupRestore), QDir::toNativeSeparators(path),
-        Audit::change(QDir::toNativeSeparators(safety.path), QDir::toNativeSeparators(path)));
+    Rights::loadShopRights(); // the restored file holds the rights of before, as read again here
     Messages::infoTitled(kTitle, QStringLiteral("恢复完毕。恢复前的数据已备份为：\n%1").arg(QDir::toNativeSeparators(safety.path)));
     return true;
 }

@@ -511,7 +511,124 @@ bool backupDueToday(const QDate& today)
     return !last.isValid() || last.time.date() < today;
 }
 
-bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error)
+namespace
+{
+
+// Runs one statement with text parameters on a raw connection.
+bool run(const RawDb& db, const QString& sql, const QStringList& params, QString* error)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &stmt, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < params.size(); ++i) {
+        const QByteArray v = params.at(i).toUtf8();
+        rc = sqlite3_bind_text(stmt, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        *error = db.error();
+        return false;
+    }
+    return true;
+}
+
+// The columns a table has in a schema of the connection ("main" or an attached one).
+QStringList columnsOf(const RawDb& db, const QString& schema, const QString& table, QString* error)
+{
+    QStringList out;
+    db.column(QStringLiteral("SELECT name FROM pragma_table_info('%1', '%2')").arg(table, schema).toUtf8().constData(),
+        &out, error);
+    return out;
+}
+
+// The users, their rights and the log of the file `live` replace those of `staged`, and the restore's row
+// is added; in one transaction of the staged copy. A table the older copy lacks is left to its upgrade.
+bool carryUsersAndLog(const QString& staged, const QString& live, const QStringList& restoreRow, QString* error)
+{
+    RawDb db(staged, SQLITE_OPEN_READWRITE);
+    if (!db.isOpen()) {
+        *error = db.error();
+        return false;
+    }
+    if (!run(db, QStringLiteral("ATTACH DATABASE ? AS cur"), { live }, error)
+        || !run(db, QStringLiteral("BEGIN IMMEDIATE"), {}, error))
+        return false;
+    auto rollback = [&] {
+        QString ignored;
+        run(db, QStringLiteral("ROLLBACK"), {}, &ignored);
+        return false;
+    };
+    // The log refuses changes by its triggers: they are set aside while it is replaced, then made again
+    // exactly as the copy had them.
+    QStringList triggers;
+    QStringList triggerNames;
+    if (!db.column("SELECT sql FROM main.sqlite_master WHERE type='trigger' AND tbl_name='RZ'", &triggers, error)
+        || !db.column("SELECT name FROM main.sqlite_master WHERE type='trigger' AND tbl_name='RZ'", &triggerNames, error))
+        return rollback();
+    for (const QString& name : triggerNames)
+        if (!run(db, QStringLiteral("DROP TRIGGER main.\"%1\"").arg(name), {}, error))
+            return rollback();
+    struct Carried {
+        const char* table;
+        const char* where;
+    };
+    const Carried carried[] = { { "YH", "1=1" }, { "RZ", "1=1" },
+        { "XTSZ", "substr(SZMC, 1, 3) = '权限.' OR SZMC = '优惠上限'" } };
+    for (const Carried& c : carried) {
+        const QString table = QString::fromLatin1(c.table);
+        const QStringList mine = columnsOf(db, QStringLiteral("main"), table, error);
+        const QStringList theirs = columnsOf(db, QStringLiteral("cur"), table, error);
+        QStringList common;
+        for (const QString& col : theirs)
+            if (mine.contains(col, Qt::CaseInsensitive))
+                common << col;
+        if (common.isEmpty())
+            continue; // the copy predates the table: its upgrade makes it, empty
+        const QString where = QString::fromUtf8(c.where);
+        const QString list = common.join(QLatin1Char(','));
+        if (!run(db, QStringLiteral("DELETE FROM main.%1 WHERE %2").arg(table, where), {}, error)
+            || !run(db, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM cur.%1 WHERE %3").arg(table, list, where), {},
+                error))
+            return rollback();
+    }
+    if (!columnsOf(db, QStringLiteral("main"), QStringLiteral("RZ"), error).isEmpty()
+        && !run(db, QStringLiteral("INSERT INTO main.RZ (RZSJ, YHMC, CZ, DX, NR) VALUES (?, ?, ?, ?, ?)"), restoreRow, error))
+        return rollback();
+    for (const QString& sql : triggers)
+        if (!run(db, sql, {}, error))
+            return rollback();
+    if (!run(db, QStringLiteral("COMMIT"), {}, error))
+        return rollback();
+    return run(db, QStringLiteral("DETACH DATABASE cur"), {}, error);
+}
+
+} // namespace
+
+bool summarizeBackup(const QString& path, BackupSummary* out, QString* error)
+{
+    *out = BackupSummary();
+    const QFileInfo info(path);
+    const BackupFile named = describe(info);
+    out->time = named.isValid() ? named.time : info.lastModified();
+    out->size = info.size();
+    RawDb db(path, SQLITE_OPEN_READONLY);
+    if (!db.isOpen()) {
+        *error = db.error();
+        return false;
+    }
+    QStringList count;
+    QStringList last;
+    if (!db.column("SELECT COUNT(*) FROM WX", &count, error)
+        || !db.column("SELECT ZDBH || '（' || COALESCE(ZDRQ, '') || '）' FROM WX ORDER BY ID DESC LIMIT 1", &last, error))
+        return false;
+    out->orders = count.value(0).toLongLong();
+    out->lastOrder = last.value(0);
+    return true;
+}
+
+bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error, const QString& user)
 {
     QString why;
     auto fail = [&](const QString& text) {
@@ -542,6 +659,18 @@ bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety
         return fail(QStringLiteral("无法先备份当前数据，恢复已取消。\n%1").arg(why));
     if (safety)
         *safety = before;
+    BackupSummary restored;
+    QString summaryError;
+    summarizeBackup(path, &restored, &summaryError);
+    const QStringList restoreRow = { now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), user,
+        QStringLiteral("恢复备份"), shown(path),
+        QStringLiteral("恢复 %1 的备份（%2 张维修单%3），恢复前的数据已备份为 %4；用户、权限和操作日志保留恢复前的")
+            .arg(restored.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+            .arg(restored.orders)
+            .arg(restored.lastOrder.isEmpty() ? QString() : QStringLiteral("，最后一张 ") + restored.lastOrder,
+                shown(before.path)) };
+    if (!carryUsersAndLog(staged, live, restoreRow, &why))
+        return fail(QStringLiteral("无法把当前用户和操作日志带入恢复的数据，恢复已取消，当前数据没有改变：%1").arg(why));
 
     // The program's own connection is closed so that no statement of it holds the file; the pages are
     // then replaced in one write transaction, which SQLite rolls back on any failure.

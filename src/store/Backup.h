@@ -95,10 +95,24 @@ BackupFile lastGoodBackup();
 // True when no backup has been made yet on `today`'s date: the first start of a day makes one.
 bool backupDueToday(const QDate& today);
 
+// What a backup file holds, for the question before it is restored: when it was written (from its name,
+// else the file's time), its size, how many repair orders it has and the newest of them.
+struct BackupSummary {
+    QDateTime time;
+    qint64 size = 0;
+    qint64 orders = 0;
+    QString lastOrder; // number and date: "WX_202401050003（2024-01-05）"; empty without orders
+};
+bool summarizeBackup(const QString& path, BackupSummary* out, QString* error);
+
 // Puts the backup at `path` in place of the open database: checks it first, backs up the current file
 // (its copy is given in `safety`), then replaces the content in one transaction and reopens the
 // database (upgrading an older version). Any failure before the replacement leaves the current file
 // untouched; the replacement itself either completes or leaves the file as it was.
-bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error);
+// The restored data keeps the current users, their rights and the whole current log: they are written
+// into the copy before it takes the file's place, with the restore's own log row (by `user`), so that
+// no history is lost and the restore and its row cannot be split.
+bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error,
+    const QString& user = QString());
 
 } // namespace Store

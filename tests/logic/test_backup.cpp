@@ -372,6 +372,51 @@ private slots:
         QCOMPARE(rec.count(), 0);
     }
 
+    // An older backup brings back its orders but not its users or its log: the users, rights and log of the
+    // current data stay, the restore is the log's last row, and the log still says what ran before it.
+    void restoreKeepsTheUsersAndTheLog()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES ('00001', '老张', '老板', '启用', 'h1', 0)");
+        sqlExec("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES ('2024-06-30 07:00:00', '老张', '登录', '老张', '老板')");
+        addOrder("WX_202406300001");
+        Store::BackupFile morning;
+        QVERIFY(Store::makeBackup(Store::BackupKind::Automatic, QDateTime(QDate(2024, 6, 30), QTime(8, 0)), &morning, nullptr));
+        // After the backup: a user, a right, an initialisation in the log, another order.
+        sqlExec("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES ('00002', '小王', '前台', '启用', 'h2', 0)");
+        sqlExec("UPDATE YH SET MM='h1new' WHERE YHBH='00001'");
+        sqlExec("INSERT INTO XTSZ (SZMC, SZZ) VALUES ('权限.前台.Export', '0')");
+        sqlExec("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES ('2024-06-30 09:00:00', '老张', '系统初始化', '', '')");
+        addOrder("WX_202406300002");
+
+        Store::BackupSummary summary;
+        QString error;
+        QVERIFY2(Store::summarizeBackup(morning.path, &summary, &error), qPrintable(error));
+        QCOMPARE(summary.orders, 1);
+        QCOMPARE(summary.lastOrder, QString("WX_202406300001（2024-06-30）"));
+        QCOMPARE(summary.time, QDateTime(QDate(2024, 6, 30), QTime(8, 0)));
+        QVERIFY(summary.size > 0);
+
+        Store::BackupFile safety;
+        QVERIFY2(Store::restoreBackup(morning.path, QDateTime(QDate(2024, 6, 30), QTime(11, 0)), &safety, &error, "老张"),
+            qPrintable(error));
+        QCOMPARE(sqlValue("SELECT group_concat(ZDBH) FROM WX").toString(), QString("WX_202406300001"));
+        QCOMPARE(sqlValue("SELECT group_concat(YHMC || ':' || MM) FROM (SELECT * FROM YH ORDER BY ID)").toString(),
+            QString("老张:h1new,小王:h2"));
+        QCOMPARE(sqlValue("SELECT SZZ FROM XTSZ WHERE SZMC='权限.前台.Export'").toString(), QString("0"));
+        QCOMPARE(sqlValue("SELECT group_concat(CZ) FROM (SELECT CZ FROM RZ ORDER BY ID)").toString(),
+            QString("登录,系统初始化,恢复备份"));
+        const QString row = sqlValue("SELECT YHMC || '|' || RZSJ || '|' || NR FROM RZ WHERE CZ='恢复备份'").toString();
+        QVERIFY2(row.startsWith("老张|2024-06-30 11:00:00|恢复 2024-06-30 08:00:00 的备份（1 张维修单，最后一张 "
+                                "WX_202406300001（2024-06-30）），恢复前的数据已备份为 "),
+            qPrintable(row));
+        // The log is as closed to changes as before.
+        QSqlQuery q(Store::connection());
+        QVERIFY(!q.exec("DELETE FROM RZ"));
+        QCOMPARE(rec.count(), 0);
+    }
+
     // A backup of an older version is restored and brought up to the current one.
     void restoringAnOlderVersionUpgradesIt()
     {

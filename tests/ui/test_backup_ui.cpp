@@ -63,7 +63,12 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(10, 0)));
         rec.answer(false);
         QTest::mouseClick(btnRestore, Qt::LeftButton);
+        QCOMPARE(rec.kinds(), QStringList { "risky question" }); // 取消 is the default
         const QString question = rec.takeOne();
+        QVERIFY2(question.contains("备份时间：2024-06-30 09:15:30\n文件大小：")
+                && question.contains("维修单：1 张，最后一张 WX_202406300001（2024-06-30）")
+                && question.contains("当前的用户、权限和操作日志保留不变"),
+            qPrintable(question));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 2);
 
         rec.answer(true);
