@@ -9,6 +9,7 @@
 #include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Link.h"
+#include "store/Log.h"
 #include "users/Users.h"
 #include "users/uLogin.h"
 #include "ui/uDataM.h"
@@ -40,8 +41,16 @@ int run(std::unique_ptr<StartupPreload> preload)
     App::installScreens();
 
     const Store::DataFolder folder = Store::resolveDataFolder(QCoreApplication::arguments(), GetAppPath());
+    Log::open(folder.path);
+    Log::info(QStringLiteral("启动"),
+        QStringLiteral("版本 %1，Qt %2，数据文件夹 %3（%4）")
+            .arg(QString::fromLatin1(VARNEL_VERSION), QString::fromLatin1(qVersion()), folder.path, folder.sourceText()));
     TfrmDataM dataModule;
     dataModule.DataModuleCreate(GetAppPath(), &folder);
+    if (Store::isOpen())
+        Log::info(QStringLiteral("数据库已打开"), Store::locationText());
+    else
+        Log::error(QStringLiteral("数据库打不开，程序结束"));
     // Without its data no screen can work: the reason was shown, the program ends there.
     if (!Store::isOpen()) {
         Messages::setSink(nullptr);
@@ -90,6 +99,7 @@ int run(std::unique_ptr<StartupPreload> preload)
     if (!exitWarning.isEmpty())
         Messages::showTitled(QStringLiteral("数据备份"), exitWarning);
 
+    Log::info(QStringLiteral("退出"));
     Messages::setSink(nullptr);
     return rc;
 }

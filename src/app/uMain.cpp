@@ -9,6 +9,7 @@
 #include "users/uLogin.h"
 #include "users/uRZ.h"
 #include "users/uYH.h"
+#include "core/Diagnostics.h"
 #include "core/uSys.h"
 #include "backup/uBF.h"
 #include "masterdata/uDW.h"
@@ -41,7 +42,10 @@
 #include <QHBoxLayout>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QFileDialog>
 #include <QMenu>
+#include <QStandardPaths>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlError>
@@ -166,6 +170,16 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
                               .arg(QString::fromLatin1(VARNEL_VERSION), Store::locationText()),
         this);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
+    btnBZ = new QToolButton(this);
+    btnBZ->setObjectName(QStringLiteral("btnBZ"));
+    btnBZ->setText(QStringLiteral("帮助"));
+    btnBZ->setPopupMode(QToolButton::InstantPopup);
+    btnBZ->setFocusPolicy(Qt::NoFocus);
+    pmBZ = new QMenu(btnBZ);
+    pmBZ->setObjectName(QStringLiteral("pmBZ"));
+    actZDXX = pmBZ->addAction(QStringLiteral("导出诊断信息…"));
+    actZDXX->setObjectName(QStringLiteral("actZDXX"));
+    btnBZ->setMenu(pmBZ);
     lblTX = new QLabel(this);
     lblTX->setObjectName(QStringLiteral("lblTX"));
     lblTX->setWordWrap(true);
@@ -211,7 +225,10 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     lblUser = new QLabel(this);
     lblUser->setObjectName(QStringLiteral("lblUser"));
     lblUser->setStyleSheet(QStringLiteral("QLabel { border-top: 1px solid #c8c8c8; padding: 3px 2px 0 2px; }"));
-    root->addWidget(cxLabel1);
+    auto* contact = new QHBoxLayout;
+    contact->addWidget(cxLabel1, 1);
+    contact->addWidget(btnBZ);
+    root->addLayout(contact);
     root->addWidget(lblUser);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -247,6 +264,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnYH, &QPushButton::clicked, this, &TfrmMain::btnYHClick);
     connect(btnRZ, &QPushButton::clicked, this, &TfrmMain::btnRZClick);
     connect(btnQHYH, &QPushButton::clicked, this, &TfrmMain::btnQHYHClick);
+    connect(actZDXX, &QAction::triggered, this, &TfrmMain::actZDXXClick);
 
     // A vehicle's history opens its orders in the order editor, which only this window knows.
     SetHistoryOrderOpener([this](QWidget* parent, const QString& zdbh) {
@@ -511,4 +529,36 @@ void TfrmMain::btnXTCSHClick()
         shown->setValue(percent < 0 ? 0 : percent);
         QCoreApplication::processEvents();
     });
+}
+
+namespace
+{
+TfrmMain::PathAsker g_diagnosticsAsker;
+}
+
+void TfrmMain::setDiagnosticsPathAsker(PathAsker asker)
+{
+    g_diagnosticsAsker = std::move(asker);
+}
+
+void TfrmMain::actZDXXClick()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::homePath();
+    const QString suggested
+        = QDir(dir).filePath(QStringLiteral("varnel-诊断信息-%1.zip").arg(Clock::now().toString(QStringLiteral("yyyyMMdd-HHmm"))));
+    QString path = g_diagnosticsAsker
+        ? g_diagnosticsAsker(this, suggested)
+        : QFileDialog::getSaveFileName(this, QStringLiteral("导出诊断信息"), suggested, QStringLiteral("Zip 文件 (*.zip)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        path += QStringLiteral(".zip");
+    QString error;
+    if (!Diagnostics::exportTo(path, &error)) {
+        Messages::show(error);
+        return;
+    }
+    Messages::info(QStringLiteral("诊断信息已保存到 %1\n请把这个文件发给您的软件服务商。").arg(QDir::toNativeSeparators(path)));
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -9,6 +10,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QToolButton;
 class TfrmDataM;
 
 // Reads the font configuration and the list of installed fonts on a second thread while the application
@@ -66,6 +68,9 @@ public:
     QPushButton* btnXTCSH;
     QPushButton* btnTC;
     QLabel* cxLabel1;
+    QToolButton* btnBZ; // 帮助, with its menu
+    QMenu* pmBZ;
+    QAction* actZDXX; // 导出诊断信息
     QLabel* lblUser; // who is signed in
     QLabel* lblTX; // vehicles due and not called yet, refreshed whenever the menu comes back
     QLabel* lblFirstDay; // the first steps on a new shop, until its name is set under 公司设置
@@ -93,6 +98,11 @@ public:
     void btnYHClick();
     void btnRZClick();
     void btnQHYHClick();
+    // 帮助 → 导出诊断信息: a zip of the log and the versions, where the user chooses.
+    void actZDXXClick();
+    // Tests answer the file dialog: the path chosen for `suggested`, empty for 取消.
+    using PathAsker = std::function<QString(QWidget* parent, const QString& suggested)>;
+    static void setDiagnosticsPathAsker(PathAsker asker);
     // Shows who is signed in and enables what their role may use.
     void applySession();
 

@@ -2,6 +2,7 @@
 
 #include "core/TypedNumber.h"
 #include "store/Database.h"
+#include "store/Log.h"
 #include "store/Statement.h"
 
 #include <QDate>
@@ -462,6 +463,8 @@ void DataSet::setError(const QSqlError& error) const
 {
     m_errorCause = Store::errorCause(error);
     m_error = m_errorCause == Store::ErrorCause::Disconnected ? Store::disconnectedText() : error.text();
+    if (m_errorCause != Store::ErrorCause::Disconnected)
+        Log::warning(QStringLiteral("语句失败"), m_table + QLatin1Char(' ') + error.text());
     m_errorField.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/Link.h"
+#include "store/Log.h"
 
 #include <cstdio>
 
@@ -78,6 +79,9 @@ void Messages::infoTitled(const QString& title, const QString& text)
 
 void Messages::error(const QString& text)
 {
+    // The database or the disk failed: the helper will want to read it later.
+    if (!text.contains(Store::disconnectedText()))
+        Log::error(QStringLiteral("出错"), text);
     deliver(Kind::Critical, appTitle(), text);
 }
 

@@ -1,6 +1,7 @@
 #include "store/Backup.h"
 
 #include "store/Database.h"
+#include "store/Log.h"
 #include "store/Migrate.h"
 #include "store/Schema.h"
 #include "store/Settings.h"
@@ -474,10 +475,12 @@ bool makeBackup(BackupKind kind, const QDateTime& now, BackupFile* made, QString
     if (!writeBackupCopy(path, &why)) {
         if (error)
             *error = QStringLiteral("备份失败（%1）：%2").arg(shown(folder), why);
+        Log::error(QStringLiteral("备份失败"), shown(path) + QLatin1Char(' ') + why);
         return false;
     }
     const BackupFile f = describe(QFileInfo(path));
     recordGood(f);
+    Log::info(QStringLiteral("备份完成"), QStringLiteral("%1，%2 字节").arg(shown(path)).arg(f.size));
     if (made)
         *made = f;
 
@@ -634,6 +637,7 @@ bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety
     auto fail = [&](const QString& text) {
         if (error)
             *error = text;
+        Log::error(QStringLiteral("恢复失败"), shown(path) + QLatin1Char(' ') + text);
         return false;
     };
     const QString live = databasePath();
@@ -690,6 +694,7 @@ bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety
             + (reopened ? QString() : QStringLiteral("\n%1").arg(reopenError)));
     if (!reopened)
         return fail(QStringLiteral("已恢复，但无法重新打开数据库：%1").arg(reopenError));
+    Log::info(QStringLiteral("已从备份恢复"), shown(path));
     return true;
 }
 

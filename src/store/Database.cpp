@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include "store/Link.h"
+#include "store/Log.h"
 #include "store/Schema.h"
 #include "store/Settings.h"
 #include "store/Statement.h"
@@ -746,6 +747,8 @@ void Transaction::setError(const QSqlError& error)
 {
     m_cause = errorCause(error);
     m_error = errorText(error);
+    if (m_cause != ErrorCause::Disconnected)
+        Log::warning(QStringLiteral("写入被拒绝"), error.text());
 }
 
 Transaction::~Transaction()
@@ -780,6 +783,7 @@ bool Transaction::claimWrite(const QString& writeId, const QString& result, bool
         *done = true;
         if (doneResult)
             *doneResult = q.value(0).toString();
+        Log::info(QStringLiteral("重试的写入已在连接断开前完成，没有重复写入"), q.value(0).toString());
         return true;
     }
     q.finish();
@@ -819,6 +823,8 @@ bool Transaction::commit()
         setError(e);
         // The COMMIT may have reached the server before the connection went.
         m_unknown = m_cause == ErrorCause::Disconnected;
+        if (m_unknown)
+            Log::warning(QStringLiteral("提交时连接断开，结果未知"));
         rollback();
         return false;
     }
@@ -828,6 +834,7 @@ bool Transaction::commit()
         --g_openTransactions;
     }
     if (g_afterCommit && g_afterCommit()) {
+        Log::warning(QStringLiteral("提交后连接断开，结果未知"));
         m_unknown = true;
         m_cause = ErrorCause::Disconnected;
         m_error = disconnectedText();

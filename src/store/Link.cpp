@@ -1,6 +1,7 @@
 #include "store/Link.h"
 
 #include "store/Database.h"
+#include "store/Log.h"
 #include "store/Statement.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,7 @@ void Link::lost()
     m_state = State::Lost;
     m_attempts = 0;
     m_noticeTaken = false;
+    Log::warning(QStringLiteral("连接断开"), databaseDescription());
     emit stateChanged();
     schedule();
 }
@@ -68,11 +70,14 @@ bool Link::tryNow()
     ++m_attempts;
     QString error;
     if (!reopenConnection(&error)) {
+        if (m_attempts == 1 || m_attempts % 10 == 0)
+            Log::warning(QStringLiteral("重新连接失败（第 %1 次）").arg(m_attempts), error);
         m_lastError = error;
         emit stateChanged();
         schedule();
         return false;
     }
+    Log::info(QStringLiteral("已重新连接（第 %1 次尝试）").arg(m_attempts), databaseDescription());
     m_state = State::Connected;
     m_attempts = 0;
     m_lastError.clear();
