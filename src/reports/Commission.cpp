@@ -130,8 +130,12 @@ bool summary(const QDate& from, const QDate& to, Reports::Table* out, QString* e
 {
     *out = Reports::Table();
     QVector<Part> all;
-    if (!parts(from, to, &all, error))
-        return false;
+    return parts(from, to, &all, error) && summaryOf(all, out, error);
+}
+
+bool summaryOf(const QVector<Part>& all, Reports::Table* out, QString* error)
+{
+    *out = Reports::Table();
     DataSet staff;
     if (!open(staff, QStringLiteral("SELECT YGBH, YGXM FROM YG ORDER BY ID"), {}, error))
         return false;
@@ -178,6 +182,14 @@ bool statement(const QDate& from, const QDate& to, const QString& ygbh, Reports:
     QVector<Part> all;
     if (!parts(from, to, &all, error))
         return false;
+    *out = statementOf(all, ygbh);
+    return true;
+}
+
+Reports::Table statementOf(const QVector<Part>& all, const QString& ygbh)
+{
+    Reports::Table table;
+    Reports::Table* out = &table;
     out->columns = { { QStringLiteral("ZDBH"), QStringLiteral("维修编号"), K::DocNo },
         { QStringLiteral("ZDRQ"), QStringLiteral("维修日期"), K::Date },
         { QStringLiteral("XMMC"), QStringLiteral("项目名称"), K::Text },
@@ -201,7 +213,7 @@ bool statement(const QDate& from, const QDate& to, const QString& ygbh, Reports:
     out->total[0] = QStringLiteral("合计");
     out->total[5] = amount.toVariant();
     out->total[8] = commission.toVariant();
-    return true;
+    return table;
 }
 
 } // namespace Commission

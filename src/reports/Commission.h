@@ -40,6 +40,9 @@ bool parts(const QDate& from, const QDate& to, QVector<Part>* out, QString* erro
 bool summary(const QDate& from, const QDate& to, Reports::Table* out, QString* error);
 // The lines of one technician: order, date, item, type, quantity, line amount, share, rule, commission.
 bool statement(const QDate& from, const QDate& to, const QString& ygbh, Reports::Table* out, QString* error);
+// The same from parts already read, so a screen reads the month once for the summary and every statement.
+bool summaryOf(const QVector<Part>& all, Reports::Table* out, QString* error);
+Reports::Table statementOf(const QVector<Part>& all, const QString& ygbh);
 
 // amount x rate, rounded half away from zero to the cent's hundredth as money is kept.
 Money times(Money amount, Rate rate);

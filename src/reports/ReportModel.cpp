@@ -4,8 +4,11 @@
 #include "core/SheetExport.h"
 
 #include "orders/ReportPrint.h"
+#include "ui/GridSupport.h"
 
 #include <QFont>
+
+#include <QTableView>
 
 namespace Reports
 {
@@ -88,6 +91,15 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role == Sheet::KindRole)
         return int(m_table.columns.at(section).kind);
     return {};
+}
+
+void showTable(QTableView* view, TableModel* model, const Table& table)
+{
+    model->setTable(table);
+    const Table& t = model->table();
+    sizeColumnsToContent(
+        view, [&t](int c) { return c < t.columns.size() ? t.columns.at(c).field : QString(); },
+        [&t](int c) { return c < t.columns.size() ? t.columns.at(c).kind : Store::Kind::Text; });
 }
 
 } // namespace Reports

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+class QTableView;
+
 namespace Reports
 {
 
@@ -28,6 +30,10 @@ public:
 private:
     Table m_table;
 };
+
+// Puts the table into the model shown by `view` and sizes its columns once from their captions, kinds and
+// the first rows, never by measuring every row of a long report.
+void showTable(QTableView* view, TableModel* model, const Table& table);
 
 // Shows a filled page in the print preview (with print and PDF). Tests take the page instead.
 using PreviewHandler = std::function<void(const QString& title, const QString& html)>;

@@ -52,7 +52,6 @@ TfrmMLBB::TfrmMLBB(QWidget* parent)
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     setUpReadOnlyGrid(cxGrid1, m_model);
-    cxGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     cxGrid1->horizontalHeader()->setMinimumSectionSize(80);
 
     auto* filters = new QHBoxLayout;
@@ -122,7 +121,7 @@ void TfrmMLBB::btnSSClick()
         Messages::show(error);
         return;
     }
-    m_model->setTable(t);
+    Reports::showTable(cxGrid1, m_model, t);
 }
 
 void TfrmMLBB::btnPrintClick()

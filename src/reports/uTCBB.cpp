@@ -72,7 +72,6 @@ TfrmTCBB::TfrmTCBB(QWidget* parent)
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
     setUpReadOnlyGrid(cxGrid2, m_statement);
     for (QTableView* v : { cxGrid1, cxGrid2 }) {
-        v->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         v->horizontalHeader()->setMinimumSectionSize(70);
     }
 
@@ -134,13 +133,15 @@ void TfrmTCBB::btnSSClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Reports::Table t;
     QString error;
-    const bool ok = Commission::summary(first(), last(), &t, &error);
+    // The month's lines are read once; each technician's statement is taken from them.
+    m_parts.clear();
+    const bool ok = Commission::parts(first(), last(), &m_parts, &error) && Commission::summaryOf(m_parts, &t, &error);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         Messages::show(error);
         return;
     }
-    m_summary->setTable(t);
+    Reports::showTable(cxGrid1, m_summary, t);
     if (!t.rows.isEmpty())
         cxGrid1->selectRow(0);
     showStatement();
@@ -149,11 +150,7 @@ void TfrmTCBB::btnSSClick()
 void TfrmTCBB::showStatement()
 {
     const QString ygbh = currentYGBH();
-    Reports::Table t;
-    QString error;
-    if (!ygbh.isEmpty() && !Commission::statement(first(), last(), ygbh, &t, &error))
-        Messages::show(error);
-    m_statement->setTable(t);
+    Reports::showTable(cxGrid2, m_statement, ygbh.isEmpty() ? Reports::Table() : Commission::statementOf(m_parts, ygbh));
     btnPrint->setEnabled(!ygbh.isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/Commission.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -49,6 +51,7 @@ private:
 
     Reports::TableModel* m_summary;
     Reports::TableModel* m_statement;
+    QVector<Commission::Part> m_parts; // the month's, read once
 };
 
 // 分配技师: the technicians of each line of one order and their shares.

@@ -60,7 +60,6 @@ TfrmYYBB::TfrmYYBB(QWidget* parent)
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     setUpReadOnlyGrid(cxGrid1, m_model);
-    cxGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     cxGrid1->horizontalHeader()->setMinimumSectionSize(70);
 
     chtYY = new QChartView(this);
@@ -148,7 +147,7 @@ void TfrmYYBB::btnSSClick()
         Messages::show(error);
         return;
     }
-    m_model->setTable(t);
+    Reports::showTable(cxGrid1, m_model, t);
     redrawChart();
 }
 

@@ -38,7 +38,6 @@ TfrmZLBB::TfrmZLBB(QWidget* parent)
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     setUpReadOnlyGrid(cxGrid1, m_model);
-    cxGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     cxGrid1->horizontalHeader()->setMinimumSectionSize(80);
 
     auto* top = new QHBoxLayout;
@@ -98,7 +97,7 @@ void TfrmZLBB::btnSSClick()
         Messages::show(error);
         return;
     }
-    m_model->setTable(t);
+    Reports::showTable(cxGrid1, m_model, t);
     btnDZD->setEnabled(!t.rows.isEmpty());
     if (!t.rows.isEmpty())
         cxGrid1->selectRow(0);

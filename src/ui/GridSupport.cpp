@@ -99,6 +99,16 @@ void sizeColumnsToContent(QTableView* view)
     if (!model)
         return;
     const DataSet* set = model->dataSet();
+    sizeColumnsToContent(
+        view, [set](int c) { return set->fieldNames().value(c); }, [set](int c) { return set->fieldKind(c); });
+}
+
+void sizeColumnsToContent(QTableView* view, const std::function<QString(int)>& field,
+    const std::function<Store::Kind(int)>& kind)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
     QHeaderView* header = view->horizontalHeader();
     // Measured in the fonts the style sheet gives, which a window not shown yet does not have.
     view->ensurePolished();
@@ -108,13 +118,12 @@ void sizeColumnsToContent(QTableView* view)
     constexpr int SampleRows = 40; // a screenful: more rows cost time and change nothing seen
     constexpr int Padding = 20;
     constexpr int MaxWidth = 360;
-    const int rows = std::min(SampleRows, set->rowCount());
+    const int rows = std::min(SampleRows, model->rowCount());
     for (int c = 0; c < model->columnCount(); ++c) {
         if (view->isColumnHidden(c))
             continue;
-        const QString field = set->fieldNames().value(c);
         int width = caption.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + Padding + 12;
-        width = std::max(width, text.horizontalAdvance(widthSample(field, set->fieldKind(c))) + Padding);
+        width = std::max(width, text.horizontalAdvance(widthSample(field(c), kind(c))) + Padding);
         for (int r = 0; r < rows; ++r)
             width = std::max(width, text.horizontalAdvance(model->index(r, c).data().toString()) + Padding);
         header->resizeSection(c, std::min(width, MaxWidth));

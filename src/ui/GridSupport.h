@@ -1,5 +1,9 @@
 #pragma once
 
+#include "store/Schema.h"
+
+#include <functional>
+
 #include <QString>
 
 class DataSetModel;
@@ -22,6 +26,10 @@ template <typename K, typename V> class QHash;
 // Columns sized to what they hold without measuring every row: the caption, the text of the first rows
 // (a screenful) and a width by kind that a new shop's names, amounts and dates fit before any is typed.
 void sizeColumnsToContent(QTableView* view);
+// The same for any model: each column as wide as its caption, a value of its kind and the first screenful
+// of rows need; `field` and `kind` describe column c. A list sized so never measures all its rows.
+void sizeColumnsToContent(QTableView* view, const std::function<QString(int)>& field,
+    const std::function<Store::Kind(int)>& kind);
 
 // Clicking a header sorts the list: the DataSet is opened again ordered by that column, the key breaking
 // ties, and read by pages, so a long list sorts by an index as fast as it opens. `columns` maps the
