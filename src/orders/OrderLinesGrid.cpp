@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -500,6 +501,21 @@ void LinesGrid::keyPressEvent(QKeyEvent* event)
         break;
     }
     QTableView::keyPressEvent(event);
+}
+
+void LinesGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // Come to by Enter or Tab from the header: the first line's item cell, open for typing, so that
+    // nothing typed next is lost.
+    const auto* m = qobject_cast<const DataSetModel*>(model());
+    if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) && m && m->isEditable()
+        && model()->rowCount() > 0 && state() != EditingState) {
+        const QModelIndex first = model()->index(0, firstCellColumn());
+        setCurrentIndex(first);
+        if (first.flags().testFlag(Qt::ItemIsEditable))
+            edit(first, EditKeyPressed, nullptr);
+    }
 }
 
 void LinesGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

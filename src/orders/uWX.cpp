@@ -244,7 +244,12 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     footer = new GridFooter(lines, this);
     footer->setObjectName(QStringLiteral("cxGrid1Footer"));
     setUpGrid();
-    setTabOrder(dbedtBZ, lines);
+    // Tab and Enter go through the header as it is laid out, then into the lines.
+    {
+        QWidget* order[] = { dbedtBZ, dbedtJCLC, dbdtXCBY, dbedtXCBYLC, dtYJJC, dbedtGZMS, lines };
+        for (size_t i = 0; i + 1 < std::size(order); ++i)
+            setTabOrder(order[i], order[i + 1]);
+    }
     KeyFilter::setOwnKeys(lines, true);
     actDeleteLine = new QAction(QStringLiteral("删除明细"), lines);
     actDeleteLine->setObjectName(QStringLiteral("actDeleteLine"));

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -157,7 +158,7 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
 
     btnSK = new QPushButton(QStringLiteral("收款"), this);
     named(btnSK, "btnSK");
-    btnSKXQ = new QPushButton(QStringLiteral("收款详情"), this);
+    btnSKXQ = new QPushButton(QStringLiteral("收款详情 (F11)"), this);
     named(btnSKXQ, "btnSKXQ");
     btnPrint = new QToolButton(this);
     named(btnPrint, "btnPrint");
@@ -228,6 +229,18 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     connect(btnYSKTC, &QPushButton::clicked, this, &TfrmSKGL::btnYSKTCClick);
     connect(btnSK, &QPushButton::clicked, this, &TfrmSKGL::btnSKClick);
     connect(btnSKXQ, &QPushButton::clicked, this, &TfrmSKGL::btnSKXQClick);
+    // The till's keys, shown on the buttons: F9 collects, F10 takes a repayment, F11 lists the receipts.
+    const auto key = [this](Qt::Key k, auto&& act) {
+        auto* shortcut = new QShortcut(QKeySequence(k), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, act);
+    };
+    key(Qt::Key_F9, [this] { keyCollect(OrderStatus::Uncollected); });
+    key(Qt::Key_F10, [this] { keyCollect(OrderStatus::Owing); });
+    key(Qt::Key_F11, [this] {
+        if (btnSKXQ->isEnabled())
+            btnSKXQ->click();
+    });
     connect(btnPrint, &QToolButton::clicked, this, &TfrmSKGL::NPrintClick);
     connect(NPrint, &QAction::triggered, this, &TfrmSKGL::NPrintClick);
     connect(NPreview, &QAction::triggered, this, &TfrmSKGL::NPreviewClick);
@@ -355,7 +368,7 @@ void TfrmSKGL::dsWXDataChange()
 {
     if (!qryWX->isActive() || qryWX->currentRow() < 0) {
         applyRight(btnSK, Rights::Action::Collect, false);
-        btnSK->setText(QStringLiteral("收款"));
+        btnSK->setText(QStringLiteral("收款 (F9)"));
         applyRight(btnSKXQ, Rights::Action::SeeMoney, false);
         return;
     }
@@ -363,11 +376,11 @@ void TfrmSKGL::dsWXDataChange()
     const QString status = qryWX->text(QStringLiteral("SKZT"));
     if (status == OrderStatus::Uncollected || status == OrderStatus::Owing) {
         applyRight(btnSK, status == OrderStatus::Uncollected ? Rights::Action::Collect : Rights::Action::Repay);
-        btnSK->setText(status == OrderStatus::Uncollected ? QStringLiteral("收款") : QStringLiteral("还款"));
+        btnSK->setText(status == OrderStatus::Uncollected ? QStringLiteral("收款 (F9)") : QStringLiteral("还款 (F10)"));
     } else if (status == OrderStatus::Paid) {
         // Disabled, not hidden: the buttons below keep their places under the pointer.
         applyRight(btnSK, Rights::Action::Collect, false);
-        btnSK->setText(QStringLiteral("收款"));
+        btnSK->setText(QStringLiteral("收款 (F9)"));
     } else {
         applyRight(btnSK, Rights::Action::Collect);
     }
@@ -444,6 +457,18 @@ void TfrmSKGL::btnSKClick()
         if (slip)
             PrintReceipt(receiptNo, this);
     }
+}
+
+void TfrmSKGL::keyCollect(const QString& status)
+{
+    if (!qryWX->isActive() || qryWX->currentRow() < 0 || !btnSK->isEnabled())
+        return;
+    if (qryWX->text(QStringLiteral("SKZT")) != status) {
+        Messages::show(status == OrderStatus::Uncollected ? QStringLiteral("此单已收过款：还款请按 F10")
+                                                          : QStringLiteral("此单还没有收款：收款请按 F9"));
+        return;
+    }
+    btnSK->click();
 }
 
 void TfrmSKGL::btnSKXQClick()

@@ -58,6 +58,8 @@ public:
     void dsWXDataChange();
     void btnSKClick();
     void btnSKXQClick();
+    // F9 (uncollected) and F10 (owing): the collection or repayment of the current order.
+    void keyCollect(const QString& status);
     void cxGrid1DBTableView1CellDblClick(const QModelIndex& index);
     void cxGrid1DBTableView1MouseMove(const QPoint& pos);
     void NPrintClick();

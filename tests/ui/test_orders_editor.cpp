@@ -379,9 +379,9 @@ private slots:
         click(w.BtnAdd);
         QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
         // Enter walks the header to the grid, where it stays.
-        w.dbedtBZ->setFocus();
+        w.dbedtGZMS->setFocus(); // the last box of the header
         enter();
-        QCOMPARE(focusName(), QString("cxGrid1"));
+        QCOMPARE(focusName(), QString("edtXMBH")); // the first line\'s item cell, open
         QCOMPARE(w.cxGrid1->currentIndex().row(), 0); // the new-line row
         QCOMPARE(w.cxGrid1->currentIndex().column(), w.qryWXL->fieldIndex("XMBH"));
 

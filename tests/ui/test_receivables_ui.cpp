@@ -221,12 +221,12 @@ private slots:
             QString caption;
         };
         const Step steps[] = {
-            { E, true, true, "收款" },
-            { C, false, true, "收款" }, // disabled, never hidden: the buttons below keep their places
-            { D, true, true, "收款" },
-            { B, true, true, "还款" },
-            { D, true, true, "还款" },
-            { A, true, true, "收款" },
+            { E, true, true, "收款 (F9)" },
+            { C, false, true, "收款 (F9)" }, // disabled, never hidden: the buttons below keep their places
+            { D, true, true, "收款 (F9)" },
+            { B, true, true, "还款 (F10)" },
+            { D, true, true, "还款 (F10)" },
+            { A, true, true, "收款 (F9)" },
         };
         for (const Step& s : steps) {
             clickCell(w.cxGrid1, rowOf(w.qryWX, s.order), zdbh);
@@ -241,7 +241,7 @@ private slots:
         QTest::keyClicks(w.dtKHMC, "nobody");
         QTest::mouseClick(w.btnSS, Qt::LeftButton);
         QVERIFY(!w.btnSK->isEnabled());
-        QCOMPARE(w.btnSK->text(), QString("收款"));
+        QCOMPARE(w.btnSK->text(), QString("收款 (F9)"));
         QVERIFY(!w.btnSKXQ->isEnabled());
         gZDBH = QStringLiteral("untouched");
         w.btnSKClick();
@@ -322,7 +322,7 @@ private slots:
         QTest::newRow("partial") << ""
                                  << "300" << false << "3500000,0,3000000,500000,2"
                                  << "现金:300;欠款:50"
-                                 << "还款";
+                                 << "还款 (F10)";
         QTest::newRow("discount") << "50"
                                   << "" << true << "3000000,500000,3000000,0,3"
                                   << "现金:300;欠款:0"
@@ -330,7 +330,7 @@ private slots:
         QTest::newRow("discount and debt") << "0.5"
                                            << "200.25" << false << "3495000,5000,2002500,1492500,2"
                                            << "现金:200.25;欠款:149.25"
-                                           << "还款";
+                                           << "还款 (F10)";
     }
     void collectionThroughBrowser()
     {
@@ -637,7 +637,7 @@ private slots:
             QTest::mouseClick(dlg->btnQD, Qt::LeftButton);
         });
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
-        QCOMPARE(w.btnSK->text(), QString("还款"));
+        QCOMPARE(w.btnSK->text(), QString("还款 (F10)"));
 
         QString shown;
         whenShown<TfrmHK>([&](TfrmHK* dlg) {

@@ -155,9 +155,9 @@ private slots:
             QVERIFY(searchAndPick(w.cbbKHBH, "b123"));
             QCOMPARE(w.cbbKHBH->text(), QString("张建华"));
             QCOMPARE(w.cbbCLBH->text(), QString("粤B12345"));
-            w.dbedtBZ->setFocus();
+            w.dbedtGZMS->setFocus(); // the last box of the header
             enter();
-            QCOMPARE(focusName(), QString("cxGrid1"));
+            QCOMPARE(focusName(), QString("edtXMBH")); // the first line\'s item cell, open
             keys("JY01");
             enter();
             QTRY_COMPARE(focusName(), QString("edtSL"));
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(w.qryWX->value(row, QStringLiteral("SKZTC")).toString(), QString("未收"));
         checkFooter(w);
         w.qryWX->moveTo(row);
-        QCOMPARE(w.btnSK->text(), QString("收款"));
+        QCOMPARE(w.btnSK->text(), QString("收款 (F9)"));
         bool ran = false;
         whenShown<TfrmSF>(
             [](TfrmSF* dlg) {
@@ -225,7 +225,7 @@ private slots:
                 { zdbh })
                 .toString(),
             QString("4200000,186000,3000000,1200000,2"));
-        QCOMPARE(w.btnSK->text(), QString("还款"));
+        QCOMPARE(w.btnSK->text(), QString("还款 (F10)"));
         checkFooter(w);
 
         w.qryWX->moveTo(rowOf(w.qryWX, zdbh));

@@ -130,9 +130,9 @@ private slots:
         QVERIFY(showActive(w));
         click(w.BtnAdd);
         QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
-        w.dbedtBZ->setFocus();
+        w.dbedtGZMS->setFocus(); // the last box of the header
         enter();
-        QCOMPARE(focusName(), QString("cxGrid1"));
+        QCOMPARE(focusName(), QString("edtXMBH")); // the first line\'s item cell, open
         keys("P1");
         enter();
         QTRY_COMPARE(focusName(), QString("edtSL"));
