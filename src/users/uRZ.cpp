@@ -4,8 +4,11 @@
 #include "core/DataSet.h"
 #include "core/uSys.h"
 #include "ui/GridSupport.h"
+#include "ui/GridExport.h"
 #include "ui/KeyFilter.h"
+#include "ui/RightsUi.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,11 +36,29 @@ TfrmRZ::TfrmRZ(QWidget* parent)
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
+    cbbYH = new QComboBox(this);
+    cbbYH->setObjectName(QStringLiteral("cbbYH"));
+    cbbCZ = new QComboBox(this);
+    cbbCZ->setObjectName(QStringLiteral("cbbCZ"));
+    // The names and kinds the log holds, also those of users since removed.
+    for (const auto& [box, column] : { std::pair { cbbYH, "YHMC" }, std::pair { cbbCZ, "CZ" } }) {
+        box->addItem(QStringLiteral("（全部）"));
+        DataSet values;
+        if (OpenQuery(values,
+                QStringLiteral("SELECT DISTINCT COALESCE(%1, '') AS V FROM RZ ORDER BY 1").arg(QLatin1String(column))))
+            for (int r = 0; r < values.rowCount(); ++r) {
+                const QString v = values.value(r, 0).toString();
+                box->addItem(v.isEmpty() ? QStringLiteral("（无）") : v, v);
+            }
+        box->setMinimumContentsLength(8);
+    }
     btnSS = new QPushButton(QStringLiteral("搜索"), this);
     btnSS->setObjectName(QStringLiteral("btnSS"));
+    btnDC = new QPushButton(QStringLiteral("导出"), this);
+    btnDC->setObjectName(QStringLiteral("btnDC"));
     btnTC = new QPushButton(QStringLiteral("退出"), this);
     btnTC->setObjectName(QStringLiteral("btnTC"));
-    for (QPushButton* b : { btnSS, btnTC })
+    for (QPushButton* b : { btnSS, btnDC, btnTC })
         b->setAutoDefault(false);
 
     cxGrid1 = new QTableView(this);
@@ -53,7 +74,12 @@ TfrmRZ::TfrmRZ(QWidget* parent)
     filters->addWidget(dtBegin);
     filters->addWidget(new QLabel(QStringLiteral("-"), this));
     filters->addWidget(dtEnd);
+    filters->addWidget(new QLabel(QStringLiteral("用户"), this));
+    filters->addWidget(cbbYH);
+    filters->addWidget(new QLabel(QStringLiteral("操作"), this));
+    filters->addWidget(cbbCZ);
     filters->addWidget(btnSS);
+    filters->addWidget(btnDC);
     filters->addStretch(1);
     filters->addWidget(btnTC);
     auto* root = new QVBoxLayout(this);
@@ -61,6 +87,10 @@ TfrmRZ::TfrmRZ(QWidget* parent)
     root->addWidget(cxGrid1, 1);
 
     connect(btnSS, &QPushButton::clicked, this, &TfrmRZ::btnSSClick);
+    for (QComboBox* box : { cbbYH, cbbCZ })
+        connect(box, &QComboBox::currentIndexChanged, this, &TfrmRZ::btnSSClick);
+    connect(btnDC, &QPushButton::clicked, this, [this] { GridExport::run(cxGrid1); });
+    applyRight(btnDC, Rights::Action::Export);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     resize(1000, 560);
     btnSSClick();
@@ -69,9 +99,14 @@ TfrmRZ::TfrmRZ(QWidget* parent)
 void TfrmRZ::btnSSClick()
 {
     // Times are stored as "yyyy-MM-dd HH:mm:ss": the end day runs up to its last second.
-    if (!OpenQuery(*qryRZ,
-            QStringLiteral("SELECT ID, RZSJ, YHMC, CZ, DX, NR FROM RZ WHERE RZSJ>=? AND RZSJ<=? ORDER BY ID DESC"),
-            { DateText(dtBegin->date()), DateText(dtEnd->date()) + QStringLiteral(" 23:59:59") }))
+    QString sql = QStringLiteral("SELECT ID, RZSJ, YHMC, CZ, DX, NR FROM RZ WHERE RZSJ>=? AND RZSJ<=?");
+    QVariantList params { DateText(dtBegin->date()), DateText(dtEnd->date()) + QStringLiteral(" 23:59:59") };
+    for (const auto& [box, column] : { std::pair { cbbYH, "YHMC" }, std::pair { cbbCZ, "CZ" } })
+        if (box->currentIndex() > 0) {
+            sql += QStringLiteral(" AND COALESCE(%1, '')=?").arg(QLatin1String(column));
+            params << box->currentData().toString();
+        }
+    if (!OpenQuery(*qryRZ, sql + QStringLiteral(" ORDER BY ID DESC"), params))
         return;
     cxGrid1->setColumnHidden(qryRZ->fieldIndex(QStringLiteral("ID")), true);
     cxGrid1->setColumnWidth(qryRZ->fieldIndex(QStringLiteral("RZSJ")), 150);

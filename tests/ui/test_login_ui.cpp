@@ -9,6 +9,13 @@
 #include "users/Users.h"
 #include "users/uLogin.h"
 #include "users/uXGMM.h"
+#include "users/uRZ.h"
+#include "core/SheetImport.h"
+#include "ui/GridExport.h"
+
+#include <QDateEdit>
+#include <QTableView>
+#include <QTemporaryDir>
 #include "users/uYH.h"
 
 #include <QCheckBox>
@@ -180,6 +187,47 @@ private slots:
         QVERIFY(Users::verifyPassword(sqlValue("SELECT MM FROM YH WHERE YHMC='小王'").toString(), "xinmima1"));
         QCOMPARE(sqlValue("SELECT YHMC || '|' || NR FROM RZ WHERE CZ='用户变更' ORDER BY ID DESC").toString(),
             QString("小王|小王：修改了自己的密码"));
+    }
+
+    // The log is read by user, kind and date, and exported as shown.
+    void logFiltersAndExports()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        for (const char* row : { "('2021-01-20 09:00:00', '老张', '登录', '老张', '老板')",
+                 "('2021-01-28 10:00:00', '小王', '收款', 'WX_202101280001', '实收 80.00')",
+                 "('2021-01-29 09:00:00', '老张', '改价', '收费项目 X1', '售价：80.00 → 90.00')",
+                 "('2021-01-29 10:00:00', '小王', '登录', '小王', '前台')" })
+            sqlExec(QString("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES %1").arg(row));
+        TfrmRZ log;
+        QVERIFY(showActive(log));
+        QCOMPARE(log.qryRZ->rowCount(), 4);
+        log.cbbYH->setCurrentIndex(log.cbbYH->findText("小王"));
+        QCOMPARE(log.qryRZ->rowCount(), 2);
+        log.cbbCZ->setCurrentIndex(log.cbbCZ->findText("登录"));
+        QCOMPARE(log.qryRZ->rowCount(), 1);
+        QCOMPARE(log.qryRZ->text("DX"), QString("小王"));
+        log.cbbYH->setCurrentIndex(0);
+        QCOMPARE(log.qryRZ->rowCount(), 2);
+        log.dtBegin->setDate(QDate(2021, 1, 29));
+        click(log.btnSS);
+        QCOMPARE(log.qryRZ->rowCount(), 1);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("log.xlsx");
+        GridExport::setPathAsker([&path](QWidget*, const QString&) { return path; });
+        click(log.btnDC);
+        GridExport::setPathAsker({});
+        QVERIFY(rec.takeOne().startsWith("已导出到"));
+        Sheet::Rows rows;
+        QString error;
+        QVERIFY2(Sheet::readXlsx(path, &rows, &error), qPrintable(error));
+        QCOMPARE(rows.size(), 2);
+        QStringList header;
+        for (const QVariant& v : rows[0])
+            header << v.toString();
+        QCOMPARE(header.join("|"), QString("时间|用户|操作|对象|内容"));
+        QCOMPARE(rows[1].value(1).toString() + rows[1].value(2).toString(), QString("小王登录"));
     }
 
     void signInByKeys()
