@@ -10,6 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSet>
@@ -142,6 +147,99 @@ bool integrityOk(const RawDb& db, QString* error, bool quick = false)
         return false;
     }
     return true;
+}
+
+// Every object of a database's schema, keyed "<kind> <name>": a table by its columns (name, type, not
+// null, default, key, in any order), an index, trigger or view by its text as SQLite keeps it.
+bool schemaObjects(QSqlDatabase db, QMap<QString, QString>* out, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT type, name, COALESCE(sql,'') FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QStringList tablesFound;
+    while (q.next()) {
+        const QString type = q.value(0).toString();
+        const QString name = q.value(1).toString().toUpper();
+        if (type == QLatin1String("table"))
+            tablesFound << name;
+        else
+            out->insert(type + QLatin1Char(' ') + name, q.value(2).toString().simplified().replace(space, QStringLiteral(" ")));
+    }
+    for (const QString& t : std::as_const(tablesFound)) {
+        QSqlQuery c(db);
+        if (!c.exec(QStringLiteral("SELECT name, type, \"notnull\", COALESCE(dflt_value,''), pk FROM pragma_table_info('%1')").arg(t))) {
+            *error = c.lastError().text();
+            return false;
+        }
+        out->insert(QStringLiteral("table ") + t, QString());
+        while (c.next())
+            out->insert(QStringLiteral("column %1.%2").arg(t, c.value(0).toString().toUpper()),
+                QStringLiteral("%1|%2|%3|%4").arg(c.value(1).toString().toUpper(), c.value(2).toString(),
+                    c.value(3).toString(), c.value(4).toString()));
+    }
+    return true;
+}
+
+QString objectText(const QString& key)
+{
+    const QString kind = key.section(QLatin1Char(' '), 0, 0);
+    const QString name = key.section(QLatin1Char(' '), 1);
+    const QString word = kind == QLatin1String("table") ? QStringLiteral("表")
+        : kind == QLatin1String("column")              ? QStringLiteral("列")
+        : kind == QLatin1String("index")               ? QStringLiteral("索引")
+        : kind == QLatin1String("trigger")             ? QStringLiteral("触发器")
+        : kind == QLatin1String("view")                ? QStringLiteral("视图")
+                                                       : kind;
+    return word + QLatin1Char(' ') + name;
+}
+
+// Brings the staged copy of a backup to this version, then compares it object by object with what this
+// version creates: a missing trigger would leave the log deletable, a foreign one would change every
+// later write. Anything missing, extra or different is named.
+bool stagedSchemaIsOurs(const QString& path, QString* error)
+{
+    const QString staged = QStringLiteral("varnel-restore-%1").arg(QCoreApplication::applicationPid());
+    const QString reference = staged + QStringLiteral("-reference");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), staged);
+        db.setDatabaseName(path);
+        QSqlDatabase fresh = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), reference);
+        fresh.setDatabaseName(QStringLiteral(":memory:"));
+        QString why;
+        const int version = db.open() ? schemaVersion(db) : -1;
+        QMap<QString, QString> have;
+        QMap<QString, QString> want;
+        ok = version > 0 && (version >= SchemaVersion || upgradeSchema(db, version, &why)) && fresh.open()
+            && createSchema(fresh, &why) && schemaObjects(db, &have, &why) && schemaObjects(fresh, &want, &why);
+        if (!ok) {
+            *error = why.isEmpty() ? db.lastError().text() : why;
+        } else {
+            QStringList wrong;
+            for (auto it = want.cbegin(); it != want.cend(); ++it)
+                if (!have.contains(it.key()))
+                    wrong << QStringLiteral("缺少") + objectText(it.key());
+                else if (have.value(it.key()) != it.value())
+                    wrong << objectText(it.key()) + QStringLiteral("与本程序的不同");
+            for (auto it = have.cbegin(); it != have.cend(); ++it)
+                if (!want.contains(it.key()))
+                    wrong << QStringLiteral("多出") + objectText(it.key());
+            if (!wrong.isEmpty()) {
+                ok = false;
+                *error = QStringLiteral("这份备份的数据库结构与本程序的不符：%1%2")
+                             .arg(wrong.mid(0, 6).join(QStringLiteral("；")),
+                                 wrong.size() > 6 ? QStringLiteral(" 等 %1 处").arg(wrong.size()) : QString());
+            }
+        }
+        db.close();
+        fresh.close();
+    }
+    QSqlDatabase::removeDatabase(staged);
+    QSqlDatabase::removeDatabase(reference);
+    return ok;
 }
 
 bool checkFile(const QString& path, bool schemaToo, QString* error, bool quick = false)
@@ -646,18 +744,26 @@ bool restoreBackup(const QString& path, const QDateTime& now, BackupFile* safety
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(live).canonicalFilePath())
         return fail(QStringLiteral("不能用正在使用的数据库文件恢复"));
 
+    // One restore at a time, whichever copy of the program starts it.
+    QLockFile turn(live + QStringLiteral(".restore.lock"));
+    turn.setStaleLockTime(0);
+    if (!turn.tryLock(0))
+        return fail(QStringLiteral("另一台电脑或另一个窗口正在恢复备份，请等它完成后再试"));
     // The chosen file is copied beside the database and checked there, so a USB stick pulled out or a
     // file changed meanwhile cannot reach the replacement step half read.
-    const QString staged = live + QStringLiteral(".restore");
+    const QString staged = live + QStringLiteral(".restore-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(staged);
     struct Cleanup {
         QString path;
-        ~Cleanup() { QFile::remove(path); }
+        ~Cleanup()
+        {
+            for (const QString& suffix : { QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm") })
+                QFile::remove(path + suffix);
+        }
     } cleanup { staged };
     if (!checkFile(path, true, &why) || !copyToNewFile(path, staged, SQLITE_OPEN_READONLY, &why)
-        || !checkFile(staged, true, &why))
+        || !checkFile(staged, true, &why) || !stagedSchemaIsOurs(staged, &why))
         return fail(QStringLiteral("无法恢复：%1").arg(why));
-
     BackupFile before;
     if (!makeBackup(BackupKind::BeforeRestore, now, &before, &why))
         return fail(QStringLiteral("无法先备份当前数据，恢复已取消。\n%1").arg(why));

@@ -109,6 +109,9 @@ bool summarizeBackup(const QString& path, BackupSummary* out, QString* error);
 // (its copy is given in `safety`), then replaces the content in one transaction and reopens the
 // database (upgrading an older version). Any failure before the replacement leaves the current file
 // untouched; the replacement itself either completes or leaves the file as it was.
+// The backup is brought to this version on a copy and compared object by object (tables, columns,
+// indexes, triggers, views) with what this version creates; anything missing, extra or different
+// refuses it, named. One restore at a time across copies of the program.
 // The restored data keeps the current users, their rights and the whole current log: they are written
 // into the copy before it takes the file's place, with the restore's own log row (by `user`), so that
 // no history is lost and the restore and its row cannot be split.

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -415,6 +416,67 @@ private slots:
         QSqlQuery q(Store::connection());
         QVERIFY(!q.exec("DELETE FROM RZ"));
         QCOMPARE(rec.count(), 0);
+    }
+
+    // A backup whose schema is not what this version makes is refused, naming what differs: without
+    // the log's guards the log could be emptied, a foreign trigger would change every later write.
+    void foreignSchemaIsRefusedNamed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("log guard dropped") << "DROP TRIGGER TR_RZ_NO_DELETE" << "缺少触发器 TR_RZ_NO_DELETE";
+        QTest::newRow("foreign trigger") << "CREATE TRIGGER TR_ZERO AFTER UPDATE ON HYK BEGIN UPDATE HYK SET YE=0; END"
+                                         << "多出触发器 TR_ZERO";
+        QTest::newRow("extra column") << "ALTER TABLE HYK ADD COLUMN YE2 INTEGER" << "HYK 表不符";
+        QTest::newRow("index dropped") << "DROP INDEX UX_WX_ZDBH" << "缺少索引 UX_WX_ZDBH";
+        QTest::newRow("view") << "CREATE VIEW V_RZ AS SELECT * FROM RZ" << "多出视图 V_RZ";
+    }
+    void foreignSchemaIsRefusedNamed()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, named);
+        MessageRecorder rec;
+        TempDatabase db;
+        addOrder("WX_202406300001");
+        const QString file = db.appPath() + "changed.db";
+        QVERIFY(Store::writeBackupCopy(file, nullptr));
+        {
+            QSqlDatabase o = QSqlDatabase::addDatabase("QSQLITE", "changed");
+            o.setDatabaseName(file);
+            QVERIFY(o.open());
+            QVERIFY2(QSqlQuery(o).exec(change), qPrintable(change));
+            o.close();
+        }
+        QSqlDatabase::removeDatabase("changed");
+        addOrder("WX_202406300002");
+        QString error;
+        QVERIFY(!Store::restoreBackup(file, QDateTime(QDate(2024, 6, 30), QTime(11, 0)), nullptr, &error));
+        QVERIFY2(error.contains(named), qPrintable(error));
+        QVERIFY(Store::isOpen());
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 2);
+        QVERIFY(Store::listBackups(backupFolderOf(db)).isEmpty());
+    }
+
+    // A second restore while one runs is refused, and none leaves its copy behind.
+    void restoresOneAtATime()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        addOrder("WX_202406300001");
+        const QString file = db.appPath() + "good.db";
+        QVERIFY(Store::writeBackupCopy(file, nullptr));
+        QString error;
+        {
+            QLockFile other(db.path() + ".restore.lock");
+            QVERIFY(other.tryLock(0));
+            QVERIFY(!Store::restoreBackup(file, QDateTime(QDate(2024, 6, 30), QTime(11, 0)), nullptr, &error));
+            QVERIFY2(error.contains("正在恢复备份"), qPrintable(error));
+        }
+        addOrder("WX_202406300002");
+        QVERIFY2(Store::restoreBackup(file, QDateTime(QDate(2024, 6, 30), QTime(11, 0)), nullptr, &error), qPrintable(error));
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 1);
+        const QStringList left = QDir(db.appPath() + "Data").entryList({ "*.restore*" }, QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
     }
 
     // A backup of an older version is restored and brought up to the current one.
