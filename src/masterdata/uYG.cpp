@@ -1,10 +1,14 @@
 #include "masterdata/uYG.h"
 
 #include "core/DataSet.h"
+#include "ui/Barcode.h"
 #include "ui/DbBind.h"
 #include "core/uSys.h"
 
 #include <QComboBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -46,6 +50,12 @@ TfrmYG::TfrmYG(QWidget* parent)
     addEditor(QStringLiteral("状态"), cbbZT);
     addRequired(dbdtYGXM, QStringLiteral("员工姓名不能为空值"));
 
+    btnGP = addToolButton(QStringLiteral("btnGP"), QStringLiteral("打印工牌&G"), BtnClose, true, false);
+    btnGP->setToolTip(QStringLiteral("打印当前员工的工牌，扫码报工时使用"));
+    connect(btnGP, &QToolButton::clicked, this, &TfrmYG::btnGPClick);
+    connect(qryYG, &DataSet::dataChanged, btnGP, [this] { btnGP->setEnabled(onRecord()); });
+    connect(qryYG, &DataSet::stateChanged, btnGP, [this] { btnGP->setEnabled(onRecord()); });
+
     createListGrid(this, m_root);
     OpenQuery(*qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID ASC"));
     setColumns({ { QStringLiteral("YGBH"), QStringLiteral("员工编号") },
@@ -55,6 +65,23 @@ TfrmYG::TfrmYG(QWidget* parent)
                    { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("ZT"), QStringLiteral("状态") } },
         { QStringLiteral("ID"), QStringLiteral("YGBH") }, true);
     setCountColumn(QStringLiteral("YGXM"));
+}
+
+void TfrmYG::btnGPClick()
+{
+    if (!onRecord())
+        return;
+    const QString shop = QueryValue(QStringLiteral("SELECT GSMC FROM GS WHERE GSBH='00001'")).toString();
+    const QString name = qryYG->text(QStringLiteral("YGXM"));
+    const QString code = qryYG->text(QStringLiteral("YGBH"));
+    QPrinter printer(QPrinter::HighResolution);
+    Barcode::setBadgePage(&printer);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("dlgGP"));
+    preview.setWindowTitle(QStringLiteral("打印工牌：%1").arg(name));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+        [&](QPrinter* p) { Barcode::printBadge(p, shop, name, code); });
+    preview.exec();
 }
 
 void TfrmYG::afterAppend()

@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QToolButton;
 
 // Employees.
 class TfrmYG : public RecordEditor
@@ -20,6 +21,9 @@ public:
     QLineEdit* dbdtDZ;
     QLineEdit* dbdtBZ;
     QComboBox* cbbZT;
+    QToolButton* btnGP; // 打印工牌: the badge the job clock scans
+
+    void btnGPClick();
 
 protected:
     void afterAppend() override;

@@ -364,7 +364,7 @@ const Index kWorkshopIndexes[] = {
     { "IX_WX_GZZT", "WX", "GZZT", false },
     { "IX_WX_FXDH", "WX", "FXDH", false },
     { "IX_GZZTLS_ZDBH", "GZZTLS", "ZDBH", false },
-    { "IX_BGJL_YGBH", "BGJL", "YGBH, JSSJ", false },
+    { "IX_BGJL_JSSJ", "BGJL", "JSSJ, YGBH", false },
     { "IX_BGJL_ZDBH", "BGJL", "ZDBH", false },
     { "UX_GSDJ_CLLB", "GSDJ", "CLLB", true },
 };

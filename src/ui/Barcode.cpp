@@ -2,7 +2,10 @@
 
 #include "core/Code128.h"
 
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPrinter>
 #include <QRectF>
 
 #include <cmath>
@@ -42,6 +45,37 @@ bool paintCode128(QPainter& painter, const QRectF& rect, const QString& text)
             painter.fillRect(QRectF(left + i * module * scale, rect.top(), module * scale, rect.height()), Qt::black);
     painter.restore();
     return true;
+}
+
+void setBadgePage(QPrinter* printer)
+{
+    printer->setPageLayout(QPageLayout(QPageSize(QSizeF(86, 54), QPageSize::Millimeter, QStringLiteral("Badge")),
+        QPageLayout::Portrait, QMarginsF(3, 3, 3, 3), QPageLayout::Millimeter));
+}
+
+bool printBadge(QPrinter* printer, const QString& shop, const QString& name, const QString& ygbh)
+{
+    QPainter p;
+    if (!p.begin(printer))
+        return false;
+    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
+    const QRectF area(0, 0, page.width(), page.height());
+    const double h = area.height();
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(int(h * 0.09));
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, area.width(), h * 0.14), Qt::AlignCenter, shop);
+    font.setPixelSize(int(h * 0.2));
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(0, h * 0.13, area.width(), h * 0.26), Qt::AlignCenter, name);
+    font.setPixelSize(int(h * 0.08));
+    font.setBold(false);
+    p.setFont(font);
+    p.drawText(QRectF(0, h * 0.38, area.width(), h * 0.1), Qt::AlignCenter, QStringLiteral("工号 %1").arg(ygbh));
+    paintCode128(p, QRectF(0, h * 0.5, area.width(), h * 0.4), Code128::badgeCode(ygbh));
+    p.drawText(QRectF(0, h * 0.9, area.width(), h * 0.1), Qt::AlignCenter, Code128::badgeCode(ygbh));
+    return p.end();
 }
 
 } // namespace Barcode

@@ -8,6 +8,7 @@
 #include "orders/OrderSearch.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "workshop/JobClock.h"
 #include "workshop/WorkStatus.h"
 
 #include <QTest>
@@ -145,6 +146,61 @@ private slots:
         QVERIFY(Code128::modules("京A").isEmpty());
         QCOMPARE(Code128::employeeOfBadge(Code128::badgeCode("00007")), QString("00007"));
         QVERIFY(Code128::employeeOfBadge("WX_202103010001").isEmpty());
+    }
+
+    // Badge then order starts the clock (the car goes 维修中); the same again stops it with its seconds;
+    // starting another order stops the open one; the clock goes to the technician's own line.
+    void jobClockByScans()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '甲')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC) VALUES ('A', 'A')");
+        sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '张师傅'), ('00002', '李师傅')");
+        saveOrder("WX_202603010001");
+        saveOrder("WX_202603010002");
+        sqlExec("UPDATE WXL SET FWRY='00002' WHERE ZDBH='WX_202603010002'");
+        const QVariant line2 = sqlValue("SELECT ID FROM WXL WHERE ZDBH='WX_202603010002'");
+        Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+        ScanState s;
+        struct Case {
+            const char* code;
+            ScanAnswer::Kind kind;
+            const char* text;
+        };
+        const Case cases[] = {
+            { "WX_202603010001", ScanAnswer::Refused, "请先扫描工牌" },
+            { "YG00009", ScanAnswer::Refused, "工牌 YG00009 不是本店员工" },
+            { "hello", ScanAnswer::Refused, "“hello”既不是工牌也不是派工单" },
+            { "YG00002", ScanAnswer::Badge, "李师傅：请扫描派工单" },
+            { "wx_202603010001", ScanAnswer::Started, "李师傅 开始 WX_202603010001" },
+        };
+        for (const Case& c : cases) {
+            const ScanAnswer a = scan(c.code, &s);
+            QCOMPARE(a.kind, c.kind);
+            QCOMPARE(a.text, QString::fromUtf8(c.text));
+        }
+        QCOMPARE(statusOf("WX_202603010001"), InRepair);
+        Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(10, 45)));
+        scan("YG00002", &s);
+        QCOMPARE(scan("WX_202603010002", &s).text, QString("李师傅 开始 WX_202603010002（已停止 WX_202603010001）"));
+        QCOMPARE(sqlValue("SELECT SC FROM BGJL WHERE ZDBH='WX_202603010001'").toLongLong(), 45 * 60);
+        QCOMPARE(sqlValue("SELECT WXLID FROM BGJL WHERE ZDBH='WX_202603010002'"), line2);
+        QVERIFY(sqlValue("SELECT WXLID FROM BGJL WHERE ZDBH='WX_202603010001'").isNull());
+        Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(12, 15)));
+        QCOMPARE(clockedHours("WX_202603010002"), 1.5); // still running: counted to now
+        scan("YG00002", &s);
+        QCOMPARE(scan("WX_202603010002", &s).kind, ScanAnswer::Stopped);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM BGJL WHERE JSSJ IS NULL").toInt(), 0);
+        QCOMPARE(clockedHours("WX_202603010002"), 1.5);
+
+        // Nobody clocks on a delivered car.
+        rec.answer(true);
+        QString why;
+        QVERIFY(setStatus("WX_202603010001", Delivered, {}, &why));
+        rec.take();
+        scan("YG00001", &s);
+        QCOMPARE(scan("WX_202603010001", &s).kind, ScanAnswer::Refused);
     }
 
     // A copy of the order open on another PC saves after the status moved: the status stays.

@@ -1,9 +1,12 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 #include "core/Clock.h"
+#include "core/DataSet.h"
 #include "core/uSys.h"
 #include "orders/ReportPrint.h"
 #include "orders/uWX.h"
+#include "ui/Barcode.h"
+#include "workshop/uBG.h"
 #include "ui/uDataM.h"
 
 #include <QApplication>
@@ -125,6 +128,48 @@ private slots:
         QTRY_VERIFY(asked);
         QTRY_COMPARE(badge->text(), QString("待料：刹车片"));
         QCOMPARE(sqlValue("SELECT DLBZ FROM WX").toString(), QString("刹车片"));
+        QVERIFY(rec.take().isEmpty());
+    }
+
+    // A scanner types its code and Enter into the window: badge, then the sheet starts the clock, the
+    // same again stops it; the list shows who is on which car. A printed badge scans as its code.
+    void scanWindowAndBadge()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        TfrmBG w;
+        QVERIFY(showActive(w));
+        QCOMPARE(QApplication::focusWidget(), w.edtSM);
+        auto burst = [&](const char* code) {
+            QTest::keyClicks(QApplication::focusWidget(), code);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        burst("YG00001");
+        QCOMPARE(w.lblTS->text(), QString("张师傅：请扫描派工单"));
+        QCOMPARE(w.edtSM->text(), QString());
+        burst("WX_202103010001");
+        QCOMPARE(w.lblTS->text(), QString("张师傅 开始 WX_202103010001"));
+        QCOMPARE(w.qryBG->rowCount(), 1);
+        QCOMPARE(w.qryBG->text("CPHM"), QString("京A12345"));
+        QCOMPARE(sqlValue("SELECT GZZT FROM WX").toString(), QString("维修中"));
+        burst("YG00001");
+        burst("WX_202103010001");
+        QCOMPARE(w.lblTS->text(), QString("张师傅 停止 WX_202103010001"));
+        QCOMPARE(w.qryBG->rowCount(), 0);
+        QTest::keyClick(w.edtSM, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath("badge.pdf"));
+        Barcode::setBadgePage(&printer);
+        QVERIFY(Barcode::printBadge(&printer, "诚信汽修", "张师傅", "00001"));
+        QVERIFY(run("pdftoppm", { "-r", "300", "-png", "-singlefile", out.filePath("badge.pdf"), out.filePath("b") })
+                .isEmpty());
+        QCOMPARE(run("zbarimg", { "--raw", "-q", out.filePath("b.png") }), QString("YG00001"));
+        QVERIFY(run("pdftotext", { out.filePath("badge.pdf"), "-" }).contains("张师傅"));
         QVERIFY(rec.take().isEmpty());
     }
 };
