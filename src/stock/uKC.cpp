@@ -235,11 +235,13 @@ void TfrmKC::updateFooter()
 void TfrmKC::followPart()
 {
     const QString xmbh = qryKC->isActive() && !qryKC->isEmpty() ? qryKC->text(QStringLiteral("XMBH")) : QString();
+    // Newest first in the order of the ledger's (part, date) index, the row breaking ties: a page is read
+    // straight from the index, never by sorting every movement of a busy part.
     OpenQuery(*qryKCLS,
         QStringLiteral("SELECT L.ID AS ID, L.LSSJ AS LSSJ, CASE L.LX WHEN '1' THEN '采购入库' WHEN '2' THEN '采购退货' "
                        "WHEN '3' THEN '维修领用' WHEN '4' THEN '维修退回' WHEN '5' THEN '盘点调整' ELSE '类型异常' END "
                        "AS LXMC, L.DJBH AS DJBH, L.SL AS SL, L.QCSL AS QCSL, L.QMSL AS QMSL, L.DJ AS DJ "
-                       "FROM KCLS AS L WHERE L.XMBH=? ORDER BY L.ID DESC"),
+                       "FROM KCLS AS L WHERE L.XMBH=? ORDER BY L.LSRQ DESC, L.ID DESC"),
         { xmbh });
     applyColumns(grdKCLS, qryKCLS, kMoves, int(std::size(kMoves)));
     hideColumnsWithout(grdKCLS, qryKCLS, Rights::Action::SeeCosts, { QStringLiteral("DJ") });
