@@ -230,9 +230,9 @@ QString MoneyToCn(Money amount)
     return moneyToCnFromFen(fen, negative && fen > 0);
 }
 
-QString GetPYJM(const QString& text)
+QString GetPYJM(const QString& text, PinyinName kind)
 {
-    return PinyinInitials(text);
+    return PinyinInitials(text, kind);
 }
 
 QString HalfWidth(const QString& text)

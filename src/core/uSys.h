@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/Pinyin.h"
 
 #include <QDate>
 #include <QString>
@@ -49,8 +50,9 @@ QString LikeContains(const QString& typed);
 // ---- Chinese text and money.
 QString MoneyToCn(double amount);
 QString MoneyToCn(Money amount);
-// Pinyin initials: one upper-case letter for each Chinese character, every other character unchanged.
-QString GetPYJM(const QString& text);
+// Pinyin initials: one upper-case letter for each Chinese character, words read as words (空调 KT),
+// every other character unchanged. A customer's name that is a person's reads its surname as one.
+QString GetPYJM(const QString& text, PinyinName kind = PinyinName::Thing);
 // Full-width letters, digits, signs and space of an input method ("１２．５", "ＡＢ") as plain ASCII.
 QString HalfWidth(const QString& text);
 // Typed text as it is searched for: half-width, without control characters, trimmed.

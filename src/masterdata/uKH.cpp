@@ -140,7 +140,7 @@ bool TfrmKH::saveRecord()
 
 void TfrmKH::dbedtKHMCExit()
 {
-    fillFromName(dbedtKHMC, dbdtJC, QStringLiteral("PYJM"), QStringLiteral("JC"));
+    fillFromName(dbedtKHMC, dbdtJC, QStringLiteral("PYJM"), QStringLiteral("JC"), PinyinName::Guess);
 }
 
 void TfrmKH::Button1Click()

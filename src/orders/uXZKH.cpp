@@ -70,7 +70,7 @@ bool TfrmXZKH::eventFilter(QObject* watched, QEvent* event)
 void TfrmXZKH::dtKHMCExit()
 {
     // Recomputed every time the name is left, replacing what was there.
-    dtPYJM->setText(GetPYJM(dtKHMC->text()));
+    dtPYJM->setText(GetPYJM(dtKHMC->text(), PinyinName::Guess));
     if (trimmedForCheck(dtJC->text()).isEmpty())
         dtJC->setText(dtKHMC->text().left(8));
 }

@@ -360,7 +360,7 @@ bool apply(Kind kind, const Plan& plan, QString* error)
                 if (!code("KH", "KHBH", &khbh)
                     || !run(QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, PYJM, DH, LXR, DZ, BZ) "
                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        { khbh, v("KHMC"), v("KHMC").left(8), GetPYJM(v("KHMC")), v("DH"), v("LXR"), v("DZ"),
+                        { khbh, v("KHMC"), v("KHMC").left(8), GetPYJM(v("KHMC"), PinyinName::Guess), v("DH"), v("LXR"), v("DZ"),
                             v("BZ") })) {
                     error->prepend(failedAt);
                     return false;

@@ -323,12 +323,12 @@ bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void RecordEditor::fillFromName(
-    const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField, const QString& shortField)
+void RecordEditor::fillFromName(const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField,
+    const QString& shortField, PinyinName kind)
 {
     if (name->isReadOnly() || !m_list || !m_list->isEditing())
         return;
-    m_list->setValue(pinyinField, GetPYJM(name->text()));
+    m_list->setValue(pinyinField, GetPYJM(name->text(), kind));
     if (trimmedForCheck(shortName->text()).isEmpty())
         m_list->setValue(shortField, name->text().left(8));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Pinyin.h"
 #include "core/Rights.h"
 #include "store/Database.h"
 
@@ -85,8 +86,8 @@ protected:
     void onExit(QWidget* editor, std::function<void()> handler);
     // Leaving the name editor while editing: pinyin code from the name, and a blank short name
     // takes the name's first 8 characters.
-    void fillFromName(
-        const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField, const QString& shortField);
+    void fillFromName(const QLineEdit* name, const QLineEdit* shortName, const QString& pinyinField,
+        const QString& shortField, PinyinName kind = PinyinName::Thing);
 
     // A search row under the list (after createListGrid): captioned boxes, tab stops after the editors,
     // and the button "搜索&F" (Button1, not a tab stop). The row is enabled in browse only.
