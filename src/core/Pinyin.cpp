@@ -398,6 +398,24 @@ QStringList PinyinReadings(const QString& text, PinyinName kind, int limit)
     return out;
 }
 
+QString PinyinOtherReadings(const QString& name, PinyinName kind, const QString& contact)
+{
+    QStringList codes = PinyinReadings(name.trimmed(), kind).mid(1);
+    const QString person = contact.trimmed();
+    if (!person.isEmpty())
+        for (const QString& code : PinyinReadings(person, PinyinName::Person, 4))
+            if (code != person)
+                codes << code;
+    codes.removeDuplicates();
+    QString out;
+    for (const QString& code : std::as_const(codes)) {
+        if (code.contains(QLatin1Char('\n')) || out.size() + code.size() + 1 > 255)
+            continue;
+        out += (out.isEmpty() ? QString() : QStringLiteral("\n")) + code;
+    }
+    return out;
+}
+
 bool LooksLikePersonName(const QString& text)
 {
     const QString t = text.trimmed();

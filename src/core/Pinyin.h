@@ -20,6 +20,10 @@ QString PinyinInitials(const QString& text, PinyinName kind = PinyinName::Thing)
 // first, then by how common the readings are; at most `limit` codes. 长城 gives CC, ZC.
 QStringList PinyinReadings(const QString& text, PinyinName kind, int limit = 8);
 
+// What PYQT keeps for search: the name's other readings, and for a customer the initials of its contact
+// (a person), one code a line, within 255 characters; empty when there is nothing to add.
+QString PinyinOtherReadings(const QString& name, PinyinName kind, const QString& contact = QString());
+
 // Two to four Chinese characters starting with a common surname (or a compound one), and no word the
 // dictionary knows as a whole (单车, 解放): 张三, 曾伟, 欧阳娜娜.
 bool LooksLikePersonName(const QString& text);

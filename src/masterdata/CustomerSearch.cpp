@@ -109,16 +109,18 @@ bool FindCustomers(const QString& typed, QList<CustomerHit>* hits, int limit)
     const QString first = startsWith(t);
     const QString later = startsAValue(t);
     // The search text holds the name first: ordering by it orders by name. SQLite's LIKE ignores the
-    // case of Latin letters.
+    // case of Latin letters. Initials of a name's less likely reading (长城 by zc) come after the rest.
     QSqlQuery q(Store::connection());
     if (!run(q,
             QStringLiteral("SELECT K.KHBH, K.KHMC, K.DH, K.LXR FROM (SELECT KHBH, CASE WHEN KHNR LIKE ? ESCAPE '\\' OR "
                            "KHNR LIKE ? "
-                           "ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END AS R, "
+                           "ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' THEN 0 "
+                           "WHEN KHNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' THEN 1 ELSE 2 END AS R, "
                            "KHNR FROM KHSS "
-                           "WHERE KHNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' ORDER BY R, KHNR, KHBH LIMIT ?) S "
+                           "WHERE KHNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' OR PYNR LIKE ? ESCAPE '\\' OR "
+                           "PYNR LIKE ? ESCAPE '\\' ORDER BY R, KHNR, KHBH LIMIT ?) S "
                            "JOIN KH K ON K.KHBH=S.KHBH ORDER BY S.R, S.KHNR, S.KHBH"),
-            { first, later, first, later, contains, contains, limit }))
+            { first, later, first, later, contains, contains, contains, contains, first, later, limit }))
         return false;
     while (q.next()) {
         CustomerHit h;

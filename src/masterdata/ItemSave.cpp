@@ -36,6 +36,10 @@ bool saveItem(DataSet& items, bool* shown)
         }
         before = DataSetModel::displayPlain(stored, Store::Kind::Money);
     }
+    if (items.fieldIndex(QStringLiteral("PYQT")) >= 0) {
+        const QString other = PinyinOtherReadings(items.text(QStringLiteral("XMMC")), PinyinName::Thing);
+        items.setValue(QStringLiteral("PYQT"), other.isEmpty() ? QVariant() : QVariant(other));
+    }
     if (!items.writeRecord())
         return false;
     const QString after = DataSetModel::displayPlain(items.value(QStringLiteral("SJ")), Store::Kind::Money);

@@ -79,7 +79,7 @@ TfrmKH::TfrmKH(QWidget* parent)
             { QStringLiteral("JC"), QStringLiteral("客户简称") }, { QStringLiteral("DH"), QStringLiteral("客户电话") },
             { QStringLiteral("LXR"), QStringLiteral("联系人") }, { QStringLiteral("DZ"), QStringLiteral("客户地址") },
             { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("PYJM"), QStringLiteral("拼音简码") } },
-        { QStringLiteral("ID") });
+        { QStringLiteral("ID"), QStringLiteral("PYQT") });
     setCountColumn(QStringLiteral("KHBH"));
     if (!Rights::can(Rights::Action::SeeContacts)) {
         for (QWidget* w : { static_cast<QWidget*>(phoneCaption), static_cast<QWidget*>(dbedtDH),
@@ -134,6 +134,11 @@ bool TfrmKH::saveRecord()
                 qryKH->moveTo(row);
             return false;
         }
+    }
+    if (qryKH->isEditing()) {
+        const QString other = PinyinOtherReadings(
+            qryKH->text(QStringLiteral("KHMC")), PinyinName::Guess, qryKH->text(QStringLiteral("LXR")));
+        qryKH->setValue(QStringLiteral("PYQT"), other.isEmpty() ? QVariant() : QVariant(other));
     }
     return RecordEditor::saveRecord();
 }

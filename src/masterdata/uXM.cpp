@@ -128,7 +128,7 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
             { QStringLiteral("AQKC"), QStringLiteral("安全库存") }, { QStringLiteral("CBJ"), QStringLiteral("成本价") },
             { QStringLiteral("GS"), QStringLiteral("工时") }, { QStringLiteral("BXTS"), QStringLiteral("保修天数") },
             { QStringLiteral("BXLC"), QStringLiteral("保修里程") } },
-        { QStringLiteral("ID"), QStringLiteral("DWBH"), QStringLiteral("ZJ") }, true, { QStringLiteral("XMMC") });
+        { QStringLiteral("ID"), QStringLiteral("DWBH"), QStringLiteral("ZJ"), QStringLiteral("PYQT") }, true, { QStringLiteral("XMMC") });
     setCountColumn(QStringLiteral("XMBH"));
     // A role that sees no money sees no prices either.
     if (!showsMoney()) {

@@ -632,6 +632,18 @@ bool setLineTechnicians(qint64 wxlId, const QVector<QPair<QString, Rate>>& share
     return true;
 }
 
+namespace
+{
+
+// PYQT as a column takes it: null when there is nothing to add.
+QVariant otherReadings(const QString& name, PinyinName kind, const QString& contact)
+{
+    const QString other = PinyinOtherReadings(name, kind, contact);
+    return other.isEmpty() ? QVariant() : QVariant(other);
+}
+
+} // namespace
+
 bool InsertQuickCustomer(QString* clbh)
 {
     auto date
@@ -660,8 +672,8 @@ bool InsertQuickCustomer(QString* clbh)
     }
     const QString khbh = next.isEmpty() ? shown : next;
     if (!ExecSql(
-            QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, PYJM, DH, LXR, DZ, BZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            { khbh, gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ }))
+            QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, PYJM, DH, LXR, DZ, BZ, PYQT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            { khbh, gKHMC, gJC, gPYJM, gDH, gLXR, gDZ, gBZ, otherReadings(gKHMC, PinyinName::Guess, gLXR) }))
         return false;
     // Issued inside the transaction, over every vehicle of every customer.
     const QString code = CreateCode(QStringLiteral("CL"), QStringLiteral("CLBH"));

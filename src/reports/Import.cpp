@@ -358,10 +358,10 @@ bool apply(Kind kind, const Plan& plan, QString* error)
                 return false;
             if (khbh.isEmpty()) {
                 if (!code("KH", "KHBH", &khbh)
-                    || !run(QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, PYJM, DH, LXR, DZ, BZ) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    || !run(QStringLiteral("INSERT INTO KH (KHBH, KHMC, JC, PYJM, DH, LXR, DZ, BZ, PYQT) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         { khbh, v("KHMC"), v("KHMC").left(8), GetPYJM(v("KHMC"), PinyinName::Guess), v("DH"), v("LXR"), v("DZ"),
-                            v("BZ") })) {
+                            v("BZ"), textOrNull(PinyinOtherReadings(v("KHMC"), PinyinName::Guess, v("LXR"))) })) {
                     error->prepend(failedAt);
                     return false;
                 }
@@ -429,9 +429,10 @@ bool apply(Kind kind, const Plan& plan, QString* error)
             const QString jc = v("JC").isEmpty() ? v("XMMC").left(8) : v("JC");
             bool ok;
             if (p.action == Action::Add) {
-                ok = run(QStringLiteral("INSERT INTO XM (XMBH, XMMC, JC, PYJM, GG, DWBH, SJ, BZ, XMLX) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    { v("XMBH"), v("XMMC"), jc, GetPYJM(v("XMMC")), v("GG"), unit, price, v("BZ"), type });
+                ok = run(QStringLiteral("INSERT INTO XM (XMBH, XMMC, JC, PYJM, GG, DWBH, SJ, BZ, XMLX, PYQT) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    { v("XMBH"), v("XMMC"), jc, GetPYJM(v("XMMC")), v("GG"), unit, price, v("BZ"), type,
+                        textOrNull(PinyinOtherReadings(v("XMMC"), PinyinName::Thing)) });
             } else {
                 // A new price is a price change like one typed on the items screen: logged with it.
                 QString before;
@@ -440,8 +441,9 @@ bool apply(Kind kind, const Plan& plan, QString* error)
                     error->prepend(failedAt);
                     return false;
                 }
-                ok = run(QStringLiteral("UPDATE XM SET XMMC=?, PYJM=? WHERE XMBH=?"),
-                    { v("XMMC"), GetPYJM(v("XMMC")), v("XMBH") });
+                ok = run(QStringLiteral("UPDATE XM SET XMMC=?, PYJM=?, PYQT=? WHERE XMBH=?"),
+                    { v("XMMC"), GetPYJM(v("XMMC")), textOrNull(PinyinOtherReadings(v("XMMC"), PinyinName::Thing)),
+                        v("XMBH") });
                 const QVariantList values { textOrNull(v("JC")), textOrNull(v("GG")), textOrNull(unit), price,
                     textOrNull(v("BZ")), textOrNull(v("XMLX")) };
                 const char* columns[] = { "JC", "GG", "DWBH", "SJ", "BZ", "XMLX" };

@@ -45,11 +45,15 @@ const std::vector<Table> kTables = {
             { "PP", K::Text, "品牌" }, { "ZLLB", K::Text, "质量类别" }, { "HW", K::Text, "货位" },
             { "ZJ", K::Integer, "整件" },
             // Standard labour hours of a service; the warranty in days and kilometres.
-            { "GS", K::Quantity, "工时" }, { "BXTS", K::Integer, "保修天数" }, { "BXLC", K::Integer, "保修里程" } } },
+            { "GS", K::Quantity, "工时" }, { "BXTS", K::Integer, "保修天数" }, { "BXLC", K::Integer, "保修里程" },
+            // The initials of the name's other readings, one a line (长城: ZC), for search only.
+            { "PYQT", K::Text, "其他读音简码" } } },
     { "KH", "客户资料",
         { { "ID", K::Id, "ID" }, { "KHBH", K::Code, "客户编号" }, { "KHMC", K::Text, "客户名称" },
             { "JC", K::Text, "客户简称" }, { "DH", K::Text, "客户电话" }, { "LXR", K::Text, "联系人" },
-            { "DZ", K::Text, "客户地址" }, { "BZ", K::Text, "备注" }, { "PYJM", K::Text, "拼音简码" } } },
+            { "DZ", K::Text, "客户地址" }, { "BZ", K::Text, "备注" }, { "PYJM", K::Text, "拼音简码" },
+            // The name's other readings and the contact's initials, one a line, for search only.
+            { "PYQT", K::Text, "其他读音简码" } } },
     { "CL", "车辆",
         { { "ID", K::Id, "ID" }, { "KHBH", K::Code, "客户编号" }, { "CLBH", K::Code, "车辆编号" },
             { "CPHM", K::Text, "车牌号码" }, { "CJH", K::Text, "车架号" }, { "QCXH", K::Text, "汽车型号" },
@@ -205,6 +209,8 @@ const AddedColumn kAddedIn12[] = { { "YH", "XGMM" } };
 const AddedColumn kAddedIn13[] = { { "XM", "ZJ" } };
 // Version 17: a payment in several methods (SK.SKPC), the cash tendered and the change given.
 const AddedColumn kAddedIn17[] = { { "SK", "SKPC" }, { "SK", "SYJE" }, { "SK", "ZLJE" } };
+// The pinyin version: the initials of other readings, searched apart from the likely one.
+const AddedColumn kAddedInPinyin[] = { { "KH", "PYQT" }, { "XM", "PYQT" } };
 
 // The workshop floor: work status, complaint, promised time, delivery, comebacks; labour hours and
 // warranty of items; vehicle classes.
@@ -530,18 +536,18 @@ const char* const kServerReceiptTotals[] = {
     "COALESCE(" R ".KHMC,'')||char(10)||COALESCE(" R ".PYJM,'')||char(10)||COALESCE(" R ".DH,'')||char(10)||"          \
     "COALESCE(" R ".KHBH,'')||char(10)||COALESCE(" R ".LXR,'')"
 #define KHSS_PUT(R)                                                                                                    \
-    "INSERT OR REPLACE INTO KHSS (KHBH, KHNR, CPNR) SELECT " R                                                         \
+    "INSERT OR REPLACE INTO KHSS (KHBH, KHNR, CPNR, PYNR) SELECT " R                                                   \
     ".KHBH, " KHSS_KHNR(R) ", "                                                                                        \
-                           "(SELECT group_concat(CPHM, char(10)) FROM CL WHERE CL.KHBH=" R ".KHBH) WHERE " R           \
+                           "(SELECT group_concat(CPHM, char(10)) FROM CL WHERE CL.KHBH=" R ".KHBH), " R ".PYQT WHERE " R \
                            ".KHBH IS NOT NULL; "
 #define KHSS_PLATES(R)                                                                                                 \
     "UPDATE KHSS SET CPNR=(SELECT group_concat(CPHM, char(10)) FROM CL WHERE CL.KHBH=" R ".KHBH) "                     \
     "WHERE KHBH=" R ".KHBH; "
 
 const char* const kCustomerSearch[] = {
-    "CREATE TABLE KHSS (KHBH TEXT NOT NULL PRIMARY KEY, KHNR TEXT, CPNR TEXT) WITHOUT ROWID",
+    "CREATE TABLE KHSS (KHBH TEXT NOT NULL PRIMARY KEY, KHNR TEXT, CPNR TEXT, PYNR TEXT) WITHOUT ROWID",
     "CREATE TRIGGER TR_KH_SS_INSERT AFTER INSERT ON KH BEGIN " KHSS_PUT("NEW") "END",
-    "CREATE TRIGGER TR_KH_SS_UPDATE AFTER UPDATE OF KHBH, KHMC, PYJM, DH, LXR ON KH BEGIN "
+    "CREATE TRIGGER TR_KH_SS_UPDATE AFTER UPDATE OF KHBH, KHMC, PYJM, DH, LXR, PYQT ON KH BEGIN "
     "DELETE FROM KHSS WHERE KHBH=OLD.KHBH; " KHSS_PUT("NEW") "END",
     "CREATE TRIGGER TR_KH_SS_DELETE AFTER DELETE ON KH BEGIN DELETE FROM KHSS WHERE KHBH=OLD.KHBH; END",
     "CREATE TRIGGER TR_CL_SS_INSERT AFTER INSERT ON CL BEGIN " KHSS_PLATES("NEW") "END",
@@ -549,9 +555,9 @@ const char* const kCustomerSearch[] = {
         KHSS_PLATES("NEW") "END",
     "CREATE TRIGGER TR_CL_SS_DELETE AFTER DELETE ON CL BEGIN " KHSS_PLATES("OLD") "END",
     // Filled from what is there; the triggers keep it from then on.
-    "INSERT INTO KHSS (KHBH, KHNR, CPNR) SELECT KHBH, " KHSS_KHNR(
+    "INSERT INTO KHSS (KHBH, KHNR, CPNR, PYNR) SELECT KHBH, " KHSS_KHNR(
         "KH") ", (SELECT group_concat(CPHM, char(10)) "
-              "FROM CL WHERE CL.KHBH=KH.KHBH) FROM KH WHERE KHBH IS NOT NULL",
+              "FROM CL WHERE CL.KHBH=KH.KHBH), PYQT FROM KH WHERE KHBH IS NOT NULL",
 };
 
 #undef KHSS_KHNR
@@ -579,14 +585,14 @@ const char* const kServerOrderTotals[] = {
     "WHERE KHBH=" R ".KHBH; "
 
 const char* const kServerCustomerSearch[] = {
-    "CREATE TABLE KHSS (KHBH TEXT NOT NULL PRIMARY KEY, KHNR TEXT, CPNR TEXT)",
+    "CREATE TABLE KHSS (KHBH TEXT NOT NULL PRIMARY KEY, KHNR TEXT, CPNR TEXT, PYNR TEXT)",
     "CREATE FUNCTION KHSS_KH() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
     "IF TG_OP <> 'INSERT' THEN DELETE FROM KHSS WHERE KHBH=OLD.KHBH; END IF; "
-    "IF TG_OP <> 'DELETE' AND NEW.KHBH IS NOT NULL THEN INSERT INTO KHSS (KHBH, KHNR, CPNR) VALUES (NEW.KHBH, "
-    KHSS_KHNR_SERVER("NEW") ", (SELECT string_agg(CPHM, chr(10)) FROM CL WHERE CL.KHBH=NEW.KHBH)) "
-    "ON CONFLICT (KHBH) DO UPDATE SET KHNR=excluded.KHNR, CPNR=excluded.CPNR; END IF; "
+    "IF TG_OP <> 'DELETE' AND NEW.KHBH IS NOT NULL THEN INSERT INTO KHSS (KHBH, KHNR, CPNR, PYNR) VALUES (NEW.KHBH, "
+    KHSS_KHNR_SERVER("NEW") ", (SELECT string_agg(CPHM, chr(10)) FROM CL WHERE CL.KHBH=NEW.KHBH), NEW.PYQT) "
+    "ON CONFLICT (KHBH) DO UPDATE SET KHNR=excluded.KHNR, CPNR=excluded.CPNR, PYNR=excluded.PYNR; END IF; "
     "RETURN NULL; END $$",
-    "CREATE TRIGGER TR_KH_SS AFTER INSERT OR DELETE OR UPDATE OF KHBH, KHMC, PYJM, DH, LXR ON KH "
+    "CREATE TRIGGER TR_KH_SS AFTER INSERT OR DELETE OR UPDATE OF KHBH, KHMC, PYJM, DH, LXR, PYQT ON KH "
     "FOR EACH ROW EXECUTE FUNCTION KHSS_KH()",
     "CREATE FUNCTION KHSS_CL() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
     "IF TG_OP <> 'INSERT' THEN " KHSS_PLATES_SERVER("OLD") "END IF; "
@@ -597,8 +603,8 @@ const char* const kServerCustomerSearch[] = {
 };
 
 const char* const kServerCustomerSearchFill
-    = "INSERT INTO KHSS (KHBH, KHNR, CPNR) SELECT KHBH, " KHSS_KHNR_SERVER("KH") ", (SELECT string_agg(CPHM, chr(10)) "
-      "FROM CL WHERE CL.KHBH=KH.KHBH) FROM KH WHERE KHBH IS NOT NULL";
+    = "INSERT INTO KHSS (KHBH, KHNR, CPNR, PYNR) SELECT KHBH, " KHSS_KHNR_SERVER("KH") ", (SELECT string_agg(CPHM, "
+      "chr(10)) FROM CL WHERE CL.KHBH=KH.KHBH), PYQT FROM KH WHERE KHBH IS NOT NULL";
 
 #undef KHSS_KHNR_SERVER
 #undef KHSS_PLATES_SERVER
@@ -905,9 +911,11 @@ bool seedWorkshop(QSqlDatabase db, QString* error)
     return q.value(0).toInt() > 0 || run(db, QStringLiteral("INSERT INTO GSDJ (CLLB, DJ) VALUES ('', 0)"), {}, error);
 }
 
-// Pinyin codes computed by the old GBK method are computed again for every character; a code that
-// differs from what the old method gave was typed by hand and stays.
-bool refreshPinyin(QSqlDatabase db, const QString& table, const QString& nameColumn, QString* error)
+// Pinyin codes computed by an older method are computed again by `fresh`; a code that differs from what
+// the old method gave was typed by hand and stays.
+bool refreshPinyin(QSqlDatabase db, const QString& table, const QString& nameColumn,
+    const std::function<QString(const QString&)>& old, const std::function<QString(const QString&)>& fresh,
+    QString* error)
 {
     QSqlQuery read(db);
     read.setForwardOnly(true);
@@ -922,16 +930,41 @@ bool refreshPinyin(QSqlDatabase db, const QString& table, const QString& nameCol
         const QString stored = read.value(2).toString();
         if (read.value(2).isNull() || name.isEmpty())
             continue;
-        const QString old = GbkPinyinInitials(name);
-        if (stored != old && stored != old.trimmed())
+        const QString before = old(name);
+        if (stored != before && stored != before.trimmed())
             continue;
-        const QString fresh = PinyinInitials(stored == old ? name : name.trimmed());
-        if (fresh != stored)
-            changes.append({ read.value(0).toLongLong(), fresh });
+        const QString now = fresh(stored == before ? name : name.trimmed());
+        if (now != stored)
+            changes.append({ read.value(0).toLongLong(), now });
     }
     read.finish();
     for (const auto& [id, code] : changes)
         if (!run(db, QStringLiteral("UPDATE %1 SET PYJM=? WHERE ID=?").arg(table), { code, id }, error))
+            return false;
+    return true;
+}
+
+// PYQT of every row from its name (and a customer's contact), as the screens keep it.
+bool fillOtherReadings(QSqlDatabase db, const QString& table, QString* error)
+{
+    const bool customers = table == QLatin1String("KH");
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    const QString select = customers ? QStringLiteral("SELECT ID, KHMC, LXR FROM KH") : QStringLiteral("SELECT ID, XMMC, '' FROM XM");
+    if (!read.exec(select)) {
+        *error = select + QLatin1Char('\n') + read.lastError().text();
+        return false;
+    }
+    QVector<QPair<qint64, QString>> changes;
+    while (read.next()) {
+        const QString other = PinyinOtherReadings(
+            read.value(1).toString(), customers ? PinyinName::Guess : PinyinName::Thing, read.value(2).toString());
+        if (!other.isEmpty())
+            changes.append({ read.value(0).toLongLong(), other });
+    }
+    read.finish();
+    for (const auto& [id, other] : changes)
+        if (!run(db, QStringLiteral("UPDATE %1 SET PYQT=? WHERE ID=?").arg(table), { other, id }, error))
             return false;
     return true;
 }
@@ -1012,6 +1045,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedIn12), std::end(kAddedIn12));
     if (version < 13)
         drop(std::begin(kAddedIn13), std::end(kAddedIn13));
+    if (version < PinyinVersion)
+        drop(std::begin(kAddedInPinyin), std::end(kAddedInPinyin));
     if (version < WorkshopVersion)
         drop(std::begin(kAddedWorkshop), std::end(kAddedWorkshop));
     if (version < ReceiptGroupVersion)
@@ -1053,7 +1088,8 @@ namespace
 bool takesLineBreaks(const QString& column)
 {
     return column.compare(QLatin1String("BZ"), Qt::CaseInsensitive) == 0
-        || column.compare(QLatin1String("NR"), Qt::CaseInsensitive) == 0;
+        || column.compare(QLatin1String("NR"), Qt::CaseInsensitive) == 0
+        || column.compare(QLatin1String("PYQT"), Qt::CaseInsensitive) == 0; // one code a line
 }
 
 bool hasControlCharacter(const QString& text, bool lineBreaks)
@@ -1360,6 +1396,10 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
                     "DROP TABLE IF EXISTS KHSS", "DROP INDEX IF EXISTS IX_CL_CPHM", "DROP INDEX IF EXISTS IX_KH_KHMC" })
                 if (!run(db, QString::fromLatin1(sql), {}, error))
                     return false;
+            // The search table's triggers read the customer's other readings, a column of a later version.
+            if (!db.record(QStringLiteral("KH")).contains(QStringLiteral("PYQT"))
+                && !run(db, QStringLiteral("ALTER TABLE KH ADD COLUMN PYQT TEXT CHECK (length(PYQT) <= 255)"), {}, error))
+                return false;
             for (const Index& ix : kIndexes)
                 if (indexSince(ix, 3) && !run(db, indexSql(ix), {}, error))
                     return false;
@@ -1367,8 +1407,11 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
                 if (!run(db, sql, {}, error))
                     return false;
             // After the search table, so that its triggers take the new codes in.
-            return refreshPinyin(db, QStringLiteral("KH"), QStringLiteral("KHMC"), error)
-                && refreshPinyin(db, QStringLiteral("XM"), QStringLiteral("XMMC"), error);
+            // Codes as this version computed them: one character at a time.
+            return refreshPinyin(db, QStringLiteral("KH"), QStringLiteral("KHMC"), GbkPinyinInitials,
+                       CharPinyinInitials, error)
+                && refreshPinyin(db, QStringLiteral("XM"), QStringLiteral("XMMC"), GbkPinyinInitials,
+                    CharPinyinInitials, error);
         });
         if (!ok)
             return false;
@@ -1694,6 +1737,36 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = ReportTotalsVersion;
+    }
+    if (version == PinyinVersion - 1) {
+        const bool ok = step(PinyinVersion, [&] {
+            if (!addMissingColumns(kAddedInPinyin))
+                return false;
+            // The search table made afresh with the other readings.
+            const QStringList stale = onServer(db)
+                ? QStringList { QStringLiteral("DROP TRIGGER IF EXISTS TR_KH_SS ON KH"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_CL_SS ON CL"),
+                      QStringLiteral("DROP FUNCTION IF EXISTS KHSS_KH()"), QStringLiteral("DROP FUNCTION IF EXISTS KHSS_CL()") }
+                : QStringList { QStringLiteral("DROP TRIGGER IF EXISTS TR_KH_SS_INSERT"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_KH_SS_UPDATE"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_KH_SS_DELETE"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_CL_SS_INSERT"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_CL_SS_UPDATE"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_CL_SS_DELETE") };
+            for (const QString& sql : stale + QStringList { QStringLiteral("DROP TABLE IF EXISTS KHSS") } + customerSearchSql(db))
+                if (!run(db, sql, {}, error))
+                    return false;
+            if (onServer(db) && !run(db, QString::fromLatin1(kServerCustomerSearchFill), {}, error))
+                return false;
+            const auto customer = [](const QString& name) { return PinyinInitials(name, PinyinName::Guess); };
+            const auto item = [](const QString& name) { return PinyinInitials(name, PinyinName::Thing); };
+            return refreshPinyin(db, QStringLiteral("KH"), QStringLiteral("KHMC"), CharPinyinInitials, customer, error)
+                && refreshPinyin(db, QStringLiteral("XM"), QStringLiteral("XMMC"), CharPinyinInitials, item, error)
+                && fillOtherReadings(db, QStringLiteral("KH"), error) && fillOtherReadings(db, QStringLiteral("XM"), error);
+        });
+        if (!ok)
+            return false;
+        version = PinyinVersion;
     }
     if (version == SchemaVersion)
         return true;

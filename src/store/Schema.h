@@ -53,7 +53,9 @@ constexpr int ReceiptGroupVersion = 17;
 //     and year (CLQJ) and their count (CLTJ), each vehicle's first and last order date (CLFW), each
 //     customer's debt (KHQK); owing orders by date.
 constexpr int ReportTotalsVersion = 18;
-constexpr int SchemaVersion = ReportTotalsVersion;
+// 19: pinyin codes read by phrase (空调 KT) and customers' surnames as surnames; codes typed by hand kept.
+constexpr int PinyinVersion = 19;
+constexpr int SchemaVersion = PinyinVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

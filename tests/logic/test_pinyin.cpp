@@ -1,6 +1,11 @@
+#include "TestSupport.h"
 #include "core/Pinyin.h"
+#include "masterdata/CustomerSearch.h"
+#include "store/Database.h"
+#include "store/Schema.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace
@@ -93,6 +98,72 @@ private slots:
         QCOMPARE(PinyinReadings("汽车维修", PinyinName::Thing, 1), QStringList { "QCWX" });
         QCOMPARE(PinyinReadings("3M滤清器", PinyinName::Thing).first(), QString("3MLQQ"));
         QVERIFY(PinyinReadings("长长长长长长长长", PinyinName::Thing).size() <= 8);
+    }
+
+    // Opening a file of the version that read one character at a time refreshes the codes it computed,
+    // once, and keeps those typed by hand; the customers' search text follows.
+    void upgradeRefreshesComputedCodes()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        sqlExec("INSERT INTO KH (KHBH, KHMC, PYJM) VALUES ('00001', '长城汽修', 'ZCQX'), ('00002', '曾伟', 'CW'), "
+                "('00003', '长安车行', 'CHANGAN'), ('00004', '重庆银行', 'ZQYX'), ('00005', '张三', NULL)");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, PYJM, DWBH) VALUES ('A1', '空调清洗', 'KDQX', '00001'), "
+                "('A2', '调整', 'tz', '00001')");
+        sqlExec(QString(db.onServer() ? "UPDATE VARNEL_SCHEMA SET VERSION = %1" : "PRAGMA user_version = %1")
+                    .arg(Store::PinyinVersion - 1));
+        Store::closeDatabase();
+        QString error;
+        QVERIFY2(db.onServer() ? Store::openServer(TempDatabase::server(db.serverName()), &error)
+                               : Store::openDatabase(db.path(), &error),
+            qPrintable(error));
+        QCOMPARE(Store::schemaVersion(Store::connection()), Store::SchemaVersion);
+        const auto codes = [](const char* table, const char* key) {
+            QStringList out;
+            QSqlQuery q(Store::connection());
+            q.exec(QString("SELECT COALESCE(PYJM, '-') FROM %1 ORDER BY %2").arg(table, key));
+            while (q.next())
+                out << q.value(0).toString();
+            return out;
+        };
+        // 长安车行 and tz were typed by hand.
+        QCOMPARE(codes("KH", "KHBH"), QStringList({ "CCQX", "ZW", "CHANGAN", "CQYH", "-" }));
+        QCOMPARE(codes("XM", "XMBH"), QStringList({ "KTQX", "tz" }));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM KHSS WHERE KHNR LIKE '%CCQX%'").toInt(), 1);
+        QCOMPARE(rec.count(), 0);
+    }
+
+    // A customer is found by the initials of any reading of its name, or of its contact; the likely
+    // reading first.
+    void searchFindsEveryReading()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        const struct {
+            const char* khbh;
+            const char* name;
+            const char* contact;
+        } customers[] = { { "00001", "长城汽修", "" }, { "00002", "张成", "" }, { "00003", "鑫达物流", "曾伟" } };
+        for (const auto& c : customers)
+            sqlExec("INSERT INTO KH (KHBH, KHMC, LXR, PYJM, PYQT) VALUES (?, ?, ?, ?, ?)",
+                { c.khbh, c.name, c.contact, PinyinInitials(c.name, PinyinName::Guess),
+                    PinyinOtherReadings(c.name, PinyinName::Guess, c.contact) });
+        const auto found = [](const char* typed) {
+            QList<MasterData::CustomerHit> hits;
+            QStringList out;
+            if (MasterData::FindCustomers(typed, &hits))
+                for (const auto& h : hits)
+                    out << h.khmc;
+            return out;
+        };
+        QCOMPARE(found("cc"), QStringList { "长城汽修" });
+        QCOMPARE(found("zc"), QStringList({ "张成", "长城汽修" })); // 张成 reads zc; 长城 only may
+        QCOMPARE(found("ZCQX"), QStringList { "长城汽修" });
+        QCOMPARE(found("zw"), QStringList { "鑫达物流" }); // by its contact
+        QCOMPARE(found("xdwl"), QStringList { "鑫达物流" });
+        QCOMPARE(rec.count(), 0);
     }
 
     void personNames_data()

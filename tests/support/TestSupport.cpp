@@ -278,6 +278,9 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    // The customers' other readings stay while the search table's triggers read them (version 3 on).
+    if (version < Store::PinyinVersion)
+        out << QStringLiteral("ALTER TABLE XM DROP COLUMN PYQT");
     if (version < Store::ReportTotalsVersion) {
         if (Store::isOpen() && Store::isPostgres())
             out << QStringLiteral("DROP TRIGGER TR_WX_CL ON WX") << QStringLiteral("DROP TRIGGER TR_WX_QK ON WX")
@@ -358,7 +361,7 @@ QStringList olderVersionStatements(int version)
             << QStringLiteral("DROP TRIGGER TR_KH_SS_DELETE") << QStringLiteral("DROP TRIGGER TR_CL_SS_INSERT")
             << QStringLiteral("DROP TRIGGER TR_CL_SS_UPDATE") << QStringLiteral("DROP TRIGGER TR_CL_SS_DELETE")
             << QStringLiteral("DROP TABLE KHSS") << QStringLiteral("DROP INDEX IX_CL_CPHM")
-            << QStringLiteral("DROP INDEX IX_KH_KHMC");
+            << QStringLiteral("DROP INDEX IX_KH_KHMC") << QStringLiteral("ALTER TABLE KH DROP COLUMN PYQT");
     if (version < 2)
         out << QStringLiteral("DROP TRIGGER TR_WX_TJ_INSERT") << QStringLiteral("DROP TRIGGER TR_WX_TJ_DELETE")
             << QStringLiteral("DROP TRIGGER TR_WX_TJ_UPDATE") << QStringLiteral("DROP TABLE WXTJ");
