@@ -86,6 +86,9 @@ TfrmBF::TfrmBF(QWidget* parent)
     spnKeep->setSuffix(QStringLiteral(" 份"));
     spnKeep->setMinimumWidth(90);
     button(btnSave, "btnSave", QStringLiteral("保存设置"));
+    lblData = new QLabel(Store::locationText(), this);
+    lblData->setObjectName(QStringLiteral("lblData"));
+    lblData->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblLast = new QLabel(this);
     lblLast->setObjectName(QStringLiteral("lblLast"));
     lblLast->setWordWrap(true);
@@ -124,6 +127,7 @@ TfrmBF::TfrmBF(QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(btnTC);
     auto* root = new QVBoxLayout(this);
+    root->addWidget(lblData);
     root->addLayout(form);
     root->addWidget(lblLast);
     root->addWidget(grdBackups, 1);

@@ -22,6 +22,7 @@ public:
     QSpinBox* spnKeep = nullptr;
     QPushButton* btnSave = nullptr;
     QLabel* lblLast = nullptr;
+    QLabel* lblData = nullptr; // where the data is: the file, or the server and its database
     QTableWidget* grdBackups = nullptr;
     QPushButton* btnBackup = nullptr;
     QPushButton* btnRestore = nullptr;

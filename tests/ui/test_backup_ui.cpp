@@ -43,6 +43,9 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         FIND(QLabel, lblLast, &page, "lblLast");
+        FIND(QLabel, lblData, &page, "lblData");
+        // Where the data is, named as the shop finds it.
+        QCOMPARE(lblData->text(), QString("数据文件：%1").arg(QDir::toNativeSeparators(db.path())));
         FIND(QTableWidget, grdBackups, &page, "grdBackups");
         FIND(QPushButton, btnBackup, &page, "btnBackup");
         FIND(QPushButton, btnRestore, &page, "btnRestore");

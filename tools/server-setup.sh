@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# Sets up the shop's PostgreSQL server on a Debian (or Debian-based) machine, as root:
+#   sudo tools/server-setup.sh [--db NAME] [--user NAME] [--subnet CIDR] [--port N] [--cert FILE --key FILE]
+# It installs PostgreSQL, creates the program's role with a password it asks for and the database that
+# role owns, makes the server listen on the LAN and admits the LAN's subnet by scram-sha-256 in
+# pg_hba.conf, turns TLS on when the server has a certificate, and prints the lines each front-desk PC
+# puts in its KVSet.ini and password file. Running it again changes nothing that is already right (a new
+# password replaces the old one).
+#
+# The password is read from the terminal (twice), or from the file named by --password-file; it is never
+# on a command line and never written anywhere but into the server.
+#
+# For a cluster that is not the system's (the tests), these name its parts instead of finding them:
+#   VARNEL_SETUP_CONFDIR   folder with postgresql.conf and pg_hba.conf
+#   VARNEL_SETUP_PSQL      the command that runs psql as the server's superuser
+#   VARNEL_SETUP_RESTART   the command that restarts the server
+#   --no-install           PostgreSQL is there already
+set -euo pipefail
+
+db=varnel
+user=varnel
+subnet=""
+port=5432
+cert=""
+key=""
+password_file=""
+install=1
+
+die() {
+    echo "错误：$*" >&2
+    exit 1
+}
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --db) db=${2:?}; shift 2 ;;
+    --user) user=${2:?}; shift 2 ;;
+    --subnet) subnet=${2:?}; shift 2 ;;
+    --port) port=${2:?}; shift 2 ;;
+    --cert) cert=${2:?}; shift 2 ;;
+    --key) key=${2:?}; shift 2 ;;
+    --password-file) password_file=${2:?}; shift 2 ;;
+    --no-install) install=0; shift ;;
+    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
+    *) die "不认识的参数 $1（用 --help 查看用法）" ;;
+    esac
+done
+
+# Names go into SQL and into pg_hba.conf: only plain identifiers.
+[[ $db =~ ^[a-z_][a-z0-9_]{0,62}$ ]] || die "数据库名 $db 只能用小写字母、数字和下划线"
+[[ $user =~ ^[a-z_][a-z0-9_]{0,62}$ ]] || die "用户名 $user 只能用小写字母、数字和下划线"
+[[ $port =~ ^[0-9]+$ ]] && [ "$port" -gt 0 ] && [ "$port" -lt 65536 ] || die "端口 $port 不对"
+
+# The machine's LAN address and its subnet, unless given.
+address=$(ip -o -4 addr show scope global 2>/dev/null | awk '{print $4; exit}' || true)
+if [ -z "$subnet" ]; then
+    [ -n "$address" ] || die "找不到本机的局域网地址，请用 --subnet 指定，例如 --subnet 192.168.1.0/24"
+    ip=${address%/*}
+    bits=${address#*/}
+    IFS=. read -r a b c d <<<"$ip"
+    n=$(((a << 24) | (b << 16) | (c << 8) | d))
+    mask=$(((0xffffffff << (32 - bits)) & 0xffffffff))
+    n=$((n & mask))
+    subnet="$(((n >> 24) & 255)).$(((n >> 16) & 255)).$(((n >> 8) & 255)).$((n & 255))/$bits"
+fi
+[[ $subnet =~ ^[0-9]{1,3}(\.[0-9]{1,3}){3}/[0-9]{1,2}$ ]] || die "子网 $subnet 的格式不对（例如 192.168.1.0/24）"
+
+if [ "$install" -eq 1 ]; then
+    [ "$(id -u)" -eq 0 ] || die "请用 root 运行（sudo $0）"
+    if ! dpkg-query -W -f='${Status}' postgresql 2>/dev/null | grep -q "install ok installed"; then
+        echo "安装 PostgreSQL…"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -q
+        apt-get install -y -q --no-install-recommends postgresql
+    fi
+fi
+
+confdir=${VARNEL_SETUP_CONFDIR:-}
+if [ -z "$confdir" ]; then
+    confdir=$(ls -d /etc/postgresql/*/main 2>/dev/null | sort -V | tail -1)
+    [ -n "$confdir" ] || die "找不到 PostgreSQL 的配置（/etc/postgresql/*/main）"
+fi
+psql_cmd=${VARNEL_SETUP_PSQL:-"runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -d postgres"}
+# systemd where it runs, else Debian's own cluster tool (a container, an old init).
+default_restart="pg_ctlcluster $(basename "$(dirname "$confdir")") $(basename "$confdir") restart"
+[ -d /run/systemd/system ] && default_restart="systemctl restart postgresql"
+restart_cmd=${VARNEL_SETUP_RESTART:-$default_restart}
+run_psql() {
+    # shellcheck disable=SC2086
+    $psql_cmd -X -q -v ON_ERROR_STOP=1 "$@"
+}
+
+# The password: from the file, or asked twice on the terminal.
+if [ -n "$password_file" ]; then
+    password=$(head -n1 "$password_file")
+else
+    read -r -s -p "请为数据库用户 $user 设一个密码：" password
+    echo
+    read -r -s -p "再输入一次：" again
+    echo
+    [ "$password" = "$again" ] || die "两次输入的密码不一样"
+fi
+[ ${#password} -ge 8 ] || die "密码至少要 8 个字符"
+
+# The role and its password (scram-sha-256, the server's default), then the database it owns. The password
+# reaches psql through its environment, read with \getenv, never as a command-line argument.
+VARNEL_SETUP_PW=$password run_psql -d postgres -v user="$user" <<'SQL'
+\getenv pw VARNEL_SETUP_PW
+SET password_encryption = 'scram-sha-256';
+SELECT format('CREATE ROLE %I LOGIN', :'user') WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :'user')
+\gexec
+-- CREATEDB: a restore is made into a new, empty database, then swapped in.
+ALTER ROLE :"user" LOGIN CREATEDB PASSWORD :'pw';
+SQL
+run_psql -d postgres -v user="$user" -v db="$db" <<'SQL'
+SELECT format('CREATE DATABASE %I OWNER %I ENCODING ''UTF8'' TEMPLATE template0', :'db', :'user')
+WHERE NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = :'db')
+\gexec
+SQL
+
+# Listening on the LAN, on the port chosen.
+run_psql -d postgres -c "ALTER SYSTEM SET listen_addresses = '*'" -c "ALTER SYSTEM SET port = $port"
+
+# TLS when the server has a certificate: the one given, or one already configured.
+tls=""
+if [ -n "$cert" ] || [ -n "$key" ]; then
+    [ -r "$cert" ] && [ -r "$key" ] || die "证书或私钥文件读不到：$cert $key"
+    run_psql -d postgres -v cert="$cert" -v key="$key" <<'SQL'
+ALTER SYSTEM SET ssl = on;
+ALTER SYSTEM SET ssl_cert_file = :'cert';
+ALTER SYSTEM SET ssl_key_file = :'key';
+SQL
+    tls=given
+elif run_psql -d postgres -At -c "SHOW ssl" | grep -q on; then
+    tls=configured
+fi
+
+# The LAN's PCs, by password, to this database only; added once, above any broader rule.
+hba=$confdir/pg_hba.conf
+[ -w "$hba" ] || die "无法修改 $hba"
+line="host    $db    $user    $subnet    scram-sha-256"
+if ! grep -qxF "$line" "$hba"; then
+    tmp=$(mktemp)
+    {
+        echo "# Varnel汽车维修管理系统：局域网内的电脑用密码登录（tools/server-setup.sh）"
+        echo "$line"
+        cat "$hba"
+    } >"$tmp"
+    cat "$tmp" >"$hba"
+    rm -f "$tmp"
+fi
+
+echo "重新启动 PostgreSQL…"
+bash -c "$restart_cmd"
+
+server=${address%/*}
+[ -n "$server" ] || server="<服务器的地址>"
+cat <<EOT
+
+服务器已经设好：数据库 $db，用户 $user，端口 $port，允许 $subnet 的电脑用密码登录。
+
+每台前台电脑的 KVSet.ini（在数据文件夹里）写上：
+
+[DB]
+Engine=PostgreSQL
+Host=$server
+Port=$port
+Name=$db
+User=$user
+EOT
+if [ -n "$tls" ]; then
+    cat <<EOT
+SSLMode=prefer
+; 服务器有证书：连接会加密。要核对服务器的证书，把它的 CA 证书放到 ~/.postgresql/root.crt，并改为 SSLMode=verify-full
+EOT
+fi
+cat <<EOT
+
+密码不要写进 KVSet.ini：每台电脑的用户在 ~/.pgpass（Windows：%APPDATA%\\postgresql\\pgpass.conf）里写一行，
+并把文件权限设为只有自己能读（chmod 600 ~/.pgpass）：
+
+$server:$port:$db:$user:<密码>
+
+第一次连接时程序会自己建表。备份：在指定做备份的那台电脑上打开“数据备份”。
+EOT
