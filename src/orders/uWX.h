@@ -91,6 +91,9 @@ public:
     void redeemWithCard();
     void assignTechnicians();
 
+    // The intake and next-service mileages against the vehicle's, asked or refused; run before a save.
+    bool checkNextService();
+
 protected:
     QWidget* firstEditor() const override;
     void afterAppend() override;
@@ -136,7 +139,6 @@ private:
     void remindersStateChange(bool editing);
     void showVehicleNotice();
     void proposeNextService();
-    bool checkNextService();
     // Line actions (uWXLines.cpp): count cards and technicians.
     void setUpLineActions();
 

@@ -2,6 +2,8 @@
 // proposes, the notice of what the chosen vehicle is due for, and the vehicle's history.
 #include "orders/uWX.h"
 
+#include "core/Rights.h"
+
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
@@ -116,10 +118,32 @@ void TfrmWX::proposeNextService()
 bool TfrmWX::checkNextService()
 {
     proposeNextService();
+    const QString clbh = qryWX->text(QStringLiteral("CLBH"));
+    const QVariant recorded = clbh.isEmpty()
+        ? QVariant()
+        : QueryValue(QStringLiteral("SELECT XSLC FROM CL WHERE KHBH=? AND CLBH=?"), { qryWX->text(QStringLiteral("KHBH")), clbh });
     QVariant current = qryWX->value(QStringLiteral("JCLC"));
-    if (current.isNull() || current.toString().trimmed().isEmpty()) {
-        const QString clbh = qryWX->text(QStringLiteral("CLBH"));
-        current = clbh.isEmpty() ? QVariant() : QueryValue(QStringLiteral("SELECT XSLC FROM CL WHERE CLBH=?"), { clbh });
+    bool intakeOk = false;
+    const double intake = current.toString().trimmed().toDouble(&intakeOk);
+    bool recordedOk = false;
+    const double before = recorded.isNull() ? 0 : recorded.toDouble(&recordedOk);
+    if (intakeOk && recordedOk && intake < before) {
+        // Lower than the vehicle has shown before: a mistyped reading, or a new odometer.
+        const QString told = QStringLiteral("进厂里程 %1 公里小于该车已记录的行驶里程 %2 公里")
+                                 .arg(QString::number(intake, 'f', 0), QString::number(before, 'f', 0));
+        if (Rights::currentRole() == Rights::Role::Technician) {
+            Messages::show(told + QStringLiteral("，请重新输入（换过里程表请由前台录入）"));
+            dbedtJCLC->setFocus();
+            return false;
+        }
+        if (!Messages::confirmTitled(QStringLiteral("进厂里程"),
+                told + QStringLiteral("。\n是否换过里程表？\n确定：按新里程表记录这个里程；取消：回去修改进厂里程"))) {
+            dbedtJCLC->setFocus();
+            return false;
+        }
+        Reminders::markOdometerReplaced(clbh, intake);
+    } else if (!intakeOk) {
+        current = recorded; // the vehicle's mileage is what the order leaves it at
     }
     const QString refusal = Reminders::checkNextServiceKm(qryWX->value(QStringLiteral("XCBYLC")), current);
     if (refusal.isEmpty())

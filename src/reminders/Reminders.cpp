@@ -464,10 +464,23 @@ QString checkNextServiceKm(const QVariant& nextKm, const QVariant& currentKm)
     double next = 0, current = 0;
     if (!toNumber(nextKm, &next))
         return QStringLiteral("下次保养里程必须是数字，请重新输入");
-    if (toNumber(currentKm, &current) && next < current)
-        return QStringLiteral("下次保养里程（%1 公里）不能小于当前行驶里程（%2 公里），请重新输入")
+    // At the current mileage the service would be due at once.
+    if (toNumber(currentKm, &current) && next <= current)
+        return QStringLiteral("下次保养里程（%1 公里）必须大于当前行驶里程（%2 公里），请重新输入")
             .arg(kmText(next), kmText(current));
     return QString();
+}
+
+namespace
+{
+QString g_replacedClbh;
+double g_replacedKm = -1;
+} // namespace
+
+void markOdometerReplaced(const QString& clbh, double km)
+{
+    g_replacedClbh = clbh;
+    g_replacedKm = km;
 }
 
 bool applyOrderToVehicle(const QString& khbh, const QString& clbh, const QVariant& intakeKm, const QVariant& nextDate,
@@ -478,7 +491,12 @@ bool applyOrderToVehicle(const QString& khbh, const QString& clbh, const QVarian
     QStringList sets;
     QVariantList params;
     double km = 0;
-    if (toNumber(intakeKm, &km) && km > 0) {
+    if (toNumber(intakeKm, &km) && km > 0 && clbh == g_replacedClbh && km == g_replacedKm) {
+        // A new odometer: its reading replaces the old one.
+        sets << QStringLiteral("XSLC = ?");
+        params << km;
+        g_replacedClbh.clear();
+    } else if (toNumber(intakeKm, &km) && km > 0) {
         sets << QStringLiteral("XSLC = CASE WHEN XSLC IS NULL OR XSLC < ? THEN ? ELSE XSLC END");
         params << km << km;
     }

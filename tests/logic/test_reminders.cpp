@@ -288,10 +288,11 @@ private slots:
         QTest::newRow("empty") << QVariant() << QVariant(52000.0) << QString();
         QTest::newRow("blank text") << QVariant(QStringLiteral(" ")) << QVariant(52000.0) << QString();
         QTest::newRow("above") << QVariant(57000.0) << QVariant(52000.0) << QString();
-        QTest::newRow("equal") << QVariant(52000.0) << QVariant(52000.0) << QString();
+        QTest::newRow("equal") << QVariant(52000.0) << QVariant(52000.0)
+                               << QStringLiteral("下次保养里程（52000 公里）必须大于当前行驶里程（52000 公里），请重新输入");
         QTest::newRow("no current") << QVariant(100.0) << QVariant() << QString();
         QTest::newRow("below") << QVariant(50000.0) << QVariant(52000.0)
-                               << QStringLiteral("下次保养里程（50000 公里）不能小于当前行驶里程（52000 公里），请重新输入");
+                               << QStringLiteral("下次保养里程（50000 公里）必须大于当前行驶里程（52000 公里），请重新输入");
         QTest::newRow("not a number") << QVariant(QStringLiteral("5万")) << QVariant(52000.0)
                                       << QStringLiteral("下次保养里程必须是数字，请重新输入");
     }

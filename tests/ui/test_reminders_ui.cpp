@@ -1,4 +1,5 @@
 #include "UiSupport.h"
+#include "core/Rights.h"
 #include "app/uMain.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
@@ -362,7 +363,7 @@ private slots:
         typeText(w.dbedtXCBYLC, "51000");
         click(w.BtnSave);
         QCOMPARE(
-            rec.takeOne(), QStringLiteral("下次保养里程（51000 公里）不能小于当前行驶里程（52000 公里），请重新输入"));
+            rec.takeOne(), QStringLiteral("下次保养里程（51000 公里）必须大于当前行驶里程（52000 公里），请重新输入"));
         QCOMPARE(focusName(), QString("dbedtXCBYLC"));
         QVERIFY(w.qryWX->isEditing());
         w.dbedtXCBYLC->selectAll();
@@ -387,6 +388,57 @@ private slots:
         QVERIFY(ran);
     }
 
+    // An intake below the vehicle's recorded 48000: asked whether the odometer was replaced; a next
+    // service at or below the vehicle's mileage is refused even when the intake typed is lower.
+    void intakeBelowTheRecordedMileage()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        gZDBH.clear();
+        TfrmDataM dm;
+        TfrmWX w(dm);
+        QVERIFY(showActive(w));
+        click(w.BtnAdd);
+        QVERIFY(searchAndPick(w.cbbKHBH, "张三"));
+        QVERIFY(searchAndPick(w.cbbCLBH, "12345"));
+        w.dbedtJCLC->setFocus();
+        typeText(w.dbedtJCLC, "3000");
+        w.dbedtXCBYLC->setFocus();
+        typeText(w.dbedtXCBYLC, "8000");
+        const QString asked = QStringLiteral("进厂里程 3000 公里小于该车已记录的行驶里程 48000 公里。\n是否换过里程表？\n"
+                                             "确定：按新里程表记录这个里程；取消：回去修改进厂里程");
+        rec.answer(false);
+        click(w.BtnSave);
+        QCOMPARE(rec.takeOne(), asked);
+        QCOMPARE(focusName(), QString("dbedtJCLC"));
+        QVERIFY(w.qryWX->isEditing());
+        // A mistyped reading: corrected, the next service must still lie beyond the vehicle's 48000.
+        w.dbedtJCLC->selectAll();
+        typeText(w.dbedtJCLC, "30000");
+        rec.answer(false);
+        click(w.BtnSave);
+        QCOMPARE(rec.takeOne(), QString(asked).replace("3000 公里小于", "30000 公里小于"));
+        // A technician may not enter it at all.
+        Rights::setSession("小李", Rights::Role::Technician);
+        QVERIFY(w.checkNextService() == false);
+        QCOMPARE(rec.takeOne(), QStringLiteral("进厂里程 30000 公里小于该车已记录的行驶里程 48000 公里，请重新输入（换过里程表请由前台录入）"));
+        Rights::clearSession();
+        // Without an intake, the vehicle's own mileage is the current one.
+        w.dbedtJCLC->selectAll();
+        QTest::keyClick(w.dbedtJCLC, Qt::Key_Delete);
+        click(w.BtnSave);
+        QCOMPARE(rec.takeOne(), QStringLiteral("下次保养里程（8000 公里）必须大于当前行驶里程（48000 公里），请重新输入"));
+        // A new odometer: its reading becomes the vehicle's mileage.
+        w.dbedtJCLC->setFocus();
+        typeText(w.dbedtJCLC, "3000");
+        rec.answer(true);
+        click(w.BtnSave);
+        QCOMPARE(rec.takeOne(), asked);
+        QVERIFY(!w.qryWX->isEditing());
+        QCOMPARE(sqlValue("SELECT XSLC || '/' || XCBYLC FROM CL WHERE CLBH='00001'").toString(), QStringLiteral("3000.0/8000.0"));
+    }
+
     void vehiclesScreenRefusesALowNextServiceMileageAndShowsHistory()
     {
         MessageRecorder rec;
@@ -404,7 +456,7 @@ private slots:
         typeText(w.dbdtXCBYLC, "40000");
         QTest::mouseClick(w.BtnSave, Qt::LeftButton);
         QCOMPARE(
-            rec.takeOne(), QStringLiteral("下次保养里程（40000 公里）不能小于当前行驶里程（48000 公里），请重新输入"));
+            rec.takeOne(), QStringLiteral("下次保养里程（40000 公里）必须大于当前行驶里程（48000 公里），请重新输入"));
         QCOMPARE(QApplication::focusWidget(), w.dbdtXCBYLC);
         QVERIFY(w.qryCL->isEditing());
         w.dbdtXCBYLC->selectAll();
