@@ -11,7 +11,7 @@ VARNEL_PACKAGES=(
     fonts-wqy-microhei xvfb xauth libsqlite3-dev libicu-dev libsodium-dev
     libqt6sql6-psql postgresql-client
     qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libminizip-dev libfontconfig-dev
-    rime-data-pinyin-simp
+    rime-data-pinyin-simp fonts-babelstone-han
 )
 # And what the tests and the benchmark need besides: a PostgreSQL server for throwaway clusters, PDF
 # tools, Google Benchmark, dpkg-deb for the package, a barcode reader (zbarimg) that checks what we print.

@@ -90,7 +90,7 @@ void setUpDocument(QTextDocument& doc, QImage& device)
     doc.setDocumentMargin(0);
     QFont font = doc.defaultFont();
     font.setPointSizeF(10);
-    doc.setDefaultFont(font);
+    doc.setDefaultFont(Controls::withRareCharacters(font));
 }
 
 // A receipt roll is cut where the content ends: one page exactly as long as the filled template.

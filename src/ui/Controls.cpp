@@ -152,3 +152,26 @@ bool datesInOrder(QDateEdit* begin, QDateEdit* end)
 }
 
 } // namespace Controls
+
+namespace Controls
+{
+
+QString rareCharacterFamily()
+{
+    return QStringLiteral("BabelStone Han");
+}
+
+QFont withRareCharacters(QFont font)
+{
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families << font.family();
+    // The shop's Chinese font first, so that only what it lacks comes from the fallback.
+    for (const QString& f : { QStringLiteral("WenQuanYi Micro Hei"), rareCharacterFamily() })
+        if (!families.contains(f))
+            families << f;
+    font.setFamilies(families);
+    return font;
+}
+
+} // namespace Controls

@@ -1,6 +1,8 @@
 #pragma once
+
 // Small controls every list and report window builds the same way.
 
+#include <QFont>
 #include <QString>
 #include <Qt>
 
@@ -24,6 +26,10 @@ bool datesInOrder(QDateEdit* begin, QDateEdit* end);
 
 // Sizes a window to `wanted`, but never beyond the screen it opens on (title bar and frame kept on it).
 void fitToScreen(QWidget* window, int width, int height);
+// The font with a fallback for characters beyond the shop's font (CJK Extension B and on, 𠮷): the
+// packaged BabelStone Han (fonts-babelstone-han), when installed.
+QFont withRareCharacters(QFont font);
+QString rareCharacterFamily(); // "BabelStone Han"
 
 // A control that shows a value it does not let change: read-only, never disabled, so its text stays dark
 // on a light ground and can still be selected. Text boxes, date boxes, drop-downs and check boxes.

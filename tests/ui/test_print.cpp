@@ -20,6 +20,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include "ui/Controls.h"
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -68,6 +69,27 @@ class TestPrint : public QObject
     }
 
 private slots:
+    // A character beyond the shop's font (𠮷, CJK Extension B) prints from the packaged fallback font
+    // and comes back out of the PDF, not as an empty box.
+    void rareCharactersPrint()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("rare.pdf");
+        QString error;
+        const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+            QPageLayout::Millimeter);
+        QVERIFY2(ReportPrint::exportPdf("<p>𠮷野家 长城汽修</p>", a4, path, &error), qPrintable(error));
+        // The PDF writer gives no text for a character beyond the BMP, so the glyph is looked for in the
+        // fonts embedded: the shop's font for the rest, the fallback for 𠮷.
+        QVERIFY2(pdfText(path).contains("野家 长城汽修"), qPrintable(pdfText(path)));
+        QProcess fonts;
+        fonts.start("pdffonts", { path });
+        QVERIFY(fonts.waitForFinished(30000));
+        const QString embedded = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(embedded.contains("BabelStone") && embedded.contains("WenQuanYi"), qPrintable(embedded));
+        QVERIFY(QFontMetrics(QFont(Controls::rareCharacterFamily())).inFontUcs4(0x20BB7));
+    }
+
     void init()
     {
         m_db = std::make_unique<TempDatabase>();
