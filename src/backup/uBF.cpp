@@ -80,11 +80,24 @@ TfrmBF::TfrmBF(QWidget* parent)
         b->setAutoDefault(false);
     };
     button(btnFolder, "btnFolder", QStringLiteral("选择…"));
-    spnKeep = new QSpinBox(this);
-    spnKeep->setObjectName(QStringLiteral("spnKeep"));
-    spnKeep->setRange(1, 999);
-    spnKeep->setSuffix(QStringLiteral(" 份"));
-    spnKeep->setMinimumWidth(90);
+    edtFolder2 = new QLineEdit(this);
+    edtFolder2->setObjectName(QStringLiteral("edtFolder2"));
+    edtFolder2->setPlaceholderText(QStringLiteral("U盘或网络文件夹，每次备份后复制一份并检查（可不填）"));
+    button(btnFolder2, "btnFolder2", QStringLiteral("选择…"));
+    auto spin = [this](QSpinBox*& box, const char* name, int low, const QString& suffix) {
+        box = new QSpinBox(this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setRange(low, 999);
+        box->setSuffix(suffix);
+        box->setMinimumWidth(80);
+    };
+    spin(spnDaily, "spnDaily", 1, QStringLiteral(" 天"));
+    spin(spnWeekly, "spnWeekly", 0, QStringLiteral(" 周"));
+    spin(spnMonthly, "spnMonthly", 0, QStringLiteral(" 个月"));
+    lblSecond = new QLabel(this);
+    lblSecond->setObjectName(QStringLiteral("lblSecond"));
+    lblSecond->setWordWrap(true);
+    lblSecond->setStyleSheet(QStringLiteral("color: #c00000;"));
     button(btnSave, "btnSave", QStringLiteral("保存设置"));
     lblData = new QLabel(Store::locationText(), this);
     lblData->setObjectName(QStringLiteral("lblData"));
@@ -94,10 +107,10 @@ TfrmBF::TfrmBF(QWidget* parent)
     lblLast->setWordWrap(true);
     lblLast->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    grdBackups = new QTableWidget(0, 4, this);
+    grdBackups = new QTableWidget(0, 6, this);
     grdBackups->setObjectName(QStringLiteral("grdBackups"));
-    grdBackups->setHorizontalHeaderLabels(
-        { QStringLiteral("备份时间"), QStringLiteral("类型"), QStringLiteral("大小"), QStringLiteral("文件") });
+    grdBackups->setHorizontalHeaderLabels({ QStringLiteral("备份时间"), QStringLiteral("类型"), QStringLiteral("大小"),
+        QStringLiteral("检查"), QStringLiteral("位置"), QStringLiteral("文件") });
     grdBackups->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdBackups->setSelectionMode(QAbstractItemView::SingleSelection);
     grdBackups->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -112,14 +125,23 @@ TfrmBF::TfrmBF(QWidget* parent)
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(edtFolder, 1);
     folderRow->addWidget(btnFolder);
+    auto* folder2Row = new QHBoxLayout;
+    folder2Row->addWidget(edtFolder2, 1);
+    folder2Row->addWidget(btnFolder2);
     auto* keepRow = new QHBoxLayout;
-    keepRow->addWidget(spnKeep);
+    keepRow->addWidget(new QLabel(QStringLiteral("每天一份"), this));
+    keepRow->addWidget(spnDaily);
+    keepRow->addWidget(new QLabel(QStringLiteral("，每周一份"), this));
+    keepRow->addWidget(spnWeekly);
+    keepRow->addWidget(new QLabel(QStringLiteral("，每月一份"), this));
+    keepRow->addWidget(spnMonthly);
     keepRow->addStretch(1);
     keepRow->addWidget(btnSave);
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->addRow(QStringLiteral("备份文件夹"), folderRow);
-    form->addRow(QStringLiteral("保留最近"), keepRow);
+    form->addRow(QStringLiteral("第二备份位置"), folder2Row);
+    form->addRow(QStringLiteral("自动备份保留"), keepRow);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnBackup);
     buttons->addWidget(btnRestore);
@@ -129,11 +151,14 @@ TfrmBF::TfrmBF(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->addWidget(lblData);
     root->addLayout(form);
+    root->addWidget(new QLabel(QStringLiteral("手动备份、恢复前和系统初始化的备份一直保留，直到手动删除。"), this));
     root->addWidget(lblLast);
+    root->addWidget(lblSecond);
     root->addWidget(grdBackups, 1);
     root->addLayout(buttons);
 
     connect(btnFolder, &QPushButton::clicked, this, &TfrmBF::btnFolderClick);
+    connect(btnFolder2, &QPushButton::clicked, this, &TfrmBF::btnFolder2Click);
     connect(btnSave, &QPushButton::clicked, this, &TfrmBF::btnSaveClick);
     KeyFilter::setSaveButton(this, btnSave);
     connect(btnBackup, &QPushButton::clicked, this, &TfrmBF::btnBackupClick);
@@ -143,10 +168,11 @@ TfrmBF::TfrmBF(QWidget* parent)
     // A backup is a copy of every customer and figure: whoever has the right; where they go and how many
     // are kept is a setting of the shop.
     for (QWidget* w : { static_cast<QWidget*>(edtFolder), static_cast<QWidget*>(btnFolder),
-             static_cast<QWidget*>(spnKeep), static_cast<QWidget*>(btnSave) })
+             static_cast<QWidget*>(edtFolder2), static_cast<QWidget*>(btnFolder2), static_cast<QWidget*>(spnDaily),
+             static_cast<QWidget*>(spnWeekly), static_cast<QWidget*>(spnMonthly), static_cast<QWidget*>(btnSave) })
         applyRight(w, Rights::Action::ChangeData);
     KeyFilter::install(this);
-    resize(760, 460);
+    resize(900, 520);
     FormCreate();
 }
 
@@ -154,7 +180,10 @@ void TfrmBF::FormCreate()
 {
     const Store::BackupPrefs prefs = Store::backupPrefs();
     edtFolder->setText(QDir::toNativeSeparators(prefs.folder));
-    spnKeep->setValue(prefs.keep);
+    edtFolder2->setText(QDir::toNativeSeparators(prefs.second));
+    spnDaily->setValue(prefs.daily);
+    spnWeekly->setValue(prefs.weekly);
+    spnMonthly->setValue(prefs.monthly);
     refresh();
 }
 
@@ -171,20 +200,26 @@ void TfrmBF::refresh()
                                  present ? QString() : QStringLiteral("  （文件现在找不到）")));
     }
 
-    const QList<Store::BackupFile> files = Store::listBackups(Store::backupFolder());
+    const QString second = Store::secondDestinationProblem();
+    lblSecond->setText(second.isEmpty() ? QString() : QStringLiteral("注意：") + second);
+    lblSecond->setVisible(!second.isEmpty());
+    const QList<Store::BackupFile> files = Store::listAllBackups();
     grdBackups->setRowCount(int(files.size()));
     for (int r = 0; r < files.size(); ++r) {
         const Store::BackupFile& f = files.at(r);
         const QStringList cells = { f.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Store::backupKindText(f.kind),
-            sizeText(f.size), QDir::toNativeSeparators(f.path) };
+            sizeText(f.size), f.check.isEmpty() ? QStringLiteral("未记录") : f.check, f.place,
+            QDir::toNativeSeparators(f.path) };
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));
             if (c == 2)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 3 && f.check.startsWith(QStringLiteral("未通过")))
+                item->setForeground(QColor(0xc0, 0, 0));
             grdBackups->setItem(r, c, item);
         }
     }
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 5; ++c)
         grdBackups->resizeColumnToContents(c);
     if (!files.isEmpty())
         grdBackups->selectRow(0);
@@ -196,6 +231,14 @@ void TfrmBF::refresh()
     applyRight(btnBackup, Rights::Action::MakeBackup, local);
     applyRight(btnRestore, Rights::Action::RestoreBackup, local && !files.isEmpty());
     applyRight(btnRestoreFile, Rights::Action::RestoreBackup, local);
+}
+
+void TfrmBF::btnFolder2Click()
+{
+    const QString start = edtFolder2->text().trimmed().isEmpty() ? Store::backupFolder() : edtFolder2->text().trimmed();
+    const QString folder = chooseFolder(this, start);
+    if (!folder.isEmpty())
+        edtFolder2->setText(QDir::toNativeSeparators(folder));
 }
 
 void TfrmBF::btnFolderClick()
@@ -211,8 +254,12 @@ bool TfrmBF::saveWhenChanged()
     const Store::BackupPrefs stored = Store::backupPrefs();
     Store::BackupPrefs prefs;
     prefs.folder = QDir::fromNativeSeparators(edtFolder->text().trimmed());
-    prefs.keep = spnKeep->value();
-    if (prefs.folder == stored.folder && prefs.keep == stored.keep)
+    prefs.second = QDir::fromNativeSeparators(edtFolder2->text().trimmed());
+    prefs.daily = spnDaily->value();
+    prefs.weekly = spnWeekly->value();
+    prefs.monthly = spnMonthly->value();
+    if (prefs.folder == stored.folder && prefs.second == stored.second && prefs.daily == stored.daily
+        && prefs.weekly == stored.weekly && prefs.monthly == stored.monthly)
         return true;
     const QString target = prefs.folder.isEmpty() ? Store::defaultBackupFolder() : prefs.folder;
     // A stick or a network drive may be away right now: say so, and let the shop keep its choice.
@@ -221,16 +268,23 @@ bool TfrmBF::saveWhenChanged()
             QStringLiteral("备份文件夹 %1 现在无法写入（不存在、没有插入或没有权限）。\n仍要保存这个设置吗？")
                 .arg(QDir::toNativeSeparators(target))))
         return false;
-    if (prefs.keep < stored.keep && Store::listBackups(Store::backupFolder()).size() > prefs.keep)
-        Messages::infoTitled(kTitle, QStringLiteral("超出 %1 份的旧备份会在下一次备份后删除。").arg(prefs.keep));
+    if (!prefs.second.isEmpty() && prefs.second != stored.second && !folderWritable(prefs.second)
+        && !Messages::confirmTitled(kTitle,
+            QStringLiteral("第二备份位置 %1 现在无法写入（不存在、没有插入或没有权限）。\n仍要保存这个设置吗？")
+                .arg(QDir::toNativeSeparators(prefs.second))))
+        return false;
     QString error;
     if (!Store::setBackupPrefs(prefs, &error)) {
         Messages::showTitled(kTitle, error);
         return false;
     }
+    const auto n = [](int v) { return QString::number(v); };
     ShopSettings::recordChanges(QStringLiteral("数据备份"),
         { { QStringLiteral("备份文件夹"), QDir::toNativeSeparators(stored.folder), QDir::toNativeSeparators(prefs.folder) },
-            { QStringLiteral("保留份数"), QString::number(stored.keep), QString::number(prefs.keep) } });
+            { QStringLiteral("第二备份位置"), QDir::toNativeSeparators(stored.second), QDir::toNativeSeparators(prefs.second) },
+            { QStringLiteral("每天一份保留天数"), n(stored.daily), n(prefs.daily) },
+            { QStringLiteral("每周一份保留周数"), n(stored.weekly), n(prefs.weekly) },
+            { QStringLiteral("每月一份保留月数"), n(stored.monthly), n(prefs.monthly) } });
     return true;
 }
 
@@ -252,8 +306,14 @@ void TfrmBF::btnBackupClick()
         ok = Store::makeBackup(Store::BackupKind::Manual, Clock::now(), &made, &error);
     }
     refresh();
-    if (ok)
-        Messages::infoTitled(kTitle, QStringLiteral("备份完毕，已通过完整性检查：\n%1").arg(QDir::toNativeSeparators(made.path)));
+    if (ok && !made.secondProblem.isEmpty())
+        Messages::showTitled(kTitle, QStringLiteral("备份完毕，已通过完整性检查：\n%1\n\n但%2")
+                                         .arg(QDir::toNativeSeparators(made.path), made.secondProblem));
+    else if (ok)
+        Messages::infoTitled(kTitle, QStringLiteral("备份完毕，已通过完整性检查：\n%1%2")
+                                         .arg(QDir::toNativeSeparators(made.path),
+                                             Store::backupPrefs().second.isEmpty() ? QString()
+                                                                                   : QStringLiteral("\n并已复制到第二备份位置，副本检查通过。")));
     else
         Messages::showTitled(kTitle, error);
 }
@@ -261,11 +321,11 @@ void TfrmBF::btnBackupClick()
 void TfrmBF::btnRestoreClick()
 {
     const int row = grdBackups->currentRow();
-    if (row < 0 || !grdBackups->item(row, 3)) {
+    if (row < 0 || !grdBackups->item(row, 5)) {
         Messages::showTitled(kTitle, QStringLiteral("请先选择一份备份"));
         return;
     }
-    restoreFrom(QDir::fromNativeSeparators(grdBackups->item(row, 3)->text()));
+    restoreFrom(QDir::fromNativeSeparators(grdBackups->item(row, 5)->text()));
 }
 
 void TfrmBF::btnRestoreFileClick()

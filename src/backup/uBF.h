@@ -19,7 +19,12 @@ public:
 
     QLineEdit* edtFolder = nullptr;
     QPushButton* btnFolder = nullptr;
-    QSpinBox* spnKeep = nullptr;
+    QLineEdit* edtFolder2 = nullptr; // the second destination
+    QPushButton* btnFolder2 = nullptr;
+    QSpinBox* spnDaily = nullptr; // automatic backups kept by age: days, weeks, months
+    QSpinBox* spnWeekly = nullptr;
+    QSpinBox* spnMonthly = nullptr;
+    QLabel* lblSecond = nullptr; // the second destination missing: said in red
     QPushButton* btnSave = nullptr;
     QLabel* lblLast = nullptr;
     QLabel* lblData = nullptr; // where the data is: the file, or the server and its database
@@ -31,6 +36,7 @@ public:
 
     void FormCreate();
     void btnFolderClick();
+    void btnFolder2Click();
     void btnSaveClick();
     void btnBackupClick();
     void btnRestoreClick();

@@ -36,12 +36,14 @@ QString StartupBackupWarning()
         return QString();
     const QDateTime now = Clock::now();
     QString why;
+    Store::BackupFile made;
     const bool failed = Store::backupDueToday(now.date())
-        && !Store::makeBackup(Store::BackupKind::Automatic, now, nullptr, &why);
+        && !Store::makeBackup(Store::BackupKind::Automatic, now, &made, &why);
     const Store::BackupFile last = Store::lastGoodBackup();
     const bool stale = !last.isValid() || last.time.date().daysTo(now.date()) >= BackupWarnDays;
     if (!failed && !stale)
-        return QString();
+        return made.secondProblem.isEmpty() ? QString()
+                                            : QStringLiteral("今天的自动备份已完成，但%1。").arg(made.secondProblem);
     QString text;
     if (failed)
         text = QStringLiteral("今天的自动备份没有成功，可以继续工作。\n%1\n请在“数据备份”中检查备份文件夹。\n").arg(why);
@@ -64,8 +66,10 @@ QString ExitBackupWarning()
     if (!backsUpHere())
         return QString();
     QString why;
-    if (Store::makeBackup(Store::BackupKind::Automatic, Clock::now(), nullptr, &why))
-        return QString();
+    Store::BackupFile made;
+    if (Store::makeBackup(Store::BackupKind::Automatic, Clock::now(), &made, &why))
+        return made.secondProblem.isEmpty() ? QString()
+                                            : QStringLiteral("退出时的自动备份已完成，但%1。").arg(made.secondProblem);
     return QStringLiteral("退出时的自动备份没有成功：\n%1").arg(why);
 }
 

@@ -7,6 +7,7 @@
 #include "store/Settings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +31,12 @@ namespace
 {
 
 const char* const kFolderKey = "Backup/Folder";
-const char* const kKeepKey = "Backup/Keep";
+const char* const kSecondKey = "Backup/Folder2";
+const char* const kDailyKey = "Backup/Daily";
+const char* const kWeeklyKey = "Backup/Weekly";
+const char* const kMonthlyKey = "Backup/Monthly";
+const char* const kFoldersUsedKey = "Backup/FoldersUsed"; // earlier folders, so their backups stay listed
+const char* const kCheckGroup = "BackupCheck/"; // check results by file name
 const char* const kLastGoodKey = "Backup/LastGood";
 const char* const kLastTimeKey = "Backup/LastTime";
 const QString kStamp = QStringLiteral("yyyyMMdd_HHmmss");
@@ -299,10 +305,38 @@ QString kindTag(BackupKind kind)
         return QStringLiteral("auto");
     case BackupKind::BeforeRestore:
         return QStringLiteral("restore");
+    case BackupKind::SystemInit:
+        return QStringLiteral("init");
     case BackupKind::Manual:
         break;
     }
     return QStringLiteral("manual");
+}
+
+// The 系统初始化 copy, beside the database: DB_backup_<time>.db.
+const QRegularExpression& initName()
+{
+    static const QRegularExpression re(QStringLiteral("^DB_backup_(\\d{8}_\\d{6})\\.db$"));
+    return re;
+}
+
+QString checkKey(const QString& path)
+{
+    // One key per file and place: the same name may lie in both destinations.
+    return QLatin1String(kCheckGroup)
+        + QString::fromLatin1(QCryptographicHash::hash(QFileInfo(path).absoluteFilePath().toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+void recordCheck(const QString& path, const QString& result)
+{
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    s.setValue(checkKey(path), result);
+    s.sync();
+}
+
+QString recordedCheck(const QSettings& s, const QString& path)
+{
+    return s.value(checkKey(path)).toString();
 }
 
 const QRegularExpression& backupName()
@@ -314,6 +348,16 @@ const QRegularExpression& backupName()
 BackupFile describe(const QFileInfo& info)
 {
     BackupFile f;
+    const QRegularExpressionMatch init = initName().match(info.fileName());
+    if (init.hasMatch()) {
+        f.time = QDateTime::fromString(init.captured(1), kStamp);
+        if (f.time.isValid()) {
+            f.path = info.absoluteFilePath();
+            f.kind = BackupKind::SystemInit;
+            f.size = info.size();
+        }
+        return f;
+    }
     const QRegularExpressionMatch m = backupName().match(info.fileName());
     if (!m.hasMatch())
         return f;
@@ -498,9 +542,16 @@ BackupPrefs backupPrefs()
     QSettings s(settingsPath(), QSettings::IniFormat);
     BackupPrefs p;
     p.folder = s.value(QLatin1String(kFolderKey)).toString().trimmed();
-    bool isNumber = false;
-    const int keep = s.value(QLatin1String(kKeepKey)).toString().trimmed().toInt(&isNumber);
-    p.keep = isNumber && keep >= 1 ? keep : DefaultBackupKeep;
+    p.second = s.value(QLatin1String(kSecondKey)).toString().trimmed();
+    auto number = [&s](const char* key, int* out) {
+        bool isNumber = false;
+        const int n = s.value(QLatin1String(key)).toString().trimmed().toInt(&isNumber);
+        if (isNumber && n >= 0 && n <= 999)
+            *out = n;
+    };
+    number(kDailyKey, &p.daily);
+    number(kWeeklyKey, &p.weekly);
+    number(kMonthlyKey, &p.monthly);
     return p;
 }
 
@@ -508,8 +559,18 @@ bool setBackupPrefs(const BackupPrefs& prefs, QString* error)
 {
     QSettings s(settingsPath(), QSettings::IniFormat);
     if (s.status() == QSettings::NoError) {
+        // The folder left keeps its backups in the list.
+        const QString was = backupFolder();
+        QStringList used = s.value(QLatin1String(kFoldersUsedKey)).toStringList();
+        if (!used.contains(was))
+            used << was;
+        s.setValue(QLatin1String(kFoldersUsedKey), used);
         s.setValue(QLatin1String(kFolderKey), prefs.folder.trimmed());
-        s.setValue(QLatin1String(kKeepKey), std::max(1, prefs.keep));
+        s.setValue(QLatin1String(kSecondKey), prefs.second.trimmed());
+        s.setValue(QLatin1String(kDailyKey), std::clamp(prefs.daily, 1, 999));
+        s.setValue(QLatin1String(kWeeklyKey), std::clamp(prefs.weekly, 0, 999));
+        s.setValue(QLatin1String(kMonthlyKey), std::clamp(prefs.monthly, 0, 999));
+        s.remove(QStringLiteral("Backup/Keep")); // the count of before: ages decide now
         s.sync();
     }
     if (s.status() != QSettings::NoError) {
@@ -541,6 +602,8 @@ QString backupKindText(BackupKind kind)
         return QStringLiteral("自动");
     case BackupKind::BeforeRestore:
         return QStringLiteral("恢复前");
+    case BackupKind::SystemInit:
+        return QStringLiteral("系统初始化");
     case BackupKind::Manual:
         break;
     }
@@ -562,6 +625,145 @@ QList<BackupFile> listBackups(const QString& folder)
     return out;
 }
 
+namespace
+{
+
+QString secondFolder()
+{
+    const QString second = backupPrefs().second;
+    return second.isEmpty() ? QString()
+                            : QDir::cleanPath(QDir(QFileInfo(settingsPath()).absolutePath()).absoluteFilePath(second));
+}
+
+bool writable(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile probe(folder + QStringLiteral("/.varnel-probe"));
+    const bool ok = probe.open(QIODevice::WriteOnly);
+    probe.close();
+    probe.remove();
+    return ok;
+}
+
+// Copies the checked backup to the second destination under a temporary name, checks the copy and
+// names it. Empty when it went well; otherwise why.
+QString copyToSecond(const BackupFile& f)
+{
+    const QString folder = secondFolder();
+    if (folder.isEmpty())
+        return {};
+    if (!writable(folder))
+        return QStringLiteral("第二备份位置 %1 现在无法写入（没有插入、不存在或没有权限）").arg(shown(folder));
+    const QString target = folder + QLatin1Char('/') + QFileInfo(f.path).fileName();
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    QString why;
+    if (!QFile::copy(f.path, part)) {
+        QFile::remove(part);
+        return QStringLiteral("无法复制到第二备份位置 %1").arg(shown(folder));
+    }
+    if (QFileInfo(part).size() != f.size || !checkFile(part, false, &why, true)) {
+        QFile::remove(part);
+        recordCheck(target, QStringLiteral("未通过：") + why);
+        return QStringLiteral("第二备份位置的副本检查未通过：%1").arg(why);
+    }
+    QFile::remove(target);
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        return QStringLiteral("无法命名第二备份位置的副本 %1").arg(shown(target));
+    }
+    recordCheck(target, QStringLiteral("通过"));
+    return {};
+}
+
+void prune(const QString& folder, const QDateTime& now, const BackupPrefs& prefs)
+{
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    for (const BackupFile& old : expiredBackups(listBackups(folder), now, prefs))
+        if (QFile::remove(old.path))
+            s.remove(checkKey(old.path));
+    s.sync();
+}
+
+} // namespace
+
+QList<BackupFile> expiredBackups(const QList<BackupFile>& backups, const QDateTime& now, const BackupPrefs& prefs)
+{
+    QList<BackupFile> autos;
+    for (const BackupFile& b : backups)
+        if (b.kind == BackupKind::Automatic)
+            autos << b;
+    std::sort(autos.begin(), autos.end(), [](const BackupFile& a, const BackupFile& b) {
+        return a.time != b.time ? a.time > b.time : a.path > b.path;
+    });
+    const QDate today = now.date();
+    // Monday of this week, and the first of this month: weeks and months are whole ones.
+    const QDate thisWeek = today.addDays(1 - today.dayOfWeek());
+    const QDate firstWeek = thisWeek.addDays(-7 * qint64(prefs.weekly));
+    const QDate firstMonth = QDate(today.year(), today.month(), 1).addMonths(-prefs.monthly);
+    QSet<QString> seen;
+    QList<BackupFile> out;
+    for (const BackupFile& b : autos) {
+        const QDate day = b.time.date();
+        QString slot;
+        if (day.daysTo(today) < prefs.daily)
+            slot = QStringLiteral("D") + day.toString(Qt::ISODate);
+        else if (day >= firstWeek)
+            slot = QStringLiteral("W") + day.addDays(1 - day.dayOfWeek()).toString(Qt::ISODate);
+        else if (day >= firstMonth)
+            slot = QStringLiteral("M") + day.toString(QStringLiteral("yyyy-MM"));
+        if (slot.isEmpty() || seen.contains(slot))
+            out << b;
+        else
+            seen.insert(slot);
+    }
+    return out;
+}
+
+QString secondDestinationProblem()
+{
+    const QString folder = secondFolder();
+    if (folder.isEmpty() || writable(folder))
+        return {};
+    return QStringLiteral("第二备份位置 %1 现在无法写入（没有插入、不存在或没有权限），备份只在备份文件夹中")
+        .arg(shown(folder));
+}
+
+QList<BackupFile> listAllBackups()
+{
+    QList<BackupFile> out;
+    QSet<QString> folders;
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    auto add = [&](const QString& folder, const QString& place) {
+        const QString clean = QDir::cleanPath(folder);
+        if (folder.isEmpty() || folders.contains(clean))
+            return;
+        folders.insert(clean);
+        const QFileInfoList files = QDir(clean).entryInfoList({ QStringLiteral("DB_*.db") }, QDir::Files);
+        for (const QFileInfo& info : files) {
+            BackupFile f = describe(info);
+            if (!f.isValid())
+                continue;
+            f.place = place;
+            f.check = recordedCheck(s, f.path);
+            out << f;
+        }
+    };
+    add(backupFolder(), QStringLiteral("备份文件夹"));
+    add(secondFolder(), QStringLiteral("第二位置"));
+    if (!databasePath().isEmpty())
+        add(QFileInfo(databasePath()).absolutePath(), QStringLiteral("数据文件夹"));
+    add(QFileInfo(settingsPath()).absolutePath() + QStringLiteral("/Data"), QStringLiteral("数据文件夹"));
+    add(defaultBackupFolder(), QStringLiteral("以前的备份文件夹"));
+    for (const QString& used : s.value(QLatin1String(kFoldersUsedKey)).toStringList())
+        add(used, QStringLiteral("以前的备份文件夹"));
+    std::sort(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) {
+        return a.time != b.time ? a.time > b.time : a.path > b.path;
+    });
+    return out;
+}
+
 bool makeBackup(BackupKind kind, const QDateTime& now, BackupFile* made, QString* error)
 {
     const QString folder = backupFolder();
@@ -576,18 +778,22 @@ bool makeBackup(BackupKind kind, const QDateTime& now, BackupFile* made, QString
         Log::error(QStringLiteral("备份失败"), shown(path) + QLatin1Char(' ') + why);
         return false;
     }
-    const BackupFile f = describe(QFileInfo(path));
+    BackupFile f = describe(QFileInfo(path));
     recordGood(f);
     Log::info(QStringLiteral("备份完成"), QStringLiteral("%1，%2 字节").arg(shown(path)).arg(f.size));
+    recordCheck(f.path, QStringLiteral("通过"));
+    f.check = QStringLiteral("通过");
+    f.secondProblem = copyToSecond(f);
+    if (!f.secondProblem.isEmpty())
+        Log::error(QStringLiteral("第二备份位置"), f.secondProblem);
+
+    // Only this program's automatic backups go, by their age, in both places.
+    const BackupPrefs prefs = backupPrefs();
+    prune(folder, now, prefs);
+    if (!secondFolder().isEmpty() && f.secondProblem.isEmpty())
+        prune(secondFolder(), now, prefs);
     if (made)
         *made = f;
-
-    // Only this program's backups count, and never more than the newest `keep` of them stay.
-    const QList<BackupFile> all = listBackups(folder);
-    const int keep = backupPrefs().keep;
-    for (int i = keep; i < all.size(); ++i)
-        if (all.at(i).path != f.path)
-            QFile::remove(all.at(i).path);
     return true;
 }
 

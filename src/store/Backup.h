@@ -55,22 +55,30 @@ bool checkDatabase(QString* error);
 // table and column of the schema, a version no newer than the program's. On failure `error` says why.
 bool checkBackupFile(const QString& path, QString* error);
 
-// ---- Backups into the backup folder (KVSet.ini [Backup] Folder and Keep).
-enum class BackupKind { Automatic, Manual, BeforeRestore };
+// ---- Backups into the backup folder and a second destination (KVSet.ini [Backup] Folder, Folder2, Daily,
+// Weekly, Monthly).
+// Automatic backups are kept by age; manual ones, the copies made before a restore and those of
+// 系统初始化 (DB_backup_<time>.db beside the database) stay until someone deletes them.
+enum class BackupKind { Automatic, Manual, BeforeRestore, SystemInit };
 
 struct BackupFile {
     QString path;
     QDateTime time; // when it was written, from its name
     BackupKind kind = BackupKind::Manual;
     qint64 size = 0;
+    QString place; // 备份文件夹, 第二位置, 数据文件夹 or 以前的备份文件夹, in the full list
+    QString check; // 通过, 未通过：…, or empty when this program did not record a check
+    QString secondProblem; // after makeBackup: why the copy to the second destination failed, if it did
     bool isValid() const { return !path.isEmpty(); }
 };
 
 struct BackupPrefs {
     QString folder; // empty: Backup/ beside the program
-    int keep = 30;
+    QString second; // the second destination (a USB stick, a network folder); empty: none
+    int daily = 14; // the newest automatic backup of each of the last `daily` days
+    int weekly = 8; // then of each week for `weekly` weeks
+    int monthly = 12; // then of each month for `monthly` months
 };
-constexpr int DefaultBackupKeep = 30;
 
 BackupPrefs backupPrefs();
 bool setBackupPrefs(const BackupPrefs& prefs, QString* error);
@@ -79,14 +87,27 @@ QString backupFolder();
 // Backup/ beside the program.
 QString defaultBackupFolder();
 
-QString backupKindText(BackupKind kind); // 自动 手动 恢复前
+QString backupKindText(BackupKind kind); // 自动 手动 恢复前 系统初始化
 
 // This program's backups in `folder`, newest first; other files are left out.
 QList<BackupFile> listBackups(const QString& folder);
+// Every backup the shop has: the backup folder, the second destination, the folders used before and the
+// 系统初始化 copies beside the database, each with its place and recorded check, newest first.
+QList<BackupFile> listAllBackups();
+// Why the second destination cannot be written now (not plugged in, no right); empty when it can or
+// when there is none.
+QString secondDestinationProblem();
 
-// Writes a backup into the backup folder named after `now`, checks it, keeps the newest `keep` of
-// this program's backups there and records it as the last good one. On failure nothing is recorded
-// and `error` says why (a folder that cannot be written, a full disk, a failed check).
+// The automatic backups of `backups` that their age no longer keeps at `now`: of each day of the last
+// `daily` days the newest stays, then of each week (Monday to Sunday) of the `weekly` weeks before, then
+// of each month of the `monthly` months before; anything older goes. Other kinds always stay.
+QList<BackupFile> expiredBackups(const QList<BackupFile>& backups, const QDateTime& now, const BackupPrefs& prefs);
+
+// Writes a backup into the backup folder named after `now`, checks it, records it as the last good one,
+// copies it to the second destination and checks that copy, then removes what the age rules no longer
+// keep in both. On failure nothing is recorded and `error` says why (a folder that cannot be written, a
+// full disk, a failed check); a second destination that fails leaves the backup good and says why in
+// `made->secondProblem`.
 bool makeBackup(BackupKind kind, const QDateTime& now, BackupFile* made, QString* error);
 
 // The last backup that was written and passed its check (recorded in KVSet.ini), if any.

@@ -58,9 +58,12 @@ QString unwritableFolder(const TempDatabase& db)
     return db.appPath() + "blocker/Backup";
 }
 
-void setFolder(const QString& folder, int keep = Store::DefaultBackupKeep)
+void setFolder(const QString& folder, const QString& second = QString())
 {
-    QVERIFY(Store::setBackupPrefs({ folder, keep }, nullptr));
+    Store::BackupPrefs prefs;
+    prefs.folder = folder;
+    prefs.second = second;
+    QVERIFY(Store::setBackupPrefs(prefs, nullptr));
 }
 
 } // namespace
@@ -134,13 +137,12 @@ private slots:
         QVERIFY(!QFile::exists(path + ".part"));
     }
 
-    // Backups are named by time and kind, only the newest N of this program's stay, other files are
-    // left alone, and the last good one is recorded.
-    void backupsKeepTheNewestAndRecordTheLastGood()
+    // Backups are named by time and kind, other files are left alone, and the last good one is recorded.
+    void backupsAreNamedAndRecordTheLastGood()
     {
         TempDatabase db;
         const QString folder = backupFolderOf(db);
-        setFolder(QString(), 3); // the default: Backup/ beside the program
+        setFolder(QString()); // the default: Backup/ beside the program
         QCOMPARE(Store::backupFolder(), folder);
         QDir().mkpath(folder);
         QFile other(folder + "/notes.db");
@@ -150,7 +152,7 @@ private slots:
         QVERIFY(Store::backupDueToday(QDate(2024, 6, 30)));
         const QDateTime start(QDate(2024, 6, 30), QTime(9, 0));
         Store::BackupFile made;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 3; ++i) {
             addOrder(QString("WX_20240630%1").arg(i + 1, 4, 10, QChar('0')));
             QString error;
             QVERIFY2(Store::makeBackup(i % 2 ? Store::BackupKind::Manual : Store::BackupKind::Automatic,
@@ -159,22 +161,113 @@ private slots:
         }
         // Two in the same second get names of their own.
         Store::BackupFile twin;
-        QVERIFY(Store::makeBackup(Store::BackupKind::Automatic, start.addSecs(240), &twin, nullptr));
+        QVERIFY(Store::makeBackup(Store::BackupKind::Manual, start.addSecs(120), &twin, nullptr));
         QVERIFY(twin.path != made.path);
-
+        QCOMPARE(QFileInfo(made.path).fileName(), QString("DB_20240630_090200_auto.db"));
+        QCOMPARE(made.check, QString("通过"));
+        QVERIFY(QFile::exists(folder + "/notes.db"));
+        QCOMPARE(fileValue(made.path, "SELECT COUNT(*) FROM WX").toInt(), 3);
+        // The day's automatic backups are one: the newest; the manual ones all stay.
         const QList<Store::BackupFile> kept = Store::listBackups(folder);
         QCOMPARE(kept.size(), 3);
-        QCOMPARE(QFileInfo(made.path).fileName(), QString("DB_20240630_090400_auto.db"));
-        QCOMPARE(kept.at(2).time, start.addSecs(180));
-        QCOMPARE(kept.at(2).kind, Store::BackupKind::Manual);
-        QVERIFY(QFile::exists(folder + "/notes.db"));
-        QCOMPARE(fileValue(made.path, "SELECT COUNT(*) FROM WX").toInt(), 5);
+        QCOMPARE(kept.at(0).path, twin.path);
 
         const Store::BackupFile last = Store::lastGoodBackup();
         QCOMPARE(last.path, twin.path);
-        QCOMPARE(last.time, start.addSecs(240));
+        QCOMPARE(last.time, start.addSecs(120));
         QVERIFY(!Store::backupDueToday(QDate(2024, 6, 30)));
         QVERIFY(Store::backupDueToday(QDate(2024, 7, 1)));
+    }
+
+    // A year of starts and closes, two automatic backups a day, each followed by what its age no longer
+    // keeps being removed, as each backup does: at the end the newest of each of the last 14 days stays,
+    // then one for each of the 8 weeks before this one, then one for each month back to the first of 12
+    // months ago; manual ones and 系统初始化 copies always stay.
+    void backupsAreKeptByAgeOverAYear()
+    {
+        const Store::BackupPrefs prefs; // 14 days, 8 weeks, 12 months
+        QList<Store::BackupFile> folder;
+        const auto backup = [&folder](Store::BackupKind kind, const QDateTime& at) {
+            Store::BackupFile f;
+            f.path = at.toString("yyyyMMdd_HHmmss") + "_" + Store::backupKindText(kind);
+            f.time = at;
+            f.kind = kind;
+            folder << f;
+        };
+        backup(Store::BackupKind::Manual, QDateTime(QDate(2023, 2, 10), QTime(12, 0)));
+        backup(Store::BackupKind::SystemInit, QDateTime(QDate(2023, 3, 1), QTime(12, 0)));
+        const QDate first(2023, 1, 1);
+        const QDate last(2024, 12, 31); // a Tuesday; this week starts on Monday 12-30
+        for (QDate d = first; d <= last; d = d.addDays(1))
+            for (const QTime t : { QTime(8, 30), QTime(18, 0) }) {
+                Clock::setFixed(QDateTime(d, t));
+                backup(Store::BackupKind::Automatic, Clock::now());
+                for (const Store::BackupFile& old : Store::expiredBackups(folder, Clock::now(), prefs))
+                    folder.removeIf([&old](const Store::BackupFile& f) { return f.path == old.path; });
+            }
+        QMap<QString, int> keptBy;
+        int others = 0;
+        for (const Store::BackupFile& f : folder) {
+            if (f.kind != Store::BackupKind::Automatic) {
+                ++others;
+                continue;
+            }
+            const QDate d = f.time.date();
+            QVERIFY2(f.time.time() == QTime(18, 0) || d < QDate(2024, 12, 18), qPrintable(f.path));
+            if (d >= QDate(2024, 12, 18))
+                ++keptBy["day " + d.toString(Qt::ISODate)];
+            else if (d >= QDate(2024, 11, 4))
+                ++keptBy["week " + d.addDays(1 - d.dayOfWeek()).toString(Qt::ISODate)];
+            else
+                ++keptBy["month " + d.toString("yyyy-MM")];
+        }
+        QCOMPARE(others, 2);
+        QCOMPARE(keptBy.size(), 14 + 7 + 12); // the week of 12-16 is part daily; months 2023-12 .. 2024-11
+        for (auto it = keptBy.cbegin(); it != keptBy.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(it.key()));
+        QVERIFY(keptBy.contains("month 2023-12"));
+        QVERIFY(!keptBy.contains("month 2023-11"));
+        QVERIFY(keptBy.contains("week 2024-12-16"));
+    }
+
+    // Each backup is copied to the second destination and checked there; the list shows both places and
+    // every check. A second destination that is missing leaves the backup good and says why.
+    void secondDestinationGetsACheckedCopy()
+    {
+        TempDatabase db;
+        const QString stick = db.appPath() + "U盘/备份";
+        setFolder(QString(), stick);
+        addOrder("WX_202406300001");
+        Store::BackupFile made;
+        QString error;
+        QVERIFY2(Store::makeBackup(Store::BackupKind::Manual, QDateTime(QDate(2024, 6, 30), QTime(9, 0)), &made, &error),
+            qPrintable(error));
+        QCOMPARE(made.secondProblem, QString());
+        const QString copy = stick + "/" + QFileInfo(made.path).fileName();
+        QCOMPARE(fileValue(copy, "SELECT COUNT(*) FROM WX").toInt(), 1);
+        QCOMPARE(Store::secondDestinationProblem(), QString());
+        QStringList places;
+        for (const Store::BackupFile& f : Store::listAllBackups())
+            places << f.place + ":" + f.check;
+        QCOMPARE(places, (QStringList { "第二位置:通过", "备份文件夹:通过" }));
+
+        // The stick is pulled out: where it was is now a file, so nothing can be written there.
+        QDir(db.appPath() + "U盘").removeRecursively();
+        QFile blocker(db.appPath() + "U盘");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(Store::makeBackup(Store::BackupKind::Automatic, QDateTime(QDate(2024, 6, 30), QTime(18, 0)), &made, &error));
+        QVERIFY2(made.secondProblem.startsWith("第二备份位置"), qPrintable(made.secondProblem));
+        QVERIFY(Store::secondDestinationProblem().contains("现在无法写入"));
+        QCOMPARE(Store::lastGoodBackup().path, made.path);
+
+        // A 系统初始化 copy beside the database and the backups of a folder used before stay listed.
+        QVERIFY(QFile::copy(made.path, QFileInfo(db.path()).absolutePath() + "/DB_backup_20240630_190000.db"));
+        setFolder(db.appPath() + "新文件夹");
+        QStringList kinds;
+        for (const Store::BackupFile& f : Store::listAllBackups())
+            kinds << Store::backupKindText(f.kind) + ":" + f.place;
+        QCOMPARE(kinds, (QStringList { "系统初始化:数据文件夹", "自动:以前的备份文件夹", "手动:以前的备份文件夹" }));
     }
 
     void unwritableFolderFailsAndRecordsNothing()
@@ -514,8 +607,10 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(13, 0)));
         QVERIFY(BackupOnStart());
         QCOMPARE(Store::listBackups(backupFolderOf(db)).size(), 1);
+        // The close of the day's backup is the day's newest: it is kept, the morning's goes.
         QVERIFY(BackupOnExit());
-        QCOMPARE(Store::listBackups(backupFolderOf(db)).size(), 2);
+        QCOMPARE(Store::listBackups(backupFolderOf(db)).size(), 1);
+        QCOMPARE(Store::listBackups(backupFolderOf(db)).first().time.time(), QTime(13, 0));
         QCOMPARE(rec.count(), 0);
 
         setFolder(unwritableFolder(db));

@@ -137,22 +137,28 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         FIND(QLineEdit, edtFolder, &page, "edtFolder");
-        FIND(QSpinBox, spnKeep, &page, "spnKeep");
+        FIND(QSpinBox, spnDaily, &page, "spnDaily");
+        FIND(QLineEdit, edtFolder2, &page, "edtFolder2");
         FIND(QPushButton, btnSave, &page, "btnSave");
         FIND(QPushButton, btnFolder, &page, "btnFolder");
-        QCOMPARE(spnKeep->value(), 30);
+        QCOMPARE(spnDaily->value(), 14);
         QVERIFY(edtFolder->text().isEmpty());
 
         const QString stick = db.appPath() + "U盘/备份";
         TfrmBF::chooseFolder = [&](QWidget*, const QString&) { return stick; };
         QTest::mouseClick(btnFolder, Qt::LeftButton);
         QCOMPARE(edtFolder->text(), QDir::toNativeSeparators(stick));
-        spnKeep->selectAll();
-        typeText(spnKeep, "10");
+        spnDaily->selectAll();
+        typeText(spnDaily, "10");
+        typeText(edtFolder2, db.appPath() + "NAS");
         QTest::mouseClick(btnSave, Qt::LeftButton);
         QCOMPARE(rec.count(), 0);
         QCOMPARE(Store::backupPrefs().folder, stick);
-        QCOMPARE(Store::backupPrefs().keep, 10);
+        QCOMPARE(Store::backupPrefs().daily, 10);
+        QCOMPARE(Store::backupPrefs().second, db.appPath() + "NAS");
+        QCOMPARE(sqlValue("SELECT NR FROM RZ WHERE CZ='设置变更'").toString(),
+            QString("备份文件夹：%1；第二备份位置：%2；每天一份保留天数：14 → 10")
+                .arg(QDir::toNativeSeparators(stick), QDir::toNativeSeparators(db.appPath() + "NAS")));
         QCOMPARE(Store::backupFolder(), stick);
 
         QFile blocker(db.appPath() + "blocker");
