@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/Money.h"
 #include "core/uSys.h"
+#include "store/AuditChain.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "stock/StockLogic.h"
@@ -1060,7 +1061,13 @@ bool Generator::finishShop(QSqlDatabase db, QString* error)
 
     // The users' sign-ins, day by day: the owner most days, one of the front desk every day, the
     // technicians now and then, now and then a mistyped password first.
-    Inserter insRZ(db, QStringLiteral("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES (?, ?, ?, ?, ?)"));
+    Inserter insRZ(db, QStringLiteral("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR, JYM) VALUES (?, ?, ?, ?, ?, ?)"));
+    // Each row carries the log's chain, as the program writes it.
+    QString chain;
+    auto logRow = [&](const QString& at, const QString& who, const QString& op, const QString& what, const QString& text) {
+        chain = Store::chainHash(chain, { at, who, op, what, text });
+        return insRZ.run({ at, who, op, what, text.isEmpty() ? QVariant() : QVariant(text), chain }, error);
+    };
     for (int day = 0; day < m_days; ++day) {
         const QString date = DateText(m_first.addDays(day));
         std::vector<std::pair<int, size_t>> in; // second, user
@@ -1088,9 +1095,9 @@ bool Generator::finishShop(QSqlDatabase db, QString* error)
             const User& user = m_users[e.user];
             const QString at = date + QLatin1Char(' ') + clock(e.second);
             const bool ok = e.kind == 0
-                ? insRZ.run({ at, user.name, QString::fromUtf8(Audit::SignInFailed), user.name, u8("密码错误（连续第1次）") }, error)
-                : e.kind == 1 ? insRZ.run({ at, user.name, QString::fromUtf8(Audit::SignIn), user.name, user.role }, error)
-                              : insRZ.run({ at, user.name, QString::fromUtf8(Audit::SignOut), user.name, QVariant() }, error);
+                ? logRow(at, user.name, QString::fromUtf8(Audit::SignInFailed), user.name, u8("密码错误（连续第1次）"))
+                : e.kind == 1 ? logRow(at, user.name, QString::fromUtf8(Audit::SignIn), user.name, user.role)
+                              : logRow(at, user.name, QString::fromUtf8(Audit::SignOut), user.name, QString());
             if (!ok)
                 return false;
             m_stats->signIns += e.kind == 1;

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "stock/StockLogic.h"
+#include "store/AuditChain.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -335,6 +336,20 @@ void cards(Checker& c)
         QStringLiteral("paid by member card, yet the cards' ledger holds another amount for it"));
 }
 
+// The audit log's chain: the first row whose hash is not what the rows before it imply was changed,
+// slipped in or follows a removed one.
+void auditChain(Checker& c)
+{
+    Store::ChainBreak broken;
+    QString error;
+    int n = 0;
+    if (!Store::checkChain(c.m_db, &broken, &error))
+        c.fault(QStringLiteral("RZ"), &n, QStringLiteral("cannot be read: ") + error);
+    else if (broken.broken)
+        c.fault(QStringLiteral("RZ"), &n,
+            QStringLiteral("%1 (row %2, %3): its hash breaks the log's chain from here on").arg(broken.id).arg(broken.position).arg(broken.time));
+}
+
 } // namespace
 
 QStringList check(QSqlDatabase db, int perCheck)
@@ -347,6 +362,7 @@ QStringList check(QSqlDatabase db, int perCheck)
     customerSearch(c);
     stock(c);
     cards(c);
+    auditChain(c);
     return c.faults();
 }
 

@@ -6,10 +6,12 @@
 #include "core/TypedNumber.h"
 #include "core/Rights.h"
 #include "core/uSys.h"
+#include "store/AuditChain.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
 #include <QHash>
+#include <optional>
 #include <QStringList>
 
 namespace Audit
@@ -31,8 +33,34 @@ bool record(const QString& operation, const QString& object, const QString& deta
 
 bool recordAs(const QString& user, const QString& operation, const QString& object, const QString& detail)
 {
-    return ExecSql(QStringLiteral("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES (?, ?, ?, ?, ?)"),
-        { DateTimeText(Clock::now()), user, operation, object, detail });
+    // The row links to the one before it: read and written under the writers' turn, so two PCs never
+    // link two rows to the same one. A transaction already open is that turn.
+    std::optional<Store::Transaction> own;
+    if (Store::Transaction::openCount() == 0) {
+        own.emplace();
+        if (!own->isActive()) {
+            Messages::error(QStringLiteral("操作日志未能写入：") + own->lastError());
+            return false;
+        }
+    }
+    QString previous;
+    QString error;
+    if (!Store::lastChainHash(Store::connection(), &previous, &error)) {
+        Messages::error(QStringLiteral("操作日志未能写入：") + error);
+        return false;
+    }
+    const QStringList values { DateTimeText(Clock::now()), user, operation, object, detail };
+    QVariantList params;
+    for (const QString& v : values)
+        params << v;
+    params << Store::chainHash(previous, values);
+    if (!ExecSql(QStringLiteral("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR, JYM) VALUES (?, ?, ?, ?, ?, ?)"), params))
+        return false;
+    if (own && !own->commit()) {
+        Messages::error(QStringLiteral("操作日志未能写入：") + own->lastError());
+        return false;
+    }
+    return true;
 }
 
 QString describeRecord(const DataSet& set)

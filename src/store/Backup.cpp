@@ -1,5 +1,6 @@
 #include "store/Backup.h"
 
+#include "store/AuditChain.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/Migrate.h"
@@ -900,8 +901,14 @@ bool carryUsersAndLog(const QString& staged, const QString& live, const QStringL
                 error))
             return rollback();
     }
+    // The restore's row joins the carried log's chain.
+    QStringList last;
+    if (!db.column("SELECT COALESCE(JYM,'') FROM main.RZ ORDER BY ID DESC LIMIT 1", &last, error))
+        return rollback();
+    const QStringList chained = restoreRow + QStringList { chainHash(last.value(0), restoreRow) };
     if (!columnsOf(db, QStringLiteral("main"), QStringLiteral("RZ"), error).isEmpty()
-        && !run(db, QStringLiteral("INSERT INTO main.RZ (RZSJ, YHMC, CZ, DX, NR) VALUES (?, ?, ?, ?, ?)"), restoreRow, error))
+        && !run(db, QStringLiteral("INSERT INTO main.RZ (RZSJ, YHMC, CZ, DX, NR, JYM) VALUES (?, ?, ?, ?, ?, ?)"), chained,
+            error))
         return rollback();
     for (const QString& sql : triggers)
         if (!run(db, sql, {}, error))

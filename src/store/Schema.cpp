@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/Pinyin.h"
+#include "store/AuditChain.h"
 #include "store/Database.h"
 
 #include <QByteArray>
@@ -96,7 +97,8 @@ const std::vector<Table> kTables = {
             { "XGMM", K::Integer, "下次登录须改密码" } } },
     { "RZ", "操作日志",
         { { "ID", K::Id, "ID" }, { "RZSJ", K::DateTime, "时间" }, { "YHMC", K::Text, "用户" },
-            { "CZ", K::Text, "操作" }, { "DX", K::Text, "对象" }, { "NR", K::Text, "内容" } } },
+            { "CZ", K::Text, "操作" }, { "DX", K::Text, "对象" }, { "NR", K::Text, "内容" },
+            { "JYM", K::Text, "校验码" } } },
     // Settings the whole shop shares, whichever PC reads them: the rights of each role, report bases.
     { "XTSZ", "系统设置",
         { { "ID", K::Id, "ID" }, { "SZMC", K::Text, "设置项" }, { "SZZ", K::Text, "设置值" } } },
@@ -208,6 +210,8 @@ const AddedColumn kAddedIn12[] = { { "YH", "XGMM" } };
 // Version 13: stock in hundredths like order lines; parts sold only whole.
 const AddedColumn kAddedIn13[] = { { "XM", "ZJ" } };
 // Version 17: a payment in several methods (SK.SKPC), the cash tendered and the change given.
+// The audit log's chain: each row's hash of the row before and of itself.
+const AddedColumn kAddedAuditChain[] = { { "RZ", "JYM" } };
 const AddedColumn kAddedIn17[] = { { "SK", "SKPC" }, { "SK", "SYJE" }, { "SK", "ZLJE" } };
 // The pinyin version: the initials of other readings, searched apart from the likely one.
 const AddedColumn kAddedInPinyin[] = { { "KH", "PYQT" }, { "XM", "PYQT" } };
@@ -1043,6 +1047,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedInCards), std::end(kAddedInCards));
     if (version < 12)
         drop(std::begin(kAddedIn12), std::end(kAddedIn12));
+    if (version < AuditChainVersion)
+        drop(std::begin(kAddedAuditChain), std::end(kAddedAuditChain));
     if (version < 13)
         drop(std::begin(kAddedIn13), std::end(kAddedIn13));
     if (version < PinyinVersion)
@@ -1767,6 +1773,31 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = PinyinVersion;
+    }
+    if (version == AuditChainVersion - 1) {
+        const bool ok = step(AuditChainVersion, [&] {
+            if (!addMissingColumns(kAddedAuditChain))
+                return false;
+            // The rows already there join the chain: the log's guards are lifted for that alone and made
+            // again as a new file has them.
+            const QStringList lift = onServer(db)
+                ? QStringList { QStringLiteral("DROP TRIGGER IF EXISTS TR_RZ_APPEND_ONLY ON RZ"),
+                      QStringLiteral("DROP FUNCTION IF EXISTS RZ_APPEND_ONLY()") }
+                : QStringList { QStringLiteral("DROP TRIGGER IF EXISTS TR_RZ_NO_UPDATE"),
+                      QStringLiteral("DROP TRIGGER IF EXISTS TR_RZ_NO_DELETE") };
+            for (const QString& sql : lift)
+                if (!run(db, sql, {}, error))
+                    return false;
+            if (!fillChain(db, error))
+                return false;
+            for (const QString& sql : auditSql(db))
+                if (!run(db, sql, {}, error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = AuditChainVersion;
     }
     if (version == SchemaVersion)
         return true;

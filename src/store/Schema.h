@@ -55,7 +55,9 @@ constexpr int ReceiptGroupVersion = 17;
 constexpr int ReportTotalsVersion = 18;
 // 19: pinyin codes read by phrase (空调 KT) and customers' surnames as surnames; codes typed by hand kept.
 constexpr int PinyinVersion = 19;
-constexpr int SchemaVersion = PinyinVersion;
+// 20: the audit log's chain (RZ.JYM): each row carries a hash of the row before it and of itself.
+constexpr int AuditChainVersion = 20;
+constexpr int SchemaVersion = AuditChainVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

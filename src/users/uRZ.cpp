@@ -7,6 +7,8 @@
 #include "ui/GridExport.h"
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
+#include "store/AuditChain.h"
+#include "store/Database.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -82,8 +84,26 @@ TfrmRZ::TfrmRZ(QWidget* parent)
     filters->addWidget(btnDC);
     filters->addStretch(1);
     filters->addWidget(btnTC);
+    // The chain is checked once as the log opens: a row changed, removed or slipped in past the program
+    // is named before anyone reads on.
+    lblJYM = new QLabel(this);
+    lblJYM->setObjectName(QStringLiteral("lblJYM"));
+    lblJYM->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    lblJYM->setWordWrap(true);
+    Store::ChainBreak broken;
+    QString error;
+    if (!Store::checkChain(Store::connection(), &broken, &error))
+        lblJYM->setText(QStringLiteral("无法校验操作日志：") + error);
+    else if (broken.broken)
+        lblJYM->setText(QStringLiteral("操作日志从第 %1 条（%2，编号 %3）起校验不符：这一条或它之前的记录被改动、删除或插入过")
+                            .arg(broken.position)
+                            .arg(broken.time)
+                            .arg(broken.id));
+    lblJYM->setVisible(!lblJYM->text().isEmpty());
+
     auto* root = new QVBoxLayout(this);
     root->addLayout(filters);
+    root->addWidget(lblJYM);
     root->addWidget(cxGrid1, 1);
 
     connect(btnSS, &QPushButton::clicked, this, &TfrmRZ::btnSSClick);

@@ -5,6 +5,7 @@
 class DataSet;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -24,6 +25,7 @@ public:
     QPushButton* btnDC;
     QPushButton* btnTC;
     QTableView* cxGrid1;
+    QLabel* lblJYM; // red, naming the first row the log's chain breaks at; hidden while it holds
     DataSet* qryRZ;
 
     void btnSSClick();

@@ -13,6 +13,8 @@
 #include "stock/StockLogic.h"
 #include "cards/CardLogic.h"
 #include "reminders/Reminders.h"
+#include "check/Consistency.h"
+#include "store/AuditChain.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -382,6 +384,64 @@ private slots:
     }
 
     // A file of the version before users: upgraded on opening, it ends as a new file does.
+    // Every row carries the chain; a row changed, removed or slipped in past the program breaks it at
+    // that row, and the consistency check names it. An older log joins the chain on upgrading.
+    void auditChain_data()
+    {
+        const bool server = TempDatabase::onServer();
+        const QString lift = server ? "ALTER TABLE RZ DISABLE TRIGGER ALL" : "DROP TRIGGER TR_RZ_NO_UPDATE";
+        const QString liftDelete = server ? "ALTER TABLE RZ DISABLE TRIGGER ALL" : "DROP TRIGGER TR_RZ_NO_DELETE";
+        QTest::addColumn<QStringList>("attack");
+        QTest::addColumn<int>("position"); // of the first row that no longer holds
+        QTest::newRow("untouched") << QStringList() << 0;
+        QTest::newRow("changed") << QStringList { lift, "UPDATE RZ SET NR='售价 80 → 售价 8' WHERE CZ='改价'" } << 2;
+        QTest::newRow("removed") << QStringList { liftDelete, "DELETE FROM RZ WHERE CZ='改价'" } << 2;
+        QTest::newRow("slipped in") << QStringList { "INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES "
+                                                     "('2026-03-01 09:31:00', '老张', '坏账核销', 'WX_1', '')" }
+                                    << 4;
+        QTest::newRow("forged hash") << QStringList { "INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR, JYM) SELECT "
+                                                      "'2026-03-01 09:31:00', '老张', '坏账核销', 'WX_1', '', JYM FROM RZ "
+                                                      "WHERE CZ='退出登录'" }
+                                     << 4;
+    }
+    void auditChain()
+    {
+        QFETCH(QStringList, attack);
+        QFETCH(int, position);
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
+        QVERIFY(Audit::recordAs("老张", QString::fromUtf8(Audit::SignIn), "老张", "老板"));
+        QVERIFY(Audit::recordAs("老张", QString::fromUtf8(Audit::PriceChange), "机油", "售价 80 → 售价 95"));
+        QVERIFY(Audit::recordAs("老张", QString::fromUtf8(Audit::SignOut), "老张", ""));
+        Clock::setFixed({});
+        for (const QString& sql : attack)
+            sqlExec(sql);
+        Store::ChainBreak broken;
+        QString error;
+        QVERIFY2(Store::checkChain(Store::connection(), &broken, &error), qPrintable(error));
+        QCOMPARE(broken.broken, position > 0);
+        QCOMPARE(int(broken.position), position);
+        const QStringList faults = Consistency::check(Store::connection());
+        QCOMPARE(faults.filter("RZ ").size(), position > 0 ? 1 : 0);
+        if (position == 0) {
+            // An older file's log joins the chain as it is upgraded.
+            for (QString sql : olderVersionStatements(Store::AuditChainVersion - 1)) {
+                if (TempDatabase::onServer() && sql.startsWith("PRAGMA user_version"))
+                    sql = QString("UPDATE VARNEL_SCHEMA SET VERSION = %1").arg(Store::AuditChainVersion - 1);
+                sqlExec(sql);
+            }
+            Store::closeDatabase();
+            QVERIFY2(TempDatabase::openLocation(db.location(), &error), qPrintable(error));
+            QVERIFY2(Store::checkChain(Store::connection(), &broken, &error), qPrintable(error));
+            QVERIFY(!broken.broken);
+            QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ WHERE JYM IS NOT NULL").toInt(), 3);
+            QVERIFY(!ExecSql(QStringLiteral("DELETE FROM RZ")));
+            QCOMPARE(rec.take().size(), 1);
+        }
+    }
+
     void previousVersionUpgradesToTheNewSchema()
     {
         SKIP_ON_SERVER("a server database starts at the version that brought the server");

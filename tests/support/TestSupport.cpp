@@ -278,6 +278,8 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::AuditChainVersion)
+        out << QStringLiteral("ALTER TABLE RZ DROP COLUMN JYM");
     // The customers' other readings stay while the search table's triggers read them (version 3 on).
     if (version < Store::PinyinVersion)
         out << QStringLiteral("ALTER TABLE XM DROP COLUMN PYQT");

@@ -1,5 +1,6 @@
 // Signing in by keyboard, the users screen, and what the main window offers each role.
 #include "UiSupport.h"
+#include "core/Audit.h"
 
 #include "app/uMain.h"
 #include "core/Clock.h"
@@ -202,6 +203,9 @@ private slots:
         TfrmRZ log;
         QVERIFY(showActive(log));
         QCOMPARE(log.qryRZ->rowCount(), 4);
+        // Rows written past the program carry no chain: the log says so in red from the first of them.
+        QVERIFY(log.lblJYM->isVisible());
+        QVERIFY2(log.lblJYM->text().startsWith("操作日志从第 1 条（2021-01-20 09:00:00，编号 "), qPrintable(log.lblJYM->text()));
         log.cbbYH->setCurrentIndex(log.cbbYH->findText("小王"));
         QCOMPARE(log.qryRZ->rowCount(), 2);
         log.cbbCZ->setCurrentIndex(log.cbbCZ->findText("登录"));
@@ -228,6 +232,19 @@ private slots:
             header << v.toString();
         QCOMPARE(header.join("|"), QString("时间|用户|操作|对象|内容"));
         QCOMPARE(rows[1].value(1).toString() + rows[1].value(2).toString(), QString("小王登录"));
+    }
+
+    // A log the program wrote holds its chain: no red line.
+    void logWrittenByTheProgramHolds()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY(Audit::recordAs("老张", QString::fromUtf8(Audit::SignIn), "老张", "老板"));
+        QVERIFY(Audit::recordAs("老张", QString::fromUtf8(Audit::SignOut), "老张", ""));
+        TfrmRZ log;
+        QVERIFY(showActive(log));
+        QCOMPARE(log.qryRZ->rowCount(), 2);
+        QVERIFY(!log.lblJYM->isVisible());
     }
 
     void signInByKeys()
