@@ -14,6 +14,7 @@ const QString kLines = QStringLiteral("维修单从表项目");
 const QString kCustomer = QStringLiteral("客户资料");
 const QString kReceipts = QStringLiteral("收款记录");
 const QString kReceipt = QStringLiteral("收款单");
+const QString kReceiptParts = QStringLiteral("收款明细");
 
 namespace
 {
@@ -34,7 +35,8 @@ const QStringList kCustomerAliases = { QStringLiteral("KHBH=客户编号"), QStr
 const QStringList kReceiptAliases = { QStringLiteral("SKBH=收款编号"), QStringLiteral("SKSJ=收款时间"),
     QStringLiteral("SKLB=收款类别"), QStringLiteral("SK=收款金额"), QStringLiteral("QK=欠款金额"),
     QStringLiteral("HZ=坏账金额"), QStringLiteral("FKMC=付款方式"), QStringLiteral("BZ=备注"),
-    QStringLiteral("YDBH=维修编号") };
+    QStringLiteral("YDBH=维修编号"), QStringLiteral("SYJE=收银金额"), QStringLiteral("ZLJE=找零金额"),
+    QStringLiteral("SKR=收款人"), QStringLiteral("KYE=卡余额") };
 
 // A receipt's columns, its category named; the order number and kinds are bound.
 QString receiptColumns()
@@ -42,14 +44,17 @@ QString receiptColumns()
     return QStringLiteral("SELECT S.SKBH AS SKBH, S.SKSJ AS SKSJ,"
                           " CASE S.SKLB WHEN ? THEN '收款' WHEN ? THEN '还款' WHEN ? THEN '红冲' ELSE '' END AS SKLB,"
                           " S.SK AS SK, S.QK AS QK, S.HZ AS HZ, (SELECT FKMC FROM FKFS WHERE FKBH = S.FKBH) AS FKMC,"
-                          " S.BZ AS BZ, S.YDBH AS YDBH FROM SK AS S");
+                          " S.BZ AS BZ, S.YDBH AS YDBH, S.SYJE AS SYJE, S.ZLJE AS ZLJE, S.SKRBH AS SKR,"
+                          // What a member card paying this receipt holds after it.
+                          " (SELECT L.HYE FROM HYKLS AS L WHERE L.YDBH = S.SKBH ORDER BY L.ID DESC LIMIT 1) AS KYE"
+                          " FROM SK AS S");
 }
 
 void setReceiptKinds(DataSet* set)
 {
     using K = Store::Kind;
     set->setFieldKind(QStringLiteral("SKSJ"), K::DateTime);
-    for (const char* f : { "SK", "QK", "HZ" })
+    for (const char* f : { "SK", "QK", "HZ", "SYJE", "ZLJE", "KYE" })
         set->setFieldKind(QString::fromLatin1(f), K::Money);
 }
 
@@ -147,8 +152,13 @@ void setOrderData(Engine& engine, const OrderQueries& q)
 bool openReceiptData(const QString& skbh, DataSet* receipt, const OrderQueries& order)
 {
     setReceiptKinds(receipt);
-    if (!OpenQuery(*receipt, receiptColumns() + QStringLiteral(" WHERE S.SKBH = ?"),
-            { ReceiptKind::Collection, ReceiptKind::Repayment, ReceiptKind::Reversal, skbh }))
+    // The receipt with those taken together with it (one payment by several methods), first first.
+    if (!OpenQuery(*receipt,
+            receiptColumns()
+                + QStringLiteral(" WHERE S.YDBH = (SELECT YDBH FROM SK WHERE SKBH = ?)"
+                                 " AND COALESCE(S.SKPC, S.SKBH) = (SELECT COALESCE(SKPC, SKBH) FROM SK WHERE SKBH = ?)"
+                                 " ORDER BY S.ID"),
+            { ReceiptKind::Collection, ReceiptKind::Repayment, ReceiptKind::Reversal, skbh, skbh }))
         return false;
     if (receipt->isEmpty()) {
         Messages::show(QStringLiteral("收款记录 %1 不存在，无法打印收据").arg(skbh));
@@ -160,7 +170,49 @@ bool openReceiptData(const QString& skbh, DataSet* receipt, const OrderQueries& 
 void setReceiptData(Engine& engine, const DataSet& receipt, const OrderQueries& order)
 {
     setOrderData(engine, order);
-    engine.addDataSource(fromDataSet(kReceipt, receipt, kReceiptAliases));
+    // Each method with its amount, for a template that lists them.
+    DataSource parts = fromDataSet(kReceiptParts, receipt, kReceiptAliases);
+    // The payment as one: the first receipt's number, tendered, change and operator; the amounts of all of
+    // them, the debt the last one left, every method with its amount, the card's balance after.
+    DataSource whole = fromDataSet(kReceipt, receipt, kReceiptAliases);
+    if (whole.rows.size() > 1) {
+        const int sk = whole.column(QStringLiteral("SK"));
+        const int hz = whole.column(QStringLiteral("HZ"));
+        const int qk = whole.column(QStringLiteral("QK"));
+        const int fk = whole.column(QStringLiteral("FKMC"));
+        const int kye = whole.column(QStringLiteral("KYE"));
+        Money paid;
+        Money writtenOff;
+        QStringList methods;
+        QVariant card;
+        for (int r = 0; r < receipt.rowCount(); ++r) {
+            const Money amount = Money::fromVariant(receipt.value(r, QStringLiteral("SK")));
+            paid += amount;
+            writtenOff += Money::fromVariant(receipt.value(r, QStringLiteral("HZ")));
+            methods << QStringLiteral("%1 %2").arg(receipt.value(r, QStringLiteral("FKMC")).toString(), amount.toGrouped(2));
+            if (!receipt.value(r, QStringLiteral("KYE")).isNull())
+                card = whole.rows[r][kye];
+        }
+        QVector<QVariant> row = whole.rows.first();
+        row[sk] = paid.toVariant();
+        row[hz] = writtenOff.toVariant();
+        row[qk] = whole.rows.last()[qk];
+        row[fk] = methods.join(QStringLiteral("、"));
+        row[kye] = card;
+        whole.rows = { row };
+    }
+    engine.addDataSource(whole);
+    engine.addDataSource(parts);
+    // Blocks shown only when they apply: {{#收银}} when cash was tendered, {{#会员卡}} when a card paid.
+    const auto onlyWhen = [&whole](const QString& name, const QString& field) {
+        DataSource s = whole;
+        s.name = name;
+        const int c = s.column(field);
+        s.rows.removeIf([c](const QVector<QVariant>& row) { return c < 0 || row.value(c).isNull(); });
+        return s;
+    };
+    engine.addDataSource(onlyWhen(QStringLiteral("收银"), QStringLiteral("SYJE")));
+    engine.addDataSource(onlyWhen(QStringLiteral("会员卡"), QStringLiteral("KYE")));
 }
 
 Engine orderEngine()

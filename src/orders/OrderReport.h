@@ -13,7 +13,8 @@ extern const QString kHeader; // 维修单主表
 extern const QString kLines; // 维修单从表项目
 extern const QString kCustomer; // 客户资料
 extern const QString kReceipts; // 收款记录: the order's receipts still in force
-extern const QString kReceipt; // 收款单: the one receipt a receipt slip prints
+extern const QString kReceipt; // 收款单: the payment a receipt slip prints, its methods taken together
+extern const QString kReceiptParts; // 收款明细: each method of it with its amount
 
 struct OrderQueries {
     DataSet* gs = nullptr;

@@ -53,12 +53,12 @@ void PrintOrder(const QString& strZDBH, PrintMode mode, QWidget* parent)
     form.WXPrint(strZDBH, mode);
 }
 
-void PrintReceipt(const QString& skbh, QWidget* parent)
+void PrintReceipt(const QString& skbh, QWidget* parent, PrintMode mode)
 {
     if (!Rights::check(Rights::Action::SeeMoney))
         return;
     TfrmWXDPrint form(parent);
-    form.SKPrint(skbh);
+    form.SKPrint(skbh, mode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -94,7 +94,7 @@ QString TfrmWXDPrint::receiptTemplatePath()
     return QFileInfo(templatePath()).absolutePath() + QStringLiteral("/SK.fr3");
 }
 
-void TfrmWXDPrint::SKPrint(const QString& skbh)
+void TfrmWXDPrint::SKPrint(const QString& skbh, PrintMode mode)
 {
     const Report::OrderQueries order { qryGS, qryWX, qryWXXM, qryKH, qrySK };
     if (!Report::openReceiptData(skbh, qrySKD, order))
@@ -108,7 +108,11 @@ void TfrmWXDPrint::SKPrint(const QString& skbh)
         Messages::show(QStringLiteral("无法读取收据模板：%1\n%2").arg(QDir::toNativeSeparators(path), why));
         return;
     }
-    printDirect(m_engine.render(text));
+    const Report::Result r = m_engine.render(text);
+    if (mode == PrintMode::Preview)
+        ReportPrint::preview(r.html, r.page, ReportPrint::pdfFileName(skbh), parentWidget(), QStringLiteral("收据打印预览"));
+    else
+        printDirect(r);
 }
 
 void TfrmWXDPrint::setTemplatePath(const QString& path)

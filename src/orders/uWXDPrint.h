@@ -22,7 +22,9 @@ void PrintOrder(const QString& strZDBH, PrintMode mode, QWidget* parent = nullpt
 
 // Prints the receipt slip of receipt `skbh` (a collection or a repayment) through Rep/SK.fr3 on the
 // default printer.
-void PrintReceipt(const QString& skbh, QWidget* parent = nullptr);
+// The receipt slip of receipt `skbh` (with the receipts taken together with it): printed, or previewed
+// with its PDF. The paper is the template's own (58 or 80 mm roll, A5, A4, 241x140mm).
+void PrintReceipt(const QString& skbh, QWidget* parent = nullptr, PrintMode mode = PrintMode::Print);
 
 // Tests replace the printing with a recorder; an empty handler restores it.
 using PrintHandler = std::function<void(const QString& strZDBH, PrintMode mode)>;
@@ -49,7 +51,7 @@ public:
     DataSet* qrySKD = nullptr; // the one receipt of a receipt slip
 
     // Fills the receipt and its order's data sets, loads the receipt template and prints it.
-    void SKPrint(const QString& skbh);
+    void SKPrint(const QString& skbh, PrintMode mode = PrintMode::Print);
 
     const Report::Engine& engine() const { return m_engine; }
     QString templateText() const { return m_template; }

@@ -138,12 +138,18 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
     btnDYSJ->setAutoDefault(false);
     btnDYSJ->setMinimumSize(90, 32);
     btnDYSJ->setToolTip(QStringLiteral("按收据模板（Rep/SK.fr3）重打选中的收款"));
+    btnYLSJ = new QPushButton(QStringLiteral("收据预览"), this);
+    btnYLSJ->setObjectName(QStringLiteral("btnYLSJ"));
+    btnYLSJ->setAutoDefault(false);
+    btnYLSJ->setMinimumSize(90, 32);
+    btnYLSJ->setToolTip(QStringLiteral("预览选中收款的收据，可另存为PDF"));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(hcCaption);
     bottom->addWidget(edtHCYY);
     bottom->addWidget(btnHC);
     bottom->addStretch(1);
+    bottom->addWidget(btnYLSJ);
     bottom->addWidget(btnDYSJ);
     bottom->addWidget(btnTC);
     auto* root = new QVBoxLayout(this);
@@ -153,7 +159,8 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
 
     connect(btnTC, &QPushButton::clicked, this, &TfrmSKXQ::btnTCClick);
     connect(btnHC, &QPushButton::clicked, this, &TfrmSKXQ::btnHCClick);
-    connect(btnDYSJ, &QPushButton::clicked, this, &TfrmSKXQ::btnDYSJClick);
+    connect(btnDYSJ, &QPushButton::clicked, this, [this] { printSlip(PrintMode::Print); });
+    connect(btnYLSJ, &QPushButton::clicked, this, [this] { printSlip(PrintMode::Preview); });
     for (QWidget* w : { static_cast<QWidget*>(edtHCYY), static_cast<QWidget*>(btnHC) })
         applyRight(w, Rights::Action::ReverseReceipt);
 
@@ -236,12 +243,17 @@ void TfrmSKXQ::btnHCClick()
 
 void TfrmSKXQ::btnDYSJClick()
 {
+    printSlip(PrintMode::Print);
+}
+
+void TfrmSKXQ::printSlip(PrintMode mode)
+{
     const int row = cxGrid1->currentIndex().isValid() ? cxGrid1->currentIndex().row() : qrySK->currentRow();
     if (!qrySK->isActive() || row < 0 || row >= qrySK->rowCount()) {
         Messages::show(QStringLiteral("请先选中要打印收据的收款"));
         return;
     }
-    PrintReceipt(qrySK->value(row, QStringLiteral("SKBH")).toString(), this);
+    PrintReceipt(qrySK->value(row, QStringLiteral("SKBH")).toString(), this, mode);
 }
 
 void TfrmSKXQ::btnTCClick()

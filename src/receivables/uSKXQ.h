@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orders/uWXDPrint.h"
+
 #include <QDialog>
 
 class DataSet;
@@ -35,6 +37,7 @@ public:
     QLineEdit* edtHCYY; // the reason of a reversal
     QPushButton* btnHC;
     QPushButton* btnDYSJ; // prints the chosen receipt's slip again
+    QPushButton* btnYLSJ; // previews it, with its PDF
     QPushButton* btnTC;
 
     DataSet* qry1; // the order
@@ -44,6 +47,7 @@ public:
     void btnTCClick();
     void btnHCClick();
     void btnDYSJClick();
+    void printSlip(PrintMode mode);
     bool reversed() const { return m_reversed; } // the opener's list is out of date then
 
 private:
