@@ -5,6 +5,8 @@
 #include "core/SystemInit.h"
 #include "core/Rights.h"
 #include "ui/RightsUi.h"
+#include "workshop/uBG.h"
+#include "workshop/uKB.h"
 #include "users/Users.h"
 #include "users/uLogin.h"
 #include "users/uRZ.h"
@@ -146,6 +148,11 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnKC = makeButton("btnKC", "库存管理");
     btnHYK = makeButton("btnHYK", "会员卡");
     btnBB = makeButton("btnBB", "统计报表");
+    // The workshop's two screens share a row: the column of buttons still fits a 768-pixel screen.
+    btnKB = makeButton("btnKB", "车间看板");
+    btnBG = makeButton("btnBG", "扫码报工");
+    for (QPushButton* b : { btnKB, btnBG })
+        b->setMinimumWidth(73);
     pmBB = new QMenu(btnBB);
     pmBB->setObjectName(QStringLiteral("pmBB"));
     actYYBB = pmBB->addAction(QStringLiteral("营业报表"));
@@ -198,6 +205,11 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     buttons->setSpacing(4);
     for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnKC, btnHYK, btnBB, btnTX })
         buttons->addWidget(b);
+    auto* workshop = new QHBoxLayout;
+    workshop->setSpacing(4);
+    workshop->addWidget(btnKB);
+    workshop->addWidget(btnBG);
+    buttons->addLayout(workshop);
     buttons->addStretch(1);
     buttons->addWidget(btnYH);
     buttons->addWidget(btnRZ);
@@ -242,6 +254,8 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnXSCX, &QPushButton::clicked, this, &TfrmMain::btnXSCXClick);
     connect(btnBF, &QPushButton::clicked, this, &TfrmMain::btnBFClick);
     connect(btnTX, &QPushButton::clicked, this, &TfrmMain::btnTXClick);
+    connect(btnKB, &QPushButton::clicked, this, &TfrmMain::btnKBClick);
+    connect(btnBG, &QPushButton::clicked, this, &TfrmMain::btnBGClick);
     connect(btnKC, &QPushButton::clicked, this, &TfrmMain::btnKCClick);
     connect(btnHYK, &QPushButton::clicked, this, &TfrmMain::btnHYKClick);
     connect(actYYBB, &QAction::triggered, this, &TfrmMain::actYYBBClick);
@@ -427,6 +441,16 @@ void TfrmMain::btnTXClick()
 {
     openModal<TfrmTX>(this);
     showDueNotice();
+}
+
+void TfrmMain::btnKBClick()
+{
+    openModal<TfrmKB>(this);
+}
+
+void TfrmMain::btnBGClick()
+{
+    openModal<TfrmBG>(this);
 }
 
 void TfrmMain::actYYBBClick()

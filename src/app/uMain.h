@@ -56,6 +56,8 @@ public:
     QPushButton* btnKC; // 库存管理
     QPushButton* btnHYK; // 会员卡
     QPushButton* btnBB; // 统计报表: the reports and the import, from its menu
+    QPushButton* btnKB; // 车间看板
+    QPushButton* btnBG; // 扫码报工
     QMenu* pmBB;
     QAction* actYYBB; // 营业报表
     QAction* actZLBB; // 应收账龄
@@ -85,6 +87,8 @@ public:
     void btnXSCXClick();
     void btnBFClick();
     void btnTXClick();
+    void btnKBClick();
+    void btnBGClick();
     void btnKCClick();
     void btnHYKClick();
     void actYYBBClick();

@@ -55,9 +55,8 @@ TfrmBG::TfrmBG(QWidget* parent)
     root->addWidget(now);
     root->addWidget(cxGridBG, 1);
 
-    // Enter ends a scan here, not a move to the next control; Esc leaves.
-    KeyFilter::setOwnKeys(edtSM, true);
-    KeyFilter::setEscapeCancels(this);
+    // Enter ends a scan, left to the box; Esc is swallowed as everywhere, F5 leaves.
+    KeyFilter::install(this, KeyFilter::Mode::List);
     connect(edtSM, &QLineEdit::returnPressed, this, &TfrmBG::edtSMEnter);
     refreshOpen();
     edtSM->setFocus();

@@ -688,8 +688,10 @@ private slots:
                     return f && f->window() == w ? f : w;
                 };
                 QTest::keyClick(target(), Qt::Key_Escape);
+                // The workshop board on a TV is left with Esc, as a full-screen view is.
                 if (!w->isVisible()) {
-                    keyFaults << w->objectName() + " closed on Esc";
+                    if (w->objectName() != QLatin1String("TfrmKB"))
+                        keyFaults << w->objectName() + " closed on Esc";
                     return;
                 }
                 QTest::keyClick(target(), Qt::Key_F5);

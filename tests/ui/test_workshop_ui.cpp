@@ -7,6 +7,7 @@
 #include "orders/uWX.h"
 #include "ui/Barcode.h"
 #include "workshop/uBG.h"
+#include "workshop/uKB.h"
 #include "ui/uDataM.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -157,7 +160,7 @@ private slots:
         burst("WX_202103010001");
         QCOMPARE(w.lblTS->text(), QString("张师傅 停止 WX_202103010001"));
         QCOMPARE(w.qryBG->rowCount(), 0);
-        QTest::keyClick(w.edtSM, Qt::Key_Escape);
+        QTest::keyClick(w.edtSM, Qt::Key_F5);
         QVERIFY(!w.isVisible());
 
         QTemporaryDir out;
@@ -170,6 +173,54 @@ private slots:
                 .isEmpty());
         QCOMPARE(run("zbarimg", { "--raw", "-q", out.filePath("b.png") }), QString("YG00001"));
         QVERIFY(run("pdftotext", { out.filePath("badge.pdf"), "-" }).contains("张师傅"));
+        QVERIFY(rec.take().isEmpty());
+    }
+
+    // The board shows every car in the shop in its status's column, late ones first and marked; a change
+    // written by another PC's connection shows within the 5 seconds; F11 fills the screen, Esc leaves.
+    void boardFollowsTheOtherPc()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00002', '京B00002')");
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, CLBH, SKZT, GZZT, YJJC) VALUES ('WX_202103010002', '2021-03-01', "
+                "'00001', '00002', '1', '接车', '2021-03-01 11:00:00'), ('WX_202103010003', '2021-03-01', '00001', "
+                "'00002', '3', '交车', NULL)");
+        Clock::setFixed(QDateTime(QDate(2021, 3, 1), QTime(12, 0)));
+        TfrmKB w;
+        w.resize(1366, 700);
+        QVERIFY(showActive(w));
+        auto column = [&](const char* status) {
+            QStringList plates;
+            for (const Workshop::Card& c : w.cards())
+                if (c.status == QString::fromUtf8(status))
+                    plates << c.plate + (c.late ? "!" : "");
+            return plates.join(',');
+        };
+        // 11:00 has passed for 京B00002: late, so first; the delivered car is not on the board.
+        QCOMPARE(column("接车"), QString("京B00002!,京A12345"));
+        QCOMPARE(w.cards().size(), 2);
+        QCOMPARE(w.cards().at(1).technicians, QString("张师傅、李师傅"));
+
+        // Another PC moves a car: its own connection writes the status and counts the change.
+        {
+            QSqlDatabase other = TempDatabase::openSide(db.location(), "otherPc");
+            QSqlQuery q(other);
+            QVERIFY(q.exec("UPDATE WX SET GZZT='待料', DLBZ='刹车片' WHERE ZDBH='WX_202103010001'"));
+            QVERIFY(q.exec("UPDATE BDJS SET N = N + 1"));
+        }
+        QSqlDatabase::removeDatabase("otherPc");
+        QTRY_COMPARE_WITH_TIMEOUT(column("待料"), QString("京A12345"), 5000);
+        QCOMPARE(w.cards().at(w.cards().at(0).status == "待料" ? 0 : 1).awaited, QString("刹车片"));
+        w.pnlKB->grab(); // drawn without fault at this size
+
+        QTest::keyClick(&w, Qt::Key_F11);
+        QTRY_VERIFY(w.isFullScreen());
+        QTest::keyClick(&w, Qt::Key_F11);
+        QTRY_VERIFY(!w.isFullScreen());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTRY_VERIFY(!w.isVisible());
         QVERIFY(rec.take().isEmpty());
     }
 };
