@@ -7,10 +7,12 @@
 #include "core/Messages.h"
 #include "store/Backup.h"
 #include "store/Database.h"
+#include "store/ServerBackup.h"
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -121,6 +123,9 @@ TfrmBF::TfrmBF(QWidget* parent)
     button(btnRestore, "btnRestore", QStringLiteral("恢复所选备份"));
     button(btnRestoreFile, "btnRestoreFile", QStringLiteral("从文件恢复…"));
     button(btnTC, "btnTC", QStringLiteral("退出"));
+    chkFWQ = new QCheckBox(QStringLiteral("由这台电脑每天备份服务器的数据（全店只需一台电脑勾选）"), this);
+    chkFWQ->setObjectName(QStringLiteral("chkFWQ"));
+    chkFWQ->setVisible(Store::isOpen() && Store::isPostgres());
 
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(edtFolder, 1);
@@ -152,6 +157,7 @@ TfrmBF::TfrmBF(QWidget* parent)
     root->addWidget(lblData);
     root->addLayout(form);
     root->addWidget(new QLabel(QStringLiteral("手动备份、恢复前和系统初始化的备份一直保留，直到手动删除。"), this));
+    root->addWidget(chkFWQ);
     root->addWidget(lblLast);
     root->addWidget(lblSecond);
     root->addWidget(grdBackups, 1);
@@ -165,6 +171,7 @@ TfrmBF::TfrmBF(QWidget* parent)
     connect(btnRestore, &QPushButton::clicked, this, &TfrmBF::btnRestoreClick);
     connect(btnRestoreFile, &QPushButton::clicked, this, &TfrmBF::btnRestoreFileClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
+    connect(chkFWQ, &QCheckBox::clicked, this, &TfrmBF::chkFWQClick);
     // A backup is a copy of every customer and figure: whoever has the right; where they go and how many
     // are kept is a setting of the shop.
     for (QWidget* w : { static_cast<QWidget*>(edtFolder), static_cast<QWidget*>(btnFolder),
@@ -189,7 +196,9 @@ void TfrmBF::FormCreate()
 
 void TfrmBF::refresh()
 {
-    const Store::BackupFile last = Store::lastGoodBackup();
+    const bool server = Store::isOpen() && Store::isPostgres();
+    chkFWQ->setChecked(server && Store::makesServerBackups());
+    const Store::BackupFile last = server ? Store::lastGoodServerBackup() : Store::lastGoodBackup();
     if (!last.isValid()) {
         lblLast->setText(QStringLiteral("最近一次成功的备份：还没有"));
     } else {
@@ -203,7 +212,7 @@ void TfrmBF::refresh()
     const QString second = Store::secondDestinationProblem();
     lblSecond->setText(second.isEmpty() ? QString() : QStringLiteral("注意：") + second);
     lblSecond->setVisible(!second.isEmpty());
-    const QList<Store::BackupFile> files = Store::listAllBackups();
+    const QList<Store::BackupFile> files = server ? Store::listServerBackups(Store::backupFolder()) : Store::listAllBackups();
     grdBackups->setRowCount(int(files.size()));
     for (int r = 0; r < files.size(); ++r) {
         const Store::BackupFile& f = files.at(r);
@@ -225,12 +234,14 @@ void TfrmBF::refresh()
         grdBackups->selectRow(0);
 
     const bool local = Store::isOpen() && !Store::databasePath().isEmpty();
-    if (Store::isOpen() && Store::isPostgres())
-        lblLast->setText(QStringLiteral("数据在 PostgreSQL 服务器上（%1），由服务器备份（pg_dump），这里不做备份和恢复。")
-                             .arg(Store::databaseDescription()));
-    applyRight(btnBackup, Rights::Action::MakeBackup, local);
-    applyRight(btnRestore, Rights::Action::RestoreBackup, local && !files.isEmpty());
-    applyRight(btnRestoreFile, Rights::Action::RestoreBackup, local);
+    if (server && !last.isValid())
+        lblLast->setText(Store::makesServerBackups()
+                ? QStringLiteral("最近一次成功的服务器备份：还没有")
+                : QStringLiteral("最近一次成功的服务器备份：还没有。没有一台电脑勾选每天备份时，服务器的数据不会自动备份。"));
+    applyRight(btnBackup, Rights::Action::MakeBackup, local || server);
+    applyRight(btnRestore, Rights::Action::RestoreBackup, (local || server) && !files.isEmpty());
+    applyRight(btnRestoreFile, Rights::Action::RestoreBackup, local || server);
+    applyRight(chkFWQ, Rights::Action::ChangeData, server);
 }
 
 void TfrmBF::btnFolder2Click()
@@ -303,7 +314,8 @@ void TfrmBF::btnBackupClick()
     bool ok;
     {
         WaitCursor wait;
-        ok = Store::makeBackup(Store::BackupKind::Manual, Clock::now(), &made, &error);
+        ok = Store::isPostgres() ? Store::makeServerBackup(Store::BackupKind::Manual, Clock::now(), &made, &error)
+                                 : Store::makeBackup(Store::BackupKind::Manual, Clock::now(), &made, &error);
     }
     refresh();
     if (ok && !made.secondProblem.isEmpty())
@@ -335,11 +347,54 @@ void TfrmBF::btnRestoreFileClick()
         restoreFrom(path);
 }
 
+void TfrmBF::chkFWQClick(bool on)
+{
+    QString error;
+    if (!Store::setMakesServerBackups(on, &error))
+        Messages::showTitled(kTitle, error);
+    refresh();
+}
+
+bool TfrmBF::restoreServerFrom(const QString& path)
+{
+    QString error;
+    bool sound;
+    {
+        WaitCursor wait;
+        sound = Store::checkServerBackup(path, &error);
+    }
+    if (!sound) {
+        Messages::showTitled(kTitle, QStringLiteral("这份备份不能恢复，当前数据没有改变。\n%1").arg(error));
+        return false;
+    }
+    if (!Messages::confirmRisky(kTitle,
+            QStringLiteral("恢复将用这份备份替换服务器上全店的数据：\n%1\n\n"
+                           "恢复前会先把当前数据备份一份；其他电脑会断开片刻，然后自动重新连接。确定要恢复吗？")
+                .arg(QDir::toNativeSeparators(path))))
+        return false;
+    Store::BackupFile safety;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = Store::restoreServerBackup(path, Clock::now(), &safety, &error);
+    }
+    refresh();
+    if (!ok) {
+        Messages::showTitled(kTitle, error);
+        return false;
+    }
+    Rights::loadShopRights();
+    Messages::infoTitled(kTitle, QStringLiteral("恢复完毕。恢复前的数据已备份为：\n%1").arg(QDir::toNativeSeparators(safety.path)));
+    return true;
+}
+
 bool TfrmBF::restoreFrom(const QString& path)
 {
     // Restoring replaces every record of the shop: once the program has users, only the owner may.
     if (!Rights::check(Rights::Action::RestoreBackup))
         return false;
+    if (Store::isOpen() && Store::isPostgres())
+        return restoreServerFrom(path);
     QString error;
     bool sound;
     {

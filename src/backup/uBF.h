@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,7 @@ public:
     QPushButton* btnRestore = nullptr;
     QPushButton* btnRestoreFile = nullptr;
     QPushButton* btnTC = nullptr;
+    QCheckBox* chkFWQ = nullptr; // on a server: this PC makes the server's daily backup
 
     void FormCreate();
     void btnFolderClick();
@@ -49,5 +51,7 @@ public:
 private:
     void refresh();
     bool restoreFrom(const QString& path);
+    bool restoreServerFrom(const QString& path);
+    void chkFWQClick(bool on);
     bool saveWhenChanged();
 };

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "store/Backup.h"
 #include "store/Database.h"
+#include "store/ServerBackup.h"
 
 #include <QDir>
 
@@ -30,8 +31,34 @@ QString lastGoodText(const QDateTime& now)
 
 } // namespace
 
+// The server's daily backup, from the PC marked for it; the others say nothing of it.
+static QString serverStartupWarning()
+{
+    if (!Store::makesServerBackups())
+        return QString();
+    const QDateTime now = Clock::now();
+    QString why;
+    const bool failed = Store::serverBackupDueToday(now.date())
+        && !Store::makeServerBackup(Store::BackupKind::Automatic, now, nullptr, &why);
+    const Store::BackupFile last = Store::lastGoodServerBackup();
+    const bool stale = !last.isValid() || last.time.date().daysTo(now.date()) >= BackupWarnDays;
+    if (!failed && !stale)
+        return QString();
+    QString text;
+    if (failed)
+        text = QStringLiteral("今天服务器的自动备份没有成功，可以继续工作。\n%1\n请在“数据备份”中检查备份文件夹。\n").arg(why);
+    if (!last.isValid())
+        return text + QStringLiteral("服务器的数据目前还没有任何成功的备份。");
+    return text
+        + QStringLiteral("最近一次成功的服务器备份是 %1 天前（%2）。")
+              .arg(last.time.date().daysTo(now.date()))
+              .arg(last.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
 QString StartupBackupWarning()
 {
+    if (!Store::currentServer().host.isEmpty())
+        return serverStartupWarning();
     if (!backsUpHere())
         return QString();
     const QDateTime now = Clock::now();

@@ -71,6 +71,11 @@ QString databaseDescription()
     return g_engine == Engine::PostgreSQL ? g_server : QDir::toNativeSeparators(g_path);
 }
 
+ServerSettings currentServer()
+{
+    return g_engine == Engine::PostgreSQL ? g_serverSettings : ServerSettings { QString(), 0, QString(), QString() };
+}
+
 QString locationText()
 {
     if (g_engine == Engine::PostgreSQL)

@@ -46,6 +46,9 @@ bool configuredServer(ServerSettings* server, bool* usesServer, QString* error);
 bool openConfigured(const QString& sqlitePath, QString* error);
 
 void closeDatabase();
+// The server last opened (empty host when none): read by the backup thread, which must not touch the
+// program's connection.
+ServerSettings currentServer();
 // The SQLite file, empty for a server (and when closed).
 QString databasePath();
 // Where the data is, as a person reads it: the file, or user@host:port/name.

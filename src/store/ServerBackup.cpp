@@ -1,0 +1,369 @@
+#include "store/ServerBackup.h"
+
+#include "store/Database.h"
+#include "store/Log.h"
+#include "store/Schema.h"
+#include "store/Settings.h"
+#include "store/Statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace Store
+{
+
+namespace
+{
+
+const char* const kServerKey = "Backup/Server";
+const char* const kLastGoodKey = "Backup/ServerLastGood";
+const char* const kLastTimeKey = "Backup/ServerLastTime";
+const QString kStamp = QStringLiteral("yyyyMMdd_HHmmss");
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The client tools: on the PATH, else those of the newest PostgreSQL installed.
+QString tool(const QString& name)
+{
+    const QString onPath = QStandardPaths::findExecutable(name);
+    if (!onPath.isEmpty())
+        return onPath;
+    QStringList dirs = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(dirs.begin(), dirs.end(), [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+    for (const QString& d : dirs) {
+        const QString path = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(d, name);
+        if (QFileInfo(path).isExecutable())
+            return path;
+    }
+    return {};
+}
+
+// The server and database of the open connection, as the tools are told them; the password comes from the
+// same PGPASSWORD or password file the program uses.
+QStringList serverArgs(const QString& database)
+{
+    const ServerSettings s = currentServer();
+    return { QStringLiteral("-h"), s.host, QStringLiteral("-p"), QString::number(s.port), QStringLiteral("-U"), s.user,
+        QStringLiteral("-d"), database };
+}
+
+bool runTool(const QString& name, const QStringList& args, QString* out, QString* error)
+{
+    const QString program = tool(name);
+    if (program.isEmpty()) {
+        *error = QStringLiteral("找不到 %1（请安装 Debian 软件包 postgresql-client）").arg(name);
+        return false;
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(-1)) {
+        *error = QStringLiteral("%1 没有运行完（%2）").arg(name, p.errorString());
+        return false;
+    }
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QStringLiteral("%1 出错：%2").arg(name, Log::scrub(QString::fromUtf8(p.readAllStandardError()).trimmed()));
+        return false;
+    }
+    return true;
+}
+
+QString kindTag(BackupKind kind)
+{
+    switch (kind) {
+    case BackupKind::Automatic:
+        return QStringLiteral("auto");
+    case BackupKind::BeforeRestore:
+        return QStringLiteral("restore");
+    case BackupKind::Manual:
+        break;
+    }
+    return QStringLiteral("manual");
+}
+
+BackupFile describe(const QFileInfo& info)
+{
+    static const QRegularExpression name(QStringLiteral("^SRV_.+_(\\d{8}_\\d{6})_(auto|manual|restore)(?:-\\d+)?\\.dump$"));
+    BackupFile f;
+    const QRegularExpressionMatch m = name.match(info.fileName());
+    if (!m.hasMatch())
+        return f;
+    f.time = QDateTime::fromString(m.captured(1), kStamp);
+    if (!f.time.isValid())
+        return f;
+    f.path = info.absoluteFilePath();
+    const QString tag = m.captured(2);
+    f.kind = tag == QLatin1String("auto") ? BackupKind::Automatic
+        : tag == QLatin1String("restore") ? BackupKind::BeforeRestore
+                                          : BackupKind::Manual;
+    f.size = info.size();
+    return f;
+}
+
+// A connection of its own to another database of the same server (the maintenance work of a restore).
+class SideConnection
+{
+public:
+    explicit SideConnection(const QString& database)
+    {
+        const ServerSettings s = currentServer();
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        m_db.setHostName(s.host);
+        m_db.setPort(s.port);
+        m_db.setUserName(s.user);
+        m_db.setDatabaseName(database);
+        m_db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=varnel-restore"));
+        m_db.open();
+    }
+    ~SideConnection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase& db() { return m_db; }
+    bool exec(const QString& sql, QString* error)
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(sql))
+            return true;
+        *error = q.lastError().text();
+        return false;
+    }
+
+private:
+    QString m_name = QStringLiteral("varnel-restore");
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+bool makesServerBackups()
+{
+    return QSettings(settingsPath(), QSettings::IniFormat).value(QLatin1String(kServerKey)).toString() == QLatin1String("1");
+}
+
+bool setMakesServerBackups(bool on, QString* error)
+{
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    s.setValue(QLatin1String(kServerKey), on ? QStringLiteral("1") : QStringLiteral("0"));
+    s.sync();
+    if (s.status() != QSettings::NoError) {
+        *error = QStringLiteral("无法写入设置文件 %1").arg(shown(settingsPath()));
+        return false;
+    }
+    return true;
+}
+
+QList<BackupFile> listServerBackups(const QString& folder)
+{
+    QList<BackupFile> out;
+    for (const QFileInfo& info : QDir(folder).entryInfoList({ QStringLiteral("SRV_*.dump") }, QDir::Files)) {
+        const BackupFile f = describe(info);
+        if (f.isValid())
+            out << f;
+    }
+    std::sort(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) { return a.time > b.time; });
+    return out;
+}
+
+bool checkServerBackup(const QString& path, QString* error)
+{
+    // pg_restore reads the whole archive (every table's data) into a script it throws away: a dump cut
+    // short or damaged fails here.
+    QString why;
+    if (!runTool(QStringLiteral("pg_restore"), { QStringLiteral("-f"), QStringLiteral("/dev/null"), path }, nullptr, &why)) {
+        *error = QStringLiteral("备份文件 %1 不完整或已损坏：%2").arg(shown(path), why);
+        return false;
+    }
+    QString list;
+    static const QRegularExpression orders(QStringLiteral("TABLE DATA \\S+ wx "));
+    if (!runTool(QStringLiteral("pg_restore"), { QStringLiteral("-l"), path }, &list, &why) || !list.contains(orders)) {
+        *error = QStringLiteral("%1 不是本程序的数据库备份").arg(shown(path));
+        return false;
+    }
+    return true;
+}
+
+bool makeServerBackup(BackupKind kind, const QDateTime& now, BackupFile* made, QString* error)
+{
+    const ServerSettings server = currentServer();
+    if (server.host.isEmpty()) {
+        *error = QStringLiteral("没有连接数据库服务器");
+        return false;
+    }
+    const QString folder = backupFolder();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("备份失败：无法创建备份文件夹 %1").arg(shown(folder));
+        return false;
+    }
+    const QString database = server.name;
+    const QString stem = QStringLiteral("%1/SRV_%2_%3_%4").arg(folder, database, now.toString(kStamp), kindTag(kind));
+    QString path = stem + QStringLiteral(".dump");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1.dump").arg(n);
+    const QString part = path + QStringLiteral(".part");
+    QString why;
+    QString checked;
+    const bool ok = runTool(QStringLiteral("pg_dump"),
+                        QStringList { QStringLiteral("-Fc"), QStringLiteral("--no-owner"), QStringLiteral("-f"), part }
+                            + serverArgs(database),
+                        nullptr, &why)
+        && checkServerBackup(part, &checked) && QFile::rename(part, path);
+    if (!ok) {
+        QFile::remove(part);
+        *error = QStringLiteral("服务器备份失败（%1）：%2").arg(shown(folder), why.isEmpty() ? checked : why);
+        Log::error(QStringLiteral("服务器备份失败"), *error);
+        return false;
+    }
+    const BackupFile f = describe(QFileInfo(path));
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    s.setValue(QLatin1String(kLastGoodKey), f.path);
+    s.setValue(QLatin1String(kLastTimeKey), f.time.toString(Qt::ISODate));
+    s.sync();
+    if (made)
+        *made = f;
+    Log::info(QStringLiteral("服务器备份完成"), QStringLiteral("%1，%2 字节").arg(shown(path)).arg(f.size));
+    // The automatic ones go by their age, as the file's backups do.
+    for (const BackupFile& old : expiredBackups(listServerBackups(folder), now, backupPrefs()))
+        if (old.path != f.path)
+            QFile::remove(old.path);
+    return true;
+}
+
+BackupFile lastGoodServerBackup()
+{
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    BackupFile f;
+    f.time = QDateTime::fromString(s.value(QLatin1String(kLastTimeKey)).toString(), Qt::ISODate);
+    if (!f.time.isValid())
+        return BackupFile();
+    f.path = s.value(QLatin1String(kLastGoodKey)).toString();
+    const BackupFile named = describe(QFileInfo(f.path));
+    f.kind = named.isValid() ? named.kind : BackupKind::Manual;
+    f.size = QFileInfo(f.path).size();
+    return f;
+}
+
+bool serverBackupDueToday(const QDate& today)
+{
+    if (!makesServerBackups())
+        return false;
+    const BackupFile last = lastGoodServerBackup();
+    return !last.isValid() || last.time.date() < today;
+}
+
+bool restoreServerBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error)
+{
+    if (!isOpen() || !isPostgres()) {
+        *error = QStringLiteral("没有连接数据库服务器");
+        return false;
+    }
+    if (!checkServerBackup(path, error))
+        return false;
+    QString why;
+    if (!makeServerBackup(BackupKind::BeforeRestore, now, safety, &why)) {
+        *error = QStringLiteral("无法先备份当前数据，恢复已取消。\n%1").arg(why);
+        return false;
+    }
+    const QString live = currentServer().name;
+    // The names go into statements as identifiers: plain ones only.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,40}$"));
+    if (!plain.match(live).hasMatch()) {
+        *error = QStringLiteral("数据库名 %1 含有特殊字符，请用 pg_restore 手工恢复").arg(live);
+        return false;
+    }
+    const QString stamp = now.toString(kStamp);
+    const QString fresh = QStringLiteral("%1_restore_%2").arg(live, stamp);
+    const QString old = QStringLiteral("%1_old_%2").arg(live, stamp);
+    auto fail = [&](const QString& text) {
+        *error = text;
+        Log::error(QStringLiteral("服务器恢复失败"), text);
+        return false;
+    };
+    // Into a new, empty database: the shop's own is untouched until the swap.
+    {
+        SideConnection maintenance(QStringLiteral("postgres"));
+        if (!maintenance.db().isOpen())
+            return fail(QStringLiteral("恢复失败，当前数据没有改变：%1").arg(maintenance.db().lastError().text()));
+        if (!maintenance.exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'").arg(fresh), &why))
+            return fail(QStringLiteral("恢复失败，当前数据没有改变（无法建立新的数据库，数据库用户需要 CREATEDB 权限）：%1").arg(why));
+    }
+    auto dropFresh = [&] {
+        SideConnection maintenance(QStringLiteral("postgres"));
+        QString ignored;
+        maintenance.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(fresh), &ignored);
+    };
+    if (!runTool(QStringLiteral("pg_restore"),
+            QStringList { QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction") }
+                + serverArgs(fresh) + QStringList { path },
+            nullptr, &why)) {
+        dropFresh();
+        return fail(QStringLiteral("恢复失败，当前数据没有改变：%1").arg(why));
+    }
+    {
+        SideConnection restored(fresh);
+        const int version = restored.db().isOpen() ? schemaVersion(restored.db()) : -1;
+        if (version < 1 || version > SchemaVersion) {
+            restored.db().close();
+            dropFresh();
+            return fail(version > SchemaVersion
+                    ? QStringLiteral("这份备份由更新版本的程序创建（版本 %1），当前数据没有改变").arg(version)
+                    : QStringLiteral("这份备份不是本程序的数据库，当前数据没有改变"));
+        }
+    }
+    // The swap: every connection to the shop's database goes (the other PCs reconnect to the restored one).
+    const ServerSettings server = currentServer();
+    closeDatabase();
+    {
+        SideConnection maintenance(QStringLiteral("postgres"));
+        const bool swapped = maintenance.db().isOpen()
+            && maintenance.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' "
+                                               "AND pid <> pg_backend_pid()")
+                                    .arg(live),
+                &why)
+            && maintenance.exec(QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%2\"").arg(live, old), &why);
+        if (!swapped) {
+            QString reopen;
+            openServer(server, &reopen);
+            dropFresh();
+            return fail(QStringLiteral("恢复失败，当前数据没有改变：%1").arg(why));
+        }
+        if (!maintenance.exec(QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%2\"").arg(fresh, live), &why)) {
+            QString ignored;
+            maintenance.exec(QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%2\"").arg(old, live), &ignored);
+            QString reopen;
+            openServer(server, &reopen);
+            dropFresh();
+            return fail(QStringLiteral("恢复失败，当前数据没有改变：%1").arg(why));
+        }
+    }
+    QString reopen;
+    if (!openServer(server, &reopen))
+        return fail(QStringLiteral("已恢复，但无法重新连接数据库：%1（恢复前的数据库保留为 %2）").arg(reopen, old));
+    // The data of before is in the safety dump, checked: its database is not kept beside.
+    {
+        SideConnection maintenance(QStringLiteral("postgres"));
+        QString ignored;
+        maintenance.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(old), &ignored);
+    }
+    Log::info(QStringLiteral("已从服务器备份恢复"), shown(path));
+    return true;
+}
+
+} // namespace Store
