@@ -90,6 +90,8 @@ QString kindTag(BackupKind kind)
         return QStringLiteral("auto");
     case BackupKind::BeforeRestore:
         return QStringLiteral("restore");
+    case BackupKind::SystemInit:
+        return QStringLiteral("init");
     case BackupKind::Manual:
         break;
     }
@@ -98,7 +100,7 @@ QString kindTag(BackupKind kind)
 
 BackupFile describe(const QFileInfo& info)
 {
-    static const QRegularExpression name(QStringLiteral("^SRV_.+_(\\d{8}_\\d{6})_(auto|manual|restore)(?:-\\d+)?\\.dump$"));
+    static const QRegularExpression name(QStringLiteral("^SRV_.+_(\\d{8}_\\d{6})_(auto|manual|restore|init)(?:-\\d+)?\\.dump$"));
     BackupFile f;
     const QRegularExpressionMatch m = name.match(info.fileName());
     if (!m.hasMatch())
@@ -110,6 +112,7 @@ BackupFile describe(const QFileInfo& info)
     const QString tag = m.captured(2);
     f.kind = tag == QLatin1String("auto") ? BackupKind::Automatic
         : tag == QLatin1String("restore") ? BackupKind::BeforeRestore
+        : tag == QLatin1String("init")    ? BackupKind::SystemInit
                                           : BackupKind::Manual;
     f.size = info.size();
     return f;
