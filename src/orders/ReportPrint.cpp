@@ -5,6 +5,11 @@
 #include "ui/Controls.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -139,6 +144,43 @@ void applyPageSetup(QPrinter* printer, const Report::PageSetup& page)
     const QPageLayout layout(size, page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
         QMarginsF(page.leftMm, page.topMm, page.rightMm, page.bottomMm), QPageLayout::Millimeter);
     printer->setPageLayout(layout);
+}
+
+QStringList wrappedNumbers(const QString& html, QPrinter* printer)
+{
+    fitRollToContent(html, printer);
+    QImage device = layoutDevice();
+    PrintDocument doc;
+    setUpDocument(doc, device);
+    const QSizeF page = printer->pageRect(QPrinter::Inch).size() * kLayoutDpi;
+    if (page.isEmpty())
+        return {};
+    doc.setPageSize(page);
+    doc.setHtml(html);
+    doc.documentLayout()->pageCount(); // lays the whole document out
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9,.:/ -]*[0-9]$"));
+    QStringList out;
+    std::function<void(QTextFrame*)> walk = [&](QTextFrame* frame) {
+        for (QTextFrame* child : frame->childFrames()) {
+            if (auto* table = qobject_cast<QTextTable*>(child))
+                for (int r = 0; r < table->rows(); ++r)
+                    for (int c = 0; c < table->columns(); ++c) {
+                        const QTextTableCell cell = table->cellAt(r, c);
+                        if (cell.row() != r || cell.column() != c)
+                            continue; // the rest of a spanned cell
+                        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                            const QTextBlock block = it.currentBlock();
+                            const QString text = block.text().trimmed();
+                            if (block.isValid() && block.layout() && block.layout()->lineCount() > 1
+                                && number.match(text).hasMatch())
+                                out << text;
+                        }
+                    }
+            walk(child);
+        }
+    };
+    walk(doc.rootFrame());
+    return out;
 }
 
 bool paintPages(const QString& html, QPrinter* printer)

@@ -19,6 +19,9 @@ void applyPageSetup(QPrinter* printer, const Report::PageSetup& page);
 // Lays the document out on the printer's page and paints every page, nothing added (no page numbers).
 // False when the printer cannot be opened.
 bool paintPages(const QString& html, QPrinter* printer);
+// The numbers (amounts, quantities, dates) that the document breaks over more than one line in their
+// table cell on this printer's page, as printed: "12,000.01" when its column is too narrow.
+QStringList wrappedNumbers(const QString& html, QPrinter* printer);
 // "WX_202101290001.pdf": a file name suggested for an order; nothing in it may leave the chosen folder.
 QString pdfFileName(const QString& zdbh);
 // The document as a PDF file with the given page layout.

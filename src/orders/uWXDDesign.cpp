@@ -265,7 +265,17 @@ void TfrmWXDDesign::refreshPreview()
     ReportPrint::applyPageSetup(m_printer.get(), m_result.page);
 
     lstProblems->clear();
-    if (m_result.problems.isEmpty()) {
+    // A number broken over two lines in its cell is misread on paper: said before it is printed.
+    const QStringList wrapped = ReportPrint::wrappedNumbers(m_result.html, m_printer.get());
+    for (const QString& text : wrapped) {
+        auto* item = new QListWidgetItem(
+            QStringLiteral("“%1”在格子里放不下，打印时会折行：请加宽该列，或给该格加 style=\"white-space: nowrap;\"")
+                .arg(text),
+            lstProblems);
+        item->setForeground(QColor(0xb2, 0x5e, 0x00));
+        item->setFlags(Qt::ItemIsEnabled);
+    }
+    if (m_result.problems.isEmpty() && wrapped.isEmpty()) {
         auto* ok = new QListWidgetItem(QStringLiteral("模板没有发现问题"), lstProblems);
         ok->setForeground(QColor(0x2e, 0x7d, 0x32));
         ok->setFlags(Qt::ItemIsEnabled);

@@ -22,6 +22,8 @@
 #include <QProcess>
 #include "ui/Controls.h"
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTreeWidget>
@@ -42,6 +44,92 @@ QString readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A shipped template filled with the largest amount (9,999,999.99) in every amount, the longest names
+// and dates, and three lines in every block: every data set and alias it names, typed by how it is used.
+Report::Engine largestFill(const QString& text)
+{
+    struct Field {
+        Report::Type type = Report::Type::Text;
+    };
+    QMap<QString, QMap<QString, Field>> sources; // name -> alias -> type
+    QStringList blocks;
+    static const QRegularExpression tag("\\{\\{\\s*([#^/]?)\\s*([^}|]+?)\\s*(?:\\|\\s*([^}]*?))?\\s*\\}\\}");
+    static const QRegularExpression qualified("([^\\s().,]+)\\.([^\\s().,]+)");
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const QString kind = m.captured(1), name = m.captured(2), pattern = m.captured(3);
+        if (kind == "#" || kind == "^") {
+            blocks << name;
+            sources[name];
+            continue;
+        }
+        if (kind == "/") {
+            blocks.removeLast();
+            continue;
+        }
+        Report::Type type = Report::Type::Text;
+        if (pattern.contains("0.00"))
+            type = Report::Type::Money;
+        else if (pattern.contains("yyyy") || pattern.contains("HH"))
+            type = Report::Type::DateTime;
+        else if (pattern.contains("#,##0.##"))
+            type = Report::Type::Real;
+        else if (pattern.contains("0.##"))
+            type = Report::Type::Rate;
+        const auto q = qualified.match(name);
+        if (name.contains('(')) { // a function of a field: MoneyToCn(维修单主表.合计金额)
+            if (q.hasMatch())
+                sources[q.captured(1)][q.captured(2)].type = Report::Type::Money;
+        } else if (q.hasMatch()) {
+            Field& f = sources[q.captured(1)][q.captured(2)];
+            if (f.type == Report::Type::Text)
+                f.type = type;
+        } else if (!blocks.isEmpty() && name != "序号") {
+            Field& f = sources[blocks.last()][name];
+            if (f.type == Report::Type::Text)
+                f.type = name == "数量" ? Report::Type::Quantity : type;
+        }
+    }
+    Report::Engine engine = Report::orderEngine();
+    for (auto s = sources.cbegin(); s != sources.cend(); ++s) {
+        Report::DataSource d;
+        d.name = s.key();
+        QVector<QVariant> row;
+        for (auto f = s->cbegin(); f != s->cend(); ++f) {
+            d.fields << f.key();
+            d.aliases << f.key();
+            d.types << f->type;
+            switch (f->type) {
+            case Report::Type::Money:
+                row << QVariant::fromValue<qlonglong>(Money::MaxRaw);
+                break;
+            case Report::Type::Quantity:
+                row << QVariant::fromValue<qlonglong>(99950); // 999.5
+                break;
+            case Report::Type::Rate:
+                row << QVariant::fromValue<qlonglong>(Rate::Scale / 100 * 95);
+                break;
+            case Report::Type::Real:
+                row << 999999.0;
+                break;
+            case Report::Type::DateTime:
+                row << QString("2026-12-31 23:59:59");
+                break;
+            default:
+                row << (f.key().contains("名称") || f.key().contains("备注") || f.key().contains("地址")
+                               ? QString("普利司通机油滤清器总成长城汽车专用件")
+                               : QString("长城汽修服务"));
+            }
+        }
+        d.rows = blocks.contains(s.key()) ? QVector<QVector<QVariant>>(3, row) : QVector<QVector<QVariant>> { row };
+        if (d.name != "对账汇总" && d.name != "公司资料" && d.name != "维修单主表" && d.name != "客户资料"
+            && d.name != "收款单")
+            d.rows = QVector<QVector<QVariant>>(3, row);
+        engine.addDataSource(d);
+    }
+    return engine;
 }
 
 } // namespace
@@ -69,6 +157,43 @@ class TestPrint : public QObject
     }
 
 private slots:
+    // The shipped order, statement and receipt templates keep every amount up to 9,999,999.99 on one line
+    // on each paper they are printed on, with the longest names beside them.
+    void amountsStayOnOneLine_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("paper");
+        for (const char* file : { "WX.fr3", "DZD.fr3" })
+            for (const char* paper : { "A4 portrait 12mm 14mm 12mm 14mm", "A5 landscape 8mm", "241x140mm 6mm" })
+                QTest::newRow(qPrintable(QString("%1 %2").arg(file, paper))) << file << paper;
+        for (const char* paper : { "80xauto 3mm", "58xauto 2mm" })
+            QTest::newRow(qPrintable(QString("SK.fr3 %1").arg(paper))) << "SK.fr3" << paper;
+    }
+    void amountsStayOnOneLine()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, paper);
+        QString text = readFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../runtime/Rep/") + file);
+        QVERIFY(!text.isEmpty());
+        text.replace(QRegularExpression("<meta name=\"page\" content=\"[^\"]*\">"),
+            QString("<meta name=\"page\" content=\"%1\">").arg(paper));
+        const Report::Result r = largestFill(text).render(text);
+        QVERIFY2(r.problems.isEmpty(), r.problems.isEmpty() ? "" : qPrintable(r.problems.first().text));
+        const QString largest = "9,999,999.99";
+        const int amounts = int(r.html.count(largest));
+        QVERIFY(amounts >= 3);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ReportPrint::applyPageSetup(&printer, r.page);
+        QCOMPARE(ReportPrint::wrappedNumbers(r.html, &printer), QStringList());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("largest.pdf");
+        QString error;
+        QVERIFY2(ReportPrint::exportPdf(r.html, printer.pageLayout(), pdf, &error), qPrintable(error));
+        const QString printed = pdfText(pdf);
+        QCOMPARE(int(printed.count(largest)), amounts);
+    }
+
     // A character beyond the shop's font (𠮷, CJK Extension B) prints from the packaged fallback font
     // and comes back out of the PDF, not as an empty box.
     void rareCharactersPrint()
@@ -474,6 +599,21 @@ private slots:
         QCOMPARE(lstProblems->item(1)->text(), QStringLiteral("第1行：未知函数“Upper”"));
         QCOMPARE(pvPreview->pageCount(), 1);
         QVERIFY(d.windowTitle().endsWith(QStringLiteral(" *")));
+
+        // An amount too wide for its cell is warned of before it is printed.
+        memTemplate->selectAll();
+        typeText(memTemplate, QStringLiteral("<table width=\"100%\"><tr><td width=\"96%\">项目</td>"
+                                             "<td width=\"4%\">{{维修单主表.合计金额 | #,##0.00}}</td></tr></table>"));
+        QTRY_VERIFY(lstProblems->count() >= 1 && lstProblems->item(0)->text().contains("放不下"));
+        QVERIFY2(lstProblems->item(0)->text().startsWith("“" + Money::fromVariant(form.qryWX->value("HJJE")).toGrouped() + "”"),
+            qPrintable(lstProblems->item(0)->text()));
+        memTemplate->selectAll();
+        typeText(memTemplate, QStringLiteral("<table width=\"100%\"><tr><td width=\"96%\">项目</td>"
+                                             "<td width=\"4%\" style=\"white-space: nowrap;\">{{维修单主表.合计金额 | #,##0.00}}</td></tr></table>"));
+        QTRY_COMPARE(lstProblems->item(0)->text(), QStringLiteral("模板没有发现问题"));
+        memTemplate->moveCursor(QTextCursor::Start);
+        typeText(memTemplate, QStringLiteral("{{维修单主表.车主}}"));
+        QTest::keyClick(memTemplate, Qt::Key_Return);
 
         // Placeholders are coloured apart from the HTML around them.
         const QTextBlock first = memTemplate->document()->firstBlock();
