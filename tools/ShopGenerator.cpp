@@ -1244,7 +1244,16 @@ bool Generator::orders(QSqlDatabase db, QString* error)
 
     Inserter insWX(db,
         QStringLiteral("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, BZ, HJJE, YSJE, YHJE, SSJE, QKJE, "
-                       "HZJE, SKZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                       "HZJE, SKZT, GZZT, GZMS, YJJC, DLBZ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    // The workshop: the newest cars are still in the shop, spread over the floor's statuses with their
+    // moves and clocked time; every earlier car has been delivered.
+    Inserter insGZZTLS(db, QStringLiteral("INSERT INTO GZZTLS (ZDBH, QZT, GZZT, BDSJ, YHMC, BZ) VALUES (?, ?, ?, ?, ?, ?)"));
+    Inserter insBGJL(db, QStringLiteral("INSERT INTO BGJL (YGBH, ZDBH, WXLID, KSSJ, JSSJ, SC) VALUES (?, ?, ?, ?, ?, ?)"));
+    const int inShop = std::min(60, m_o.orders);
+    const char* const floor[] = { "接车", "派工", "维修中", "待料", "质检", "完工" };
+    const char* const complaints[] = { "保养", "刹车异响", "空调不制冷", "发动机故障灯亮", "方向跑偏", "更换轮胎",
+        "漏机油", "打不着火" };
+    const char* const awaited[] = { "刹车片", "空调压缩机", "原厂滤芯", "轮胎" };
     Inserter insWXL(db,
         QStringLiteral(
             "INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, ZKL, FWRY, BZ, CBJ, HYKH) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -1432,10 +1441,40 @@ bool Generator::orders(QSqlDatabase db, QString* error)
             }
 
             const QVariant note = m_rng.chance(0.04) ? QVariant(u8(pick(m_rng, kOrderNotes))) : QVariant();
+            const int fromNewest = m_o.orders - 1 - m_stats->orders;
+            const bool stillIn = fromNewest < inShop;
+            const QString gzzt = stillIn ? u8(floor[fromNewest % 6]) : QStringLiteral("交车");
+            const QVariant gzms = stillIn || m_rng.chance(0.3) ? QVariant(u8(complaints[m_rng.below(8)])) : QVariant();
+            // Promised for the evening; one car in five is promised for the noon that has passed.
+            const QVariant yjjc = stillIn
+                ? QVariant(dateText + (fromNewest % 5 == 4 ? QStringLiteral(" 12:00:00") : QStringLiteral(" 18:00:00")))
+                : QVariant();
+            const QVariant dlbz = gzzt == QStringLiteral("待料") ? QVariant(u8(awaited[m_rng.below(4)])) : QVariant();
             if (!insWX.run({ zdbh, dateText + QLatin1Char(' ') + clock(seconds[size_t(k)]), dateText, khbh, clbh, note,
-                               money(total), ysje, yhje, ssje, qkje, hzje, status[skzt] },
+                               money(total), ysje, yhje, ssje, qkje, hzje, status[skzt], gzzt, gzms, yjjc, dlbz },
                     error))
                 return false;
+            if (stillIn) {
+                const QString in = dateText + QLatin1Char(' ') + clock(seconds[size_t(k)]);
+                const QString front = QStringLiteral("前台");
+                if (!insGZZTLS.run({ zdbh, QVariant(), u8("接车"), in, front, QVariant() }, error))
+                    return false;
+                if (gzzt != u8("接车")
+                    && !insGZZTLS.run({ zdbh, u8("接车"), gzzt, dateText + QLatin1Char(' ')
+                                              + clock(std::min(seconds[size_t(k)] + 1800, 86399)),
+                                          front, dlbz },
+                        error))
+                    return false;
+                // The cars past the work have an hour on the clock of their first line's technician.
+                if (gzzt == u8("质检") || gzzt == u8("完工")) {
+                    const int start = std::min(seconds[size_t(k)] + 2400, 86399 - 3600);
+                    if (!insBGJL.run({ m_technicians.at(fromNewest % m_technicians.size()), zdbh, m_stats->lines + 1,
+                                         dateText + QLatin1Char(' ') + clock(start),
+                                         dateText + QLatin1Char(' ') + clock(start + 3600), 3600 },
+                            error))
+                        return false;
+                }
+            }
             const qint64 orderId = m_stats->orders + 1; // the rows of a new file are numbered from 1
             const QString when = dateText + QLatin1Char(' ') + clock(seconds[size_t(k)]);
             for (int l = 0; l < lines_; ++l) {

@@ -162,6 +162,34 @@ void orders(Checker& c)
         QStringLiteral("the technicians' shares of the line do not add up to 100% or name another order"));
 }
 
+// The workshop: every order is somewhere on the floor; where it is is the last move its ledger records;
+// only a delivered car has a delivery time, only a waiting one says what for; a technician's clock runs
+// on one car at a time and never backwards; one change counter.
+void workshop(Checker& c)
+{
+    c.rows(QStringLiteral("WX"),
+        QStringLiteral("SELECT ZDBH FROM WX WHERE GZZT NOT IN ('接车','派工','维修中','待料','质检','完工','交车')"),
+        QStringLiteral("工作状态 is no work status"));
+    c.rows(QStringLiteral("GZZTLS"),
+        QStringLiteral("SELECT W.ZDBH FROM WX AS W JOIN GZZTLS AS L ON L.ZDBH=W.ZDBH WHERE L.ID=(SELECT MAX(ID) FROM "
+                       "GZZTLS WHERE ZDBH=W.ZDBH) AND COALESCE(L.GZZT,'')<>COALESCE(W.GZZT,'')"),
+        QStringLiteral("工作状态 is not the last move of its ledger"));
+    c.rows(QStringLiteral("GZZTLS"), QStringLiteral("SELECT L.ZDBH FROM GZZTLS AS L LEFT JOIN WX AS W ON W.ZDBH=L.ZDBH WHERE W.ID IS NULL"),
+        QStringLiteral("a status move of an order that does not exist"));
+    c.rows(QStringLiteral("WX"),
+        QStringLiteral("SELECT ZDBH FROM WX WHERE (JCSJ IS NOT NULL AND GZZT<>'交车') OR (DLBZ IS NOT NULL AND GZZT<>'待料')"),
+        QStringLiteral("a delivery time without 交车, or a part awaited without 待料"));
+    c.rows(QStringLiteral("BGJL"),
+        QStringLiteral("SELECT YGBH FROM BGJL WHERE JSSJ IS NULL GROUP BY YGBH HAVING COUNT(*)>1"),
+        QStringLiteral("the technician's clock runs on more than one car"));
+    c.rows(QStringLiteral("BGJL"),
+        QStringLiteral("SELECT B.ID FROM BGJL AS B LEFT JOIN WX AS W ON W.ZDBH=B.ZDBH WHERE W.ID IS NULL OR "
+                       "(B.JSSJ IS NOT NULL AND (B.JSSJ<B.KSSJ OR B.SC IS NULL OR B.SC<0)) OR (B.JSSJ IS NULL AND B.SC IS NOT NULL)"),
+        QStringLiteral("a clock of no order, ending before it started or without its seconds"));
+    c.rows(QStringLiteral("BDJS"), QStringLiteral("SELECT COUNT(*) FROM BDJS HAVING COUNT(*)<>1"),
+        QStringLiteral("the workshop's change counter is not one row"));
+}
+
 // KHSS: one row per customer, its name, pinyin, phone, code and contact, and the plates of its vehicles.
 void customerSearch(Checker& c)
 {
@@ -362,6 +390,7 @@ QStringList check(QSqlDatabase db, int perCheck)
     customerSearch(c);
     stock(c);
     cards(c);
+    workshop(c);
     auditChain(c);
     return c.faults();
 }
