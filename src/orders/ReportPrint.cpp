@@ -24,7 +24,10 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QHash>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextObjectInterface>
 #include <QTextDocument>
 #include <QStyle>
 #include <QToolBar>
@@ -39,6 +42,59 @@ namespace
 
 PrinterFactory g_printerFactory;
 PathAsker g_pathAsker;
+
+QHash<QString, Drawing>& pictures()
+{
+    static QHash<QString, Drawing> kept;
+    return kept;
+}
+
+constexpr int kPictureObject = QTextFormat::UserObject + 1;
+
+// Paints a kept picture into the box its <img> asked for.
+class PictureObject : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
+    {
+        const QTextImageFormat image = format.toImageFormat();
+        return QSizeF(image.width(), image.height());
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
+    {
+        const QString name = format.toImageFormat().name().mid(int(qstrlen("picture:")));
+        const auto it = pictures().constFind(name);
+        if (it == pictures().constEnd() || !*it)
+            return;
+        painter->save();
+        (*it)(painter, rect);
+        painter->restore();
+    }
+};
+
+// The <img src="picture:..."> of a laid-out document become picture objects.
+void installPictures(QTextDocument& doc)
+{
+    bool any = false;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            QTextCharFormat format = f.charFormat();
+            if (!format.isImageFormat() || !format.toImageFormat().name().startsWith(QLatin1String("picture:")))
+                continue;
+            if (!any)
+                doc.documentLayout()->registerHandler(kPictureObject, new PictureObject(&doc));
+            any = true;
+            format.setObjectType(kPictureObject);
+            QTextCursor c(&doc);
+            c.setPosition(f.position());
+            c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(format);
+        }
+}
 
 // Layout happens at 96 dots per inch, as CSS pixels and screen fonts expect, whatever the printer's resolution.
 constexpr double kLayoutDpi = 96.0;
@@ -113,6 +169,7 @@ void fitRollToContent(const QString& html, QPrinter* printer)
     // Laid out as it will be painted, on one page longer than any receipt, then measured to its last line.
     doc.setPageSize(QSizeF(widthPx, 1000 / 25.4 * kLayoutDpi));
     doc.setHtml(html);
+    installPictures(doc);
     const QMarginsF m = layout.margins(QPageLayout::Millimeter);
     const double mmPx = kLayoutDpi / 25.4;
     double contentPx = doc.pageCount() > 1 ? doc.pageSize().height() * doc.pageCount()
@@ -133,6 +190,14 @@ void fitRollToContent(const QString& html, QPrinter* printer)
 
 } // namespace
 
+
+void setPicture(const QString& name, const Drawing& drawing)
+{
+    if (drawing)
+        pictures().insert(name, drawing);
+    else
+        pictures().remove(name);
+}
 
 void applyPageSetup(QPrinter* printer, const Report::PageSetup& page)
 {
@@ -197,6 +262,7 @@ bool paintPages(const QString& html, QPrinter* printer)
         return false;
     doc.setPageSize(page);
     doc.setHtml(html);
+    installPictures(doc);
 
     QPainter p;
     if (!p.begin(printer))
@@ -345,3 +411,5 @@ void preview(const QString& html, const Report::PageSetup& page, const QString& 
 }
 
 } // namespace ReportPrint
+
+#include "ReportPrint.moc"

@@ -7,6 +7,8 @@
 #include <memory>
 
 class QPageLayout;
+class QPainter;
+class QRectF;
 class QPrinter;
 class QWidget;
 
@@ -26,6 +28,12 @@ QStringList wrappedNumbers(const QString& html, QPrinter* printer);
 QString pdfFileName(const QString& zdbh);
 // The document as a PDF file with the given page layout.
 bool exportPdf(const QString& html, const QPageLayout& layout, const QString& path, QString* error);
+
+// A drawing made where a document has <img src="picture:NAME" width=.. height=..>: it paints into the box
+// with the page's own painter, so a printer or a PDF gets lines and text at its own resolution, not
+// pixels. Replaces what was set under the name; an empty one removes it (its owner going away).
+using Drawing = std::function<void(QPainter* painter, const QRectF& box)>;
+void setPicture(const QString& name, const Drawing& drawing);
 
 // The default printer; nullptr when none is installed. Tests hand in a PDF printer or none.
 using PrinterFactory = std::function<std::unique_ptr<QPrinter>()>;

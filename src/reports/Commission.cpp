@@ -1,7 +1,9 @@
 #include "reports/Commission.h"
 
 #include "core/DataSet.h"
+#include "core/Codes.h"
 #include "core/Rights.h"
+#include "core/ShopSettings.h"
 #include "core/uSys.h"
 #include "store/Database.h"
 
@@ -67,11 +69,13 @@ bool parts(const QDate& from, const QDate& to, QVector<Part>* out, QString* erro
         else if (!type.isEmpty())
             byType.insert(type, byType.value(type, rule));
     }
-    const QVariantList range { DateText(from), DateText(to) };
+    // Only the orders collected in full, when the shop pays on those.
+    const QVariantList range { DateText(from), DateText(to), basis() == Basis::Collected ? 1 : 0, OrderStatus::Paid };
+    const QString collected = QStringLiteral(" AND (?=0 OR W.SKZT=?)");
     DataSet shares;
     if (!open(shares,
             QStringLiteral("SELECT J.WXLID, J.YGBH, J.FE FROM WXLJS AS J JOIN WX AS W ON W.ZDBH=J.ZDBH "
-                           "WHERE W.ZDRQ>=? AND W.ZDRQ<=? ORDER BY J.WXLID, J.ID"),
+                           "WHERE W.ZDRQ>=? AND W.ZDRQ<=?") + collected + QStringLiteral(" ORDER BY J.WXLID, J.ID"),
             range, error))
         return false;
     QHash<qint64, QVector<QPair<QString, Rate>>> lineShares;
@@ -83,7 +87,7 @@ bool parts(const QDate& from, const QDate& to, QVector<Part>* out, QString* erro
     if (!open(lines,
             QStringLiteral("SELECT L.ID, W.ZDBH, W.ZDRQ, L.XMBH, X.XMMC, X.XMLX, L.SL, L.JE, L.FWRY FROM WX AS W "
                            "JOIN WXL AS L ON L.ZDBH=W.ZDBH LEFT JOIN XM AS X ON X.XMBH=L.XMBH "
-                           "WHERE W.ZDRQ>=? AND W.ZDRQ<=? ORDER BY W.ZDRQ, W.ID, L.ID"),
+                           "WHERE W.ZDRQ>=? AND W.ZDRQ<=?") + collected + QStringLiteral(" ORDER BY W.ZDRQ, W.ID, L.ID"),
             range, error))
         return false;
     const Rate whole = Rate::fromRaw(Rate::Scale);
@@ -214,6 +218,32 @@ Reports::Table statementOf(const QVector<Part>& all, const QString& ygbh)
     out->total[5] = amount.toVariant();
     out->total[8] = commission.toVariant();
     return table;
+}
+
+namespace
+{
+const QString kBasisKey = QStringLiteral("提成基数");
+const QString kCollected = QStringLiteral("已收");
+const QString kAll = QStringLiteral("全部");
+} // namespace
+
+Basis basis()
+{
+    return ShopSettings::value(kBasisKey, kAll) == kCollected ? Basis::Collected : Basis::AllOrders;
+}
+
+QString basisText(Basis b)
+{
+    return b == Basis::Collected ? QStringLiteral("已收款的维修单") : QStringLiteral("全部维修单（含未收款）");
+}
+
+bool setBasis(Basis b)
+{
+    if (!Rights::check(Rights::Action::ChangeData))
+        return false;
+    return ShopSettings::store(QStringLiteral("技师提成"), { { kBasisKey, b == Basis::Collected ? kCollected : kAll } },
+        { { kBasisKey, QStringLiteral("提成基数") } },
+        { { kCollected, basisText(Basis::Collected) }, { kAll, basisText(Basis::AllOrders) } });
 }
 
 } // namespace Commission

@@ -33,7 +33,16 @@ struct Part {
     Money commission;
 };
 
-// Every technician's parts of the lines of the orders dated from..to, in order and line order.
+// What commission is paid on: every order of the month (as before), or only the orders collected in full
+// (已收). A setting of the shop (XTSZ "提成基数"), changed with 提成规则's right and logged.
+enum class Basis { AllOrders, Collected };
+Basis basis();
+bool setBasis(Basis basis); // false after a shown refusal or failure
+// "全部维修单（含未收款）" / "已收款的维修单": what a statement says it was paid on.
+QString basisText(Basis basis);
+
+// Every technician's parts of the lines of the orders dated from..to, in order and line order, on the
+// shop's basis.
 bool parts(const QDate& from, const QDate& to, QVector<Part>* out, QString* error);
 
 // One row per technician: lines, amount and commission; the total row last.

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QSignalBlocker>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,6 +58,12 @@ TfrmTCBB::TfrmTCBB(QWidget* parent)
     dtYF->setObjectName(QStringLiteral("dtYF"));
     dtYF->setDisplayFormat(QStringLiteral("yyyy-MM"));
     dtYF->setDate(Clock::today());
+    cbbTCJS = new QComboBox(this);
+    cbbTCJS->setObjectName(QStringLiteral("cbbTCJS"));
+    cbbTCJS->addItem(QStringLiteral("按") + Commission::basisText(Commission::Basis::AllOrders), int(Commission::Basis::AllOrders));
+    cbbTCJS->addItem(QStringLiteral("按") + Commission::basisText(Commission::Basis::Collected), int(Commission::Basis::Collected));
+    cbbTCJS->setCurrentIndex(cbbTCJS->findData(int(Commission::basis())));
+    cbbTCJS->setToolTip(QStringLiteral("提成基数：全店统一的设置，修改会记入操作日志"));
     btnSS = Controls::button(this, "btnSS", QStringLiteral("查询"));
     btnSS->setDefault(true);
     btnTCGZ = Controls::button(this, "btnTCGZ", QStringLiteral("提成规则"));
@@ -78,6 +85,7 @@ TfrmTCBB::TfrmTCBB(QWidget* parent)
     auto* top = new QHBoxLayout;
     top->addWidget(lblYF);
     top->addWidget(dtYF);
+    top->addWidget(cbbTCJS);
     top->addSpacing(12);
     for (QPushButton* b : { btnSS, btnTCGZ, btnJSFP, btnPrint, btnDC, btnTC })
         top->addWidget(b);
@@ -92,6 +100,16 @@ TfrmTCBB::TfrmTCBB(QWidget* parent)
     root->addWidget(split, 1);
 
     connect(btnSS, &QPushButton::clicked, this, &TfrmTCBB::btnSSClick);
+    applyRight(cbbTCJS, Rights::Action::ChangeData);
+    connect(cbbTCJS, &QComboBox::activated, this, [this] {
+        const auto chosen = Commission::Basis(cbbTCJS->currentData().toInt());
+        if (chosen != Commission::basis() && !Commission::setBasis(chosen)) {
+            const QSignalBlocker quiet(cbbTCJS);
+            cbbTCJS->setCurrentIndex(cbbTCJS->findData(int(Commission::basis())));
+            return;
+        }
+        btnSSClick();
+    });
     connect(btnTCGZ, &QPushButton::clicked, this, &TfrmTCBB::btnTCGZClick);
     connect(btnJSFP, &QPushButton::clicked, this, &TfrmTCBB::btnJSFPClick);
     connect(btnPrint, &QPushButton::clicked, this, &TfrmTCBB::btnPrintClick);
@@ -180,8 +198,8 @@ void TfrmTCBB::btnPrintClick()
     page.landscape = true;
     Reports::preview(title,
         Reports::tableHtml(title,
-            QStringLiteral("技师：%1（%2）    月份：%3")
-                .arg(name, ygbh, first().toString(QStringLiteral("yyyy年M月"))),
+            QStringLiteral("技师：%1（%2）    月份：%3    提成基数：%4")
+                .arg(name, ygbh, first().toString(QStringLiteral("yyyy年M月")), Commission::basisText(Commission::basis())),
             m_statement->table()),
         page, QStringLiteral("提成单_%1_%2.pdf").arg(ygbh, first().toString(QStringLiteral("yyyyMM"))), this);
 }

@@ -26,6 +26,7 @@ public:
     explicit TfrmTCBB(QWidget* parent = nullptr);
     ~TfrmTCBB() override;
 
+    QComboBox* cbbTCJS; // 提成基数: every order, or the collected ones
     QDateEdit* dtYF; // the month
     QPushButton* btnSS;
     QPushButton* btnTCGZ;

@@ -1,3 +1,4 @@
+#include "orders/ReportPrint.h"
 #include "reports/uYYBB.h"
 
 #include "core/Clock.h"
@@ -18,6 +19,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QPointer>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
@@ -115,7 +117,10 @@ TfrmYYBB::TfrmYYBB(QWidget* parent)
     btnSSClick();
 }
 
-TfrmYYBB::~TfrmYYBB() = default;
+TfrmYYBB::~TfrmYYBB()
+{
+    ReportPrint::setPicture(QStringLiteral("yybb-chart"), {}); // the chart it draws goes with the window
+}
 
 Period TfrmYYBB::period() const
 {
@@ -224,26 +229,23 @@ QString TfrmYYBB::chartHtml() const
     QChart* chart = chtYY->chart();
     if (!chart || !chart->scene() || m_model->table().rows.isEmpty())
         return {};
-    // Drawn afresh at twice the printed size, so the page shows it sharp.
     const QRectF source = chart->sceneBoundingRect();
     if (source.width() < 1 || source.height() < 1)
         return {};
-    const int width = 2000;
-    const int height = std::clamp(int(width * source.height() / source.width()), 400, 900);
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    chart->scene()->render(&painter, QRectF(0, 0, width, height), source, Qt::IgnoreAspectRatio);
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("<p align=\"center\"><img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\"></p>")
-        .arg(QString::fromLatin1(png.toBase64()))
-        .arg(width / 2)
-        .arg(height / 2);
+    // Drawn by the page's painter, not as pixels: the printer or the PDF draws its bars, lines and labels
+    // at its own resolution.
+    const int width = 1000;
+    const int height = std::clamp(int(width * source.height() / source.width()), 200, 450);
+    QPointer<QChartView> view = chtYY;
+    ReportPrint::setPicture(QStringLiteral("yybb-chart"), [view, source](QPainter* painter, const QRectF& box) {
+        if (view && view->chart() && view->chart()->scene()) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            view->chart()->scene()->render(painter, box, source, Qt::IgnoreAspectRatio);
+        }
+    });
+    return QStringLiteral("<p align=\"center\"><img src=\"picture:yybb-chart\" width=\"%1\" height=\"%2\"></p>")
+        .arg(width)
+        .arg(height);
 }
 
 QString TfrmYYBB::printHtml() const

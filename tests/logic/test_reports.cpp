@@ -387,6 +387,35 @@ private slots:
         QVERIFY(!Orders::setLineTechnicians(id + 1000, {}, &error)); // no such line
     }
 
+    // Paid on every order of the month, or, once the shop chooses it, only on the orders collected in full;
+    // the choice is the shop's and is logged.
+    void commissionOnCollectedOrdersOnly()
+    {
+        MessageRecorder rec;
+        sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '老王')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('S1', '保养工时', '00005', '服务')");
+        sqlExec("INSERT INTO TCGZ (XMLX, XMBH, FS, BL, DE) VALUES ('服务', '', '比例', ?, NULL)", { R("0.1").raw() });
+        order("WX_202103010001", "2021-03-01", "00001", "3", "200"); // collected
+        line("WX_202103010001", "S1", 1, "200", "00001");
+        order("WX_202103020001", "2021-03-02", "00001", "2", "300", nullptr, "100"); // still owing
+        line("WX_202103020001", "S1", 1, "300", "00001");
+        order("WX_202103030001", "2021-03-03", "00001", "1", "400"); // not collected
+        line("WX_202103030001", "S1", 1, "400", "00001");
+        Reports::Table t;
+        QString error;
+        QCOMPARE(Commission::basis(), Commission::Basis::AllOrders);
+        QVERIFY(Commission::summary(QDate(2021, 3, 1), QDate(2021, 3, 31), &t, &error));
+        QCOMPARE(t.totalRaw("TC"), M("90").raw());
+        QVERIFY(Commission::setBasis(Commission::Basis::Collected));
+        QCOMPARE(Commission::basis(), Commission::Basis::Collected);
+        QVERIFY(Commission::summary(QDate(2021, 3, 1), QDate(2021, 3, 31), &t, &error));
+        QCOMPARE(t.totalRaw("TC"), M("20").raw());
+        QCOMPARE(t.raw(0, "TS"), 1);
+        QCOMPARE(sqlValue("SELECT NR FROM RZ WHERE CZ='设置变更'").toString(),
+            QString("提成基数：（默认） → 已收款的维修单"));
+        QVERIFY(rec.take().isEmpty());
+    }
+
     void marginCountsLinesWithoutACostApart()
     {
         sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '机油', '00001', '配件'), "
@@ -421,6 +450,36 @@ private slots:
         QCOMPARE(t.value(1, "MLL").toString(), QString("-33.3%"));
         QCOMPARE(t.totalRaw("ML"), M("10").raw());
         QCOMPARE(t.totalRaw("WCBHS"), 2);
+        // Nothing given away yet: the net margin is the gross one.
+        QCOMPARE(t.totalRaw("JML"), M("10").raw());
+    }
+
+    // An order's discount and its written-off debt are shared among its lines by amount: the net margin
+    // takes off the part the lines with a cost carry; the gross margin stays as it was.
+    void netMarginTakesOffDiscountsAndWriteOffs()
+    {
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '机油', '00001', '配件'), "
+                "('S1', '工时', '00005', '服务')");
+        order("WX_202103010001", "2021-03-01", "00001", "1", "0");
+        line("WX_202103010001", "P1", 3, "300", "00001", "60"); // 300, cost 180
+        line("WX_202103010001", "S1", 1, "100", "00001"); // 100, no cost
+        // 400 collected at 370 (优惠 30), of which 70 later written off.
+        sqlExec("UPDATE WX SET HJJE=4000000, YSJE=3700000, YHJE=300000, SSJE=3000000, QKJE=0, HZJE=700000, SKZT='3' "
+                "WHERE ZDBH='WX_202103010001'");
+        Reports::Table t;
+        QString error;
+        QVERIFY(Margin::margin(QDate(2021, 3, 1), QDate(2021, 3, 31), Margin::By::ItemType, &t, &error));
+        QCOMPARE(t.value(1, "K").toString(), QString("配件"));
+        QCOMPARE(t.raw(1, "ML"), M("120").raw());
+        QCOMPARE(t.raw(1, "YH"), M("22.50").raw()); // 30 × 300/400
+        QCOMPARE(t.raw(1, "HZ"), M("52.50").raw()); // 70 × 300/400
+        QCOMPARE(t.raw(1, "JML"), M("45").raw());
+        QCOMPARE(t.value(1, "JMLL").toString(), QString("20.0%")); // 45 / 225
+        QCOMPARE(t.raw(0, "YH"), 0); // the service line has no cost: its share is not in a margin
+        QVERIFY(Margin::margin(QDate(2021, 3, 1), QDate(2021, 3, 31), Margin::By::Month, &t, &error));
+        QCOMPARE(t.rows.size(), 1);
+        QCOMPARE(t.totalRaw("JML"), M("45").raw());
+        QCOMPARE(t.value(0, "MLL").toString(), QString("40.0%"));
     }
 
     // A file of the version before commission: upgraded on opening, it ends as a new file does.

@@ -8,6 +8,7 @@
 #include "reports/uYYBB.h"
 #include "reports/uZLBB.h"
 #include "ui/uDataM.h"
+#include "orders/ReportPrint.h"
 
 #include <QAction>
 #include <QBarSeries>
@@ -24,6 +25,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QPageLayout>
+#include <QProcess>
+#include <QTemporaryDir>
 
 class TestReportsUi : public QObject
 {
@@ -120,7 +124,28 @@ private slots:
         QVERIFY(m_previews[0].startsWith("营业报表\n"));
         QVERIFY(m_previews[0].contains("2021-01-01 至 2021-03-10（按月）"));
         QVERIFY(m_previews[0].contains("<b>620.00</b>")); // the total of the three orders
-        QVERIFY(m_previews[0].contains("<img src=\"data:image/png;base64,")); // the chart on the page
+        QVERIFY(m_previews[0].contains("<img src=\"picture:yybb-chart\"")); // the chart on the page
+
+        // On paper the chart is lines and text at the printer's resolution: the PDF holds no picture, and
+        // its axis labels are text.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("yybb.pdf");
+        QString error;
+        const QString html = m_previews[0].section('\n', 1);
+        QVERIFY2(ReportPrint::exportPdf(html,
+                     QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)), pdf, &error),
+            qPrintable(error));
+        QProcess images;
+        images.start("pdfimages", { "-list", pdf });
+        QVERIFY(images.waitForFinished(30000));
+        const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(listed.size(), 2); // the header lines only
+        QProcess text;
+        text.start("pdftotext", { pdf, "-" });
+        QVERIFY(text.waitForFinished(30000));
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(words.contains("每月营业额"), qPrintable(words)); // the chart's title, drawn as text
+        QVERIFY(words.count("2021-02") >= 2); // a month on its axis, beside the table's
     }
 
     void agingListsDebtsAndPrintsTheStatement()
