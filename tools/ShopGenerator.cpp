@@ -1738,6 +1738,8 @@ bool Generator::run(QSqlDatabase db, QString* error)
         // What the triggers would have kept as the rows went in.
         ok = ok && Store::rebuildOrderTotals(db, error) && Store::rebuildReceiptTotals(db, error)
             && Store::rebuildCustomerSearch(db, error) && Store::rebuildReportTotals(db, error);
+        // The same options give the same file: the database's own mark comes from the seed too.
+        ok = ok && exec(db, QStringLiteral("UPDATE SSBB SET BS='%1'").arg(m_rng.next(), 16, 16, QLatin1Char('0')), error);
     }
     if (!ok) {
         db.rollback();

@@ -209,19 +209,19 @@ void customerSearch(Checker& c)
     {
         QSqlQuery q(c.m_db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT KHBH, KHNR, CPNR FROM KHSS"))) {
+        if (!q.exec(QStringLiteral("SELECT KHBH, KHNR, CPNR, COALESCE(PYNR,'') FROM KHSS"))) {
             c.failed(name, q);
             return;
         }
         while (q.next()) {
             QStringList p = q.value(2).isNull() ? QStringList() : q.value(2).toString().split(QLatin1Char('\n'));
             p.sort();
-            kept.insert(q.value(0).toString(), { q.value(1).toString(), p });
+            kept.insert(q.value(0).toString(), { q.value(1).toString() + QLatin1Char('\t') + q.value(3).toString(), p });
         }
     }
     QSqlQuery q(c.m_db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT KHBH, KHMC, PYJM, DH, LXR FROM KH WHERE KHBH IS NOT NULL"))) {
+    if (!q.exec(QStringLiteral("SELECT KHBH, KHMC, PYJM, DH, LXR, COALESCE(PYQT,'') FROM KH WHERE KHBH IS NOT NULL"))) {
         c.failed(name, q);
         return;
     }
@@ -232,7 +232,8 @@ void customerSearch(Checker& c)
         const QString khbh = q.value(0).toString();
         const QString text = QStringList { q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), khbh,
             q.value(4).toString() }
-                                 .join(QLatin1Char('\n'));
+                                 .join(QLatin1Char('\n'))
+            + QLatin1Char('\t') + q.value(5).toString();
         QStringList p = plates.value(khbh);
         p.sort();
         const auto it = kept.constFind(khbh);
@@ -242,6 +243,14 @@ void customerSearch(Checker& c)
             c.fault(name, &n, khbh + QStringLiteral(": the search row's text is not the customer's"));
         else if (it->second != p)
             c.fault(name, &n, khbh + QStringLiteral(": the search row's plates are not the customer's vehicles'"));
+    }
+    // No search row is newer than the count of changes that a search in memory reads up to.
+    {
+        QSqlQuery newer(c.m_db);
+        if (!newer.exec(QStringLiteral("SELECT COUNT(*) FROM KHSS WHERE BB > (SELECT MAX(BB) FROM SSBB)")) || !newer.next())
+            c.failed(name, newer);
+        else if (newer.value(0).toLongLong() > 0)
+            c.fault(name, &n, QStringLiteral("%1 search rows newer than the count of changes").arg(newer.value(0).toLongLong()));
     }
     if (kept.size() > customers)
         c.fault(name, &n, QStringLiteral("%1 search rows of customers that do not exist").arg(kept.size() - customers));

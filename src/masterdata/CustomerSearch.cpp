@@ -4,9 +4,12 @@
 #include "core/uSys.h"
 #include "store/Database.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <vector>
 
 namespace MasterData
 {
@@ -31,14 +34,6 @@ bool run(QSqlQuery& q, const QString& sql, const QVariantList& params)
     return ok;
 }
 
-// LIKE pattern for text found at the start of one of the values of a search column (each value on its
-// own line).
-QString startsAValue(const QString& typed)
-{
-    const QString contains = LikeContains(typed); // "%" + escaped + "%"
-    return QLatin1Char('%') + kLineBreak + contains.mid(1);
-}
-
 QString startsWith(const QString& typed)
 {
     return LikeContains(typed).mid(1);
@@ -50,6 +45,131 @@ QString placeholders(int n)
     for (int i = 0; i < n; ++i)
         marks << QStringLiteral("?");
     return marks.join(QLatin1Char(','));
+}
+
+// Latin capitals folded to small letters and nothing else, as SQLite's LIKE and the server's ILIKE under
+// the "C" collation fold them: the same text matches on either engine.
+QString foldLatin(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return out;
+}
+
+// The customers' search rows held in memory, so that a keystroke scans them there instead of every row
+// in the store. Each look first reads the store's count of changes (one row): rows written since are read
+// again, and everything when a customer was removed or the database is another. A customer another PC
+// added is therefore found at the next keystroke.
+class SearchIndex
+{
+public:
+    // The codes of the customers matching `folded`: starting a value first, then containing it, then
+    // only by another reading; by search text and code within each.
+    bool find(const QString& folded, int limit, QStringList* codes)
+    {
+        if (!refresh())
+            return false;
+        QStringList ranked[3];
+        for (const Entry& e : m_entries) {
+            int rank = -1;
+            for (qsizetype at = e.text.indexOf(folded); at >= 0; at = e.text.indexOf(folded, at + 1)) {
+                rank = 1;
+                if (at == 0 || e.text.at(at - 1) == kLineBreak) {
+                    rank = 0;
+                    break;
+                }
+            }
+            if (rank < 0 && e.other.contains(folded))
+                rank = 2;
+            if (rank < 0 || ranked[rank].size() >= limit)
+                continue;
+            ranked[rank] << e.khbh;
+            if (rank == 0 && ranked[0].size() >= limit)
+                break; // nothing after it can come before these
+        }
+        for (const QStringList& r : ranked)
+            for (const QString& code : r)
+                if (codes->size() < limit)
+                    *codes << code;
+        return true;
+    }
+
+private:
+    struct Entry {
+        QString khnr; // as stored: the order of the list
+        QString khbh;
+        QString text; // name, pinyin, phone, code, contact and plates, one value a line, folded
+        QString other; // the other readings, folded
+    };
+    static bool before(const Entry& a, const Entry& b)
+    {
+        return a.khnr != b.khnr ? a.khnr < b.khnr : a.khbh < b.khbh;
+    }
+
+    bool refresh()
+    {
+        QSqlQuery q(Store::connection());
+        if (!run(q, QStringLiteral("SELECT BB, SC, BS FROM SSBB"), {}))
+            return false;
+        if (!q.next())
+            return true; // an empty counter: nothing was ever written
+        const qint64 changes = q.value(0).toLongLong();
+        const qint64 removed = q.value(1).toLongLong();
+        const QString where = Store::databaseDescription() + QLatin1Char('\n') + q.value(2).toString();
+        q.finish();
+        const bool whole = where != m_where || removed != m_removed || changes < m_changes;
+        if (!whole && changes == m_changes)
+            return true;
+        if (!run(q,
+                whole ? QStringLiteral("SELECT KHBH, KHNR, CPNR, PYNR, BB FROM KHSS")
+                      : QStringLiteral("SELECT KHBH, KHNR, CPNR, PYNR, BB FROM KHSS WHERE BB>?"),
+                whole ? QVariantList {} : QVariantList { m_changes }))
+            return false;
+        std::vector<Entry> fresh;
+        qint64 seen = changes;
+        while (q.next()) {
+            Entry e { q.value(1).toString(), q.value(0).toString(), {}, foldLatin(q.value(3).toString()) };
+            e.text = foldLatin(q.value(2).isNull() ? e.khnr : e.khnr + kLineBreak + q.value(2).toString());
+            seen = std::max(seen, q.value(4).toLongLong());
+            fresh.push_back(std::move(e));
+        }
+        if (whole) {
+            m_entries = std::move(fresh);
+            std::sort(m_entries.begin(), m_entries.end(), before);
+            m_keyOf.clear();
+            for (const Entry& e : m_entries)
+                m_keyOf.insert(e.khbh, e.khnr);
+        } else {
+            for (Entry& e : fresh) {
+                if (auto old = m_keyOf.constFind(e.khbh); old != m_keyOf.constEnd()) {
+                    const Entry probe { *old, e.khbh, {}, {} };
+                    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), probe, before);
+                    if (at != m_entries.end() && at->khbh == e.khbh)
+                        m_entries.erase(at);
+                }
+                m_keyOf.insert(e.khbh, e.khnr);
+                m_entries.insert(std::upper_bound(m_entries.begin(), m_entries.end(), e, before), std::move(e));
+            }
+        }
+        m_where = where;
+        m_removed = removed;
+        m_changes = seen;
+        return true;
+    }
+
+    std::vector<Entry> m_entries; // in list order
+    QHash<QString, QString> m_keyOf; // code -> search text, to find an entry again
+    QString m_where;
+    qint64 m_removed = -1;
+    qint64 m_changes = -1;
+};
+
+SearchIndex& searchIndex()
+{
+    static SearchIndex index;
+    return index;
 }
 
 // The vehicles of the customers in `hits`, in the order they were added.
@@ -105,31 +225,32 @@ bool FindCustomers(const QString& typed, QList<CustomerHit>* hits, int limit)
     const QString t = SearchText(typed);
     if (t.isEmpty() || t.size() > TextMax)
         return true;
-    const QString contains = LikeContains(t);
-    const QString first = startsWith(t);
-    const QString later = startsAValue(t);
-    // The search text holds the name first: ordering by it orders by name. SQLite's LIKE ignores the
-    // case of Latin letters. Initials of a name's less likely reading (长城 by zc) come after the rest.
-    QSqlQuery q(Store::connection());
-    if (!run(q,
-            QStringLiteral("SELECT K.KHBH, K.KHMC, K.DH, K.LXR FROM (SELECT KHBH, CASE WHEN KHNR LIKE ? ESCAPE '\\' OR "
-                           "KHNR LIKE ? "
-                           "ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' THEN 0 "
-                           "WHEN KHNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' THEN 1 ELSE 2 END AS R, "
-                           "KHNR FROM KHSS "
-                           "WHERE KHNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' OR PYNR LIKE ? ESCAPE '\\' OR "
-                           "PYNR LIKE ? ESCAPE '\\' ORDER BY R, KHNR, KHBH LIMIT ?) S "
-                           "JOIN KH K ON K.KHBH=S.KHBH ORDER BY S.R, S.KHNR, S.KHBH"),
-            { first, later, first, later, contains, contains, contains, contains, first, later, limit }))
+    // The search text holds the name first: in its order the customers come by name. Initials of a
+    // name's less likely reading (长城 by zc) come after the rest.
+    QStringList codes;
+    if (!searchIndex().find(foldLatin(t), limit, &codes))
         return false;
+    if (codes.isEmpty())
+        return true;
+    QVariantList params;
+    for (const QString& code : codes)
+        params << code;
+    QSqlQuery q(Store::connection());
+    if (!run(q, QStringLiteral("SELECT KHBH, KHMC, DH, LXR FROM KH WHERE KHBH IN (%1)").arg(placeholders(int(codes.size()))),
+            params))
+        return false;
+    QHash<QString, CustomerHit> found;
     while (q.next()) {
         CustomerHit h;
         h.khbh = q.value(0).toString();
         h.khmc = q.value(1).toString();
         h.dh = q.value(2).toString();
         h.lxr = q.value(3).toString();
-        hits->append(h);
+        found.insert(h.khbh, h);
     }
+    for (const QString& code : codes)
+        if (auto it = found.constFind(code); it != found.constEnd())
+            hits->append(*it);
     if (!readVehicles(hits))
         return false;
     for (CustomerHit& h : *hits) {

@@ -549,7 +549,7 @@ const char* const kServerReceiptTotals[] = {
     "WHERE KHBH=" R ".KHBH; "
 
 const char* const kCustomerSearch[] = {
-    "CREATE TABLE KHSS (KHBH TEXT NOT NULL PRIMARY KEY, KHNR TEXT, CPNR TEXT, PYNR TEXT) WITHOUT ROWID",
+    "CREATE TABLE KHSS (KHBH TEXT NOT NULL PRIMARY KEY, KHNR TEXT, CPNR TEXT, PYNR TEXT, BB INTEGER) WITHOUT ROWID",
     "CREATE TRIGGER TR_KH_SS_INSERT AFTER INSERT ON KH BEGIN " KHSS_PUT("NEW") "END",
     "CREATE TRIGGER TR_KH_SS_UPDATE AFTER UPDATE OF KHBH, KHMC, PYJM, DH, LXR, PYQT ON KH BEGIN "
     "DELETE FROM KHSS WHERE KHBH=OLD.KHBH; " KHSS_PUT("NEW") "END",
@@ -589,7 +589,7 @@ const char* const kServerOrderTotals[] = {
     "WHERE KHBH=" R ".KHBH; "
 
 const char* const kServerCustomerSearch[] = {
-    "CREATE TABLE KHSS (KHBH TEXT NOT NULL PRIMARY KEY, KHNR TEXT, CPNR TEXT, PYNR TEXT)",
+    "CREATE TABLE KHSS (KHBH TEXT NOT NULL PRIMARY KEY, KHNR TEXT, CPNR TEXT, PYNR TEXT, BB BIGINT)",
     "CREATE FUNCTION KHSS_KH() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
     "IF TG_OP <> 'INSERT' THEN DELETE FROM KHSS WHERE KHBH=OLD.KHBH; END IF; "
     "IF TG_OP <> 'DELETE' AND NEW.KHBH IS NOT NULL THEN INSERT INTO KHSS (KHBH, KHNR, CPNR, PYNR) VALUES (NEW.KHBH, "
@@ -604,6 +604,33 @@ const char* const kServerCustomerSearch[] = {
     "RETURN NULL; END $$",
     "CREATE TRIGGER TR_CL_SS AFTER INSERT OR DELETE OR UPDATE OF KHBH, CPHM ON CL "
     "FOR EACH ROW EXECUTE FUNCTION KHSS_CL()",
+};
+
+// The count of changes to the search rows (SSBB.BB), each row marked with the change that wrote it, and of
+// customers removed (SC): a search kept in memory reads what changed since it last looked, and starts
+// again when a customer went. BS tells one database from another.
+const char* const kSearchChanges[] = {
+    "CREATE TABLE SSBB (BB INTEGER NOT NULL, SC INTEGER NOT NULL, BS TEXT NOT NULL)",
+    "INSERT INTO SSBB (BB, SC, BS) VALUES (0, 0, lower(hex(randomblob(8))))",
+    "CREATE INDEX IX_KHSS_BB ON KHSS (BB)",
+    "CREATE TRIGGER TR_KHSS_BB_INSERT AFTER INSERT ON KHSS BEGIN UPDATE SSBB SET BB=BB+1; "
+    "UPDATE KHSS SET BB=(SELECT BB FROM SSBB) WHERE KHBH=NEW.KHBH; END",
+    "CREATE TRIGGER TR_KHSS_BB_UPDATE AFTER UPDATE OF KHNR, CPNR, PYNR ON KHSS BEGIN UPDATE SSBB SET BB=BB+1; "
+    "UPDATE KHSS SET BB=(SELECT BB FROM SSBB) WHERE KHBH=NEW.KHBH; END",
+    "CREATE TRIGGER TR_KH_SC AFTER DELETE ON KH BEGIN UPDATE SSBB SET SC=SC+1; END",
+};
+const char* const kSearchChangeTriggers[] = { "TR_KHSS_BB_INSERT", "TR_KHSS_BB_UPDATE", "TR_KH_SC" };
+// On the server the counter's row lock makes the changes commit in the order of their counts.
+const char* const kServerSearchChanges[] = {
+    "CREATE TABLE SSBB (BB BIGINT NOT NULL, SC BIGINT NOT NULL, BS TEXT NOT NULL)",
+    "INSERT INTO SSBB (BB, SC, BS) VALUES (0, 0, md5(random()::text || clock_timestamp()::text))",
+    "CREATE INDEX IX_KHSS_BB ON KHSS (BB)",
+    "CREATE FUNCTION KHSS_BB() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+    "UPDATE SSBB SET BB=BB+1 RETURNING BB INTO NEW.BB; RETURN NEW; END $$",
+    "CREATE TRIGGER TR_KHSS_BB BEFORE INSERT OR UPDATE OF KHNR, CPNR, PYNR ON KHSS FOR EACH ROW EXECUTE FUNCTION "
+    "KHSS_BB()",
+    "CREATE FUNCTION KH_SC() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN UPDATE SSBB SET SC=SC+1; RETURN NULL; END $$",
+    "CREATE TRIGGER TR_KH_SC AFTER DELETE ON KH FOR EACH ROW EXECUTE FUNCTION KH_SC()",
 };
 
 const char* const kServerCustomerSearchFill
@@ -835,6 +862,12 @@ const char* const kReportTotalsFill[] = {
     "INSERT INTO KHQK (KHBH, DS, QKJE, ZZRQ) SELECT COALESCE(KHBH,''), COUNT(*), SUM(QKJE), MIN(ZDRQ) FROM WX WHERE "
     "SKZT='2' AND COALESCE(QKJE,0)<>0 GROUP BY COALESCE(KHBH,'')",
 };
+
+QStringList searchChangesSql(const QSqlDatabase& db)
+{
+    return statements(db, kSearchChanges, int(std::size(kSearchChanges)), kServerSearchChanges,
+        int(std::size(kServerSearchChanges)));
+}
 
 QStringList reportTotalsSql(const QSqlDatabase& db)
 {
@@ -1236,6 +1269,8 @@ bool createSchema(QSqlDatabase db, QString* error)
     for (const QString& sql : customerSearchSql(db))
         ok = ok && run(db, sql, {}, error);
     for (const QString& sql : reportTotalsSql(db))
+        ok = ok && run(db, sql, {}, error);
+    for (const QString& sql : searchChangesSql(db))
         ok = ok && run(db, sql, {}, error);
     if (onServer(db))
         ok = ok && run(db, QStringLiteral("CREATE TABLE VARNEL_SCHEMA (VERSION INTEGER NOT NULL)"), {}, error)
@@ -1798,6 +1833,31 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = AuditChainVersion;
+    }
+    if (version == SearchIndexVersion - 1) {
+        const bool ok = step(SearchIndexVersion, [&] {
+            // What a file already has of it is made again; a search table made by the step before has BB.
+            const QSqlRecord stored = db.record(onServer(db) ? QStringLiteral("khss") : QStringLiteral("KHSS"));
+            if (!stored.contains(QStringLiteral("BB")) && !stored.contains(QStringLiteral("bb"))
+                && !run(db,
+                    QStringLiteral("ALTER TABLE KHSS ADD COLUMN BB %1").arg(onServer(db) ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER")),
+                    {}, error))
+                return false;
+            QStringList stale { QStringLiteral("DROP INDEX IF EXISTS IX_KHSS_BB") };
+            if (onServer(db))
+                stale << QStringLiteral("DROP TRIGGER IF EXISTS TR_KHSS_BB ON KHSS") << QStringLiteral("DROP TRIGGER IF EXISTS TR_KH_SC ON KH")
+                      << QStringLiteral("DROP FUNCTION IF EXISTS KHSS_BB()") << QStringLiteral("DROP FUNCTION IF EXISTS KH_SC()");
+            else
+                for (const char* name : kSearchChangeTriggers)
+                    stale << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name));
+            for (const QString& sql : stale + QStringList { QStringLiteral("DROP TABLE IF EXISTS SSBB") } + searchChangesSql(db))
+                if (!run(db, sql, {}, error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = SearchIndexVersion;
     }
     if (version == SchemaVersion)
         return true;

@@ -57,7 +57,10 @@ constexpr int ReportTotalsVersion = 18;
 constexpr int PinyinVersion = 19;
 // 20: the audit log's chain (RZ.JYM): each row carries a hash of the row before it and of itself.
 constexpr int AuditChainVersion = 20;
-constexpr int SchemaVersion = AuditChainVersion;
+// 21: the customers' search rows carry the count of the change that last wrote them (KHSS.BB, SSBB), so a
+//     search held in memory reads only what changed since, on any PC.
+constexpr int SearchIndexVersion = 21;
+constexpr int SchemaVersion = SearchIndexVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -154,6 +155,33 @@ private slots:
         // The vehicles of a deleted customer stay: a new customer with that code has them again.
         addCustomer("00001", "新客户", "");
         QCOMPARE(find("BX7788"), QStringList { "00001" });
+    }
+
+    // The search is held in memory and follows the store's count of changes: what another PC writes is
+    // found (or gone) at the very next keystroke.
+    void anotherPcsChangesAreFoundAtOnce()
+    {
+        QCOMPARE(find("张伟"), (QStringList { "00003", "00002" })); // by search text: the phone decides
+        {
+            QSqlDatabase other = TempDatabase::openSide(m_db->location(), "otherPc");
+            QVERIFY(other.isOpen());
+            QSqlQuery q(other);
+            for (const char* sql : { "INSERT INTO KH (KHBH, KHMC, PYJM, DH) VALUES ('00006', '张伟强', 'ZWQ', '13500000000')",
+                     "INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00006', '00005', '粤B66666')",
+                     "UPDATE KH SET KHMC='张薇' WHERE KHBH='00003'" })
+                QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase("otherPc");
+        QCOMPARE(find("张伟"), (QStringList { "00002", "00006" }));
+        QCOMPARE(find("66666"), QStringList { "00006" });
+        QCOMPARE(find("张薇"), QStringList { "00003" });
+        {
+            QSqlDatabase other = TempDatabase::openSide(m_db->location(), "otherPc");
+            QSqlQuery q(other);
+            QVERIFY(q.exec("DELETE FROM KH WHERE KHBH='00006'"));
+        }
+        QSqlDatabase::removeDatabase("otherPc");
+        QCOMPARE(find("张伟"), QStringList { "00002" });
     }
 
     void vehiclesByPlate()

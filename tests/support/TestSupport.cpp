@@ -278,6 +278,16 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::SearchIndexVersion) {
+        if (Store::isOpen() && Store::isPostgres())
+            out << QStringLiteral("DROP TRIGGER TR_KHSS_BB ON KHSS") << QStringLiteral("DROP TRIGGER TR_KH_SC ON KH")
+                << QStringLiteral("DROP FUNCTION KHSS_BB()") << QStringLiteral("DROP FUNCTION KH_SC()");
+        else
+            out << QStringLiteral("DROP TRIGGER TR_KHSS_BB_INSERT") << QStringLiteral("DROP TRIGGER TR_KHSS_BB_UPDATE")
+                << QStringLiteral("DROP TRIGGER TR_KH_SC");
+        // KHSS keeps its BB: the upgrade takes a search table that has it.
+        out << QStringLiteral("DROP INDEX IX_KHSS_BB") << QStringLiteral("DROP TABLE SSBB");
+    }
     if (version < Store::AuditChainVersion)
         out << QStringLiteral("ALTER TABLE RZ DROP COLUMN JYM");
     // The customers' other readings stay while the search table's triggers read them (version 3 on).
