@@ -110,6 +110,17 @@ void closeModal(QWidget* w)
 
 } // namespace
 
+// The platform may hand activation back to the opener after a dialog is shown, and focus, keys and
+// what a dialog does on them only follow in the active window: a test acts on a dialog once it is active.
+static void activate(QWidget* window)
+{
+    if (QTest::qWaitFor([window] { return window->isActiveWindow(); }, 200))
+        return;
+    window->activateWindow();
+    if (!QTest::qWaitFor([window] { return window->isActiveWindow(); }, 5000))
+        qWarning("%s never became the active window", window->metaObject()->className());
+}
+
 void whenModal(const QMetaObject& type, std::function<void(QWidget*)> act, bool* ran, int timeoutMs)
 {
     auto* timer = new QTimer;
@@ -128,6 +139,7 @@ void whenModal(const QMetaObject& type, std::function<void(QWidget*)> act, bool*
             timer->stop();
             timer->deleteLater();
             QPointer<QWidget> shown = modal;
+            activate(modal);
             act(modal);
             if (ran)
                 *ran = true;
