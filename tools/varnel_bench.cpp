@@ -35,6 +35,8 @@
 #include "check/Consistency.h"
 #include "tools/ShopGenerator.h"
 #include "ui/uDataM.h"
+#include "workshop/uBG.h"
+#include "workshop/uKB.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -1602,6 +1604,70 @@ void systemInit(benchmark::State& st)
         QStringLiteral("≤ 1.3× least work"), 1e9, 1.3);
 }
 
+// The workshop board at full screen with the shop's cars in: one refresh after a change, on the main
+// thread (the counter, the cars with their technicians and clock, the drawing).
+void boardRefresh(benchmark::State& st)
+{
+    TfrmKB w;
+    w.resize(1920, 1080);
+    w.show();
+    (void)QTest::qWaitForWindowExposed(&w);
+    double program = 0, raw = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        w.refresh(true);
+        w.pnlKB->repaint();
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        // The least work: the same cars, technicians and clock rows read by hand.
+        QList<QStringList> cars;
+        double least = rawRows(QStringLiteral("SELECT W.ZDBH, W.GZZT, W.DLBZ, W.YJJC, C.CPHM, C.QCXH FROM WX W LEFT JOIN CL C "
+                                              "ON C.CLBH=W.CLBH WHERE W.GZZT IN ('接车','派工','维修中','待料','质检','完工')"),
+            {}, &cars);
+        for (const QStringList& car : cars) {
+            least += rawRun(QStringLiteral("SELECT YGBH FROM WXLJS WHERE ZDBH=?"), { car.value(0) });
+            least += rawRun(QStringLiteral("SELECT SC FROM BGJL WHERE ZDBH=?"), { car.value(0) });
+        }
+        raw += least;
+    }
+    st.counters["cars"] = double(w.cards().size());
+    if (noMessages(st))
+        report(st, QStringLiteral("Workshop board: refresh with the cars in the shop"), program, raw,
+            QStringLiteral("< 20 ms"), 20, 0);
+}
+
+// 扫码报工: a badge, then a car's dispatch sheet, as a scanner types them; the sheet's scan starts or stops
+// the clock (a write with its status move) and is what is timed.
+void scanAnswer(benchmark::State& st)
+{
+    const QString zdbh = rawValue(QStringLiteral("SELECT ZDBH FROM WX WHERE GZZT='维修中' ORDER BY ID DESC LIMIT 1")).toString();
+    const QString ygbh = rawValue(QStringLiteral("SELECT MIN(YGBH) FROM YG")).toString();
+    if (zdbh.isEmpty() || ygbh.isEmpty()) {
+        st.SkipWithError("no car in the shop, or no employee");
+        return;
+    }
+    TfrmBG w;
+    w.show();
+    (void)QTest::qWaitForWindowExposed(&w);
+    double program = 0;
+    for (auto _ : st) {
+        w.edtSM->setText(QStringLiteral("YG") + ygbh);
+        w.edtSMEnter();
+        w.edtSM->setText(zdbh);
+        QElapsedTimer t;
+        t.start();
+        w.edtSMEnter();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+    }
+    if (noMessages(st))
+        report(st, QStringLiteral("Job clock: a dispatch sheet scanned"), program, -1, QStringLiteral("< 30 ms"), 30, 0);
+}
+
 void registerAll(bool withSystemInit)
 {
     auto reg = [](const char* name, auto fn, int iterations) {
@@ -1614,6 +1680,8 @@ void registerAll(bool withSystemInit)
     reg("orders/customer_box_keystroke", customerBoxKeystroke, 120);
     reg("orders/plate_box_keystroke", plateBoxKeystroke, 60);
     reg("orders/finder_keystroke", finderKeystroke, 120);
+    reg("workshop/board_refresh", boardRefresh, 30);
+    reg("workshop/scan", scanAnswer, 40);
     reg("receivables/open", receivablesOpen, 5);
     reg("reports/takings_open", takingsOpen, 5);
     reg("reports/takings_1_year_by_month", [](benchmark::State& st) { takingsByMonth(st, 1); }, 5);
