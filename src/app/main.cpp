@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -35,8 +36,12 @@ int run(std::unique_ptr<StartupPreload> preload)
     // Dates and numbers as a Chinese shop reads them, whatever the machine's language.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
+    // --check: opens (creating or upgrading, after its checked backup) the data, says where it is and ends,
+    // without a window: for whoever installs or upgrades the program on a PC.
+    const bool checkOnly = QCoreApplication::arguments().contains(QStringLiteral("--check"));
     MessageBoxSink boxes;
-    Messages::setSink(&boxes);
+    if (!checkOnly)
+        Messages::setSink(&boxes);
     App::installFeatures();
     App::installScreens();
 
@@ -51,6 +56,13 @@ int run(std::unique_ptr<StartupPreload> preload)
         Log::info(QStringLiteral("数据库已打开"), Store::locationText());
     else
         Log::error(QStringLiteral("数据库打不开，程序结束"));
+    if (checkOnly) {
+        std::printf("%s\n", qPrintable(QStringLiteral("数据文件夹：%1（%2）").arg(folder.path, folder.sourceText())));
+        if (Store::isOpen())
+            std::printf("%s\n", qPrintable(Store::locationText()));
+        Messages::setSink(nullptr);
+        return Store::isOpen() ? 0 : 1;
+    }
     // Without its data no screen can work: the reason was shown, the program ends there.
     if (!Store::isOpen()) {
         Messages::setSink(nullptr);

@@ -1,8 +1,10 @@
 #include "store/Database.h"
 
+#include "store/Backup.h"
 #include "store/Link.h"
 #include "store/Log.h"
 #include "store/Schema.h"
+#include "store/ServerBackup.h"
 #include "store/Settings.h"
 #include "store/Statement.h"
 
@@ -191,6 +193,58 @@ namespace
 constexpr qint64 kRoomToOpen = 1024 * 1024;
 } // namespace
 
+namespace
+{
+
+// A copy of the file as it is, into the backup folder, checked whole before the upgrade may begin.
+bool backupBeforeUpgrade(QSqlDatabase db, int version, QString* error)
+{
+    const QString folder = backupFolder();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("无法创建备份文件夹 %1").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString target = QStringLiteral("%1/DB_%2_manual.db").arg(folder, stamp);
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = QStringLiteral("%1/DB_%2_manual-%3.db").arg(folder, stamp).arg(n);
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    {
+        QSqlQuery copy(db);
+        copy.prepare(QStringLiteral("VACUUM INTO ?"));
+        copy.addBindValue(part);
+        if (!copy.exec()) {
+            *error = copy.lastError().text();
+            QFile::remove(part);
+            return false;
+        }
+    }
+    const QString name = QStringLiteral("varnel-upgrade-check");
+    bool sound = false;
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(kSqliteDriver, name);
+        check.setDatabaseName(part);
+        check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery q(check);
+        sound = check.open() && q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next()
+            && q.value(0).toString() == QLatin1String("ok") && schemaVersion(check) == version;
+        q.finish();
+        check.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!sound || !QFile::rename(part, target)) {
+        QFile::remove(part);
+        *error = QStringLiteral("备份 %1 没有通过检查").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    Log::info(QStringLiteral("升级数据库前已备份"),
+        QStringLiteral("版本 %1 → %2，%3").arg(version).arg(SchemaVersion).arg(QDir::toNativeSeparators(target)));
+    return true;
+}
+
+} // namespace
+
 FileProblem lastFileProblem()
 {
     return g_fileProblem;
@@ -284,6 +338,9 @@ bool openDatabase(const QString& path, QString* error)
         return failOn(why);
 
     QString schemaError;
+    // A program newer than its data (an upgraded package) upgrades it only after a checked copy of it.
+    if (tableCount > 0 && version < SchemaVersion && !backupBeforeUpgrade(db, version, &schemaError))
+        return fail(QStringLiteral("升级数据库前的备份没有成功，数据库没有升级：%1").arg(schemaError));
     const bool schemaDone = tableCount == 0 ? createSchema(db, &schemaError)
                                             : (version >= SchemaVersion || upgradeSchema(db, version, &schemaError));
     if (!schemaDone) {
@@ -380,8 +437,13 @@ bool openServer(const ServerSettings& server, QString* error)
     if (tableCount == 0) {
         if (!createSchema(db, &why))
             return fail(why);
-    } else if (version < SchemaVersion && !upgradeSchema(db, version, &why)) {
-        return fail(why);
+    } else if (version < SchemaVersion) {
+        BackupFile before;
+        if (!makeServerBackup(BackupKind::Manual, QDateTime::currentDateTime(), &before, &why))
+            return fail(QStringLiteral("升级数据库前的备份没有成功，数据库没有升级：%1").arg(why));
+        Log::info(QStringLiteral("升级数据库前已备份"), QStringLiteral("版本 %1 → %2，%3").arg(version).arg(SchemaVersion).arg(before.path));
+        if (!upgradeSchema(db, version, &why))
+            return fail(why);
     }
     return true;
 }

@@ -1,0 +1,31 @@
+# The Debian package (cpack -G DEB in the build folder): the program, varnel-migrate and varnel-gen in
+# /opt/varnel beside the files they read (Rep/, Skin/, Dev/), commands in /usr/bin, a desktop entry with
+# the Chinese name and an icon. It depends on the client libraries only: the database server is
+# tools/server-setup.sh's. The shop's data is never in the package's folders, so removing the package
+# keeps it; an upgraded program upgrades the database at its first start, after a checked backup.
+set(VARNEL_PREFIX opt/varnel)
+install(TARGETS varnel varnel-migrate varnel-gen RUNTIME DESTINATION ${VARNEL_PREFIX})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/runtime/ DESTINATION ${VARNEL_PREFIX})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/package.ini DESTINATION ${VARNEL_PREFIX})
+foreach(command varnel varnel-migrate varnel-gen)
+    file(CREATE_LINK /${VARNEL_PREFIX}/${command} ${CMAKE_BINARY_DIR}/packaging/${command} SYMBOLIC)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${command} DESTINATION usr/bin)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/varnel.desktop DESTINATION usr/share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/varnel.png DESTINATION usr/share/icons/hicolor/256x256/apps)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION usr/share/doc/varnel OPTIONAL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME varnel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Varnel汽车维修管理系统: repair orders, receivables and customers for a small car-repair shop")
+set(CPACK_PACKAGE_CONTACT "Varnel <support@varnel.invalid>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The libraries the executables link, found by dpkg-shlibdeps; then what they load or run by name: Qt's
+# SQL drivers, its Chinese texts, the font, and pg_dump/pg_restore for the server's backups.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n, fonts-wqy-microhei, postgresql-client")
+include(CPack)
