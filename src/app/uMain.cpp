@@ -334,9 +334,13 @@ void TfrmMain::FormCreate()
 void TfrmMain::applySession()
 {
     const Rights::Role role = Rights::currentRole();
-    lblUser->setText(role == Rights::Role::Unrestricted
-            ? QStringLiteral("未设置用户：无需登录（在“用户权限”中添加老板用户后，启动时需要登录）")
-            : QStringLiteral("当前用户：%1（%2）").arg(Rights::currentUser(), Rights::roleName(role)));
+    QString line = role == Rights::Role::Unrestricted
+        ? QStringLiteral("未设置用户：无需登录（在“用户权限”中添加老板用户后，启动时需要登录）")
+        : QStringLiteral("当前用户：%1（%2）").arg(Rights::currentUser(), Rights::roleName(role));
+    // A server reached in plain text is said so: passwords and the shop's data cross the LAN readable.
+    if (Store::isOpen() && Store::isPostgres() && !Store::connectionEncrypted())
+        line += QStringLiteral("　　数据库连接未加密（KVSet.ini [DB] SSLMode=require 可要求加密）");
+    lblUser->setText(line);
     btnQHYH->setVisible(role != Rights::Role::Unrestricted);
     applyRight(btnXTCSH, Rights::Action::SystemInit);
     applyRight(btnYH, Rights::Action::ManageUsers);

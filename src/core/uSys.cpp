@@ -65,8 +65,9 @@ QString failureText(const QString& sql, const QString& error, Store::ErrorCause 
         return Store::disconnectedText();
     // The statement and the driver's text for whoever mends it, then the cause in the front desk's words.
     const QString why = Store::causeText(cause);
-    // Another PC's lock (or the server's deadlock) asks only for a moment's wait: nothing to mend.
-    if (cause == Store::ErrorCause::Locked)
+    // Another PC's lock (or the server's deadlock) asks only for a moment's wait: nothing to mend; a
+    // right the login lacks is the set-up's to mend.
+    if (cause == Store::ErrorCause::Locked || cause == Store::ErrorCause::NoRight)
         return why;
     const QString text = error.isEmpty() ? sql : sql + QLatin1Char('\n') + error;
     return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
@@ -74,6 +75,9 @@ QString failureText(const QString& sql, const QString& error, Store::ErrorCause 
 
 QString failureText(const QString& sql, const QSqlError& error)
 {
+    // A right the server's login lacks is told with what to grant, not as the statement.
+    if (Store::errorCause(error) == Store::ErrorCause::NoRight)
+        return Store::errorText(error);
     return failureText(sql, error.text(), Store::errorCause(error));
 }
 
@@ -108,7 +112,8 @@ bool ExecSql(const QString& sql, const QVariantList& params)
     QString error;
     if (RunSql(sql, params, &error))
         return true;
-    const bool waitOnly = error == Store::causeText(Store::ErrorCause::Locked);
+    const bool waitOnly = error == Store::causeText(Store::ErrorCause::Locked)
+        || error.startsWith(Store::causeText(Store::ErrorCause::NoRight));
     Messages::error(waitOnly ? error : QStringLiteral("出错") + error);
     return false;
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -75,7 +76,7 @@ QString databaseDescription()
 
 ServerSettings currentServer()
 {
-    return g_engine == Engine::PostgreSQL ? g_serverSettings : ServerSettings { QString(), 0, QString(), QString() };
+    return g_engine == Engine::PostgreSQL ? g_serverSettings : ServerSettings { QString(), 0, QString(), QString(), QString(), QString() };
 }
 
 QString locationText()
@@ -359,12 +360,23 @@ namespace
 {
 
 // The server's refusal, in words for the front desk, with the server's own text after it.
+bool g_encrypted = false;
+
 QString serverFailure(const ServerSettings& server, const QSqlError& e)
 {
     const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     const QString where = QStringLiteral("%1:%2").arg(server.host).arg(server.port);
     QString why;
-    if (text.contains(QLatin1String("password authentication failed"))
+    if (text.contains(QLatin1String("does not support SSL")))
+        why = QStringLiteral("服务器 %1 没有开启加密连接（SSL），而设置要求加密（[DB] SSLMode=%2）：请在服务器上开启 SSL，"
+                             "或把 SSLMode 改为 prefer")
+                  .arg(where, server.sslMode);
+    else if (text.contains(QLatin1String("root certificate file")) || text.contains(QLatin1String("sslrootcert")))
+        why = QStringLiteral("找不到用来核对服务器证书的 CA 证书文件（[DB] SSLRootCert=%1）").arg(server.sslRootCert);
+    else if (text.contains(QLatin1String("certificate verify failed")) || text.contains(QLatin1String("does not match host name"))
+        || text.contains(QLatin1String("certificate")))
+        why = QStringLiteral("服务器 %1 的证书没有通过核对（不是 CA 证书签发的，或与主机名不符）：连接可能被冒充，已拒绝").arg(where);
+    else if (text.contains(QLatin1String("password authentication failed"))
         || text.contains(QLatin1String("no password supplied"))
         || text.contains(QLatin1String("authentication failed")))
         why = QStringLiteral("用户 %1 的密码不对，或没有提供密码（密码放在 PGPASSWORD 或 .pgpass 中）").arg(server.user);
@@ -402,7 +414,14 @@ bool openServer(const ServerSettings& server, QString* error)
     db.setUserName(server.user);
     // No password here: libpq takes it from PGPASSWORD or the password file, as every PostgreSQL tool does.
     db.setPassword(QString());
-    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=varnel"));
+    QString options = QStringLiteral("connect_timeout=5;application_name=varnel;sslmode=%1").arg(server.sslMode);
+    if (!server.sslRootCert.isEmpty()) {
+        // A value of libpq's connection string, quoted; Qt splits the options at ';', which a path never holds here.
+        QString quoted = server.sslRootCert;
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        options += QStringLiteral(";sslrootcert='%1'").arg(quoted);
+    }
+    db.setConnectOptions(options);
     // Sums of whole ten-thousandths come back exact, not as doubles.
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
     if (!db.open()) {
@@ -421,6 +440,9 @@ bool openServer(const ServerSettings& server, QString* error)
         || !probe.next())
         return fail(probe.lastError().text());
     const int tableCount = probe.value(0).toInt();
+    probe.finish();
+    g_encrypted = probe.exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")) && probe.next()
+        && probe.value(0).toBool();
     probe.finish();
 
     // A database of another program, or of a newer version, is refused before anything is written to it.
@@ -448,6 +470,11 @@ bool openServer(const ServerSettings& server, QString* error)
     return true;
 }
 
+bool connectionEncrypted()
+{
+    return isOpen() && g_engine == Engine::PostgreSQL && g_encrypted;
+}
+
 bool configuredServer(ServerSettings* server, bool* usesServer, QString* error)
 {
     QSettings s(settingsPath(), QSettings::IniFormat);
@@ -470,6 +497,23 @@ bool configuredServer(ServerSettings* server, bool* usesServer, QString* error)
         out.port = port;
     out.name = s.value(QStringLiteral("DB/Name"), out.name).toString().trimmed();
     out.user = s.value(QStringLiteral("DB/User")).toString().trimmed();
+    const QString mode = s.value(QStringLiteral("DB/SSLMode"), out.sslMode).toString().trimmed().toLower();
+    if (mode != QLatin1String("prefer") && mode != QLatin1String("require") && mode != QLatin1String("verify-full")) {
+        *error = QStringLiteral("设置文件 %1 中 [DB] SSLMode=%2 无法识别（可用 prefer、require 或 verify-full）")
+                     .arg(QDir::toNativeSeparators(settingsPath()), mode);
+        return false;
+    }
+    out.sslMode = mode;
+    out.sslRootCert = s.value(QStringLiteral("DB/SSLRootCert")).toString().trimmed();
+    if (out.sslRootCert.contains(QLatin1Char(';'))) {
+        *error = QStringLiteral("设置文件 %1 中 [DB] SSLRootCert 的路径不能含有分号").arg(QDir::toNativeSeparators(settingsPath()));
+        return false;
+    }
+    if (mode == QLatin1String("verify-full") && !out.sslRootCert.isEmpty() && !QFileInfo(out.sslRootCert).isReadable()) {
+        *error = QStringLiteral("设置文件 %1 中 [DB] SSLRootCert=%2：这个 CA 证书文件读不到")
+                     .arg(QDir::toNativeSeparators(settingsPath()), out.sslRootCert);
+        return false;
+    }
     if (s.contains(QStringLiteral("DB/Password"))) {
         *error = QStringLiteral("设置文件 %1 中不能写数据库密码：请删去 [DB] Password，把密码放在 .pgpass 文件或 "
                                 "PGPASSWORD 环境变量中")
@@ -719,6 +763,8 @@ ErrorCause errorCause(const QSqlError& error)
         return ErrorCause::DiskFull;
     if (code == QLatin1String("25006"))
         return ErrorCause::ReadOnly;
+    if (code == QLatin1String("42501"))
+        return ErrorCause::NoRight;
     if (code == QLatin1String("XX001") || code == QLatin1String("XX002"))
         return ErrorCause::Damaged;
     return ErrorCause::Other;
@@ -730,6 +776,15 @@ QString errorText(const QSqlError& error)
     // The driver's words about sockets mean nothing at the front desk.
     if (cause == ErrorCause::Disconnected)
         return disconnectedText();
+    if (cause == ErrorCause::NoRight) {
+        // "permission denied for table rz": what to grant, to whom, in the desk's words.
+        static const QRegularExpression on(QStringLiteral("permission denied for (?:table|relation|sequence|schema|function) (\\S+)"));
+        const QRegularExpressionMatch m = on.match(error.databaseText());
+        const QString user = connection().userName();
+        return causeText(cause)
+            + (m.hasMatch() ? QStringLiteral("（需要授予数据库用户 %1 对 %2 的权限）").arg(user, m.captured(1).toUpper())
+                            : QStringLiteral("（数据库用户 %1）").arg(user));
+    }
     const QString why = causeText(cause);
     return why.isEmpty() ? error.text() : why + QStringLiteral("（") + error.text() + QStringLiteral("）");
 }
@@ -751,6 +806,8 @@ QString causeText(ErrorCause cause)
         return QStringLiteral("数据库文件已损坏，没有保存。请从备份恢复。");
     case ErrorCause::Disconnected:
         return disconnectedText();
+    case ErrorCause::NoRight:
+        return QStringLiteral("数据库用户没有这项操作的权限，没有保存。请管理员在服务器上运行 tools/server-setup.sh 为程序的用户授权。");
     case ErrorCause::None:
     case ErrorCause::Invalid:
     case ErrorCause::Other:

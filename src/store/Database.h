@@ -18,7 +18,15 @@ struct ServerSettings {
     int port = 5432;
     QString name = QStringLiteral("varnel");
     QString user;
+    // KVSet.ini [DB] SSLMode: prefer (encrypted when the server offers it, the default), require (never
+    // in plain text), verify-full (encrypted, and the server's certificate checked against SSLRootCert,
+    // the CA file, and its host name).
+    QString sslMode = QStringLiteral("prefer");
+    QString sslRootCert;
 };
+
+// Whether the open server connection is encrypted (TLS); false for SQLite.
+bool connectionEncrypted();
 
 // The one shared connection of the program.
 QSqlDatabase connection();
@@ -88,7 +96,8 @@ QString busyText(const QSqlError& error);
 // Invalid: refused before the write by Store::checkValue; the message names the field.
 // Disconnected: the server went away, or the drive the file is on (a network drive); the link reconnects
 // by itself (store/Link.h).
-enum class ErrorCause { None, Duplicate, Locked, DiskFull, TooLong, ReadOnly, Damaged, Invalid, Disconnected, Other };
+// NoRight: the server's login lacks a right the write needs (a set-up that granted too little).
+enum class ErrorCause { None, Duplicate, Locked, DiskFull, TooLong, ReadOnly, Damaged, Invalid, Disconnected, NoRight, Other };
 // Read once from the driver's code (SQLite's extended codes, PostgreSQL's SQLSTATE).
 ErrorCause errorCause(const QSqlError& error);
 // The cause in the front desk's words; empty for None and Other, where only the statement can tell.

@@ -109,6 +109,46 @@ private slots:
         TempDatabase::dropServerDatabase(name);
     }
 
+    // The TLS mode is a setting: prefer (the default) takes a server without TLS and says the connection
+    // is not encrypted; require refuses it in words; a mode nobody knows or a CA file not there is refused.
+    void tlsModeIsASetting()
+    {
+        QTemporaryDir dir;
+        Store::setSettingsPath(dir.path() + "/KVSet.ini");
+        QString error;
+        const QString name = TempDatabase::createServerDatabase(&error);
+        QVERIFY2(!name.isEmpty(), qPrintable(error));
+        Store::ServerSettings server = TempDatabase::server(name);
+        auto configure = [&](const QString& mode, const QString& ca) {
+            QSettings s(Store::settingsPath(), QSettings::IniFormat);
+            s.setValue("DB/Engine", "PostgreSQL");
+            s.setValue("DB/Host", server.host);
+            s.setValue("DB/Port", server.port);
+            s.setValue("DB/Name", server.name);
+            s.setValue("DB/User", server.user);
+            s.setValue("DB/SSLMode", mode);
+            s.setValue("DB/SSLRootCert", ca);
+        };
+        configure("prefer", "");
+        QVERIFY2(Store::openConfigured(dir.path() + "/Data/DB.db", &error), qPrintable(error));
+        QVERIFY(!Store::connectionEncrypted()); // the test cluster has no certificate
+        Store::closeDatabase();
+
+        configure("require", "");
+        QVERIFY(!Store::openConfigured(dir.path() + "/Data/DB.db", &error));
+        QVERIFY2(error.contains("没有开启加密连接"), qPrintable(error));
+        QVERIFY(!Store::isOpen());
+
+        configure("verify-full", dir.path() + "/none.crt");
+        QVERIFY(!Store::openConfigured(dir.path() + "/Data/DB.db", &error));
+        QVERIFY2(error.contains("CA 证书文件读不到"), qPrintable(error));
+
+        configure("disable", "");
+        QVERIFY(!Store::openConfigured(dir.path() + "/Data/DB.db", &error));
+        QVERIFY2(error.contains("SSLMode=disable 无法识别"), qPrintable(error));
+        TempDatabase::dropServerDatabase(name);
+    }
+
     // KVSet.ini chooses the server; a password written there, or an engine nobody knows, is refused.
     void settingsChooseTheServer()
     {
