@@ -7,6 +7,8 @@ set(VARNEL_PREFIX opt/varnel)
 install(TARGETS varnel varnel-migrate varnel-gen RUNTIME DESTINATION ${VARNEL_PREFIX})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/runtime/ DESTINATION ${VARNEL_PREFIX})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/package.ini DESTINATION ${VARNEL_PREFIX})
+# The links are made at configure time, before anything else has made this folder.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 foreach(command varnel varnel-migrate varnel-gen)
     file(CREATE_LINK /${VARNEL_PREFIX}/${command} ${CMAKE_BINARY_DIR}/packaging/${command} SYMBOLIC)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/${command} DESTINATION usr/bin)
