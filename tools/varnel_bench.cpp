@@ -1206,17 +1206,18 @@ void customerBoxKeystroke(benchmark::State& st)
         st.SetIterationTime(ms / 1000);
         program += ms;
         worst = qMax(worst, ms);
-        // The same two statements: the customers found, then their vehicles.
-        const QString like = LikeContains(SearchText(t));
-        const QString first = like.mid(1);
-        const QString later = QStringLiteral("%\n") + like.mid(1);
-        raw += rawRun(
-            QStringLiteral("SELECT K.KHBH, K.KHMC, K.DH, K.LXR FROM (SELECT KHBH, CASE WHEN KHNR LIKE ? ESCAPE "
-                           "'\\' OR KHNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE '\\' OR CPNR LIKE ? ESCAPE "
-                           "'\\' THEN 0 ELSE 1 END AS R, KHNR FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\' OR CPNR "
-                           "LIKE ? ESCAPE '\\' ORDER BY R, KHNR, KHBH LIMIT ?) S JOIN KH K ON K.KHBH=S.KHBH "
-                           "ORDER BY S.R, S.KHNR, S.KHBH"),
-            { first, later, first, later, like, like, MasterData::SearchLimit });
+        // The least SQL for the answer once the search rows are held in memory, as the program holds them: the
+        // count of changes, the customers shown, then their vehicles.
+        QVariantList shown;
+        QStringList shownMarks;
+        for (const MasterData::CustomerHit& h : w->cbbKHBH->hits()) {
+            shown << h.khbh;
+            shownMarks << QStringLiteral("?");
+        }
+        raw += rawRun(QStringLiteral("SELECT BB, SC, BS FROM SSBB"));
+        if (!shown.isEmpty())
+            raw += rawRun(QStringLiteral("SELECT KHBH, KHMC, DH, LXR FROM KH WHERE KHBH IN (%1)").arg(shownMarks.join(',')),
+                shown);
         QVariantList codes;
         QStringList marks;
         for (const MasterData::CustomerHit& h : w->cbbKHBH->hits()) {
@@ -1233,7 +1234,7 @@ void customerBoxKeystroke(benchmark::State& st)
     st.counters["worst_ms"] = worst;
     if (noMessages(st))
         report(st, QStringLiteral("Order editor: a keystroke in the customer box (name, pinyin, phone, plate, code)"),
-            program, raw, QStringLiteral("< 50 ms, < 3x raw"), 50, 3);
+            program, raw, QStringLiteral("< 5 ms"), 5, 0);
 }
 
 void plateBoxKeystroke(benchmark::State& st)
@@ -1311,21 +1312,22 @@ void finderKeystroke(benchmark::State& st)
 
 // The least a hand-written program reads for the takings of a range: the order and receipt totals by
 // day, the distinct vehicles per period, and the range's vehicles stepped through the (CLBH, ZDRQ) index.
+// The least work for the takings of a range: the kept totals of its days (or months), the vehicles of each
+// day from the orders' (ZDRQ, CLBH) index or of each month from the kept counts, the range's vehicles as
+// those whose last order falls in it (the range ends with the newest order), and the receipts' totals.
 double rawTakings(const QDate& from, const QDate& to, const QString& key)
 {
     const QVariantList range { DateText(from), DateText(to) };
+    const bool byMonth = key != QLatin1String("ZDRQ");
     return rawRun(QStringLiteral("SELECT %1, SUM(N), SUM(HJJE), SUM(YHJE) FROM WXTJ WHERE ZDRQ>=? AND ZDRQ<=? GROUP BY 1")
                       .arg(key),
                range)
-        + rawRun(QStringLiteral("SELECT %1, COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>'' "
-                                "GROUP BY 1")
-                     .arg(key),
-            range)
-        + rawRun(QStringLiteral("WITH RECURSIVE V(C) AS (SELECT MIN(CLBH) FROM WX WHERE CLBH>'' UNION ALL "
-                                "SELECT (SELECT MIN(CLBH) FROM WX WHERE CLBH>V.C) FROM V WHERE V.C IS NOT NULL) "
-                                "SELECT COUNT(*) FROM V WHERE V.C IS NOT NULL AND EXISTS (SELECT 1 FROM WX "
-                                "WHERE WX.CLBH=V.C AND WX.ZDRQ>=? AND WX.ZDRQ<=?)"),
-            range)
+        + (byMonth ? rawRun(QStringLiteral("SELECT QJ, CLS FROM CLTJ WHERE QJ>=? AND QJ<=? AND length(QJ)=7"),
+                         { range.at(0).toString().left(7), range.at(1).toString().left(7) })
+                   : rawRun(QStringLiteral("SELECT ZDRQ, COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND "
+                                           "CLBH<>'' GROUP BY 1"),
+                         range))
+        + rawRun(QStringLiteral("SELECT COUNT(*) FROM CLFW WHERE ZJRQ>=?"), { range.at(0) })
         + rawRun(QStringLiteral("SELECT %1, FKBH, SKLB, SUM(SK), SUM(QK), SUM(HZ) FROM SKTJ "
                                 "WHERE SKRQ>=? AND SKRQ<=? GROUP BY 1, 2, 3")
                      .arg(QString(key).replace(QStringLiteral("ZDRQ"), QStringLiteral("SKRQ"))),
@@ -1384,17 +1386,12 @@ void agingOpen(benchmark::State& st)
         const double ms = msSince(t);
         st.SetIterationTime(ms / 1000);
         program += ms;
-        // The same answer by hand: each owing order's debt into its age bucket, per customer, with the name.
-        const QString d30 = DateText(g_today.addDays(-30)), d60 = DateText(g_today.addDays(-60)),
-                      d90 = DateText(g_today.addDays(-90));
-        raw += rawRun(QStringLiteral("SELECT W.KHBH, MAX(K.KHMC), MAX(K.DH), COUNT(*), "
-                                     "SUM(CASE WHEN W.ZDRQ>=? THEN W.QKJE ELSE 0 END), "
-                                     "SUM(CASE WHEN W.ZDRQ<? AND W.ZDRQ>=? THEN W.QKJE ELSE 0 END), "
-                                     "SUM(CASE WHEN W.ZDRQ<? AND W.ZDRQ>=? THEN W.QKJE ELSE 0 END), "
-                                     "SUM(CASE WHEN W.ZDRQ<? THEN W.QKJE ELSE 0 END), SUM(W.QKJE), MIN(W.ZDRQ) "
-                                     "FROM WX AS W LEFT JOIN KH AS K ON K.KHBH=W.KHBH WHERE W.SKZT='2' AND W.QKJE<>0 "
-                                     "GROUP BY W.KHBH ORDER BY 9 DESC, 1"),
-            { d30, d30, d60, d60, d90, d90 });
+        // The least work for the same answer: each customer's kept debt with its name, and the owing orders of the
+        // last 90 days to split it by age.
+        raw += rawRun(QStringLiteral("SELECT Q.KHBH, K.KHMC, K.DH, Q.DS, Q.QKJE, Q.ZZRQ FROM KHQK AS Q LEFT JOIN KH AS K "
+                                     "ON K.KHBH=Q.KHBH WHERE Q.DS<>0 ORDER BY Q.QKJE DESC, Q.KHBH"))
+            + rawRun(QStringLiteral("SELECT KHBH, ZDRQ, QKJE FROM WX WHERE SKZT='2' AND ZDRQ>=? AND QKJE<>0"),
+                { DateText(g_today.addDays(-90)) });
         delete w;
     }
     if (noMessages(st))
@@ -2108,7 +2105,9 @@ int main(int argc, char** argv)
         return 1;
     }
     sqlite3_busy_timeout(g_raw, 5000);
+    // The program's own connection settings: WAL (in the file), synchronous FULL and its memory map.
     sqlite3_exec(g_raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(g_raw, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     g_today = QDate::fromString(rawValue(QStringLiteral("SELECT MAX(ZDRQ) FROM WX")).toString(), Qt::ISODate);
     Clock::setFixed(QDateTime(g_today, QTime(18, 0)));
     benchmark::AddCustomContext("shop",

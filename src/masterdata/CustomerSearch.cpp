@@ -67,7 +67,7 @@ class SearchIndex
 public:
     // The codes of the customers matching `folded`: starting a value first, then containing it, then
     // only by another reading; by search text and code within each.
-    bool find(const QString& folded, int limit, QStringList* codes)
+    bool find(const QString& folded, int limit, QStringList* codes, bool withPlates = true)
     {
         if (!refresh())
             return false;
@@ -75,13 +75,15 @@ public:
         for (const Entry& e : m_entries) {
             int rank = -1;
             for (qsizetype at = e.text.indexOf(folded); at >= 0; at = e.text.indexOf(folded, at + 1)) {
+                if (!withPlates && at + folded.size() > e.khnr.size())
+                    break;
                 rank = 1;
                 if (at == 0 || e.text.at(at - 1) == kLineBreak) {
                     rank = 0;
                     break;
                 }
             }
-            if (rank < 0 && e.other.contains(folded))
+            if (rank < 0 && withPlates && e.other.contains(folded))
                 rank = 2;
             if (rank < 0 || ranked[rank].size() >= limit)
                 continue;
@@ -269,6 +271,15 @@ bool FindCustomers(const QString& typed, QList<CustomerHit>* hits, int limit)
             h.matchedClbh = matched;
     }
     return true;
+}
+
+bool CustomersNamedLike(const QString& typed, int limit, QStringList* codes)
+{
+    codes->clear();
+    const QString t = SearchText(typed);
+    if (t.isEmpty() || t.size() > TextMax)
+        return true;
+    return searchIndex().find(foldLatin(t), limit, codes, false);
 }
 
 bool CustomerByCode(const QString& khbh, CustomerHit* hit)

@@ -1,5 +1,7 @@
 #include "orders/OrderSearch.h"
 
+#include "masterdata/CustomerSearch.h"
+
 #include "core/Codes.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
@@ -87,10 +89,13 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
         return true;
     const QString like = LikeContains(t);
 
-    QVariantList customers;
-    if (!readCodes(QStringLiteral("SELECT KHBH FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\' LIMIT ?"),
-            { like, kIndexedAtMost + 1 }, &customers, nullptr))
+    // The customers from the search held in memory, as the customer box finds them.
+    QStringList named;
+    if (!MasterData::CustomersNamedLike(t, kIndexedAtMost + 1, &named))
         return false;
+    QVariantList customers;
+    for (const QString& code : named)
+        customers << code;
     QVariantList owners, vehicles;
     if (!readCodes(QStringLiteral("SELECT KHBH, CLBH FROM CL WHERE CPHM LIKE ? ESCAPE '\\' LIMIT ?"),
             { like, kIndexedAtMost + 1 }, &owners, &vehicles))
