@@ -1,5 +1,7 @@
 #include "ui/RecordEditor.h"
 
+#include "store/Schema.h"
+
 #include "core/Audit.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
@@ -372,7 +374,15 @@ bool RecordEditor::searchList(const QString& table, const QList<QPair<QString, c
         // An empty box asks for nothing; typed wildcards and quotes are matched as themselves.
         if (box->text().isEmpty())
             continue;
-        where << QStringLiteral("(%1 %2 ? ESCAPE '\\')").arg(column, Store::likeOperator());
+        const QString like = QStringLiteral("%1 %2 ? ESCAPE '\\'");
+        // Pinyin initials also find a name by its other readings (长城 by zc).
+        if (column.compare(QLatin1String("PYJM"), Qt::CaseInsensitive) == 0 && Store::hasColumn(table, QStringLiteral("PYQT"))) {
+            where << QStringLiteral("(%1 OR %2)").arg(like.arg(column, Store::likeOperator()),
+                like.arg(QStringLiteral("PYQT"), Store::likeOperator()));
+            params << LikeContains(box->text()) << LikeContains(box->text());
+            continue;
+        }
+        where << QStringLiteral("(%1)").arg(like.arg(column, Store::likeOperator()));
         params << LikeContains(box->text());
     }
     QString sql = QStringLiteral("SELECT * FROM ") + table;

@@ -485,6 +485,36 @@ private slots:
         QVERIFY(w->cxGrid1->isColumnHidden(w->list()->fieldIndex("ID")));
     }
 
+    // An item's name typed in reads by phrase, and its other readings find it too.
+    void itemsReadByPhrase()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        TfrmDataM dm;
+        TfrmXM w(dm);
+        QVERIFY(showActive(w));
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        typeText(w.dbdtXMBH, "K01");
+        w.dbdtXMMC->setFocus();
+        typeText(w.dbdtXMMC, "空调清洗");
+        QTest::keyClick(w.dbdtXMMC, Qt::Key_Return); // leaving the name fills the code
+        QCOMPARE(w.dbedtPYJM->text(), QString("KTQX"));
+        w.cbbSHBH->setCurrentIndex(0);
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT PYJM FROM XM WHERE XMBH='K01'").toString(), QString("KTQX"));
+        for (const char* typed : { "ktqx", "KDQX" }) {
+            w.edtPYJM->clear();
+            typeText(w.edtPYJM, typed);
+            QTest::mouseClick(w.Button1, Qt::LeftButton);
+            QTRY_COMPARE(w.qryXM->rowCount(), 1);
+        }
+        w.edtPYJM->clear();
+        typeText(w.edtPYJM, "KTQQ");
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QTRY_COMPARE(w.qryXM->rowCount(), 0);
+    }
+
     void searchRowInBrowseOnly()
     {
         MessageRecorder rec;
