@@ -150,6 +150,31 @@ bool PriceFromItem()
     return s.value(QStringLiteral("KV/DJ")).toString().trimmed() != QLatin1String("0");
 }
 
+Money LabourRate(const QString& clbh)
+{
+    bool ok = false;
+    const QVariant own = clbh.isEmpty()
+        ? QVariant()
+        : QueryValue(QStringLiteral("SELECT G.DJ FROM GSDJ G JOIN CL C ON C.CLLB=G.CLLB WHERE C.CLBH=? AND G.CLLB<>''"),
+              { clbh }, &ok);
+    if (own.isValid() && !own.isNull() && own.toLongLong() > 0)
+        return Money::fromVariant(own);
+    const QVariant shop = QueryValue(QStringLiteral("SELECT DJ FROM GSDJ WHERE CLLB=''"), {}, &ok);
+    return shop.isValid() && !shop.isNull() ? Money::fromVariant(shop) : Money();
+}
+
+LabourPrice PriceByHours(const QVariant& itemHours, const Money& rate)
+{
+    LabourPrice p;
+    if (itemHours.isNull() || !itemHours.isValid() || TypedNumber::isKeptAsTyped(itemHours) || itemHours.toLongLong() <= 0
+        || rate.raw() <= 0)
+        return p;
+    p.byHours = true;
+    p.hours = Quantity::fromVariant(itemHours);
+    p.rate = rate;
+    return p;
+}
+
 QVariant ItemPrice(const QString& code, const DataSet& items)
 {
     const int key = items.fieldIndex(QStringLiteral("XMBH"));

@@ -44,6 +44,18 @@ bool PriceFromItem();
 // The 售价 of an item of `items` (which hold XMBH and SJ); null when the item is unknown or has none.
 QVariant ItemPrice(const QString& code, const DataSet& items);
 
+// The labour rate (工时单价) of a vehicle: its class's when the shop has one, else the shop's; zero
+// when the shop prices no labour by the hour.
+Money LabourRate(const QString& clbh);
+// A line of a service with standard hours (工时, hundredths of an hour as XM.GS) priced by the hour:
+// the hours as its quantity and the rate as its price. Nothing when the item has no hours or no rate.
+struct LabourPrice {
+    bool byHours = false;
+    Quantity hours;
+    Money rate;
+};
+LabourPrice PriceByHours(const QVariant& itemHours, const Money& rate);
+
 // Why a line's item code is not acceptable: not among `items` (which hold XMBH); empty when it is.
 // An empty code is the caller's to judge.
 QString CheckLineItem(const QString& code, const DataSet& items);

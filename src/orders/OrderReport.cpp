@@ -24,7 +24,8 @@ const QStringList kCompanyAliases = { QStringLiteral("GSMC=公司名称"), QStri
 const QStringList kHeaderAliases = { QStringLiteral("ZDBH=维修编号"), QStringLiteral("ZDSJ=维修时间"),
     QStringLiteral("HJJE=合计金额"), QStringLiteral("YSJE=应收金额"), QStringLiteral("YHJE=优惠金额"),
     QStringLiteral("SSJE=实收金额"), QStringLiteral("QKJE=欠款金额"), QStringLiteral("HZJE=坏账金额"),
-    QStringLiteral("BZ=备注"), QStringLiteral("JCLC=进厂里程") };
+    QStringLiteral("BZ=备注"), QStringLiteral("JCLC=进厂里程"), QStringLiteral("GSF=工时费"),
+    QStringLiteral("CLF=材料费") };
 const QStringList kLineAliases = { QStringLiteral("ZDBH=维修编号"), QStringLiteral("XMBH=项目编号"),
     QStringLiteral("XMMC=项目名称"), QStringLiteral("GG=规格"), QStringLiteral("DWMC=单位"), QStringLiteral("SL=数量"),
     QStringLiteral("DJ=单价"), QStringLiteral("JE=金额"), QStringLiteral("ZKL=折扣率"), QStringLiteral("FWRY=服务人员"),
@@ -100,6 +101,8 @@ bool openOrderData(const QString& zdbh, const OrderQueries& q)
     q.wxxm->setFieldKind(QStringLiteral("JE"), K::Money);
     q.wxxm->setFieldKind(QStringLiteral("ZKL"), K::Rate);
     q.wx->setFieldKind(QStringLiteral("JCLC"), K::Real);
+    q.wx->setFieldKind(QStringLiteral("GSF"), K::Money);
+    q.wx->setFieldKind(QStringLiteral("CLF"), K::Money);
     q.kh->setFieldKind(QStringLiteral("XSLC"), K::Real);
 
     // The order number is bound, never spliced: any quote in it is harmless.
@@ -107,7 +110,13 @@ bool openOrderData(const QString& zdbh, const OrderQueries& q)
         // Before collection nothing is fixed yet but the total: that is what the customer is asked for.
         && OpenQuery(*q.wx,
             QStringLiteral("SELECT ZDBH, ZDSJ, HJJE, CASE WHEN SKZT = ? THEN HJJE ELSE YSJE END AS YSJE, YHJE, SSJE,"
-                           " QKJE, HZJE, BZ, JCLC FROM WX WHERE ZDBH = ?"),
+                           " QKJE, HZJE, BZ, JCLC,"
+                           // Labour and parts apart, as a repair settlement shows them: services are labour.
+                           " (SELECT COALESCE(SUM(L.JE), 0) FROM WXL L JOIN XM X ON X.XMBH = L.XMBH"
+                           " WHERE L.ZDBH = W.ZDBH AND X.XMLX = '服务') AS GSF,"
+                           " (SELECT COALESCE(SUM(L.JE), 0) FROM WXL L LEFT JOIN XM X ON X.XMBH = L.XMBH"
+                           " WHERE L.ZDBH = W.ZDBH AND COALESCE(X.XMLX, '') <> '服务') AS CLF"
+                           " FROM WX W WHERE ZDBH = ?"),
             { OrderStatus::Uncollected, zdbh })
         && OpenQuery(*q.wxxm,
             QStringLiteral("SELECT WL.ZDBH AS ZDBH, WL.XMBH AS XMBH, X.XMMC AS XMMC, X.GG AS GG,"

@@ -115,6 +115,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
         { "SJ", "售价" },
         { "BZ", "备注" },
         { "XMLX", "项目类型" },
+        { "GS", "工时" },
     };
     for (const auto& [field, caption] : itemCaptions)
         qryXM->model()->setCaption(QString::fromLatin1(field), QString::fromUtf8(caption));
@@ -745,6 +746,18 @@ void TfrmWX::fillPrice(const QString& code)
     if (!m_priceFromItem)
         return;
     ensureItems();
+    // A service with standard hours is priced as hours x the vehicle's labour rate, when the shop has one.
+    const int row = qryXM->locate(QStringLiteral("XMBH"), code);
+    const QVariant hours = row >= 0 ? qryXM->value(row, qryXM->fieldIndex(QStringLiteral("GS"))) : QVariant();
+    const Orders::LabourPrice labour
+        = Orders::PriceByHours(hours, Orders::LabourRate(qryWX->text(QStringLiteral("CLBH"))));
+    if (labour.byHours) {
+        qryWXL->setValue(QStringLiteral("GS"), labour.hours.toVariant());
+        qryWXL->setValue(QStringLiteral("SL"), labour.hours.toVariant());
+        qryWXL->setValue(QStringLiteral("DJ"), labour.rate.toVariant());
+        return;
+    }
+    qryWXL->setValue(QStringLiteral("GS"), hours.isNull() ? QVariant(QMetaType::fromType<qlonglong>()) : hours);
     const QVariant price = Orders::ItemPrice(code, *qryXM);
     if (!price.isNull())
         qryWXL->setValue(QStringLiteral("DJ"), price);

@@ -1,5 +1,6 @@
 #include "UiSupport.h"
 #include "masterdata/uGS.h"
+#include "ui/MoneyEdit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -50,6 +51,10 @@ private slots:
         QTest::keyClick(w.cxmBZ, Qt::Key_Return, Qt::ShiftModifier);
         typeText(w.cxmBZ, "第二行");
         QTest::keyClick(w.cxmBZ, Qt::Key_Return);
+        // Then the labour rates, the shop's and the five vehicle classes', before the buttons.
+        QCOMPARE(QApplication::focusWidget(), w.dtGSDJ);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), w.btnOK);
 
         QTest::mouseClick(w.btnOK, Qt::LeftButton);

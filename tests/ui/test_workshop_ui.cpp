@@ -5,6 +5,10 @@
 #include "core/uSys.h"
 #include "orders/ReportPrint.h"
 #include "orders/uWX.h"
+#include "orders/OrderLogic.h"
+#include "orders/OrderReport.h"
+#include "masterdata/uGS.h"
+#include "ui/MoneyEdit.h"
 #include "ui/Barcode.h"
 #include "workshop/uBG.h"
 #include "workshop/uKB.h"
@@ -222,6 +226,44 @@ private slots:
         QTest::keyClick(&w, Qt::Key_Escape);
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(rec.take().isEmpty());
+    }
+
+    // The shop's labour rate and a vehicle class's are set in 公司信息; a service with standard hours is
+    // then priced as hours x the vehicle's rate; the printed order shows labour and parts apart.
+    void labourHours()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("UPDATE CL SET CLLB='B' WHERE CLBH='00001'");
+        sqlExec("UPDATE GS SET GSMC='诚信汽修'");
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00002', '京B00002')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, XMLX, SJ) VALUES ('P1', '刹车片', '配件', 2000000)");
+        {
+            TfrmGS w;
+            QVERIFY(showActive(w));
+            w.dtGSDJ->setFocus();
+            QTest::keyClicks(w.dtGSDJ, "120");
+            QTest::keyClick(w.dtGSDJ, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // A stays 0: the shop's rate
+            QCOMPARE(QApplication::focusWidget(), w.dtGSDJLB.at(1));
+            QTest::keyClicks(w.dtGSDJLB.at(1), "150");
+            QTest::keyClick(w.dtGSDJLB.at(1), Qt::Key_Return, Qt::ControlModifier);
+            QCOMPARE(rec.takeOne(), QString("保存成功"));
+        }
+        QCOMPARE(Orders::LabourRate("00001"), M("150"));
+        QCOMPARE(Orders::LabourRate("00002"), M("120"));
+        const Orders::LabourPrice p = Orders::PriceByHours(sqlValue("SELECT GS FROM XM WHERE XMBH='S1'"), M("150"));
+        QVERIFY(p.byHours);
+        QCOMPARE(p.hours.raw(), 150); // 1.5 hours
+        QVERIFY(!Orders::PriceByHours(QVariant(), M("150")).byHours);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ WHERE CZ='改价' AND DX LIKE '工时单价%'").toInt(), 2);
+
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202103010001', 'P1', 100, 2000000, 2000000)");
+        DataSet gs, wx, wxxm, kh;
+        QVERIFY(Report::openOrderData("WX_202103010001", { &gs, &wx, &wxxm, &kh, nullptr }));
+        QCOMPARE(wx.money("GSF"), M("123456"));
+        QCOMPARE(wx.money("CLF"), M("200"));
     }
 };
 
