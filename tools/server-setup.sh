@@ -171,7 +171,8 @@ EOT
 if [ -n "$tls" ]; then
     cat <<EOT
 SSLMode=prefer
-; 服务器有证书：连接会加密。要核对服务器的证书，把它的 CA 证书放到 ~/.postgresql/root.crt，并改为 SSLMode=verify-full
+; 服务器有证书：连接会加密。要核对服务器的证书，把签发它的 CA 证书拷到这台电脑上，加一行
+; SSLRootCert=CA证书文件的路径，并改为 SSLMode=verify-full（Host 要写证书上的名字）
 EOT
 fi
 cat <<EOT
