@@ -1,5 +1,7 @@
 #include "core/uSys.h"
 
+#include "store/Schema.h"
+
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
@@ -251,6 +253,11 @@ QString HalfWidth(const QString& text)
             c = QLatin1Char(' ');
     }
     return out;
+}
+
+QString NormalPlate(const QString& plate)
+{
+    return Store::normalPlate(plate);
 }
 
 QString SearchText(const QString& typed)

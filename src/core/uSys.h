@@ -55,6 +55,8 @@ QString MoneyToCn(Money amount);
 QString GetPYJM(const QString& text, PinyinName kind = PinyinName::Thing);
 // Full-width letters, digits, signs and space of an input method ("１２．５", "ＡＢ") as plain ASCII.
 QString HalfWidth(const QString& text);
+// A plate as it is stored: half-width, Latin letters upper-case, no spaces (粤b１２３４５ -> 粤B12345).
+QString NormalPlate(const QString& plate);
 // Typed text as it is searched for: half-width, without control characters, trimmed.
 QString SearchText(const QString& typed);
 // The row is shown by the item drop-down when any of its values contains the typed text literally,

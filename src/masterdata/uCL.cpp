@@ -136,6 +136,10 @@ bool TfrmCL::checkRequired()
 
 bool TfrmCL::saveRecord()
 {
+    // Stored in one form, however it was typed, so that the same plate is always found as the same.
+    const QString plate = NormalPlate(qryCL->text(QStringLiteral("CPHM")));
+    if (plate != qryCL->text(QStringLiteral("CPHM")))
+        qryCL->setValue(QStringLiteral("CPHM"), plate);
     if (qryCL->state() == DataSet::State::Insert) {
         QList<MasterData::VehicleHit> same;
         if (!MasterData::VehiclesWithPlate(qryCL->text(QStringLiteral("CPHM")), -1, &same))

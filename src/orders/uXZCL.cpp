@@ -87,7 +87,7 @@ void TfrmXZCL::btn1Click()
             return;
         }
     }
-    gCPHM = trimmedForCheck(dtCPHM->text());
+    gCPHM = NormalPlate(trimmedForCheck(dtCPHM->text()));
     gCJH = trimmedForCheck(dtCJH->text());
     gQCXH = trimmedForCheck(dtQCXH->text());
     gDPH = trimmedForCheck(dtDPH->text());

@@ -250,7 +250,7 @@ bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool 
                 continue;
             }
             const QString key = v("KHMC") + QLatin1Char('\n') + v("DH");
-            const QString plate = v("CPHM");
+            const QString plate = NormalPlate(v("CPHM"));
             if (!plate.isEmpty() && seenPlate.contains(plate.toUpper())) {
                 reject(QStringLiteral("车牌号码与第%1行重复").arg(seenPlate.value(plate.toUpper())));
                 continue;
@@ -375,7 +375,7 @@ bool apply(Kind kind, const Plan& plan, QString* error)
                         return false;
                     }
             }
-            const QString plate = v("CPHM");
+            const QString plate = NormalPlate(v("CPHM"));
             if (plate.isEmpty())
                 continue;
             auto date = [&](const char* f) {

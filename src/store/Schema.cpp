@@ -1398,6 +1398,79 @@ bool clearOrders(QSqlDatabase db, QString* error)
     return true;
 }
 
+namespace
+{
+QStringList g_upgradeNotes;
+
+// Every plate in the one form; vehicles whose plates only differed in form are reported, never merged.
+bool normalisePlates(QSqlDatabase db, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ID, CPHM, KHBH FROM CL WHERE CPHM IS NOT NULL ORDER BY ID"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    struct Plate {
+        qlonglong id;
+        QString stored;
+        QString khbh;
+    };
+    QHash<QString, QList<Plate>> byForm;
+    QList<QPair<qlonglong, QString>> changes;
+    while (q.next()) {
+        const Plate p { q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString() };
+        const QString form = normalPlate(p.stored);
+        if (form != p.stored)
+            changes.append({ p.id, form });
+        if (!form.isEmpty())
+            byForm[form].append(p);
+    }
+    q.finish();
+    for (const auto& [id, form] : changes)
+        if (!run(db, QStringLiteral("UPDATE CL SET CPHM=? WHERE ID=?"), { form, id }, error))
+            return false;
+    QStringList met;
+    for (auto it = byForm.cbegin(); it != byForm.cend(); ++it) {
+        QStringList spellings;
+        for (const Plate& p : it.value())
+            if (!spellings.contains(p.stored))
+                spellings << p.stored;
+        if (spellings.size() > 1) {
+            QStringList owners;
+            for (const Plate& p : it.value())
+                owners << QStringLiteral("“%1”（客户 %2）").arg(p.stored, p.khbh);
+            met << QStringLiteral("%1：%2").arg(it.key(), owners.join(QStringLiteral("、")));
+        }
+    }
+    met.sort();
+    if (!met.isEmpty())
+        g_upgradeNotes << QStringLiteral("车牌号码已统一为大写、半角。以下车牌统一后相同，属于不同车辆，未合并，请在“车辆”中核对：\n")
+                + met.join(QLatin1Char('\n'));
+    return true;
+}
+} // namespace
+
+QString normalPlate(const QString& plate)
+{
+    QString out;
+    for (const QChar c : plate) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E) // full-width forms of ASCII
+            out += QChar(char16_t(u - 0xFEE0)).toUpper();
+        else if (u < 128)
+            out += c.isSpace() ? QString() : QString(c.toUpper());
+        else if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+QStringList takeUpgradeNotes()
+{
+    return std::exchange(g_upgradeNotes, {});
+}
+
 bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
 {
     // Each step brings the file one version up, in its own transaction with its version number.
@@ -1858,6 +1931,11 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = SearchIndexVersion;
+    }
+    if (version == PlatesVersion - 1) {
+        if (!step(PlatesVersion, [&] { return normalisePlates(db, error); }))
+            return false;
+        version = PlatesVersion;
     }
     if (version == SchemaVersion)
         return true;

@@ -60,7 +60,9 @@ constexpr int AuditChainVersion = 20;
 // 21: the customers' search rows carry the count of the change that last wrote them (KHSS.BB, SSBB), so a
 //     search held in memory reads only what changed since, on any PC.
 constexpr int SearchIndexVersion = 21;
-constexpr int SchemaVersion = SearchIndexVersion;
+// 22: plates in one form (CL.CPHM half-width, upper-case, no spaces); plates that then meet are reported.
+constexpr int PlatesVersion = 22;
+constexpr int SchemaVersion = PlatesVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
@@ -82,6 +84,12 @@ Kind columnKind(const QString& table, const QString& column);
 
 // Creates every table, index and the seed rows on an empty database, in one transaction.
 bool createSchema(QSqlDatabase db, QString* error);
+// A plate as it is stored: half-width, Latin letters upper-case, no spaces (粤b１２３４５ -> 粤B12345).
+QString normalPlate(const QString& plate);
+// What the last upgrade found for the shop to look at (plates of several vehicles that met when put
+// in one form); taken once.
+QStringList takeUpgradeNotes();
+
 // Brings an older file up to SchemaVersion in place.
 bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error);
 int schemaVersion(QSqlDatabase db);

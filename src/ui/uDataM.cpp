@@ -1,5 +1,7 @@
 #include "ui/uDataM.h"
 
+#include "store/Schema.h"
+
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
@@ -160,8 +162,11 @@ bool TfrmDataM::connectDatabase(const QString& path)
 {
     QString error;
     // SQLite's file in the data folder unless KVSet.ini chooses a PostgreSQL server.
-    if (Store::openConfigured(path, &error))
+    if (Store::openConfigured(path, &error)) {
+        for (const QString& note : Store::takeUpgradeNotes())
+            Messages::info(note);
         return true;
+    }
     if (Store::lastFileProblem() != Store::FileProblem::Empty) {
         Messages::show(error);
         return false;

@@ -679,9 +679,9 @@ private slots:
         QVERIFY2(db.isOpen(), qPrintable(db.error()));
         const QString fresh = schemaText();
         // As the previous version left it: no cards.
-        for (QString sql : olderVersionStatements(Store::SchemaVersion - 1)) {
+        for (QString sql : olderVersionStatements(Store::AuditChainVersion - 1)) {
             if (server && sql.startsWith("PRAGMA user_version"))
-                sql = QString("UPDATE VARNEL_SCHEMA SET VERSION = %1").arg(Store::SchemaVersion - 1);
+                sql = QString("UPDATE VARNEL_SCHEMA SET VERSION = %1").arg(Store::AuditChainVersion - 1);
             sqlExec(sql);
         }
         QVERIFY(schemaText() != fresh);

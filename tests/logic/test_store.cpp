@@ -34,6 +34,53 @@ class TestStore : public QObject
 {
     Q_OBJECT
 private slots:
+    void platesInOneForm_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("small letter, full-width digits") << QStringLiteral("粤b１２３４５") << QStringLiteral("粤B12345");
+        QTest::newRow("spaces of both widths") << QStringLiteral(" 京A\u3000123 45 ") << QStringLiteral("京A12345");
+        QTest::newRow("full-width letters") << QStringLiteral("沪ｃＤ９９") << QStringLiteral("沪CD99");
+        QTest::newRow("already so") << QStringLiteral("粤B12345学") << QStringLiteral("粤B12345学");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void platesInOneForm()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(NormalPlate(typed), stored);
+    }
+
+    // An older file's plates are put in the one form once; vehicles whose plates then meet are reported,
+    // each kept as it is.
+    void upgradeBringsPlatesToOneForm()
+    {
+        MessageRecorder rec;
+        const bool server = TempDatabase::onServer();
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '粤b12345'), ('00002', '00002', '粤B12345'),"
+                " ('00001', '00003', ' 京a 111'), ('00003', '00004', '沪Ｃ９９'), ('00004', '00005', NULL)");
+        sqlExec(server ? QString("UPDATE VARNEL_SCHEMA SET VERSION = %1").arg(Store::PlatesVersion - 1)
+                       : QString("PRAGMA user_version = %1").arg(Store::PlatesVersion - 1));
+        Store::closeDatabase();
+        QString error;
+        QVERIFY2(server ? Store::openServer(TempDatabase::server(db.serverName()), &error)
+                        : Store::openDatabase(db.path(), &error),
+            qPrintable(error));
+        QCOMPARE(Store::schemaVersion(Store::connection()), Store::SchemaVersion);
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("COALESCE(CPHM, '-')") + " FROM (SELECT CPHM FROM CL ORDER BY ID) T")
+                     .toString(),
+            QString("粤B12345,粤B12345,京A111,沪C99,-"));
+        const QStringList notes = Store::takeUpgradeNotes();
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(QStringLiteral("粤B12345：“粤b12345”（客户 00001）、“粤B12345”（客户 00002）")),
+            qPrintable(notes.first()));
+        QVERIFY(!notes.first().contains(QStringLiteral("京A111")));
+        QVERIFY(Store::takeUpgradeNotes().isEmpty()); // told once
+        QVERIFY(rec.take().isEmpty());
+    }
+
     void newDatabaseHasSchemaIndexesAndSeeds()
     {
         TempDatabase db;

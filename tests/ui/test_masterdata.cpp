@@ -169,8 +169,11 @@ private slots:
         QTest::newRow("vehicle blank plate") << "CL"
                                              << "dbdtCPHM"
                                              << "  " << QStringList { "车牌号码不能为空值" } << QString();
+        // Plates are stored in one form: upper-case, half-width, no spaces.
         QTest::newRow("vehicle quoted plate") << "CL"
-                                              << "dbdtCPHM" << quoted << QStringList() << QString();
+                                              << "dbdtCPHM" << quoted << QStringList() << QStringLiteral("O'BRIEN50%_件");
+        QTest::newRow("vehicle plate as typed by an input method")
+            << "CL" << "dbdtCPHM" << QStringLiteral("粤b１２ ３４５") << QStringList() << QStringLiteral("粤B12345");
         QTest::newRow("vehicle mileage number") << "CL"
                                                 << "dbdtXSLC"
                                                 << "52300.5" << QStringList() << QString();
