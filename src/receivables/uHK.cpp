@@ -160,7 +160,7 @@ void TfrmHK::showChange()
 {
     const Money cash = m_rows->cashPart();
     // Not rewritten under the cursor while the clerk is emptying the box to type anew.
-    if (!m_tenderedTyped && !dtSYJE->hasFocus())
+    if (!m_tenderedTyped && !m_typingTendered)
         dtSYJE->setValue(cash);
     const Money change = (m_tenderedTyped ? dtSYJE->value() : cash) - cash;
     if (change > Money())
@@ -194,7 +194,9 @@ void TfrmHK::dtSYJEPropertiesEditValueChanged()
 {
     // Typed, it stays as typed; emptied, it follows the cash part again.
     m_tenderedTyped = !dtSYJE->isBlank();
+    m_typingTendered = true;
     showChange();
+    m_typingTendered = false;
 }
 
 void TfrmHK::cxButton1Click()

@@ -67,5 +67,6 @@ private:
     void showChange();
     PaymentRows* m_rows;
     bool m_tenderedTyped = false;
+    bool m_typingTendered = false; // inside a key of 收银 itself
     Receivables::Repayment m_repayment;
 };

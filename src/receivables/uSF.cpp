@@ -190,7 +190,7 @@ void TfrmSF::showChange()
 {
     const Money cash = m_rows->cashPart();
     // Not rewritten under the cursor while the clerk is emptying the box to type anew.
-    if (!m_tenderedTyped && !dtSYJE->hasFocus())
+    if (!m_tenderedTyped && !m_typingTendered)
         dtSYJE->setValue(cash);
     const Money change = (m_tenderedTyped ? dtSYJE->value() : cash) - cash;
     // Only money to hand back is shown: never a figure the customer did not give.
@@ -232,7 +232,9 @@ void TfrmSF::dtSYJEKeyUp()
 {
     // Typed, it stays as typed; emptied, it follows the cash part again.
     m_tenderedTyped = !dtSYJE->isBlank();
+    m_typingTendered = true;
     showChange();
+    m_typingTendered = false;
 }
 
 void TfrmSF::cbbFKSBHChange()

@@ -81,5 +81,6 @@ private:
     QString m_cardShown;
     PaymentRows* m_rows;
     bool m_tenderedTyped = false;
+    bool m_typingTendered = false; // inside a key of 收银 itself
     Receivables::Collection m_collection;
 };

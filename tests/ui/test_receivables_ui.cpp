@@ -492,6 +492,7 @@ private slots:
         bool ran = false;
         whenShown<TfrmSF>(
             [&](TfrmSF* d) {
+                QVERIFY(QTest::qWaitForWindowActive(d)); // typed into as the active window
                 QVERIFY(d->dtZLJE->isReadOnly() && d->dtZLJE->focusPolicy() == Qt::NoFocus);
                 type(d->dtYHJE, "3.83");
                 type(d->dtSSJE, "500");
@@ -511,7 +512,7 @@ private slots:
                 click(d->btnQD);
                 QCOMPARE(rec.take(), QStringList { "收银金额 100.00 元少于现金部分 200.00 元，请检查收银金额！" });
                 QVERIFY(d->isVisible());
-                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->dtSYJE));
+                QCOMPARE(d->focusWidget(), static_cast<QWidget*>(d->dtSYJE)); // the box to put right
                 type(d->dtSYJE, "250");
                 QCOMPARE(d->dtZLJE->value(), M("50"));
                 if (d->chSK->isChecked())
