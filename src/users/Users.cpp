@@ -8,6 +8,10 @@
 #include "store/Database.h"
 
 #include <QHash>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <algorithm>
 #include <sodium.h>
 
 namespace Users
@@ -43,11 +47,62 @@ QHash<QString, Tries>& unknownTries()
 
 const QString kWrong = QStringLiteral("用户名或密码错误，请重新输入");
 
-QString lockedText(const QDateTime& until)
+QString waitText(const QDateTime& until)
 {
     const qint64 left = qMax<qint64>(1, Clock::now().secsTo(until));
-    return QStringLiteral("连续输错密码%1次，该用户已被锁定，请%2秒后再试").arg(MaxFailures).arg(left);
+    return left <= 60 ? QStringLiteral("%1秒").arg(left) : QStringLiteral("%1分钟").arg((left + 59) / 60);
 }
+
+QString lockedText(const QDateTime& until, int failures = MaxFailures)
+{
+    return QStringLiteral("连续输错密码%1次，该用户已被锁定，请%2后再试").arg(failures).arg(waitText(until));
+}
+
+QString pcLockedText(const QDateTime& until)
+{
+    return QStringLiteral("这台电脑连续输错密码太多次，已被锁定，请%1后再试").arg(waitText(until));
+}
+
+QString g_pcStatePath;
+
+QString pcStatePath()
+{
+    if (!g_pcStatePath.isEmpty())
+        return g_pcStatePath;
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/signin.ini");
+}
+
+// This PC's wrong tries in a row (any name) and its lock, kept on this PC only.
+struct PcState {
+    int failures = 0;
+    QDateTime lockedUntil;
+};
+PcState readPcState()
+{
+    QSettings s(pcStatePath(), QSettings::IniFormat);
+    return { s.value(QStringLiteral("SignIn/Failures")).toInt(),
+        QDateTime::fromString(s.value(QStringLiteral("SignIn/LockedUntil")).toString(), Qt::ISODate) };
+}
+void writePcState(const PcState& st)
+{
+    QSettings s(pcStatePath(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("SignIn/Failures"), st.failures);
+    s.setValue(QStringLiteral("SignIn/LockedUntil"), st.lockedUntil.isValid() ? DateTimeText(st.lockedUntil) : QString());
+}
+
+// One more wrong try at this PC; locks it at every MaxPcFailures-th, and then says until when.
+QDateTime countPcFailure(const QDateTime& now)
+{
+    PcState st = readPcState();
+    ++st.failures;
+    QDateTime locked;
+    if (st.failures % MaxPcFailures == 0)
+        locked = st.lockedUntil = now.addSecs(lockSeconds(st.failures / MaxPcFailures));
+    writePcState(st);
+    return locked;
+}
+
+const QString kOwnersPc = QStringLiteral("老板电脑");
 
 } // namespace
 
@@ -261,6 +316,48 @@ bool changeOwnPassword(const QString& password)
     return ok;
 }
 
+int lockSeconds(int level)
+{
+    static const int minutes[] = { 1, 5, 15, 60 };
+    return 60 * minutes[std::clamp(level, 1, int(std::size(minutes))) - 1];
+}
+
+void setPcStatePath(const QString& path)
+{
+    g_pcStatePath = path;
+}
+
+QString thisPcId()
+{
+    const QByteArray id = QSysInfo::machineUniqueId();
+    return (id.isEmpty() ? QSysInfo::machineHostName().toUtf8() : id).toHex().left(32);
+}
+
+bool isOwnersPc()
+{
+    bool ok = false;
+    const QVariant v = QueryValue(QStringLiteral("SELECT SZZ FROM XTSZ WHERE SZMC=?"), { kOwnersPc }, &ok);
+    return ok && v.isValid() && v.toString() == thisPcId();
+}
+
+bool markOwnersPc()
+{
+    if (Rights::currentRole() != Rights::Role::Owner) {
+        Messages::show(QStringLiteral("只有老板登录后才能把这台电脑设为老板电脑"));
+        return false;
+    }
+    Store::Transaction tx;
+    const bool ok = tx.isActive()
+        && ExecSql(QStringLiteral("DELETE FROM XTSZ WHERE SZMC=?"), { kOwnersPc })
+        && ExecSql(QStringLiteral("INSERT INTO XTSZ (SZMC, SZZ) VALUES (?, ?)"), { kOwnersPc, thisPcId() })
+        && Audit::record(QString::fromUtf8(Audit::SettingChange), kOwnersPc,
+            QStringLiteral("设为 %1 这台电脑").arg(QSysInfo::machineHostName()))
+        && tx.commit();
+    if (!ok)
+        Messages::show(QStringLiteral("未能设为老板电脑") + (tx.lastError().isEmpty() ? QString() : QLatin1Char('\n') + tx.lastError()));
+    return ok;
+}
+
 SignInResult signIn(const QString& name, const QString& password)
 {
     SignInResult result;
@@ -271,6 +368,13 @@ SignInResult signIn(const QString& name, const QString& password)
         return result;
     }
     const QDateTime now = Clock::now();
+    // This PC's own lock comes first: many names tried at one PC are slowed down as one name is.
+    const PcState pc = readPcState();
+    if (pc.lockedUntil.isValid() && now < pc.lockedUntil) {
+        Audit::recordAs(QString(), failed, QStringLiteral("（本机）"), QStringLiteral("本机已锁定"));
+        result.message = pcLockedText(pc.lockedUntil);
+        return result;
+    }
 
     if (user.isEmpty()) {
         // Never log the typed name: it may be a password typed into the wrong box.
@@ -282,41 +386,51 @@ SignInResult signIn(const QString& name, const QString& password)
             return result;
         }
         verifyPassword(decoyHash(), password);
-        if (++t.count >= MaxFailures) {
-            t = { 0, now.addSecs(LockSeconds) };
-            Audit::recordAs(QString(), failed, unknown, QStringLiteral("用户名或密码错误，锁定%1秒").arg(LockSeconds));
-            result.message = lockedText(t.lockedUntil);
+        const QDateTime pcLocked = countPcFailure(now);
+        if (++t.count % MaxFailures == 0) {
+            t.lockedUntil = now.addSecs(lockSeconds(t.count / MaxFailures));
+            Audit::recordAs(QString(), failed, unknown,
+                QStringLiteral("用户名或密码错误，锁定%1秒").arg(lockSeconds(t.count / MaxFailures)));
+            result.message = lockedText(t.lockedUntil, t.count);
             return result;
         }
         Audit::recordAs(QString(), failed, unknown, QStringLiteral("用户名或密码错误"));
-        result.message = kWrong;
+        result.message = pcLocked.isValid() ? pcLockedText(pcLocked) : kWrong;
         return result;
     }
 
     const QString yhbh = user.text(QStringLiteral("YHBH"));
     const QDateTime lockedUntil = QDateTime::fromString(user.text(QStringLiteral("SDSJ")), Qt::ISODate);
-    if (lockedUntil.isValid() && now < lockedUntil) {
+    // The owner at the owner's PC is held only by this PC's own count: wrong passwords typed at other
+    // PCs cannot lock the owner out of the shop.
+    const bool ownerAtOwnersPc
+        = Rights::roleFromName(user.text(QStringLiteral("JS"))) == Rights::Role::Owner && isOwnersPc();
+    if (lockedUntil.isValid() && now < lockedUntil && !ownerAtOwnersPc) {
         Audit::recordAs(name, failed, name, QStringLiteral("已锁定"));
-        result.message = lockedText(lockedUntil);
+        result.message = lockedText(lockedUntil, user.value(QStringLiteral("CWCS")).toInt());
         return result;
     }
 
     if (!verifyPassword(user.text(QStringLiteral("MM")), password)) {
+        const QDateTime pcLocked = countPcFailure(now);
+        // Counted until the next right password: each lock of the name lasts longer than the one before.
         const int count = user.value(QStringLiteral("CWCS")).toInt() + 1;
-        if (count >= MaxFailures) {
-            const QDateTime until = now.addSecs(LockSeconds);
-            ExecSql(QStringLiteral("UPDATE YH SET CWCS=0, SDSJ=? WHERE YHBH=?"), { DateTimeText(until), yhbh });
-            Audit::recordAs(name, failed, name, QStringLiteral("密码错误，锁定%1秒").arg(LockSeconds));
-            result.message = lockedText(until);
+        if (count % MaxFailures == 0) {
+            const int seconds = lockSeconds(count / MaxFailures);
+            const QDateTime until = now.addSecs(seconds);
+            ExecSql(QStringLiteral("UPDATE YH SET CWCS=?, SDSJ=? WHERE YHBH=?"), { count, DateTimeText(until), yhbh });
+            Audit::recordAs(name, failed, name, QStringLiteral("密码错误，锁定%1秒").arg(seconds));
+            result.message = ownerAtOwnersPc ? kWrong : lockedText(until, count);
         } else {
-            ExecSql(QStringLiteral("UPDATE YH SET CWCS=?, SDSJ=NULL WHERE YHBH=?"), { count, yhbh });
+            ExecSql(QStringLiteral("UPDATE YH SET CWCS=? WHERE YHBH=?"), { count, yhbh });
             Audit::recordAs(name, failed, name, QStringLiteral("密码错误（连续第%1次）").arg(count));
-            result.message = kWrong;
+            result.message = pcLocked.isValid() ? pcLockedText(pcLocked) : kWrong;
         }
         return result;
     }
 
     ExecSql(QStringLiteral("UPDATE YH SET CWCS=0, SDSJ=NULL WHERE YHBH=?"), { yhbh });
+    writePcState({});
     if (user.text(QStringLiteral("ZT")) != QStringLiteral("启用")) {
         Audit::recordAs(name, failed, name, QStringLiteral("用户已停用"));
         result.message = QStringLiteral("该用户已停用，请与老板联系");

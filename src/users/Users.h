@@ -10,7 +10,20 @@ namespace Users
 {
 
 constexpr int MaxFailures = 5; // wrong passwords in a row before the user is locked
-constexpr int LockSeconds = 60;
+constexpr int LockSeconds = 60; // the first lock; each further one waits longer (lockSeconds)
+// How long the `level`-th lock of a name or a PC lasts: 1, 5, 15 minutes, then an hour each time.
+int lockSeconds(int level);
+// Wrong passwords in a row typed at one PC, whatever the names, before that PC is locked.
+constexpr int MaxPcFailures = 2 * MaxFailures;
+// Where this PC keeps its own count of wrong passwords (a file of this PC's user, never the shared data
+// folder); tests point it at their own folder.
+void setPcStatePath(const QString& path);
+// The PC marked as the owner's (用户权限 → 设为老板电脑): there the owner's name is never locked by
+// wrong passwords typed at other PCs, only by this PC's own count. True when this is that PC.
+bool isOwnersPc();
+// Marks this PC as the owner's, by the signed-in owner; logged. False after showing why.
+bool markOwnersPc();
+QString thisPcId();
 
 // "$argon2id$v=19$m=...": salt and cost travel inside the text. Empty when hashing failed.
 QString hashPassword(const QString& password);

@@ -66,6 +66,8 @@ TfrmYH::TfrmYH(QWidget* parent)
     btnSave = button("btnSave", "保存");
     btnDelete = button("btnDelete", "删除");
     btnQX = button("btnQX", "权限设置");
+    btnLBDN = button("btnLBDN", "设为老板电脑");
+    btnLBDN->setToolTip(QStringLiteral("在这台电脑上，老板的登录不会因为别的电脑上输错的密码而被锁定（仍按本机输错的次数锁定）"));
     btnTC = button("btnTC", "退出");
 
     auto* form = new QFormLayout;
@@ -78,6 +80,7 @@ TfrmYH::TfrmYH(QWidget* parent)
     for (QPushButton* b : { btnAdd, btnSave, btnDelete })
         buttons->addWidget(b);
     buttons->addWidget(btnQX);
+    buttons->addWidget(btnLBDN);
     buttons->addStretch(1);
     buttons->addWidget(btnTC);
     auto* right = new QVBoxLayout;
@@ -95,6 +98,13 @@ TfrmYH::TfrmYH(QWidget* parent)
     KeyFilter::setSaveButton(this, btnSave);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmYH::btnDeleteClick);
     connect(btnQX, &QPushButton::clicked, this, &TfrmYH::btnQXClick);
+    connect(btnLBDN, &QPushButton::clicked, this, [this] {
+        if (Users::markOwnersPc()) {
+            btnLBDN->setEnabled(false);
+            Messages::info(QStringLiteral("这台电脑已设为老板电脑"));
+        }
+    });
+    btnLBDN->setEnabled(!Users::isOwnersPc());
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     connect(qryYH, &DataSet::currentChanged, this, &TfrmYH::showCurrent);
     // A row clicked or reached by the keys is the user the form shows and the buttons act on.

@@ -27,6 +27,7 @@ public:
     QPushButton* btnSave;
     QPushButton* btnDelete;
     QPushButton* btnQX; // 权限设置: what each role may do
+    QPushButton* btnLBDN; // 设为老板电脑: the owner is never locked here by wrong passwords typed elsewhere
     QPushButton* btnTC;
     DataSet* qryYH;
 

@@ -153,6 +153,58 @@ private slots:
         QCOMPARE(Users::passwordProblem("abcd", "abcd"), QString());
     }
 
+    // Each further lock of a name waits longer; a PC where many names are tried is locked as a whole;
+    // at the PC marked as the owner's, the owner's name locked by others' wrong passwords still signs in.
+    void lockOutGrowsPerNameAndPerPc()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        Rights::clearSession();
+        addUser("老张", "老板", "laozhang");
+        addUser("小王", "前台", "xiaowang");
+        QDateTime now(QDate(2021, 1, 29), QTime(10, 30));
+        auto at = [&](int seconds) {
+            now = now.addSecs(seconds);
+            Clock::setFixed(now);
+        };
+        at(0);
+        // Ten wrong tries at this PC over names nobody has: the PC is locked, for every name.
+        for (int i = 0; i < Users::MaxPcFailures - 1; ++i)
+            QVERIFY(!Users::signIn(QString("猜%1").arg(i / 2), "x").ok);
+        QCOMPARE(Users::signIn("猜9", "x").message, QString("这台电脑连续输错密码太多次，已被锁定，请60秒后再试"));
+        QCOMPARE(Users::signIn("小王", "xiaowang").message, QString("这台电脑连续输错密码太多次，已被锁定，请60秒后再试"));
+        at(60);
+        QVERIFY(Users::signIn("小王", "xiaowang").ok); // and the PC's count starts again
+        Users::signOut();
+
+        // The owner's name: a minute after five wrong passwords, five minutes after ten.
+        for (int i = 1; i < Users::MaxFailures; ++i)
+            QVERIFY(!Users::signIn("老张", "wrong").ok);
+        QCOMPARE(Users::signIn("老张", "wrong").message, QString("连续输错密码5次，该用户已被锁定，请60秒后再试"));
+        at(61);
+        for (int i = 1; i < Users::MaxFailures; ++i)
+            QVERIFY(!Users::signIn("老张", "wrong").ok);
+        QCOMPARE(Users::signIn("老张", "wrong").message, QString("连续输错密码10次，该用户已被锁定，请5分钟后再试"));
+        QCOMPARE(Users::lockSeconds(3), 15 * 60);
+        QCOMPARE(Users::lockSeconds(9), 60 * 60);
+        at(70); // this PC's own lock (ten wrong tries) is over; the name's is not
+        QCOMPARE(Users::signIn("老张", "laozhang").message, QString("连续输错密码10次，该用户已被锁定，请4分钟后再试"));
+
+        // Marked as the owner's PC, the owner signs in here though the name is locked elsewhere.
+        QVERIFY(!Users::isOwnersPc());
+        Rights::setSession("老张", Rights::Role::Owner);
+        QVERIFY(Users::markOwnersPc());
+        Rights::clearSession();
+        QVERIFY(Users::isOwnersPc());
+        const auto r = Users::signIn("老张", "laozhang");
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(count("SELECT COUNT(*) FROM RZ WHERE CZ='设置变更' AND DX='老板电脑'"), 1);
+        // Nobody else may mark a PC.
+        Rights::setSession("小王", Rights::Role::FrontDesk);
+        QVERIFY(!Users::markOwnersPc());
+        QCOMPARE(rec.takeOne(), QString("只有老板登录后才能把这台电脑设为老板电脑"));
+    }
+
     void signInLocksAfterFiveWrongPasswords()
     {
         MessageRecorder rec;

@@ -7,6 +7,7 @@
 #include "stock/StockLogic.h"
 #include "store/Database.h"
 #include "store/Settings.h"
+#include "users/Users.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -232,6 +233,8 @@ TempDatabase::TempDatabase()
     App::installFeatures();
     Store::setBusyTimeoutMs(200);
     Store::setSettingsPath(appPath() + QStringLiteral("KVSet.ini"));
+    // This PC's count of wrong passwords is the test's own.
+    Users::setPcStatePath(appPath() + QStringLiteral("signin.ini"));
     if (!m_dir.isValid())
         return;
     if (onServer()) {
