@@ -63,7 +63,7 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
         shown->setFocusPolicy(Qt::NoFocus);
     }
     line(dbdtAQKC, "dbdtAQKC", "AQKC", QStringLiteral("安全库存必须是数字，最多两位小数，请重新输入"), 2);
-    chkZJ = new QCheckBox(QStringLiteral("整件（数量不能有小数）"), this);
+    chkZJ = new QCheckBox(QStringLiteral("数量不能有小数"), this);
     chkZJ->setObjectName(QStringLiteral("chkZJ"));
     bindField(chkZJ, qryXM, QStringLiteral("ZJ"));
     line(dbedtPP, "dbedtPP", "PP");
