@@ -1237,6 +1237,29 @@ void customerBoxKeystroke(benchmark::State& st)
             program, raw, QStringLiteral("< 5 ms"), 5, 0);
 }
 
+// The search alone, without the box's list: what the logic costs of a keystroke.
+void customerSearchLogic(benchmark::State& st)
+{
+    const QStringList typed = customerKeystrokes();
+    double program = 0, worst = 0;
+    int i = 0;
+    QList<MasterData::CustomerHit> hits;
+    MasterData::FindCustomers(typed.first(), &hits); // the search rows are read into memory once
+    for (auto _ : st) {
+        const QString t = typed.at(i++ % typed.size());
+        QElapsedTimer timer;
+        timer.start();
+        MasterData::FindCustomers(t, &hits);
+        const double ms = msSince(timer);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        worst = qMax(worst, ms);
+    }
+    st.counters["worst_ms"] = worst;
+    report(st, QStringLiteral("Customer search: a keystroke's search alone (the box's list not shown)"), program, 0,
+        QStringLiteral("< 5 ms"), 5, 0);
+}
+
 void plateBoxKeystroke(benchmark::State& st)
 {
     TfrmWX* w = orderEditor();
@@ -1675,6 +1698,7 @@ void registerAll(bool withSystemInit)
     reg("orders/prior", orderPrior, 50);
     reg("orders/save_five_lines", orderSave, 30);
     reg("orders/customer_box_keystroke", customerBoxKeystroke, 120);
+    reg("orders/customer_search_keystroke", customerSearchLogic, 120);
     reg("orders/plate_box_keystroke", plateBoxKeystroke, 60);
     reg("orders/finder_keystroke", finderKeystroke, 120);
     reg("workshop/board_refresh", boardRefresh, 30);

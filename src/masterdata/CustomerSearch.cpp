@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace MasterData
@@ -71,30 +73,56 @@ public:
     {
         if (!refresh())
             return false;
-        QStringList ranked[3];
-        for (const Entry& e : m_entries) {
-            int rank = -1;
-            for (qsizetype at = e.text.indexOf(folded); at >= 0; at = e.text.indexOf(folded, at + 1)) {
-                if (!withPlates && at + folded.size() > e.khnr.size())
-                    break;
-                rank = 1;
-                if (at == 0 || e.text.at(at - 1) == kLineBreak) {
-                    rank = 0;
-                    break;
+        pack();
+        const std::u16string_view needle(reinterpret_cast<const char16_t*>(folded.utf16()), size_t(folded.size()));
+        std::vector<int> ranked[3];
+        // One pass over all the texts laid end to end: each hit is its entry's, found by walking the starts.
+        {
+            const std::u16string_view all(m_text);
+            size_t entry = 0;
+            int best = -1;
+            auto close = [&] {
+                if (best >= 0 && int(ranked[best].size()) < limit)
+                    ranked[best].push_back(int(entry));
+                best = -1;
+            };
+            for (size_t at = all.find(needle); at != std::u16string_view::npos; at = all.find(needle, at + 1)) {
+                if (entry + 1 < m_starts.size() && at >= m_starts[entry + 1]) {
+                    close();
+                    entry = size_t(std::upper_bound(m_starts.begin(), m_starts.end(), at) - m_starts.begin()) - 1;
                 }
+                const size_t local = at - m_starts[entry];
+                if (!withPlates && local + needle.size() > size_t(m_entries[entry].khnr.size()))
+                    continue;
+                const int rank = local == 0 || all[at - 1] == u'\n' ? 0 : 1;
+                if (best < 0 || rank < best)
+                    best = rank;
+                if (int(ranked[0].size()) >= limit)
+                    break;
             }
-            if (rank < 0 && withPlates && e.other.contains(folded))
-                rank = 2;
-            if (rank < 0 || ranked[rank].size() >= limit)
-                continue;
-            ranked[rank] << e.khbh;
-            if (rank == 0 && ranked[0].size() >= limit)
-                break; // nothing after it can come before these
+            close();
         }
-        for (const QStringList& r : ranked)
-            for (const QString& code : r)
+        // Then those found only by another reading of the name.
+        if (withPlates && int(ranked[0].size() + ranked[1].size()) < limit) {
+            std::vector<int> byText = ranked[0];
+            byText.insert(byText.end(), ranked[1].begin(), ranked[1].end());
+            std::sort(byText.begin(), byText.end());
+            const std::u16string_view all(m_other);
+            int last = -1;
+            for (size_t at = all.find(needle); at != std::u16string_view::npos && int(ranked[2].size()) < limit;
+                 at = all.find(needle, at + 1)) {
+                const int entry = int(std::upper_bound(m_otherStarts.begin(), m_otherStarts.end(), at) - m_otherStarts.begin()) - 1;
+                if (entry == last)
+                    continue;
+                last = entry;
+                if (!std::binary_search(byText.begin(), byText.end(), entry) && !anyHit(entry, needle))
+                    ranked[2].push_back(entry);
+            }
+        }
+        for (const std::vector<int>& r : ranked)
+            for (int entry : r)
                 if (codes->size() < limit)
-                    *codes << code;
+                    *codes << m_entries[size_t(entry)].khbh;
         return true;
     }
 
@@ -158,11 +186,43 @@ private:
         m_where = where;
         m_removed = removed;
         m_changes = seen;
+        m_dirty = true;
         return true;
+    }
+
+    // The entries' texts laid end to end (a NUL after each: no typed text holds one), and where each starts.
+    void pack()
+    {
+        if (!m_dirty)
+            return;
+        m_text.clear();
+        m_other.clear();
+        m_starts.clear();
+        m_otherStarts.clear();
+        for (const Entry& e : m_entries) {
+            m_starts.push_back(m_text.size());
+            m_text.append(reinterpret_cast<const char16_t*>(e.text.utf16()), size_t(e.text.size()));
+            m_text.push_back(u'\0');
+            m_otherStarts.push_back(m_other.size());
+            m_other.append(reinterpret_cast<const char16_t*>(e.other.utf16()), size_t(e.other.size()));
+            m_other.push_back(u'\0');
+        }
+        m_dirty = false;
+    }
+    // Whether the entry's own text (not its other readings) holds the needle: a first-pass hit cut by the
+    // limit of a rank is still not another reading's.
+    bool anyHit(int entry, std::u16string_view needle) const
+    {
+        const Entry& e = m_entries[size_t(entry)];
+        return std::u16string_view(reinterpret_cast<const char16_t*>(e.text.utf16()), size_t(e.text.size())).find(needle)
+            != std::u16string_view::npos;
     }
 
     std::vector<Entry> m_entries; // in list order
     QHash<QString, QString> m_keyOf; // code -> search text, to find an entry again
+    std::u16string m_text, m_other;
+    std::vector<size_t> m_starts, m_otherStarts;
+    bool m_dirty = true;
     QString m_where;
     qint64 m_removed = -1;
     qint64 m_changes = -1;
