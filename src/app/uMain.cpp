@@ -5,6 +5,8 @@
 #include "core/SystemInit.h"
 #include "core/Rights.h"
 #include "ui/RightsUi.h"
+#include "workshop/Board.h"
+#include "workshop/WorkStatus.h"
 #include "workshop/uBG.h"
 #include "workshop/uKB.h"
 #include "users/Users.h"
@@ -52,6 +54,7 @@
 #include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <fontconfig/fontconfig.h>
@@ -69,6 +72,9 @@ template <typename Screen, typename... Args> void openModal(QWidget* parent, Arg
 {
     Screen screen(args..., parent);
     screen.exec();
+    // What the screen changed shows at once on the day at a glance.
+    if (auto* main = qobject_cast<TfrmMain*>(parent))
+        main->refreshGlance();
 }
 
 } // namespace
@@ -223,9 +229,19 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     // The first steps take the room under the picture, beside the taller column of buttons, so the
     // window still fits a 768-pixel screen.
     lblFirstDay->setFixedWidth(Image1->pixmap().width());
+    // The day at a glance takes the picture's place once the window is up: start-up never waits for it.
+    lblJR = new QLabel(this);
+    lblJR->setObjectName(QStringLiteral("lblJR"));
+    lblJR->setFixedSize(Image1->pixmap().size());
+    lblJR->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblJR->setWordWrap(true);
+    lblJR->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    lblJR->setStyleSheet(QStringLiteral("QLabel { background: #f7f9fc; border: 1px solid #c9d3e0; padding: 10px; }"));
+    lblJR->hide();
     auto* left = new QVBoxLayout;
     left->addStretch(1);
     left->addWidget(Image1);
+    left->addWidget(lblJR);
     left->addWidget(lblFirstDay);
     left->addStretch(1);
     auto* top = new QHBoxLayout;
@@ -294,6 +310,26 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(this, &TfrmMain::firstShown, this, [this] {
         showDueNotice();
         centre();
+        refreshGlance();
+    });
+    // Like the board: the workshop's counter every two seconds, everything once a minute.
+    m_glanceTimer = new QTimer(this);
+    m_glanceTimer->setInterval(2000);
+    connect(m_glanceTimer, &QTimer::timeout, this, [this] {
+        if (++m_glanceTicks % 30 == 0 || Workshop::changeCount() != m_glanceCount)
+            refreshGlance();
+    });
+    connect(lblJR, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (link == QLatin1String("kb"))
+            btnKBClick();
+        else if (link == QLatin1String("wx"))
+            btnWXKDClick();
+        else if (link == QLatin1String("sk"))
+            btnXSCXClick();
+        else if (link == QLatin1String("tx"))
+            btnTXClick();
+        else if (link == QLatin1String("kc"))
+            btnKCClick();
     });
     centre(); // showFirstSteps has sized the window
 }
@@ -489,6 +525,67 @@ void TfrmMain::actDRClick()
 }
 
 // Shown in the window, not in a box: the desk can start working at once and call later.
+void TfrmMain::refreshGlance()
+{
+    if (!lblJR || !Store::isOpen() || !m_painted)
+        return;
+    m_glanceCount = Workshop::changeCount();
+    if (!m_glanceTimer->isActive())
+        m_glanceTimer->start();
+    const QDateTime now = Clock::now();
+    const QString today = DateText(now.date());
+    QStringList html;
+    html << QStringLiteral("<p style=\"font-size:15pt; font-weight:bold; margin:0 0 6px 0;\">今日概况 %1</p>")
+                .arg(now.toString(QStringLiteral("M月d日 HH:mm")));
+    // The cars in the shop by status, the late ones named first.
+    QVector<Workshop::Card> cards;
+    QString why;
+    if (Workshop::readBoard(now, &cards, &why)) {
+        QStringList counts;
+        for (const QString& st : Workshop::boardStatuses()) {
+            int n = 0;
+            for (const Workshop::Card& c : cards)
+                n += c.status == st ? 1 : 0;
+            if (n > 0)
+                counts << QStringLiteral("%1 %2").arg(st).arg(n);
+        }
+        html << QStringLiteral("<p><a href=\"kb\">在厂车辆 %1 辆</a>%2</p>")
+                    .arg(cards.size())
+                    .arg(counts.isEmpty() ? QString() : QStringLiteral("：") + counts.join(QStringLiteral("，")));
+        QStringList late;
+        for (const Workshop::Card& c : cards)
+            if (c.late && late.size() < 5)
+                late << QStringLiteral("<span style=\"color:#c0392b;\">%1 %2 约定%3交车，已超时</span>")
+                            .arg((c.plate.isEmpty() ? c.zdbh : c.plate).toHtmlEscaped(), c.status,
+                                c.promised.toString(c.promised.date() == now.date() ? QStringLiteral("HH:mm")
+                                                                                    : QStringLiteral("M月d日 HH:mm")));
+        if (!late.isEmpty())
+            html << QStringLiteral("<p style=\"margin-left:12px;\">") + late.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+    }
+    // Today's orders and, for those who may see money, what has come in so far.
+    bool ok = false;
+    const qlonglong orders = QueryValue(QStringLiteral("SELECT COALESCE(SUM(N),0) FROM WXTJ WHERE ZDRQ=?"), { today }, &ok).toLongLong();
+    QString line = QStringLiteral("<a href=\"wx\">今日开单 %1 张</a>").arg(orders);
+    if (Rights::can(Rights::Action::SeeMoney)) {
+        const Money taken = Money::fromVariant(
+            QueryValue(QStringLiteral("SELECT COALESCE(SUM(SK),0) FROM SKTJ WHERE SKRQ=?"), { today }, &ok));
+        line += QStringLiteral("，<a href=\"sk\">收款 %1 元</a>").arg(taken.toGrouped());
+    }
+    html << QStringLiteral("<p>") + line + QStringLiteral("</p>");
+    const QString due = Reminders::startupNotice(now.date(), Reminders::readPreferences().days);
+    html << QStringLiteral("<p><a href=\"tx\">%1</a></p>").arg(due.isEmpty() ? QStringLiteral("今天没有到期提醒") : due.toHtmlEscaped());
+    const qlonglong low = QueryValue(QStringLiteral("SELECT COUNT(*) FROM XM WHERE XMLX='配件' AND COALESCE(AQKC,0)>0 "
+                                                    "AND COALESCE(KCSL,0)<AQKC"),
+        {}, &ok)
+                              .toLongLong();
+    html << QStringLiteral("<p><a href=\"kc\">低于安全库存的配件 %1 种</a></p>").arg(low);
+    lblJR->setText(QStringLiteral("<div style=\"font-size:11.5pt;\">") + html.join(QString()) + QStringLiteral("</div>"));
+    if (!lblJR->isVisible()) {
+        Image1->hide();
+        lblJR->show();
+    }
+}
+
 void TfrmMain::showDueNotice()
 {
     const QString text = Store::isOpen()

@@ -8,6 +8,7 @@
 
 class QAction;
 class QLabel;
+class QTimer;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -76,6 +77,10 @@ public:
     QLabel* lblUser; // who is signed in
     QLabel* lblTX; // vehicles due and not called yet, refreshed whenever the menu comes back
     QLabel* lblFirstDay; // the first steps on a new shop, until its name is set under 公司设置
+    QLabel* lblJR = nullptr; // the day at a glance, where the picture was once the window is up
+    // Reads the day at a glance again (the cars in the shop, today's orders and takings, reminders,
+    // parts below safety stock).
+    void refreshGlance();
 
     void btnGSClick();
     void btnYGClick();
@@ -124,4 +129,7 @@ private:
 
     TfrmDataM* m_dm;
     bool m_painted = false;
+    QTimer* m_glanceTimer = nullptr;
+    qint64 m_glanceCount = -2;
+    int m_glanceTicks = 0;
 };

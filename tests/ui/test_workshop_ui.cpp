@@ -5,6 +5,8 @@
 #include "core/uSys.h"
 #include "orders/ReportPrint.h"
 #include "orders/uWX.h"
+#include "app/uMain.h"
+#include "core/Rights.h"
 #include "orders/OrderLogic.h"
 #include "orders/OrderReport.h"
 #include "masterdata/uGS.h"
@@ -264,6 +266,41 @@ private slots:
         QVERIFY(Report::openOrderData("WX_202103010001", { &gs, &wx, &wxxm, &kh, nullptr }));
         QCOMPARE(wx.money("GSF"), M("123456"));
         QCOMPARE(wx.money("CLF"), M("200"));
+    }
+
+    // Once the main window is up, the day at a glance takes the picture's place: the cars in the shop
+    // with the late one named, today's orders and takings (not for a technician), reminders and low
+    // stock; the cars' line opens the board; a change made elsewhere shows within seconds.
+    void dayAtAGlance()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        Clock::setFixed(QDateTime(QDate(2021, 3, 1), QTime(18, 0)));
+        sqlExec("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, SKLB, FKBH) VALUES ('SK_202103010001', '2021-03-01', "
+                "'WX_202103010001', 1000000, '1', '00001')");
+        TfrmDataM dm;
+        TfrmMain w(dm);
+        QVERIFY(showActive(w));
+        QTRY_VERIFY(w.lblJR->isVisible());
+        QVERIFY(!w.Image1->isVisible());
+        const QString text = w.lblJR->text();
+        QVERIFY2(text.contains("在厂车辆 1 辆") && text.contains("接车 1") && text.contains("京A12345 接车 约定17:00交车，已超时")
+                && text.contains("今日开单 1 张") && text.contains("收款 100.00 元"),
+            qPrintable(text));
+        sqlExec("UPDATE WX SET GZZT='完工'");
+        sqlExec("UPDATE BDJS SET N = N + 1");
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblJR->text().contains("完工 1"), 5000);
+        bool opened = false;
+        whenShown<TfrmKB>([](TfrmKB* kb) { kb->reject(); }, &opened);
+        QMetaObject::invokeMethod(w.lblJR, "linkActivated", Q_ARG(QString, "kb"));
+        QTRY_VERIFY(opened);
+
+        Rights::setSession("小李", Rights::Role::Technician);
+        w.refreshGlance();
+        QVERIFY(!w.lblJR->text().contains("收款"));
+        Rights::clearSession();
+        rec.take();
     }
 };
 
