@@ -32,6 +32,12 @@ Messages::Sink* g_sink = nullptr;
 void deliver(Messages::Kind kind, const QString& title, const QString& text)
 {
     const QString lost = Store::disconnectedText();
+    // Also a failure some screen put in the driver's own words: the same one message, never the statement.
+    if (Store::isOpen() && Store::textSaysDisconnected(text) && Store::Link::instance().isLost()) {
+        if (Store::Link::instance().takeNotice())
+            Messages::sink()->showKind(Messages::Kind::Warning, title, lost);
+        return;
+    }
     if (Store::Link::instance().isLost() && text.contains(lost)) {
         if (Store::Link::instance().takeNotice())
             Messages::sink()->showKind(Messages::Kind::Warning, title, lost);

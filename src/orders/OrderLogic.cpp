@@ -231,7 +231,10 @@ std::optional<LineProblem> CheckLines(const DataSet& lines)
                                 .arg(marks.join(QLatin1Char(',')));
         Store::CachedStatement st(sql);
         if (!st.exec(codes))
-            return LineProblem { -1, QStringLiteral("XMBH"), sql + QLatin1Char('\n') + st.query().lastError().text() };
+            return LineProblem { -1, QStringLiteral("XMBH"),
+                Store::errorCause(st.query().lastError()) == Store::ErrorCause::Disconnected
+                    ? Store::disconnectedText()
+                    : sql + QLatin1Char('\n') + st.query().lastError().text() };
         while (st.query().next()) {
             const QString code = st.query().value(0).toString();
             known.insert(code);

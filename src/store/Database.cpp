@@ -618,6 +618,16 @@ QString disconnectedText()
 namespace
 {
 
+bool saysGone(const QString& text)
+{
+    for (const char* words : { "server closed the connection", "no connection to the server", "terminating connection",
+             "could not receive data", "could not send data", "Connection refused", "could not connect",
+             "connection to server", "SSL connection has been closed", "Unable to connect", "Database not open" })
+        if (text.contains(QLatin1String(words), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool serverGone(const QSqlError& error)
 {
     const QString code = error.nativeErrorCode();
@@ -628,13 +638,7 @@ bool serverGone(const QSqlError& error)
     // libpq tells a broken connection in words, without a SQLSTATE.
     if (!code.isEmpty() && code != QLatin1String("0"))
         return false;
-    const QString text = error.text();
-    for (const char* words : { "server closed the connection", "no connection to the server", "terminating connection",
-             "could not receive data", "could not send data", "Connection refused", "could not connect",
-             "connection to server", "SSL connection has been closed", "Unable to connect", "Database not open" })
-        if (text.contains(QLatin1String(words), Qt::CaseInsensitive))
-            return true;
-    return false;
+    return saysGone(error.text());
 }
 
 bool fileGone(const QSqlError& error)
@@ -650,6 +654,14 @@ bool fileGone(const QSqlError& error)
 }
 
 } // namespace
+
+bool textSaysDisconnected(const QString& text)
+{
+    if (g_engine != Engine::PostgreSQL || !saysGone(text))
+        return false;
+    Link::instance().lost();
+    return true;
+}
 
 bool isDisconnected(const QSqlError& error)
 {

@@ -108,6 +108,9 @@ QString errorText(const QSqlError& error);
 // True when the error says the connection itself is gone: the server stopped or cannot be reached, or
 // the file's drive went away. Telling it also tells the link (store/Link.h), which reconnects.
 bool isDisconnected(const QSqlError& error);
+// True when a message's text carries the server's words for a broken connection (a failure some code
+// put in words itself): the link is told, as by isDisconnected.
+bool textSaysDisconnected(const QString& text);
 // What the front desk is told while the connection is gone, on every screen the same.
 QString disconnectedText();
 // Opens the connection again to the same server or file after it was lost: nothing is created, the
