@@ -35,6 +35,9 @@ int run(std::unique_ptr<StartupPreload> preload)
     // Message boxes carry the application title themselves.
     // Dates and numbers as a Chinese shop reads them, whatever the machine's language.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // Qt's own file and colour dialogs, which speak Chinese through Qt's translations; a desktop's native
+    // one speaks the desktop's language, English on a machine set to C.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 
     // --check: opens (creating or upgrading, after its checked backup) the data, says where it is and ends,
     // without a window: for whoever installs or upgrades the program on a PC.

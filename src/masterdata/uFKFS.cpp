@@ -28,7 +28,7 @@ TfrmFKFS::TfrmFKFS(QWidget* parent)
     OpenQuery(*qryFKFS, QStringLiteral("SELECT * FROM FKFS ORDER BY ID ASC"));
     setColumns({ { QStringLiteral("FKBH"), QStringLiteral("付款方式编号") },
                    { QStringLiteral("FKMC"), QStringLiteral("付款方式") } },
-        { QStringLiteral("ID"), QStringLiteral("FKBH") });
+        { QStringLiteral("ID"), QStringLiteral("FKBH"), QStringLiteral("HYK") }); // HYK marks the card method: internal
     setCountColumn(QStringLiteral("FKMC"));
     resize(720, 520);
 }

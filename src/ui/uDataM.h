@@ -32,8 +32,10 @@ public:
     DataSet* qryCL;
     DataSet* qryYG;
 
-private:
+    // Qt's own texts from Debian's Qt translations (qtbase_zh_CN), the component texts from Dev/DevChs.ini.
     bool loadTranslation(const QString& appPath);
+
+private:
     bool loadSkin(const QString& appPath);
     bool connectDatabase(const QString& path);
     // A data folder chosen away from the program, still empty, while the program's own folder keeps a

@@ -280,6 +280,8 @@ private slots:
         // The method the cards pay with stays in the list.
         TfrmFKFS methods;
         QVERIFY(showActive(methods));
+        // Its internal mark is no column of the list.
+        QVERIFY(methods.cxGrid1->isColumnHidden(methods.qryFKFS->fieldIndex("HYK")));
         methods.qryFKFS->moveTo(methods.qryFKFS->locate("FKBH", cardMethod));
         click(methods.BtnDelete);
         QCOMPARE(rec.takeOne(), QString("“会员卡”付款方式供会员卡支付使用，不能删除！"));
