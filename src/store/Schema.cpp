@@ -1143,6 +1143,22 @@ bool hasControlCharacter(const QString& text, bool lineBreaks)
     return false;
 }
 
+// Characters that show nothing yet change what is shown: text direction overrides and isolates (a name
+// that reads backwards), zero-width spaces and joiners (two names that look the same), and, outside
+// remarks, the Unicode line and paragraph separators.
+bool hasHiddenCharacter(const QString& text, bool lineBreaks)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || (u >= 0x200B && u <= 0x200F)
+            || u == 0x061C || u == 0x2060 || u == 0xFEFF)
+            return true;
+        if (!lineBreaks && (u == 0x2028 || u == 0x2029))
+            return true;
+    }
+    return false;
+}
+
 // Amounts a price or a total may never be below zero; mileage neither.
 bool refusesNegative(const QString& tableName, const QString& column, Kind kind)
 {
@@ -1182,6 +1198,8 @@ QString checkValue(const QString& tableName, const QString& column, const QVaria
             return QStringLiteral("%1不能超过%2个字符").arg(QString::fromUtf8(col->caption)).arg(limit);
         if (hasControlCharacter(text, takesLineBreaks(column)))
             return QStringLiteral("%1不能含有控制字符").arg(QString::fromUtf8(col->caption));
+        if (hasHiddenCharacter(text, takesLineBreaks(column)))
+            return QStringLiteral("%1不能含有看不见的字符（文字方向控制符或零宽字符）").arg(QString::fromUtf8(col->caption));
         return {};
     }
     case K::Real: {

@@ -220,6 +220,10 @@ private slots:
         QTest::newRow("control character in a name") << "KH" << "KHMC" << QVariant(QString("张\x01三")) << "客户名称不能含有控制字符";
         QTest::newRow("tab in a phone") << "KH" << "DH" << QVariant(QString("138\t0000")) << "客户电话不能含有控制字符";
         QTest::newRow("C1 control in a plate") << "CL" << "CPHM" << QVariant(QString("京A\u0085")) << "车牌号码不能含有控制字符";
+        QTest::newRow("right-to-left override in a name") << "KH" << "KHMC" << QVariant(QString("张\u202E三")) << "客户名称不能含有看不见的字符（文字方向控制符或零宽字符）";
+        QTest::newRow("zero-width space in a phone") << "KH" << "DH" << QVariant(QString("138\u200B0000")) << "客户电话不能含有看不见的字符（文字方向控制符或零宽字符）";
+        QTest::newRow("line separator in a plate") << "CL" << "CPHM" << QVariant(QString("京A\u2028")) << "车牌号码不能含有看不见的字符（文字方向控制符或零宽字符）";
+        QTest::newRow("isolate in a remark") << "KH" << "BZ" << QVariant(QString("好\u2066客\u2069")) << "备注不能含有看不见的字符（文字方向控制符或零宽字符）";
         QTest::newRow("remark over two lines") << "KH" << "BZ" << QVariant(QString("第一行\r\n第二行")) << "";
         QTest::newRow("escape in a remark") << "KH" << "BZ" << QVariant(QString("a\x1b[0m")) << "备注不能含有控制字符";
         QTest::newRow("name over 255") << "KH" << "KHMC" << QVariant(QString(256, QChar(u'长'))) << "客户名称不能超过255个字符";
