@@ -29,6 +29,8 @@
 #include "reminders/uTX.h"
 #include "cards/uHYK.h"
 #include "stock/uKC.h"
+#include "stock/uCGDD.h"
+#include "reports/ReportModel.h"
 #include "reports/uYYBB.h"
 #include "reports/uZLBB.h"
 #include "reports/uTCBB.h"
@@ -127,6 +129,10 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     , m_dm(&dm)
 {
     setObjectName(QStringLiteral("TfrmMain"));
+    // The stock's purchase orders print through the reports' preview, which lies above them.
+    TfrmCGDD::printPreview = [](const QString& title, const QString& html, QWidget* parent) {
+        Reports::preview(title, html, Report::PageSetup(), title + QStringLiteral(".pdf"), parent);
+    };
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

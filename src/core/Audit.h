@@ -29,6 +29,7 @@ inline const char* const Collection = "收款";
 inline const char* const Repayment = "还款";
 inline const char* const Discount = "优惠";
 inline const char* const StockChange = "库存变动";
+inline const char* const PurchaseOrder = "采购订单";
 inline const char* const SupplierPayment = "供应商付款";
 inline const char* const Import = "数据导入";
 inline const char* const CommissionRule = "提成规则";

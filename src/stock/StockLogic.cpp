@@ -384,6 +384,58 @@ QVector<Shortage> returnShortages(const Purchase& p)
     return out;
 }
 
+bool writePurchase(const Purchase& p, bool negativeApproved, const QString& ddbh, QString* number, QString* error)
+{
+    const QString problem = checkPurchase(p);
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
+    // Numbered inside the transaction, so two copies of the program cannot take the same number.
+    const QString no = CreateOrderNum(QStringLiteral("CGBH"), QStringLiteral("CG"), QStringLiteral("CGRQ"),
+        p.isReturn ? QStringLiteral("CT") : QStringLiteral("CG"));
+    if (no.isEmpty())
+        return false;
+    Money total;
+    for (const DocLine& l : p.lines)
+        total += costOf(Quantity::fromRaw(l.quantity), l.unitCost);
+    const QDateTime now = Clock::now();
+    Store::CachedStatement doc(
+        QStringLiteral("INSERT INTO CG (CGBH, CGRQ, CGSJ, GYSBH, CGLX, HJJE, BZ, DDBH) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!exec(doc,
+            { no, DateText(now.date()), DateTimeText(now), p.gysbh, p.isReturn ? QStringLiteral("2") : QStringLiteral("1"),
+                total.toVariant(), p.remark, ddbh.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(ddbh) },
+            error))
+        return false;
+    const qint64 docId = doc.query().lastInsertId().toLongLong();
+    QStringList bought;
+    for (const DocLine& l : p.lines) {
+        if (!exec(QStringLiteral("INSERT INTO CGL (CGBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, ?)"),
+                { no, l.xmbh, l.quantity, l.unitCost.toVariant(), costOf(Quantity::fromRaw(l.quantity), l.unitCost).toVariant(),
+                    l.remark },
+                error))
+            return false;
+        Movement m;
+        m.xmbh = l.xmbh;
+        m.move = p.isReturn ? Move::PurchaseReturn : Move::Purchase;
+        m.change = p.isReturn ? -l.quantity : l.quantity;
+        m.unitCost = l.unitCost.toVariant();
+        m.docNo = no;
+        m.docId = docId;
+        if (!book(m, negativeApproved, error))
+            return false;
+        bought << QStringLiteral("%1 %2 × %3").arg(l.xmbh, quantityText(l.quantity), l.unitCost.toString());
+    }
+    if (!Audit::record(QString::fromUtf8(Audit::StockChange), no,
+            QStringLiteral("%1 供应商 %2，合计 %3%4：%5")
+                .arg(p.isReturn ? QStringLiteral("采购退货") : QStringLiteral("采购入库"), p.gysbh, total.toString(),
+                    ddbh.isEmpty() ? QString() : QStringLiteral("，采购订单 ") + ddbh, bought.join(QStringLiteral("，")))))
+        return false;
+    if (number)
+        *number = no;
+    return true;
+}
+
 bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
 {
     const QString what = p.isReturn ? QStringLiteral("退货单未保存，数据未做任何修改")
@@ -396,47 +448,10 @@ bool savePurchase(const Purchase& p, bool negativeApproved, QString* number)
     Store::Transaction tx;
     if (!tx.isActive())
         return failed(what, tx.lastError());
-    // Numbered inside the transaction, so two copies of the program cannot take the same number.
-    const QString no = CreateOrderNum(QStringLiteral("CGBH"), QStringLiteral("CG"), QStringLiteral("CGRQ"),
-        p.isReturn ? QStringLiteral("CT") : QStringLiteral("CG"));
-    if (no.isEmpty())
-        return false;
-    Money total;
-    for (const DocLine& l : p.lines)
-        total += costOf(Quantity::fromRaw(l.quantity), l.unitCost);
-    const QDateTime now = Clock::now();
     QString error;
-    Store::CachedStatement doc(
-        QStringLiteral("INSERT INTO CG (CGBH, CGRQ, CGSJ, GYSBH, CGLX, HJJE, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    if (!exec(doc,
-            { no, DateText(now.date()), DateTimeText(now), p.gysbh, p.isReturn ? QStringLiteral("2") : QStringLiteral("1"),
-                total.toVariant(), p.remark },
-            &error))
-        return failed(what, error);
-    const qint64 docId = doc.query().lastInsertId().toLongLong();
-    QStringList bought;
-    for (const DocLine& l : p.lines) {
-        if (!exec(QStringLiteral("INSERT INTO CGL (CGBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, ?)"),
-                { no, l.xmbh, l.quantity, l.unitCost.toVariant(), costOf(Quantity::fromRaw(l.quantity), l.unitCost).toVariant(),
-                    l.remark },
-                &error))
-            return failed(what, error);
-        Movement m;
-        m.xmbh = l.xmbh;
-        m.move = p.isReturn ? Move::PurchaseReturn : Move::Purchase;
-        m.change = p.isReturn ? -l.quantity : l.quantity;
-        m.unitCost = l.unitCost.toVariant();
-        m.docNo = no;
-        m.docId = docId;
-        if (!book(m, negativeApproved, &error))
-            return failed(what, error);
-        bought << QStringLiteral("%1 %2 × %3").arg(l.xmbh, quantityText(l.quantity), l.unitCost.toString());
-    }
-    if (!Audit::record(QString::fromUtf8(Audit::StockChange), no,
-            QStringLiteral("%1 供应商 %2，合计 %3：%4")
-                .arg(p.isReturn ? QStringLiteral("采购退货") : QStringLiteral("采购入库"), p.gysbh, total.toString(),
-                    bought.join(QStringLiteral("，")))))
-        return false;
+    QString no;
+    if (!writePurchase(p, negativeApproved, QString(), &no, &error))
+        return error.isEmpty() ? false : failed(what, error);
     if (!tx.commit())
         return failed(what, tx.lastError());
     if (number)

@@ -91,6 +91,9 @@ QVector<Shortage> returnShortages(const Purchase& p);
 // Numbers (CG_/CT_ + date + daily sequence) and writes the document, its lines and its movements in one
 // transaction; failures are shown and leave nothing written.
 bool savePurchase(const Purchase& p, bool negativeApproved, QString* number = nullptr);
+// The same inside the caller's transaction, for a delivery against the purchase order `ddbh` (empty:
+// none). False with `error` set, or empty when the failure was shown.
+bool writePurchase(const Purchase& p, bool negativeApproved, const QString& ddbh, QString* number, QString* error);
 
 // ---- Repair orders.
 // What saving the lines as the editor holds them would take below zero.

@@ -6,6 +6,7 @@
 #include "stock/StockLogic.h"
 #include "stock/uCG.h"
 #include "stock/uGYS.h"
+#include "stock/uCGDD.h"
 #include "stock/uKCYJ.h"
 #include "stock/uPD.h"
 #include "stock/uYFK.h"
@@ -108,6 +109,7 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
     btnCT = button("btnCT", "采购退货");
     btnPD = button("btnPD", "库存盘点");
     btnKCYJ = button("btnKCYJ", "库存预警");
+    btnCGDD = button("btnCGDD", "采购订单");
     btnYFK = button("btnYFK", "应付账款");
     btnTC = button("btnTC", "退出");
     // Cleared, a save that would take a part below zero is refused instead of asked about.
@@ -144,7 +146,7 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
     setUpReadOnlyGrid(grdKCLS, qryKCLS->model());
 
     auto* tools = new QHBoxLayout;
-    for (QPushButton* b : { btnGYS, btnCG, btnCT, btnPD, btnKCYJ, btnYFK })
+    for (QPushButton* b : { btnGYS, btnCG, btnCT, btnPD, btnKCYJ, btnCGDD, btnYFK })
         tools->addWidget(b);
     tools->addWidget(chkFKC);
     tools->addStretch(1);
@@ -164,6 +166,10 @@ TfrmKC::TfrmKC(TfrmDataM& dm, QWidget* parent)
     connect(btnPD, &QPushButton::clicked, this, &TfrmKC::btnPDClick);
     connect(btnKCYJ, &QPushButton::clicked, this, &TfrmKC::btnKCYJClick);
     connect(btnYFK, &QPushButton::clicked, this, &TfrmKC::btnYFKClick);
+    connect(btnCGDD, &QPushButton::clicked, this, [this] {
+        openModal<TfrmCGDD>(this);
+        refresh();
+    });
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnSearch, &QPushButton::clicked, this, &TfrmKC::btnSearchClick);
     connect(chkFKC, &QCheckBox::toggled, this, [](bool on) { Stock::setNegativeStockAllowed(on); });

@@ -30,6 +30,7 @@ public:
     QPushButton* btnPD = nullptr;
     QPushButton* btnKCYJ = nullptr;
     QPushButton* btnYFK = nullptr;
+    QPushButton* btnCGDD = nullptr; // 采购订单
     QPushButton* btnTC = nullptr;
     QCheckBox* chkFKC = nullptr; // 允许负库存
     QLineEdit* edtSearch = nullptr;

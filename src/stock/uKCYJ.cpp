@@ -5,7 +5,8 @@
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "stock/StockLogic.h"
-#include "stock/uCG.h"
+#include "stock/PurchaseOrders.h"
+#include "stock/uCGDD.h"
 #include "ui/Controls.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
@@ -75,32 +76,22 @@ void TfrmKCYJ::btnRefreshClick()
     applyRight(btnCG, Rights::Action::StockMove, qryKCYJ->rowCount() > 0);
 }
 
-TfrmCG* TfrmKCYJ::draftPurchase()
-{
-    auto* screen = new TfrmCG(this);
-    for (int r = 0; r < qryKCYJ->rowCount(); ++r) {
-        const qint64 quantity = qryKCYJ->value(r, QStringLiteral("JYSL")).toLongLong();
-        if (quantity <= 0)
-            continue;
-        const QVariant cost = qryKCYJ->value(r, QStringLiteral("CBJ"));
-        screen->addLine(qryKCYJ->value(r, QStringLiteral("XMBH")).toString(), Stock::quantityText(quantity),
-            Money::fromVariant(cost).toPlain());
-    }
-    if (!qryKCYJ->isEmpty()) {
-        bool ok = false;
-        const QVariant supplier = QueryValue(
-            QStringLiteral("SELECT C.GYSBH FROM CGL AS L JOIN CG AS C ON C.CGBH=L.CGBH WHERE L.XMBH=? AND C.CGLX='1' "
-                           "ORDER BY L.ID DESC LIMIT 1"),
-            { qryKCYJ->value(0, QStringLiteral("XMBH")) }, &ok);
-        if (ok && supplier.isValid())
-            screen->setSupplier(supplier.toString());
-    }
-    return screen;
-}
-
 void TfrmKCYJ::btnCGClick()
 {
-    std::unique_ptr<TfrmCG> screen(draftPurchase());
-    screen->exec();
+    // Drafted as purchase orders, one per supplier: nothing is booked until the goods arrive.
+    QStringList numbers;
+    QStringList unplaced;
+    if (!PurchaseOrders::draftFromLowStock(Clock::today(), &numbers, &unplaced))
+        return;
+    QString text = numbers.isEmpty() ? QStringLiteral("没有生成采购订单。")
+                                     : QStringLiteral("已生成 %1 张采购订单：%2").arg(numbers.size()).arg(numbers.join(QStringLiteral("、")));
+    if (!unplaced.isEmpty())
+        text += QStringLiteral("\n以下配件还没有采购过，不知向哪家供应商订购，请另行采购：\n")
+            + unplaced.join(QStringLiteral("\n"));
+    Messages::info(text);
+    if (numbers.isEmpty())
+        return;
+    TfrmCGDD orders(this, numbers.first());
+    orders.exec();
     btnRefreshClick();
 }

@@ -5,7 +5,6 @@
 class DataSet;
 class QPushButton;
 class QTableView;
-class TfrmCG;
 
 // Low stock: the parts under their safety stock, with the use of the last three months and a suggested
 // quantity; one click drafts a purchase of them.
@@ -25,5 +24,4 @@ public:
     void btnCGClick();
     // The purchase screen with a line for each listed part (suggested quantity, last average cost) and
     // the supplier the first of them was last bought from; the caller shows it.
-    TfrmCG* draftPurchase();
 };

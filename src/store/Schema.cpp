@@ -114,7 +114,17 @@ const std::vector<Table> kTables = {
     { "CG", "采购单",
         { { "ID", K::Id, "ID" }, { "CGBH", K::DocNo, "采购单号" }, { "CGRQ", K::Date, "采购日期" },
             { "CGSJ", K::DateTime, "采购时间" }, { "GYSBH", K::Code, "供应商" }, { "CGLX", K::Text, "单据类型" },
+            { "HJJE", K::Money, "合计金额" }, { "BZ", K::Text, "备注" }, { "DDBH", K::DocNo, "采购订单" } } },
+    // Purchase orders sent to a supplier and received against (CG.DDBH): ZT "1" 已下单, "2" 部分到货,
+    // "3" 已到货, "4" 作废. What arrived of a line is what the order's purchases brought of its item.
+    { "CGDD", "采购订单",
+        { { "ID", K::Id, "ID" }, { "DDBH", K::DocNo, "订单编号" }, { "DDRQ", K::Date, "下单日期" },
+            { "DDSJ", K::DateTime, "下单时间" }, { "GYSBH", K::Code, "供应商" }, { "ZT", K::Text, "状态" },
             { "HJJE", K::Money, "合计金额" }, { "BZ", K::Text, "备注" } } },
+    { "CGDDL", "采购订单明细",
+        { { "ID", K::Id, "ID" }, { "DDBH", K::DocNo, "订单编号" }, { "XMBH", K::Text, "项目编号" },
+            { "SL", K::Quantity, "订购数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
+            { "BZ", K::Text, "备注" } } },
     { "CGL", "采购明细",
         { { "ID", K::Id, "ID" }, { "CGBH", K::DocNo, "采购单号" }, { "XMBH", K::Text, "项目编号" },
             { "SL", K::Quantity, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
@@ -212,6 +222,8 @@ const AddedColumn kAddedIn13[] = { { "XM", "ZJ" } };
 // Version 17: a payment in several methods (SK.SKPC), the cash tendered and the change given.
 // The audit log's chain: each row's hash of the row before and of itself.
 const AddedColumn kAddedAuditChain[] = { { "RZ", "JYM" } };
+// Purchase orders: the order a purchase received against.
+const AddedColumn kAddedPurchaseOrders[] = { { "CG", "DDBH" } };
 const AddedColumn kAddedIn17[] = { { "SK", "SKPC" }, { "SK", "SYJE" }, { "SK", "ZLJE" } };
 // The pinyin version: the initials of other readings, searched apart from the likely one.
 const AddedColumn kAddedInPinyin[] = { { "KH", "PYQT" }, { "XM", "PYQT" } };
@@ -237,6 +249,8 @@ bool tableSince(const char* table, int version)
         return qstrcmp(table, "TCGZ") == 0 || qstrcmp(table, "WXLJS") == 0;
     if (version == 12)
         return qstrcmp(table, "XTSZ") == 0;
+    if (version == PurchaseOrderVersion)
+        return qstrcmp(table, "CGDD") == 0 || qstrcmp(table, "CGDDL") == 0;
     if (version == NumberingVersion)
         return qstrcmp(table, "BHJL") == 0;
     if (version == 10)
@@ -257,7 +271,7 @@ bool limitsText(const QString& table)
 {
     return table == QLatin1String("XM") || table == QLatin1String("KH") || table == QLatin1String("WX")
         || table == QLatin1String("WXL") || table == QLatin1String("GYS") || table == QLatin1String("CG")
-        || table == QLatin1String("CGL");
+        || table == QLatin1String("CGL") || table == QLatin1String("CGDD") || table == QLatin1String("CGDDL");
 }
 
 bool onServer(const QSqlDatabase& db)
@@ -365,6 +379,10 @@ const Index kIndexes[] = {
     { "IX_WX_SKZT_ZDRQ", "WX", "SKZT, ZDRQ, KHBH, QKJE", false },
     { "IX_WXLJS_WXLID", "WXLJS", "WXLID", false },
     { "UX_XTSZ_SZMC", "XTSZ", "SZMC", true },
+    { "UX_CGDD_DDBH", "CGDD", "DDBH", true },
+    { "IX_CGDD_GYSBH", "CGDD", "GYSBH", false },
+    { "IX_CGDDL_DDBH", "CGDDL", "DDBH", false },
+    { "IX_CG_DDBH", "CG", "DDBH", false },
     { "UX_BHJL_BM", "BHJL", "BM", true },
 };
 
@@ -399,6 +417,8 @@ bool indexSince(const Index& ix, int version)
         return name == QLatin1String("IX_WX_SKZT_ZDRQ");
     if (version == 12)
         return qstrcmp(ix.table, "XTSZ") == 0;
+    if (version == PurchaseOrderVersion)
+        return qstrcmp(ix.table, "CGDD") == 0 || qstrcmp(ix.table, "CGDDL") == 0 || qstrcmp(ix.name, "IX_CG_DDBH") == 0;
     if (version == 14)
         return qstrcmp(ix.table, "XRJL") == 0;
     if (version == NumberingVersion)
@@ -1082,6 +1102,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedIn12), std::end(kAddedIn12));
     if (version < AuditChainVersion)
         drop(std::begin(kAddedAuditChain), std::end(kAddedAuditChain));
+    if (version < PurchaseOrderVersion)
+        drop(std::begin(kAddedPurchaseOrders), std::end(kAddedPurchaseOrders));
     if (version < 13)
         drop(std::begin(kAddedIn13), std::end(kAddedIn13));
     if (version < PinyinVersion)
@@ -1954,6 +1976,27 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!step(PlatesVersion, [&] { return normalisePlates(db, error); }))
             return false;
         version = PlatesVersion;
+    }
+    if (version == PurchaseOrderVersion - 1) {
+        const bool ok = step(PurchaseOrderVersion, [&] {
+            if (!addMissingColumns(kAddedPurchaseOrders))
+                return false;
+            for (const Table& t : kTables)
+                if (tableSince(t.name, PurchaseOrderVersion)
+                    && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, PurchaseOrderVersion)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = PurchaseOrderVersion;
     }
     if (version == SchemaVersion)
         return true;

@@ -62,7 +62,9 @@ constexpr int AuditChainVersion = 20;
 constexpr int SearchIndexVersion = 21;
 // 22: plates in one form (CL.CPHM half-width, upper-case, no spaces); plates that then meet are reported.
 constexpr int PlatesVersion = 22;
-constexpr int SchemaVersion = PlatesVersion;
+// 23: purchase orders (CGDD, CGDDL) and the order a purchase received against (CG.DDBH).
+constexpr int PurchaseOrderVersion = 23;
+constexpr int SchemaVersion = PurchaseOrderVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

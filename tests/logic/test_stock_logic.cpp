@@ -5,6 +5,7 @@
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
 #include "stock/StockLogic.h"
+#include "stock/PurchaseOrders.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -127,6 +128,84 @@ private slots:
     {
         Clock::setFixed({});
         Rights::clearSession();
+    }
+
+    // An order books nothing; deliveries against it book what arrived, in parts, and move it from 已下单
+    // through 部分到货 to 已到货; more than is still to come, or a cancelled order, is refused.
+    void purchaseOrderIsReceivedInParts()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QString no;
+        QVERIFY(PurchaseOrders::createOrder("00001", { { "P1", Q(10), M("12") }, { "P2", Q(4), M("80") }, { "P1", Q(2), M("12") } },
+            "周五送", &no));
+        QCOMPARE(no, QString("DD_202101290001"));
+        QCOMPARE(sqlValue("SELECT ZT || '|' || HJJE FROM CGDD").toString(), QString("1|%1").arg(M("464").raw()));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CGDDL").toInt(), 2); // P1 once, 12 of it
+        QCOMPARE(onHand("P1"), 0);
+
+        QString cg;
+        QVERIFY(PurchaseOrders::receive(no, { { "P1", Q(5), M("12"), QString() } }, &cg));
+        QCOMPARE(onHand("P1"), Q(5));
+        QCOMPARE(sqlValue("SELECT DDBH FROM CG WHERE CGBH=?", { cg }).toString(), no);
+        QCOMPARE(sqlValue("SELECT ZT FROM CGDD").toString(), PurchaseOrders::PartlyReceived);
+        QVERIFY(!PurchaseOrders::cancelOrder(no));
+        QVERIFY(rec.takeOne().contains("不能作废"));
+        QVERIFY(!PurchaseOrders::receive(no, { { "P1", Q(8), M("12"), QString() } }));
+        QCOMPARE(rec.takeOne(), QString("P1 到货 8，超过订单未到的 7"));
+        QVERIFY(!PurchaseOrders::receive(no, { { "P3", Q(1), M("5"), QString() } }));
+        QCOMPARE(rec.takeOne(), QString("P3 不在采购订单 DD_202101290001 中"));
+        QVERIFY(PurchaseOrders::receive(no, { { "P1", Q(7), M("12.5"), QString() }, { "P2", Q(4), M("80"), QString() } }));
+        QCOMPARE(onHand("P1"), Q(12));
+        QCOMPARE(onHand("P2"), Q(4));
+        QCOMPARE(sqlValue("SELECT ZT FROM CGDD").toString(), PurchaseOrders::Received);
+        QVector<PurchaseOrders::Outstanding> left;
+        QVERIFY(PurchaseOrders::outstanding(no, &left));
+        QCOMPARE(left.size(), 2);
+        QCOMPARE(left[0].received, Q(12));
+        QCOMPARE(left[0].left(), 0);
+        QVERIFY(!PurchaseOrders::receive(no, { { "P2", Q(1), M("80"), QString() } }));
+        QVERIFY(rec.takeOne().contains("已到货"));
+        checkLedger();
+
+        // Nothing arrived yet: it may be cancelled, and then takes nothing more.
+        QString second;
+        QVERIFY(PurchaseOrders::createOrder("00002", { { "P3", Q(20), M("3") } }, QString(), &second));
+        QVERIFY(PurchaseOrders::cancelOrder(second));
+        QVERIFY(!PurchaseOrders::receive(second, { { "P3", Q(1), M("3"), QString() } }));
+        QVERIFY(rec.takeOne().contains("作废"));
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("NR") + " FROM (SELECT NR FROM RZ WHERE CZ='采购订单' AND DX=? ORDER BY ID) AS T",
+                     { second })
+                     .toString(),
+            QString("下单：供应商 00002，合计 60.00：P3 20 × 3.00,已下单 → 作废"));
+        // A technician may not order.
+        Rights::setSession("小李", Rights::Role::Technician);
+        QVERIFY(!PurchaseOrders::createOrder("00001", { { "P1", Q(1), M("12") } }, QString()));
+        QCOMPARE(rec.takeOne(), QString("当前用户（技师）无此权限：仅限老板、前台使用"));
+    }
+
+    // 生成采购单 drafts one order per supplier, each part from the supplier it was last bought from; a part
+    // never bought is named and left out.
+    void lowStockDraftsOneOrderPerSupplier()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("UPDATE XM SET AQKC=500 WHERE XMBH IN ('P1', 'P2', 'P3')");
+        QVERIFY(Stock::savePurchase({ "00002", false, QString(), { { "P1", Q(1), M("10"), QString() } } }, false));
+        QVERIFY(Stock::savePurchase({ "00001", false, QString(), { { "P1", Q(1), M("11"), QString() } } }, false));
+        QVERIFY(Stock::savePurchase({ "00002", false, QString(), { { "P2", Q(1), M("70"), QString() } } }, false));
+        QStringList numbers;
+        QStringList unplaced;
+        QVERIFY(PurchaseOrders::draftFromLowStock(Clock::today(), &numbers, &unplaced));
+        QCOMPARE(numbers.size(), 2);
+        QCOMPARE(unplaced, QStringList { "P3 火花塞" });
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("X") + " FROM (SELECT D.GYSBH || ':' || L.XMBH || ':' || L.SL AS X FROM CGDD AS D "
+                          "JOIN CGDDL AS L ON L.DDBH=D.DDBH ORDER BY D.GYSBH, L.XMBH) AS T")
+                     .toString(),
+            QString("00001:P1:%1,00002:P2:%2").arg(Q(3)).arg(Q(4)));
+        QCOMPARE(onHand("P1"), Q(2)); // drafting books nothing
     }
 
     void upgradedFileEqualsNewFile()

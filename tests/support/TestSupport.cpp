@@ -281,6 +281,9 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::PurchaseOrderVersion)
+        out << QStringLiteral("DROP TABLE CGDD") << QStringLiteral("DROP TABLE CGDDL")
+            << QStringLiteral("DROP INDEX IX_CG_DDBH") << QStringLiteral("ALTER TABLE CG DROP COLUMN DDBH");
     if (version < Store::SearchIndexVersion) {
         if (Store::isOpen() && Store::isPostgres())
             out << QStringLiteral("DROP TRIGGER TR_KHSS_BB ON KHSS") << QStringLiteral("DROP TRIGGER TR_KH_SC ON KH")

@@ -9,6 +9,8 @@
 #include "stock/uGYS.h"
 #include "stock/uKC.h"
 #include "stock/uKCYJ.h"
+#include "stock/PurchaseOrders.h"
+#include "stock/uCGDD.h"
 #include "stock/uPD.h"
 #include "stock/uYFK.h"
 #include "ui/GridFooter.h"
@@ -317,23 +319,55 @@ private slots:
         QCOMPARE(ledgerMismatches(), 0);
     }
 
-    void lowStockDraftsAPurchase()
+    // 生成采购单 drafts a purchase order for the supplier each part came from, booking nothing; in 采购订单
+    // the delivery typed in 本次到货 is received, in parts, and the order is printed for the supplier.
+    void lowStockDraftsPurchaseOrdersReceivedInParts()
     {
         MessageRecorder rec;
         TempDatabase db;
         seed();
-        stockUp("P1", 1);
-        sqlExec("UPDATE XM SET CBJ=55000 WHERE XMBH='P1'");
+        QVERIFY(Stock::savePurchase({ "00001", false, QString(), { { "P1", 100, M("5.50"), QString() } } }, false));
         TfrmKCYJ w;
         QVERIFY(showActive(w));
         QCOMPARE(w.qryKCYJ->rowCount(), 2);
         QCOMPARE(w.qryKCYJ->value(0, "JYSL").toInt(), 400);
-        std::unique_ptr<TfrmCG> draft(w.draftPurchase());
-        QCOMPARE(draft->lineCount(), 2);
-        QCOMPARE(draft->grdLines->item(0, 0)->text(), QString("P1"));
-        QCOMPARE(draft->grdLines->item(0, 3)->text(), QString("4"));
-        QCOMPARE(draft->grdLines->item(0, 4)->text(), QString("5.50"));
-        QCOMPARE(draft->grdLines->item(1, 3)->text(), QString("2"));
+        bool ran = false;
+        QStringList printed;
+        TfrmCGDD::printPreview = [&printed](const QString& title, const QString& html, QWidget*) { printed << title << html; };
+        whenShown<TfrmCGDD>([&](TfrmCGDD* o) {
+            QCOMPARE(o->currentDDBH(), QString("DD_202101290001"));
+            QCOMPARE(o->qryCGDD->text("ZTMC"), QString("已下单"));
+            QCOMPARE(o->grdMX->rowCount(), 1);
+            QCOMPARE(o->grdMX->item(0, 2)->text(), QString("4"));
+            QCOMPARE(o->grdMX->item(0, 6)->text(), QString("4")); // all of it, until typed otherwise
+            QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 100); // nothing booked yet
+            // Three of the four arrive.
+            o->grdMX->setFocus();
+            o->grdMX->setCurrentCell(0, 6);
+            QTest::keyClick(o->grdMX, Qt::Key_F2);
+            auto* editor = o->grdMX->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, "3");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(o->grdMX->item(0, 6)->text(), QString("3")); // the delegate commits on the next turn
+            QVERIFY(rec.takeOne().startsWith("已生成 1 张采购订单：DD_202101290001"));
+            click(o->btnDH);
+            QVERIFY(rec.takeOne().startsWith("已按到货入库，采购单 CG_"));
+            QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P1'").toInt(), 400);
+            QCOMPARE(o->qryCGDD->text("ZTMC"), QString("部分到货"));
+            QCOMPARE(o->grdMX->item(0, 4)->text(), QString("1"));
+            QVERIFY(!o->btnZF->isEnabled()); // something arrived: no longer to be cancelled
+            click(o->btnPrint);
+            QCOMPARE(printed.value(0), QString("采购订单 DD_202101290001"));
+            QVERIFY(printed.value(1).contains("恒通配件"));
+            QVERIFY(printed.value(1).contains("<td>机油滤清器</td>"));
+        }, &ran);
+        click(w.btnCG);
+        QTRY_VERIFY(ran);
+        // P2 was never bought: no order is made for it.
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CGDDL WHERE XMBH='P2'").toInt(), 0);
+        TfrmCGDD::printPreview = {};
     }
 
     void payingASupplier()

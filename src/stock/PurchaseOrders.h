@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/Money.h"
+#include "stock/StockLogic.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Purchase orders (采购订单, CGDD/CGDD L): what the shop ordered from a supplier and waits for. An order
+// books no stock; each delivery received against it is a purchase (采购入库, CG with CGDD's number in
+// DDBH) that books what arrived, so a line may arrive in parts.
+namespace PurchaseOrders
+{
+
+inline const QString Ordered = QStringLiteral("1"); // 已下单
+inline const QString PartlyReceived = QStringLiteral("2"); // 部分到货
+inline const QString Received = QStringLiteral("3"); // 已到货
+inline const QString Cancelled = QStringLiteral("4"); // 作废
+QString stateText(const QString& zt);
+
+struct Line {
+    QString xmbh;
+    qint64 quantity = 0; // hundredths, as stock
+    Money unitCost;
+};
+
+// Numbers (DD_ + date + sequence) and writes the order with its lines (one per item: lines of the same
+// item are added up), in one transaction, logged. False after the refusal or failure was shown.
+bool createOrder(const QString& gysbh, const QVector<Line>& lines, const QString& remark, QString* number = nullptr);
+// 作废: only an order nothing has arrived for. Logged.
+bool cancelOrder(const QString& ddbh);
+
+// What is still to come of each line: ordered less what the order's purchases brought.
+struct Outstanding {
+    QString xmbh;
+    QString xmmc;
+    qint64 ordered = 0;
+    qint64 received = 0;
+    Money unitCost;
+    qint64 left() const { return ordered - received; }
+};
+bool outstanding(const QString& ddbh, QVector<Outstanding>* out);
+
+// Receives a delivery against the order: a purchase of what arrived (each at most what is still to come)
+// booking the stock, and the order's state after it (部分到货 or 已到货), in one transaction. False after
+// the refusal or failure was shown.
+bool receive(const QString& ddbh, const QVector<Stock::DocLine>& arrived, QString* purchaseNumber = nullptr);
+
+// 库存预警's 生成采购单: one order per supplier for the parts under their safety stock with a suggested
+// quantity, each from the supplier it was last bought from, at its cost. Parts never bought are named
+// in `unplaced` and left out. False after a shown failure (nothing written then).
+bool draftFromLowStock(const QDate& today, QStringList* numbers, QStringList* unplaced);
+
+} // namespace PurchaseOrders
