@@ -1647,7 +1647,8 @@ void boardRefresh(benchmark::State& st)
                                               "ON C.CLBH=W.CLBH WHERE W.GZZT IN ('接车','派工','维修中','待料','质检','完工')"),
             {}, &cars);
         for (const QStringList& car : cars) {
-            least += rawRun(QStringLiteral("SELECT YGBH FROM WXLJS WHERE ZDBH=?"), { car.value(0) });
+            least += rawRun(QStringLiteral("SELECT J.YGBH, L.FWRY FROM WXL L LEFT JOIN WXLJS J ON J.WXLID=L.ID WHERE L.ZDBH=?"),
+                { car.value(0) });
             least += rawRun(QStringLiteral("SELECT SC FROM BGJL WHERE ZDBH=?"), { car.value(0) });
         }
         raw += least;

@@ -73,12 +73,12 @@ bool readBoard(const QDateTime& now, QVector<Card>* cards, QString* why)
     // Technicians: the shares of the lines, else the lines' 服务人员; each name once.
     DataSet techs;
     if (!open(techs,
-            QStringLiteral("SELECT J.ZDBH AS ZDBH, COALESCE(Y.YGXM, J.YGBH) AS N FROM WXLJS J LEFT JOIN YG Y ON "
-                           "Y.YGBH=J.YGBH WHERE J.ZDBH IN (%1) UNION SELECT L.ZDBH, COALESCE(Y.YGXM, L.FWRY) FROM WXL L "
-                           "LEFT JOIN YG Y ON Y.YGBH=L.FWRY WHERE L.ZDBH IN (%1) AND L.FWRY IS NOT NULL "
-                           "AND NOT EXISTS (SELECT 1 FROM WXLJS J WHERE J.WXLID=L.ID)")
+            // Through the lines of the cars (their order index), then each line's shares (by line).
+            QStringLiteral("SELECT L.ZDBH AS ZDBH, COALESCE(Y.YGXM, J.YGBH, Y2.YGXM, L.FWRY) AS N FROM WXL L "
+                           "LEFT JOIN WXLJS J ON J.WXLID=L.ID LEFT JOIN YG Y ON Y.YGBH=J.YGBH "
+                           "LEFT JOIN YG Y2 ON Y2.YGBH=L.FWRY WHERE L.ZDBH IN (%1)")
                 .arg(marks(numbers.size())),
-            numbers + numbers, why))
+            numbers, why))
         return false;
     QHash<QString, QStringList> names;
     for (int r = 0; r < techs.rowCount(); ++r) {
