@@ -51,6 +51,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QShortcut>
 #include <QToolButton>
 #include <QPushButton>
 #include <QScreen>
@@ -192,6 +193,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnBZ = new QToolButton(this);
     btnBZ->setObjectName(QStringLiteral("btnBZ"));
     btnBZ->setText(QStringLiteral("帮助"));
+    btnBZ->setToolTip(QStringLiteral("帮助（F1）"));
     btnBZ->setPopupMode(QToolButton::InstantPopup);
     btnBZ->setFocusPolicy(Qt::NoFocus);
     pmBZ = new QMenu(btnBZ);
@@ -301,6 +303,15 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnRZ, &QPushButton::clicked, this, &TfrmMain::btnRZClick);
     connect(btnQHYH, &QPushButton::clicked, this, &TfrmMain::btnQHYHClick);
     connect(actZDXX, &QAction::triggered, this, &TfrmMain::actZDXXClick);
+    // F1 opens 帮助 wherever the window is, as on every desktop.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] {
+        const QPoint at = btnBZ->isVisible() && visibleRegion().contains(btnBZ->geometry())
+            ? btnBZ->mapToGlobal(QPoint(0, btnBZ->height()))
+            : mapToGlobal(rect().center());
+        pmBZ->popup(at);
+    });
 
     // A vehicle's history opens its orders in the order editor, which only this window knows.
     SetHistoryOrderOpener([this](QWidget* parent, const QString& zdbh) {

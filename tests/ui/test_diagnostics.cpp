@@ -140,6 +140,14 @@ private slots:
         QVERIFY(QString::fromUtf8(zip.value("varnel.log")).contains("启动"));
         for (const QByteArray& bytes : zip)
             QVERIFY(!QString::fromUtf8(bytes).contains("王秘密"));
+
+        // F1 opens the same menu wherever the button is (a short screen may not show the bottom line).
+        menu.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
+        QTest::keyClick(&menu, Qt::Key_F1);
+        QTRY_VERIFY(menu.pmBZ->isVisible());
+        QTest::keyClick(menu.pmBZ, Qt::Key_Escape);
+        QTRY_VERIFY(!menu.pmBZ->isVisible());
     }
 };
 
