@@ -225,14 +225,20 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     workshop->addWidget(btnBG);
     buttons->addLayout(workshop);
     buttons->addStretch(1);
-    buttons->addWidget(btnYH);
-    buttons->addWidget(btnRZ);
+    // In pairs, as the workshop's: with 切换用户 shown the column still fits a 768-pixel screen.
+    const auto pair = [&buttons](QPushButton* a, QPushButton* b) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        row->addWidget(a);
+        row->addWidget(b);
+        buttons->addLayout(row);
+    };
+    pair(btnYH, btnRZ);
     buttons->addWidget(btnBF);
     buttons->addWidget(btnXTCSH);
     // Emptying every order is kept well away from closing the program.
     buttons->addSpacing(28);
-    buttons->addWidget(btnQHYH);
-    buttons->addWidget(btnTC);
+    pair(btnQHYH, btnTC);
 
     // The first steps take the room under the picture, beside the taller column of buttons, so the
     // window still fits a 768-pixel screen.
@@ -387,9 +393,13 @@ void TfrmMain::FormCreate()
 void TfrmMain::applySession()
 {
     const Rights::Role role = Rights::currentRole();
-    QString line = role == Rights::Role::Unrestricted
-        ? QStringLiteral("未设置用户：无需登录（在“用户权限”中添加老板用户后，启动时需要登录）")
-        : QStringLiteral("当前用户：%1（%2）").arg(Rights::currentUser(), Rights::roleName(role));
+    bool ok = false;
+    const bool users = role == Rights::Role::Unrestricted && Store::isOpen()
+        && !QueryValue(QStringLiteral("SELECT MIN(ID) FROM YH"), {}, &ok).isNull() && ok;
+    QString line = role != Rights::Role::Unrestricted
+        ? QStringLiteral("当前用户：%1（%2）").arg(Rights::currentUser(), Rights::roleName(role))
+        : users ? QStringLiteral("已添加用户：下次启动时需要登录")
+                : QStringLiteral("未设置用户：无需登录（在“用户权限”中添加老板用户后，启动时需要登录）");
     // A server reached in plain text is said so: passwords and the shop's data cross the LAN readable.
     if (Store::isOpen() && Store::isPostgres() && !Store::connectionEncrypted())
         line += QStringLiteral("　　数据库连接未加密（KVSet.ini [DB] SSLMode=require 可要求加密）");

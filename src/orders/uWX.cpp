@@ -450,6 +450,8 @@ void TfrmWX::showEmptyListHints()
     if (none("KH")) {
         hints << QStringLiteral("还没有客户：开单时点“添加客户”");
         cbbKHBH->setPlaceholderText(QStringLiteral("还没有客户，请点“添加客户”"));
+    } else {
+        cbbKHBH->setPlaceholderText(QStringLiteral("名称、拼音、电话或车牌"));
     }
     lblHint->setText(hints.join(QStringLiteral("；")));
     lblHint->setVisible(!hints.isEmpty());
@@ -841,6 +843,7 @@ void TfrmWX::btnXZKHClick()
     QString clbh;
     if (!Orders::InsertQuickCustomer(&clbh))
         return;
+    showEmptyListHints(); // the first customer: no longer "还没有客户"
     if (!qryWX->isEditing())
         qryWX->edit();
     qryWX->setValue(QStringLiteral("KHBH"), gKHBH);
@@ -862,6 +865,7 @@ void TfrmWX::btnXZXMClick()
     // The item list again, so that the new item can be found and its name and unit shown.
     if (!OpenQuery(*qryXM, TfrmDataM::itemSql()) || added.isEmpty())
         return;
+    showEmptyListHints();
     // On the current line when it has no item yet, otherwise on a new line.
     const int row = lines->currentIndex().row();
     const bool onLine = row >= 0 && row < qryWXL->rowCount()

@@ -283,11 +283,19 @@ private slots:
             QVERIFY(menu.lblUser->text().startsWith("未设置用户"));
             QVERIFY(menu.btnXTCSH->isEnabled());
             QVERIFY(menu.btnYH->isEnabled());
+            // The first user added in this run: no longer "未设置用户", though nobody has signed in yet.
+            sqlExec("INSERT INTO YH (YHBH, YHMC) VALUES ('00001', '老张')");
+            menu.applySession();
+            QCOMPARE(menu.lblUser->text(), QString("已添加用户：下次启动时需要登录"));
+            sqlExec("DELETE FROM YH");
         }
         Rights::setSession("小王", Rights::Role::FrontDesk);
         {
             TfrmMain menu(dm);
             QCOMPARE(menu.lblUser->text(), QString("当前用户：小王（前台）"));
+            // With 切换用户 shown the window fits 768 pixels with a title bar and a task bar.
+            QVERIFY(menu.btnQHYH->isVisibleTo(&menu));
+            QVERIFY2(menu.minimumSizeHint().height() <= 700, qPrintable(QString::number(menu.minimumSizeHint().height())));
             for (QPushButton* b : { menu.btnXTCSH, menu.btnYH, menu.btnRZ }) {
                 QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
                 QCOMPARE(b->toolTip(), QString("仅限老板使用"));

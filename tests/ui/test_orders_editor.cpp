@@ -485,6 +485,34 @@ private slots:
         QVERIFY(!e.w->findChild<QLabel*>("lblHint")->isVisible());
     }
 
+    // The shop's first customer, added from the order: the hint goes at once, and the plate typed by an
+    // input method is stored in the one form.
+    void firstCustomerEndsItsHint()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        FIND(QLabel, hint, &w, "lblHint");
+        QVERIFY(hint->text().contains("还没有客户"));
+        click(w.BtnAdd);
+        whenShown<TfrmXZKH>([](TfrmXZKH* k) {
+            typeText(k->dtKHMC, "赵六");
+            whenShown<TfrmXZCL>([](TfrmXZCL* c) {
+                typeText(c->dtCPHM, "粤c５５５ ５５");
+                c->btn1Click();
+            });
+            k->btn1Click();
+        });
+        QTest::mouseClick(w.btnXZKH, Qt::LeftButton);
+        QCOMPARE(w.cbbCLBH->text(), QString("粤C55555"));
+        QCOMPARE(sqlValue("SELECT CPHM FROM CL").toString(), QString("粤C55555"));
+        QVERIFY2(!hint->text().contains("还没有客户"), qPrintable(hint->text()));
+        QCOMPARE(w.cbbKHBH->placeholderText(), QString("名称、拼音、电话或车牌"));
+        click(w.BtnCancel);
+    }
+
     // 合计金额 shows what the footer shows after every cell taken, not one line late; and the first key
     // typed right after clicking a new order's item cell is kept.
     void totalFollowsEachCellAndFirstKeyIsKept()
