@@ -642,6 +642,36 @@ bool paySupplier(
     return true;
 }
 
+bool supplierDocuments(const QString& gysbh, QVector<SupplierDocument>* out)
+{
+    out->clear();
+    DataSet docs;
+    docs.setFetchMode(DataSet::FetchMode::All);
+    if (!OpenQuery(docs, QStringLiteral("SELECT CGBH, CGRQ, CGLX, COALESCE(HJJE,0) FROM CG WHERE GYSBH=? ORDER BY ID"), { gysbh }))
+        return false;
+    bool ok = false;
+    Money credit = Money::fromVariant(
+        QueryValue(QStringLiteral("SELECT CAST(COALESCE(SUM(FKJE),0) AS BIGINT) FROM GYFK WHERE GYSBH=?"), { gysbh }, &ok));
+    if (!ok)
+        return false;
+    for (int r = 0; r < docs.rowCount(); ++r)
+        if (docs.value(r, 2).toString() == QLatin1String("2"))
+            credit += Money::fromVariant(docs.value(r, 3));
+    for (int r = 0; r < docs.rowCount(); ++r) {
+        SupplierDocument d;
+        d.cgbh = docs.value(r, 0).toString();
+        d.cgrq = docs.value(r, 1).toString();
+        d.isReturn = docs.value(r, 2).toString() == QLatin1String("2");
+        d.amount = Money::fromVariant(docs.value(r, 3));
+        if (!d.isReturn) {
+            d.paid = credit > d.amount ? d.amount : (credit > Money() ? credit : Money());
+            credit -= d.paid;
+        }
+        out->append(d);
+    }
+    return true;
+}
+
 Statement payablesStatement()
 {
     // One pass over the purchases and one over the payments, grouped by supplier: cheaper than summing

@@ -133,6 +133,18 @@ struct Statement {
     QString sql;
     QVariantList params;
 };
+// A supplier's purchases and returns, oldest first, each purchase with what of it is paid and still due:
+// the payments and returns settle the oldest purchases first.
+struct SupplierDocument {
+    QString cgbh;
+    QString cgrq;
+    bool isReturn = false;
+    Money amount;
+    Money paid; // of a purchase; zero for a return
+    Money due() const { return isReturn ? Money() : amount - paid; }
+};
+bool supplierDocuments(const QString& gysbh, QVector<SupplierDocument>* out);
+
 // Suppliers with what was bought, returned and paid, and what is owed.
 Statement payablesStatement();
 // The parts under their safety stock, with the use of the last three months (issues less returns of

@@ -6,6 +6,7 @@
 #include "stock/StockLogic.h"
 #include "store/Database.h"
 #include "ui/Controls.h"
+#include "ui/GridExport.h"
 #include "ui/GridSupport.h"
 #include "ui/RightsUi.h"
 #include "ui/KeyFilter.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace
@@ -59,8 +62,21 @@ TfrmYFK::TfrmYFK(QWidget* parent)
     buttons->addWidget(btnFK);
     buttons->addStretch(1);
     buttons->addWidget(btnTC);
+    grdDJ = new QTableWidget(0, 6, this);
+    grdDJ->setObjectName(QStringLiteral("grdDJ"));
+    grdDJ->setHorizontalHeaderLabels({ QStringLiteral("单据编号"), QStringLiteral("日期"), QStringLiteral("类型"),
+        QStringLiteral("金额"), QStringLiteral("已付"), QStringLiteral("未付") });
+    grdDJ->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdDJ->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdDJ->verticalHeader()->hide();
+    grdDJ->horizontalHeader()->setStretchLastSection(true);
+    GridExport::install(grdDJ);
     auto* root = new QVBoxLayout(this);
     root->addWidget(grdYFK, 3);
+    auto* docsCaption = new QLabel(QStringLiteral("采购和退货单据（付款和退货先冲抵最早的采购）"), this);
+    docsCaption->setObjectName(QStringLiteral("lblDJ"));
+    root->addWidget(docsCaption);
+    root->addWidget(grdDJ, 2);
     auto* paymentsCaption = new QLabel(QStringLiteral("付款记录"), this);
     paymentsCaption->setObjectName(QStringLiteral("lblFK"));
     root->addWidget(paymentsCaption);
@@ -117,6 +133,23 @@ void TfrmYFK::followSupplier()
     grdFK->setColumnWidth(qryFK->fieldIndex(QStringLiteral("FKDH")), 160);
     grdFK->setColumnWidth(qryFK->fieldIndex(QStringLiteral("FKSJ")), 170);
     applyRight(btnFK, Rights::Action::PaySupplier, !gysbh.isEmpty());
+
+    QVector<Stock::SupplierDocument> docs;
+    if (!gysbh.isEmpty())
+        Stock::supplierDocuments(gysbh, &docs);
+    grdDJ->setRowCount(int(docs.size()));
+    for (int r = 0; r < docs.size(); ++r) {
+        const Stock::SupplierDocument& d = docs.at(r);
+        const QStringList cells = { d.cgbh, d.cgrq, d.isReturn ? QStringLiteral("采购退货") : QStringLiteral("采购入库"),
+            d.amount.toGrouped(), d.isReturn ? QString() : d.paid.toGrouped(), d.isReturn ? QString() : d.due().toGrouped() };
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells.at(c));
+            if (c >= 3)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grdDJ->setItem(r, c, item);
+        }
+    }
+    grdDJ->resizeColumnsToContents();
 }
 
 void TfrmYFK::btnFKClick()

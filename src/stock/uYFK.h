@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTableWidget;
 
 // Supplier payables: what each supplier was paid and is owed, its payments, and a new payment.
 class TfrmYFK : public QDialog
@@ -23,6 +24,7 @@ public:
     DataSet* qryFK;
     QTableView* grdYFK = nullptr;
     QTableView* grdFK = nullptr;
+    QTableWidget* grdDJ = nullptr; // the supplier's documents, each with what is paid and due
     QPushButton* btnFK = nullptr;
     QPushButton* btnTC = nullptr;
 

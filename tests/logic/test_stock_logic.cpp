@@ -185,6 +185,33 @@ private slots:
         QCOMPARE(rec.takeOne(), QString("当前用户（技师）无此权限：仅限老板、前台使用"));
     }
 
+    // A supplier's payables by document: payments and returns settle the oldest purchases first.
+    void supplierDocumentsShowPaidAndDue()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QVERIFY(Stock::savePurchase({ "00001", false, QString(), { { "P1", Q(10), M("10"), QString() } } }, false));
+        QVERIFY(Stock::savePurchase({ "00001", false, QString(), { { "P2", Q(1), M("50"), QString() } } }, false));
+        QVERIFY(Stock::savePurchase({ "00001", true, QString(), { { "P1", Q(2), M("10"), QString() } } }, false));
+        QVERIFY(Stock::paySupplier("00001", M("90"), M("130"), "00001", QString(), nullptr));
+        QVector<Stock::SupplierDocument> docs;
+        QVERIFY(Stock::supplierDocuments("00001", &docs));
+        QCOMPARE(docs.size(), 3);
+        QCOMPARE(docs[0].paid, M("100"));
+        QCOMPARE(docs[0].due(), Money());
+        QCOMPARE(docs[1].paid, M("10")); // 90 paid + 20 returned, less the first 100
+        QCOMPARE(docs[1].due(), M("40"));
+        QVERIFY(docs[2].isReturn);
+        QCOMPARE(docs[2].amount, M("20"));
+        Money due;
+        for (const auto& d : docs)
+            due += d.due();
+        Stock::Balance b;
+        QVERIFY(Stock::supplierBalance("00001", &b));
+        QCOMPARE(due, b.owed());
+    }
+
     // 生成采购单 drafts one order per supplier, each part from the supplier it was last bought from; a part
     // never bought is named and left out.
     void lowStockDraftsOneOrderPerSupplier()

@@ -380,6 +380,9 @@ private slots:
         TfrmYFK w;
         QVERIFY(showActive(w));
         QCOMPARE(w.qryYFK->rowCount(), 1);
+        QCOMPARE(w.grdDJ->rowCount(), 1);
+        QCOMPARE(w.grdDJ->item(0, 0)->text(), QString("CG_202101290001"));
+        QCOMPARE(w.grdDJ->item(0, 5)->text(), QString("500.00"));
         QCOMPARE(w.qryYFK->value("YFJE").toLongLong(), 5000000LL);
         TfrmFK pay("00001", "恒通配件", Money::fromUnits(500), &w);
         QVERIFY(showActive(pay));
