@@ -158,9 +158,13 @@ void trimTrailing(Rows* rows)
 
 bool zipEntry(const QString& path, const QString& name, QByteArray* out, QString* error, qint64 limit)
 {
+    if (QFileInfo(path).size() == 0) {
+        *error = QStringLiteral("文件是空的（0 字节）");
+        return false;
+    }
     Zip zip(path);
     if (!zip.isOpen()) {
-        *error = QStringLiteral("不是有效的 .xlsx 文件");
+        *error = QStringLiteral("这不是电子表格文件：.xlsx 文件里面是压缩包，这个文件不是（可能是改了扩展名的其他文件）");
         return false;
     }
     const int rc = zip.read(name, out, limit);
@@ -196,9 +200,13 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
         *error = tooLarge();
         return false;
     }
+    if (QFileInfo(path).size() == 0) {
+        *error = QStringLiteral("文件是空的（0 字节）");
+        return false;
+    }
     Zip zip(path);
     if (!zip.isOpen()) {
-        *error = QStringLiteral("不是有效的 .xlsx 文件");
+        *error = QStringLiteral("这不是电子表格文件：.xlsx 文件里面是压缩包，这个文件不是（可能是改了扩展名的其他文件）");
         return false;
     }
     QByteArray data;
@@ -233,9 +241,20 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
         return false;
     } else if (rc == 0) {
         QXmlStreamReader x(data);
+        qint64 chars = 0;
         while (!x.atEnd())
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si")) {
                 shared << richText(x);
+                chars += shared.last().size();
+                // Texts as many as the cells may hold, and no longer than a cell may be.
+                if (shared.size() > limits.cells || shared.last().size() > limits.cellChars || chars > limits.partBytes) {
+                    *error = QStringLiteral("表格中的文字超过上限（最多 %1 个单元格，每格最多 %2 个字符）")
+                                 .arg(limits.cells)
+                                 .arg(limits.cellChars);
+                    return false;
+                }
+            }
+        data.clear();
     }
 
     // Which cell styles show a date.
@@ -268,6 +287,7 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
     }
     QXmlStreamReader x(data);
     int nextRow = 0;
+    qint64 filled = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement() || x.name() != QLatin1String("row"))
@@ -338,6 +358,14 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
             }
             if (cell.isNull())
                 continue;
+            if (cell.typeId() == QMetaType::QString && cell.toString().size() > limits.cellChars) {
+                *error = QStringLiteral("第 %1 行有一格超过 %2 个字符的上限").arg(rowIndex + 1).arg(limits.cellChars);
+                return false;
+            }
+            if (++filled > limits.cells) {
+                *error = QStringLiteral("单元格超过 %1 个的上限").arg(limits.cells);
+                return false;
+            }
             if (cells.size() <= col)
                 cells.resize(col + 1);
             cells[col] = cell;
@@ -359,6 +387,23 @@ bool readCsv(const QByteArray& raw, Rows* rows, QString* error, QString* encodin
         *error = tooLarge();
         return false;
     }
+    // Each kind of file that is no list of text says what it is.
+    if (raw.isEmpty()) {
+        *error = QStringLiteral("文件是空的（0 字节）");
+        return false;
+    }
+    if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF")) {
+        *error = QStringLiteral("这是 UTF-16 编码的文本：请在 Excel 或 WPS 中另存为“CSV（逗号分隔）”或 UTF-8 编码后再导入");
+        return false;
+    }
+    if (raw.startsWith("PK\x03\x04")) {
+        *error = QStringLiteral("这是压缩包或 .xlsx 文件，不是 .csv 文本：请把扩展名改回 .xlsx 再导入");
+        return false;
+    }
+    if (raw.left(4096).contains('\0')) {
+        *error = QStringLiteral("这不是文本文件（含有二进制内容），不是可以导入的表格");
+        return false;
+    }
     QString text;
     QString used = QStringLiteral("UTF-8");
     if (raw.startsWith("\xEF\xBB\xBF")) {
@@ -375,6 +420,11 @@ bool readCsv(const QByteArray& raw, Rows* rows, QString* error, QString* encodin
             }
             text = gbk(raw);
             used = QStringLiteral("GBK");
+            if (gbk.hasError()) {
+                *error = QStringLiteral("这不是 UTF-8 或 GBK 编码的文本（可能是 Big5、Latin-1 或已损坏的文件）："
+                                        "请在 Excel 或 WPS 中另存为 UTF-8 的 CSV 后再导入");
+                return false;
+            }
         }
     }
     if (encoding)
@@ -435,6 +485,10 @@ bool readCsv(const QByteArray& raw, Rows* rows, QString* error, QString* encodin
                 return false;
         } else {
             field += c;
+        }
+        if (field.size() > limits.cellChars) {
+            *error = QStringLiteral("第 %1 行有一格超过 %2 个字符的上限").arg(rows->size() + 1).arg(limits.cellChars);
+            return false;
         }
     }
     if (!field.isEmpty() || !row.isEmpty() || wasQuoted)

@@ -10,11 +10,15 @@
 namespace Sheet
 {
 
+// What a file may hold, so that reading any file stays within about 100 MB of memory: an .xlsx part is
+// refused by the size its header declares before it is unpacked, and again by what it really unpacks to.
 struct Limits {
     qint64 fileBytes = 64LL * 1024 * 1024;
-    qint64 partBytes = 256LL * 1024 * 1024; // what one part of an .xlsx may unpack to
+    qint64 partBytes = 32LL * 1024 * 1024; // what one part of an .xlsx may unpack to
     int rows = 200000;
     int columns = 256;
+    qint64 cells = 1000000; // filled cells of the whole sheet (99,000 customers of 8 columns fit)
+    int cellChars = 32767; // Excel's own limit for one cell
 };
 
 // Each row's cells: text, a number (double), or a date (QDate, QDateTime with a time); empty cells are

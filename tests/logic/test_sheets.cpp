@@ -153,6 +153,28 @@ private slots:
         QVERIFY(rows[2].value(1).isNull());
     }
 
+    // Each kind of file that is no list of text is named for what it is, before any column is asked for.
+    void unreadableFilesSayWhatTheyAre_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("empty") << QByteArray() << "文件是空的";
+        QTest::newRow("utf-16") << QByteArray("\xFF\xFE" "A\0,\0B\0", 8) << "UTF-16";
+        QTest::newRow("binary") << QByteArray("\x7F" "ELF\x02\x01\0\0\0\0", 10) << "不是文本文件";
+        QTest::newRow("zip") << QByteArray("PK\x03\x04\x14\0") << "压缩包或 .xlsx";
+        QTest::newRow("latin-1") << QByteArray("Caf\xE9,na\xEFve\n") << "不是 UTF-8 或 GBK";
+        QTest::newRow("broken utf-8") << QByteArray("\xE5\xBC\xA0\xFF\xFE,1\n") << "不是 UTF-8 或 GBK";
+    }
+    void unreadableFilesSayWhatTheyAre()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, named);
+        Sheet::Rows rows;
+        QString error;
+        QVERIFY(!Sheet::readCsv(bytes, &rows, &error));
+        QVERIFY2(error.contains(named), qPrintable(error));
+    }
+
     void readingStaysWithinItsBounds()
     {
         QTemporaryDir dir;
@@ -173,6 +195,16 @@ private slots:
         few.rows = 100;
         QVERIFY(!Sheet::readXlsx(path, &rows, &error, few));
         QVERIFY(error.contains("100"));
+        Sheet::Limits fewCells;
+        fewCells.cells = 600; // 1000 filled, 500 of them shared texts
+        QVERIFY(!Sheet::readXlsx(path, &rows, &error, fewCells));
+        QVERIFY2(error.contains("600"), qPrintable(error));
+        Sheet::Limits shortCells;
+        shortCells.cellChars = 4; // "row 12" is longer
+        QVERIFY(!Sheet::readXlsx(path, &rows, &error, shortCells));
+        QVERIFY2(error.contains("4 个字符"), qPrintable(error));
+        QVERIFY(!Sheet::readCsv("A,B\nabcdef,1\n", &rows, &error, nullptr, shortCells));
+        QCOMPARE(error, QString("第 2 行有一格超过 4 个字符的上限"));
         QVERIFY(Sheet::readXlsx(path, &rows, &error));
         QCOMPARE(rows.size(), 501);
         QCOMPARE(Sheet::cellText(rows[500].value(1)), QString("499"));
@@ -183,6 +215,12 @@ private slots:
         f.write("PK not really");
         f.close();
         QVERIFY(!Sheet::readFile(f.fileName(), &rows, &error));
+        QVERIFY2(error.contains("不是电子表格文件"), qPrintable(error));
+        QFile empty(dir.filePath("empty.xlsx"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(!Sheet::readFile(empty.fileName(), &rows, &error));
+        QVERIFY2(error.contains("文件是空的"), qPrintable(error));
         QVERIFY(!Sheet::readFile(dir.filePath("list.doc"), &rows, &error));
     }
 };
