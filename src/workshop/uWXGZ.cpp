@@ -8,7 +8,10 @@
 #include "orders/OrderReport.h"
 #include "orders/ReportPrint.h"
 #include "workshop/Dispatch.h"
+#include "workshop/Warranty.h"
 #include "workshop/WorkStatus.h"
+
+#include "core/Clock.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -104,8 +107,57 @@ void dispatch(TfrmWX& w)
         Messages::show(QStringLiteral("打印失败：打印机“%1”无法打开。").arg(printer->printerName()));
 }
 
+// 返修: the order is marked as the comeback of an earlier order of the vehicle still under warranty.
+void comeback(TfrmWX& w)
+{
+    if (w.qryWX->isEditing()) {
+        Messages::show(QStringLiteral("请先保存维修单，再标记返修"));
+        return;
+    }
+    if (w.qryWX->currentRow() < 0)
+        return;
+    const QString zdbh = w.qryWX->text(QStringLiteral("ZDBH"));
+    QVector<WarrantyOrder> under;
+    QString why;
+    if (!ordersUnderWarranty(w.qryWX->text(QStringLiteral("CLBH")), zdbh, Clock::today(),
+            w.qryWX->value(QStringLiteral("JCLC")).toDouble(), &under, &why)) {
+        Messages::show(why);
+        return;
+    }
+    const QString current = w.qryWX->text(QStringLiteral("FXDH"));
+    if (under.isEmpty() && current.isEmpty()) {
+        Messages::show(QStringLiteral("这辆车没有仍在保修期内的维修单"));
+        return;
+    }
+    QStringList choices { QStringLiteral("不是返修") };
+    for (const WarrantyOrder& o : under)
+        choices << QStringLiteral("%1  %2  %3").arg(o.zdbh, o.zdrq, o.items);
+    QInputDialog ask(&w);
+    ask.setObjectName(QStringLiteral("dlgFX"));
+    ask.setWindowTitle(QStringLiteral("返修"));
+    ask.setLabelText(QStringLiteral("本单是哪张维修单的返修？（保修期内的维修单）"));
+    ask.setComboBoxItems(choices);
+    ask.setComboBoxEditable(false);
+    for (int i = 0; i < under.size(); ++i)
+        if (under.at(i).zdbh == current)
+            ask.setTextValue(choices.at(i + 1));
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    const int chosen = int(choices.indexOf(ask.textValue()));
+    const QString original = chosen > 0 ? under.at(chosen - 1).zdbh : QString();
+    if (!markComeback(zdbh, original, &why)) {
+        if (!why.isEmpty())
+            Messages::show(why);
+        return;
+    }
+    w.refreshOrder();
+}
+
 void extend(TfrmWX& w)
 {
+    QToolButton* fx = w.addCommand(QStringLiteral("btnFX"), QStringLiteral("返修&Y"));
+    fx->setToolTip(QStringLiteral("标记本单是保修期内某张维修单的返修 (Alt+Y)"));
+    QObject::connect(fx, &QToolButton::clicked, &w, [&w] { comeback(w); });
     QToolButton* pg = w.addCommand(QStringLiteral("btnPG"), QStringLiteral("派工&W"));
     pg->setToolTip(QStringLiteral("派工并打印派工单（技师、项目、故障描述和条码）(Alt+W)"));
     QObject::connect(pg, &QToolButton::clicked, &w, [&w] { dispatch(w); });
@@ -123,10 +175,15 @@ void extend(TfrmWX& w)
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     // Usable on a shown order that is not being changed; every role on the floor may.
-    auto follow = [&w, button, pg] {
+    auto follow = [&w, button, pg, fx] {
         const bool browse = w.qryWX->isActive() && !w.qryWX->isEditing() && w.qryWX->currentRow() >= 0;
         button->setEnabled(browse && Rights::can(Rights::Action::WorkshopFloor));
         pg->setEnabled(browse && Rights::can(Rights::Action::WorkshopFloor));
+        fx->setEnabled(browse && Rights::can(Rights::Action::ChangeData));
+        const QString of = browse ? w.qryWX->text(QStringLiteral("FXDH")) : QString();
+        fx->setText(of.isEmpty() ? QStringLiteral("返修&Y") : QStringLiteral("返修✓&Y"));
+        fx->setToolTip(of.isEmpty() ? QStringLiteral("标记本单是保修期内某张维修单的返修 (Alt+Y)")
+                                    : QStringLiteral("本单是 %1 的返修 (Alt+Y)").arg(of));
     };
     QObject::connect(w.qryWX, &DataSet::stateChanged, button, follow);
     QObject::connect(w.qryWX, &DataSet::currentChanged, button, follow);

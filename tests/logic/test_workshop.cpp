@@ -9,6 +9,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "workshop/JobClock.h"
+#include "workshop/Warranty.h"
 #include "workshop/WorkStatus.h"
 
 #include <QTest>
@@ -201,6 +202,47 @@ private slots:
         rec.take();
         scan("YG00001", &s);
         QCOMPARE(scan("WX_202603010001", &s).kind, ScanAnswer::Refused);
+    }
+
+    // The vehicle's earlier orders with an item still under warranty by days or kilometres (both: the first
+    // to end) are offered; the comeback mark is kept and audited.
+    void warrantyAndComebacks()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '甲')");
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A1')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, BXTS, BXLC) VALUES ('D', '刹车', 30, NULL), ('K', '变速箱', 90, 5000), "
+                "('N', '洗车', NULL, NULL)");
+        struct Past {
+            const char* zdbh;
+            const char* day;
+            int km;
+            const char* item;
+        };
+        for (const Past& p : { Past { "WX_1", "2026-02-20", 10000, "D" }, Past { "WX_2", "2026-01-01", 10000, "D" },
+                 Past { "WX_3", "2026-01-01", 9000, "K" }, Past { "WX_4", "2026-01-01", 13000, "K" },
+                 Past { "WX_5", "2026-02-25", 10000, "N" } }) {
+            sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, CLBH, SKZT, JCLC, GZZT) VALUES (?, ?, '00001', '00001', '3', ?, '交车')",
+                { p.zdbh, p.day, p.km });
+            sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL) VALUES (?, ?, 100)", { p.zdbh, p.item });
+        }
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, CLBH, SKZT, JCLC, GZZT) VALUES ('WX_9', '2026-03-10', '00001', '00001', "
+                "'1', 15000, '接车')");
+        QVector<WarrantyOrder> under;
+        QString why;
+        QVERIFY(ordersUnderWarranty("00001", "WX_9", QDate(2026, 3, 10), 15000, &under, &why));
+        QStringList found;
+        for (const WarrantyOrder& o : under)
+            found << o.zdbh + ":" + o.items;
+        // WX_2's 30 days are over; WX_3's 5000 km are (9000 + 5000 < 15000); WX_5's item has none.
+        QCOMPARE(found, QStringList({ "WX_1:刹车", "WX_4:变速箱" }));
+        QVERIFY(markComeback("WX_9", "WX_1", &why));
+        QCOMPARE(sqlValue("SELECT FXDH FROM WX WHERE ZDBH='WX_9'").toString(), QString("WX_1"));
+        QCOMPARE(sqlValue("SELECT NR FROM RZ WHERE CZ='返修'").toString(), QString("WX_1"));
+        QVERIFY(!markComeback("WX_9", "WX_9", &why));
+        QVERIFY(markComeback("WX_9", "", &why));
+        QVERIFY(sqlValue("SELECT FXDH FROM WX WHERE ZDBH='WX_9'").isNull());
     }
 
     // A copy of the order open on another PC saves after the status moved: the status stays.

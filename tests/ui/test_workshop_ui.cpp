@@ -268,6 +268,38 @@ private slots:
         QCOMPARE(wx.money("CLF"), M("200"));
     }
 
+    // 返修 (Alt+Y) offers the vehicle's orders still under warranty; the one chosen is marked on the order.
+    void comebackByKeyboard()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        Clock::setFixed(QDateTime(QDate(2021, 3, 1), QTime(9, 30)));
+        sqlExec("UPDATE XM SET BXTS=30 WHERE XMBH='S1'");
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, CLBH, SKZT, GZZT) VALUES ('WX_202102200001', '2021-02-20', '00001', "
+                "'00001', '3', '交车')");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL) VALUES ('WX_202102200001', 'S1', 100)");
+        gZDBH = "WX_202103010001";
+        TfrmDataM dm;
+        TfrmWX w(dm);
+        QVERIFY(showActive(w));
+        QStringList offered;
+        bool asked = false;
+        whenShown<QInputDialog>(
+            [&](QInputDialog* d) {
+                offered = d->comboBoxItems();
+                d->setTextValue(offered.value(1));
+                d->accept();
+            },
+            &asked);
+        QTest::keyClick(&w, Qt::Key_Y, Qt::AltModifier);
+        QTRY_VERIFY(asked);
+        QCOMPARE(offered.value(1), QString("WX_202102200001  2021-02-20  更换刹车片"));
+        QCOMPARE(sqlValue("SELECT FXDH FROM WX WHERE ZDBH='WX_202103010001'").toString(), QString("WX_202102200001"));
+        QTRY_COMPARE(findWidget<QToolButton>(&w, "btnFX")->text(), QString("返修✓&Y"));
+        QVERIFY(rec.take().isEmpty());
+    }
+
     // Once the main window is up, the day at a glance takes the picture's place: the cars in the shop
     // with the late one named, today's orders and takings (not for a technician), reminders and low
     // stock; the cars' line opens the board; a change made elsewhere shows within seconds.
