@@ -515,6 +515,14 @@ SaveResult SaveOrder(DataSet& header, DataSet& lines, const QString& writeId)
         return ended(SaveResult::Error::Refused, Rights::refusalText(Rights::Action::ChangeData));
     if (const QString big = DiscountProblem(shown, lines); !big.isEmpty())
         return ended(SaveResult::Error::Refused, big);
+    // An order another PC has begun to collect is refused before anything is asked about it (stock
+    // below zero, ...); the write checks it again under its lock.
+    if (header.state() == DataSet::State::Edit) {
+        bool ok = false;
+        const QVariant stored = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ID=?"), { header.value(QStringLiteral("ID")) }, &ok);
+        if (ok && stored.isValid() && stored.toString() != header.text(QStringLiteral("SKZT")))
+            return ended(SaveResult::Error::Collected, QStringLiteral("此维修单已做过账款处理，不能修改！"));
+    }
     // What the participants must ask (parts going below zero, ...) is asked before anything is locked.
     QVariantHash notes;
     for (const Participant& p : participants())

@@ -48,8 +48,10 @@ TfrmPD::TfrmPD(QWidget* parent)
     grdPD->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
         | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     grdPD->horizontalHeader()->setDefaultSectionSize(110);
-    grdPD->horizontalHeader()->setStretchLastSection(true);
-    grdPD->setColumnWidth(1, 220);
+    // The name takes what the window leaves: 差异, the last column, keeps its width and is never cut.
+    grdPD->horizontalHeader()->setStretchLastSection(false);
+    grdPD->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grdPD->horizontalHeader()->setMinimumSectionSize(90);
     grdPD->setColumnWidth(2, 170);
     lblSummary = named(new QLabel(this), "lblSummary");
     edtBZ = named(new QLineEdit(this), "edtBZ");

@@ -24,7 +24,7 @@ TfrmYH::TfrmYH(QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmYH"));
     setWindowTitle(QStringLiteral("用户权限"));
-    KeyFilter::install(this, KeyFilter::Mode::List); // Esc keeps the list and its filters
+    KeyFilter::install(this, KeyFilter::Mode::Editor); // Enter moves on through the form; Esc keeps the screen open
     qryYH = new DataSet(this);
     qryYH->setObjectName(QStringLiteral("qryYH"));
 

@@ -46,8 +46,14 @@ private slots:
         QVERIFY(showActive(s));
         QCOMPARE(focusName(), QString("edtYHMC"));
         QCOMPARE(s.cbbJS->currentText(), QString("老板"));
-        typeText(s.edtYHMC, "老张");
+        // Enter moves on through the form, as in every editing window.
+        keys("老张");
+        enter();
+        QCOMPARE(focusName(), QString("cbbJS"));
+        s.edtMM->setFocus();
         typeText(s.edtMM, "laozhang");
+        enter();
+        QCOMPARE(focusName(), QString("edtMM2"));
         typeText(s.edtMM2, "laozhanx");
         click(s.btnSave);
         QCOMPARE(rec.takeOne(), QString("两次输入的密码不一致，请重新输入"));
