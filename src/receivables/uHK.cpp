@@ -238,6 +238,8 @@ void TfrmHK::cxButton1Click()
         r.change = dtSYJE->value() - cash;
     }
     m_repayment = r;
+    if (commit && !commit(r))
+        return;
     gOK = true;
     accept();
 }

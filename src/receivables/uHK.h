@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "receivables/Receivables.h"
 
 class DataSet;
@@ -14,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 
 // Repayment and bad debt on an order with debt (gZDBH). Reads the balance into gQKYE; on a valid
-// 确定 hands back gHKJE, gHZJE, gQKJE, gFKBH and gOK; nothing is written here.
+// 确定 hands back gHKJE, gHZJE, gQKJE, gFKBH and gOK; it is written through `commit` when set.
 class TfrmHK : public QDialog
 {
     Q_OBJECT
@@ -59,6 +61,8 @@ public:
     void done(int result) override;
     bool printReceipt() const;
     Receivables::Repayment repayment() const { return m_repayment; }
+    // As TfrmSF::commit: a repayment that fails leaves the dialog open for another 确定.
+    std::function<bool(const Receivables::Repayment&)> commit;
 
     QLabel* lblDD; // which order is being repaid: number, customer, plate
 

@@ -320,6 +320,8 @@ void TfrmSF::btnQDClick()
     gSKZT = Receivables::statusAfter(c);
     gQKJE = Receivables::debtAfter(c);
     gPrint = chSK->isChecked();
+    if (commit && !commit(c))
+        return;
     gOK = true;
     accept();
 }

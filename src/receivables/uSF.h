@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "receivables/Receivables.h"
 
 class DataSet;
@@ -17,7 +19,7 @@ class QPushButton;
 QLabel* makeOrderLine(const QString& zdbh, QWidget* parent);
 
 // Collecting payment on an uncollected order (gZDBH). On a valid 确定 the figures go back through
-// gYSJE, gYHJE, gSSJE, gQKJE, gSKZT, gFKBH, gPrint and gOK; nothing is written here.
+// gYSJE, gYHJE, gSSJE, gQKJE, gSKZT, gFKBH, gPrint and gOK; it is written through `commit` when set.
 class TfrmSF : public QDialog
 {
     Q_OBJECT
@@ -71,6 +73,9 @@ public:
     bool printReceipt() const;
     // What a valid 确定 hands back, with every method's share and the cash tendered.
     Receivables::Collection collection() const { return m_collection; }
+    // Set by the caller to write the collection on 确定. When it fails (the cause was shown) the dialog
+    // stays open with everything typed, so 确定 once the connection is back tries again.
+    std::function<bool(const Receivables::Collection&)> commit;
 
     QLabel* lblDD; // which order is being collected: number, customer, plate
 

@@ -413,20 +413,21 @@ void TfrmSKGL::btnSKClick()
     if (qryWX->text(QStringLiteral("SKZT")) == OrderStatus::Uncollected) {
         gHJJE = qryWX->money(QStringLiteral("HJJE"));
         bool slip = false;
-        Receivables::Collection c;
+        QString receiptNo;
         {
             TfrmSF dialog(this);
+            // Written from the dialog, so a collection the connection lost keeps everything typed for 确定 again.
+            dialog.commit = [&](const Receivables::Collection& typed) {
+                Receivables::Collection c = typed;
+                if (!m_writeIds.contains(zdbh))
+                    m_writeIds.insert(zdbh, Store::newWriteId());
+                c.writeId = m_writeIds.value(zdbh);
+                return Receivables::collect(c, &receiptNo, gHYKH);
+            };
             dialog.exec();
             slip = dialog.printReceipt();
-            c = dialog.collection();
         }
         if (!gOK)
-            return;
-        if (!m_writeIds.contains(zdbh))
-            m_writeIds.insert(zdbh, Store::newWriteId());
-        c.writeId = m_writeIds.value(zdbh);
-        QString receiptNo;
-        if (!Receivables::collect(c, &receiptNo, gHYKH))
             return;
         m_writeIds.remove(zdbh);
         btnSSClick();
@@ -437,20 +438,20 @@ void TfrmSKGL::btnSKClick()
             PrintReceipt(receiptNo, this);
     } else {
         bool slip = false;
-        Receivables::Repayment r;
+        QString receiptNo;
         {
             TfrmHK dialog(this);
+            dialog.commit = [&](const Receivables::Repayment& typed) {
+                Receivables::Repayment r = typed;
+                if (!m_writeIds.contains(zdbh))
+                    m_writeIds.insert(zdbh, Store::newWriteId());
+                r.writeId = m_writeIds.value(zdbh);
+                return Receivables::repay(r, &receiptNo, nullptr, gHYKH);
+            };
             dialog.exec();
             slip = dialog.printReceipt();
-            r = dialog.repayment();
         }
         if (!gOK)
-            return;
-        if (!m_writeIds.contains(zdbh))
-            m_writeIds.insert(zdbh, Store::newWriteId());
-        r.writeId = m_writeIds.value(zdbh);
-        QString receiptNo;
-        if (!Receivables::repay(r, &receiptNo, nullptr, gHYKH))
             return;
         m_writeIds.remove(zdbh);
         btnSSClick();

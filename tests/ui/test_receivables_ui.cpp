@@ -462,22 +462,39 @@ private slots:
         QVERIFY(ticked);
     }
 
-    void failedCollectionChangesNothing()
+    void failedCollectionKeepsTheDialog()
     {
         MessageRecorder rec;
         sqlExec("CREATE TRIGGER no_receipts BEFORE INSERT ON SK BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         TfrmSKGL w(*m_dm);
         w.qryWX->moveTo(rowOf(w.qryWX, A));
-        whenShown<TfrmSF>([&](TfrmSF* dlg) { QTest::mouseClick(dlg->btnQD, Qt::LeftButton); });
+        bool ran = false;
+        whenShown<TfrmSF>(
+            [&](TfrmSF* dlg) {
+                type(dlg->dtSSJE, "300");
+                QTest::mouseClick(dlg->btnQD, Qt::LeftButton);
+                const QStringList shown = rec.take();
+                QCOMPARE(shown.size(), 2);
+                QVERIFY(shown[0].startsWith("出错"));
+                QCOMPARE(shown[1], QString("收款未完成，数据未做任何修改"));
+                QCOMPARE(sqlValue("SELECT SKZT || COALESCE(SSJE, 'null') FROM WX WHERE ZDBH=?", { A }).toString(),
+                    QString("1null"));
+                QVERIFY(m_prints.isEmpty());
+                // Still open with what was typed: 确定 again, once the cause is gone, collects it once.
+                QVERIFY(dlg->isVisible());
+                QCOMPARE(dlg->dtSSJE->value(), M("300"));
+                sqlExec("DROP TRIGGER no_receipts");
+                QTest::mouseClick(dlg->btnQD, Qt::LeftButton);
+                QVERIFY(!dlg->isVisible());
+            },
+            &ran);
         QTest::mouseClick(w.btnSK, Qt::LeftButton);
-        const QStringList shown = rec.take();
-        QCOMPARE(shown.size(), 2);
-        QVERIFY(shown[0].startsWith("出错"));
-        QCOMPARE(shown[1], QString("收款未完成，数据未做任何修改"));
-        QCOMPARE(
-            sqlValue("SELECT SKZT || COALESCE(SSJE, 'null') FROM WX WHERE ZDBH=?", { A }).toString(), QString("1null"));
-        QCOMPARE(w.qryWX->value(rowOf(w.qryWX, A), "SKZT").toString(), QString("1"));
-        QVERIFY(m_prints.isEmpty());
+        QVERIFY(ran);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK WHERE YDBH=?", { A }).toInt(), 1);
+        QCOMPARE(sqlValue("SELECT SKZT || '|' || SSJE FROM WX WHERE ZDBH=?", { A }).toString(),
+            QString("2|%1").arg(M("300").raw()));
+        QCOMPARE(w.qryWX->value(rowOf(w.qryWX, A), "SKZT").toString(), QString("2"));
     }
 
     // 793.83 less 3.83, 500 received now: 收银 follows the cash part, 找零 never shows money the customer
