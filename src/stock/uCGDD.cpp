@@ -107,6 +107,7 @@ void TfrmCGDD::refresh(const QString& select)
             Cancelled, stateText(Cancelled) });
     for (const char* hidden : { "ID", "ZT" })
         grdCGDD->setColumnHidden(qryCGDD->fieldIndex(QString::fromLatin1(hidden)), true);
+    sizeColumnsToContent(grdCGDD);
     grdCGDD->horizontalHeader()->setStretchLastSection(true);
     const int row = select.isEmpty() ? -1 : qryCGDD->locate(QStringLiteral("DDBH"), select);
     if (row >= 0)
