@@ -784,6 +784,66 @@ void renderNodes(const QVector<Node>& nodes, Context& ctx, QString& out)
 
 } // namespace
 
+namespace
+{
+
+// The deepest element nesting of an HTML text and the number of elements, with the line (1-based)
+// where the depth first passes `maxDepth`; 0 while it does not.
+struct Nesting {
+    int deepestLine = 0;
+    QString tag;
+    int elements = 0;
+};
+Nesting measureNesting(const QString& html, int maxDepth)
+{
+    static const QSet<QString> empty = { QStringLiteral("br"), QStringLiteral("hr"), QStringLiteral("img"),
+        QStringLiteral("meta"), QStringLiteral("link"), QStringLiteral("input"), QStringLiteral("col"),
+        QStringLiteral("area"), QStringLiteral("base"), QStringLiteral("wbr"), QStringLiteral("param"),
+        QStringLiteral("source") };
+    Nesting out;
+    QVector<QString> open;
+    int line = 1;
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('\n')) {
+            ++line;
+            continue;
+        }
+        if (c != QLatin1Char('<') || i + 1 >= html.size())
+            continue;
+        const bool closing = html.at(i + 1) == QLatin1Char('/');
+        qsizetype j = i + (closing ? 2 : 1);
+        qsizetype k = j;
+        while (k < html.size() && (html.at(k).isLetterOrNumber()))
+            ++k;
+        if (k == j)
+            continue; // a comment, a doctype or a lone "<"
+        const QString tag = html.mid(j, k - j).toLower();
+        const qsizetype end = html.indexOf(QLatin1Char('>'), k);
+        const bool selfClosing = end > 0 && html.at(end - 1) == QLatin1Char('/');
+        if (closing) {
+            // Closes up to the last element of its name; a stray closing tag closes nothing.
+            for (qsizetype n = open.size() - 1; n >= 0; --n)
+                if (open.at(n) == tag) {
+                    open.resize(n);
+                    break;
+                }
+            continue;
+        }
+        ++out.elements;
+        if (empty.contains(tag) || selfClosing)
+            continue;
+        open.append(tag);
+        if (open.size() > maxDepth && out.deepestLine == 0) {
+            out.deepestLine = line;
+            out.tag = tag;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 Result Engine::render(const QString& templateText) const
 {
     Result result;
@@ -794,6 +854,18 @@ Result Engine::render(const QString& templateText) const
     for (const Problem& p : result.problems)
         ctx.seen.insert(QString::number(p.line) + QLatin1Char('\n') + p.text);
     renderNodes(nodes, ctx, result.html);
+    // Every element counts, not only blocks: a template nested or repeated past the bounds prints nothing.
+    const Nesting nesting = measureNesting(templateText, MaxElementDepth);
+    if (nesting.deepestLine > 0) {
+        result.problems.append({ nesting.deepestLine,
+            QStringLiteral("元素嵌套超过 %1 层（从这一行的 <%2> 起），模板不能使用").arg(MaxElementDepth).arg(nesting.tag) });
+        result.html.clear();
+    } else if (const int n = measureNesting(result.html, MaxElementDepth * 4).elements; n > MaxElements) {
+        result.problems.append({ 1, QStringLiteral("打印内容有 %1 个元素，超过 %2 个的上限，模板不能使用（块是否重复太多？）")
+                                        .arg(n)
+                                        .arg(MaxElements) });
+        result.html.clear();
+    }
     result.page = pageSetupOf(templateText, &result.problems);
     // Pictures the printout will not show, named at their line (the printing itself loads none of them).
     static const QRegularExpression img(QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*[\"']([^\"']*)[\"']"),

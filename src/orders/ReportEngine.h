@@ -130,6 +130,10 @@ QString newTemplate();
 constexpr int MaxBlockDepth = 8; // blocks inside blocks
 constexpr int MaxCallDepth = 32; // function calls inside calls
 constexpr qsizetype MaxOutputChars = 2 * 1024 * 1024; // the filled document
+// Laying out a document costs with the depth of its elements and their number, whatever they are
+// (tables in tables, divs, lists): past these the template is refused, so printing stays quick.
+constexpr int MaxElementDepth = 32; // about ten tables inside tables
+constexpr int MaxElements = 20000; // in the filled document
 constexpr qint64 MaxTemplateBytes = 2 * 1024 * 1024; // the template file
 constexpr qint64 MaxImageBytes = 5 * 1024 * 1024; // one picture
 

@@ -292,6 +292,14 @@ private slots:
         QTest::newRow("8 nested line blocks") << eight << ":打印内容超过 2 MB";
         QTest::newRow("huge line block") << "top\n" + open + "\n" + QString(1024 * 1024, 'y') + close
                                          << "2:打印内容超过 2 MB";
+        // Every element counts: tables in tables, divs and lists are laid out at a cost of their own.
+        QTest::newRow("tables 20 deep") << "<p>合计</p>\n" + QString("<table><tr><td>").repeated(20) + "x"
+                + QString("</td></tr></table>").repeated(20)
+                                        << "2:元素嵌套超过 32 层";
+        QTest::newRow("divs 5000 deep") << QString("<div>").repeated(5000) + QString("</div>").repeated(5000)
+                                        << "1:元素嵌套超过 32 层（从这一行的 <div> 起）";
+        QTest::newRow("100000 divs") << QString("<div>x</div>").repeated(100000) << "1:打印内容有 100000 个元素";
+        QTest::newRow("50000 lists") << QString("<ul><li>x</li></ul>").repeated(25000) << "1:打印内容有 50000 个元素";
         QTest::newRow("nested calls") << "{{" + QString("MoneyToCn(").repeated(100000) + "1"
                 + QString(")").repeated(100000) + "}}"
                                       << "1:无法识别的占位符";
