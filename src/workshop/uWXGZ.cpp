@@ -8,6 +8,7 @@
 #include "orders/OrderReport.h"
 #include "orders/ReportPrint.h"
 #include "workshop/Dispatch.h"
+#include "workshop/JobClock.h"
 #include "workshop/Warranty.h"
 #include "workshop/WorkStatus.h"
 
@@ -17,7 +18,9 @@
 #include <QPrinter>
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
@@ -155,6 +158,21 @@ void comeback(TfrmWX& w)
 
 void extend(TfrmWX& w)
 {
+    // The hours clocked on the order so far, beside where the car is.
+    auto* hours = new QLabel(&w);
+    hours->setObjectName(QStringLiteral("lblBGGS"));
+    hours->setToolTip(QStringLiteral("技师扫码报工累计的工时"));
+    if (auto* row = w.lblGZZT->parentWidget() ? qobject_cast<QHBoxLayout*>(w.lblGZZT->parentWidget()->layout()) : nullptr)
+        row->addWidget(hours);
+    auto showHours = [&w, hours] {
+        const bool shown = w.qryWX->currentRow() >= 0 && w.qryWX->state() != DataSet::State::Insert;
+        const double h = shown ? clockedHours(w.qryWX->text(QStringLiteral("ZDBH"))) : 0;
+        hours->setText(h > 0 ? QStringLiteral("已做 %1 小时").arg(h, 0, 'f', 1) : QString());
+    };
+    QObject::connect(w.qryWX, &DataSet::currentChanged, hours, showHours);
+    QObject::connect(w.qryWX, &DataSet::stateChanged, hours, showHours);
+    showHours();
+
     QToolButton* fx = w.addCommand(QStringLiteral("btnFX"), QStringLiteral("返修&Y"));
     fx->setToolTip(QStringLiteral("标记本单是保修期内某张维修单的返修 (Alt+Y)"));
     QObject::connect(fx, &QToolButton::clicked, &w, [&w] { comeback(w); });

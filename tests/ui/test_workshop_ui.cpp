@@ -136,6 +136,11 @@ private slots:
         QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
         QTRY_VERIFY(asked);
         QTRY_COMPARE(badge->text(), QString("待料：刹车片"));
+        // An hour and a half on the clock shows beside it once the order is read again.
+        sqlExec("INSERT INTO BGJL (YGBH, ZDBH, KSSJ, JSSJ, SC) VALUES ('00001', 'WX_202103010001', "
+                "'2021-03-01 08:00:00', '2021-03-01 09:30:00', 5400)");
+        w.refreshOrder();
+        QTRY_COMPARE(findWidget<QLabel>(&w, "lblBGGS")->text(), QString("已做 1.5 小时"));
         QCOMPARE(sqlValue("SELECT DLBZ FROM WX").toString(), QString("刹车片"));
         QVERIFY(rec.take().isEmpty());
     }
