@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -122,6 +123,7 @@ TfrmBF::TfrmBF(QWidget* parent)
     button(btnBackup, "btnBackup", QStringLiteral("立即备份"));
     button(btnRestore, "btnRestore", QStringLiteral("恢复所选备份"));
     button(btnRestoreFile, "btnRestoreFile", QStringLiteral("从文件恢复…"));
+    button(btnDelete, "btnDelete", QStringLiteral("删除所选备份"));
     button(btnTC, "btnTC", QStringLiteral("退出"));
     chkFWQ = new QCheckBox(QStringLiteral("由这台电脑每天备份服务器的数据（全店只需一台电脑勾选）"), this);
     chkFWQ->setObjectName(QStringLiteral("chkFWQ"));
@@ -151,6 +153,7 @@ TfrmBF::TfrmBF(QWidget* parent)
     buttons->addWidget(btnBackup);
     buttons->addWidget(btnRestore);
     buttons->addWidget(btnRestoreFile);
+    buttons->addWidget(btnDelete);
     buttons->addStretch(1);
     buttons->addWidget(btnTC);
     auto* root = new QVBoxLayout(this);
@@ -170,6 +173,7 @@ TfrmBF::TfrmBF(QWidget* parent)
     connect(btnBackup, &QPushButton::clicked, this, &TfrmBF::btnBackupClick);
     connect(btnRestore, &QPushButton::clicked, this, &TfrmBF::btnRestoreClick);
     connect(btnRestoreFile, &QPushButton::clicked, this, &TfrmBF::btnRestoreFileClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TfrmBF::btnDeleteClick);
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     connect(chkFWQ, &QCheckBox::clicked, this, &TfrmBF::chkFWQClick);
     // A backup is a copy of every customer and figure: whoever has the right; where they go and how many
@@ -241,6 +245,7 @@ void TfrmBF::refresh()
     applyRight(btnBackup, Rights::Action::MakeBackup, local || server);
     applyRight(btnRestore, Rights::Action::RestoreBackup, (local || server) && !files.isEmpty());
     applyRight(btnRestoreFile, Rights::Action::RestoreBackup, local || server);
+    applyRight(btnDelete, Rights::Action::RestoreBackup, grdBackups->rowCount() > 0);
     applyRight(chkFWQ, Rights::Action::ChangeData, server);
 }
 
@@ -431,4 +436,24 @@ bool TfrmBF::restoreFrom(const QString& path)
     Rights::loadShopRights(); // the restored file holds the rights of before, as read again here
     Messages::infoTitled(kTitle, QStringLiteral("恢复完毕。恢复前的数据已备份为：\n%1").arg(QDir::toNativeSeparators(safety.path)));
     return true;
+}
+
+void TfrmBF::btnDeleteClick()
+{
+    // Deleting a backup gives up a way back: the owner's, as restoring is, and logged.
+    if (!Rights::check(Rights::Action::RestoreBackup))
+        return;
+    const int row = grdBackups->currentRow();
+    if (row < 0 || !grdBackups->item(row, 5))
+        return;
+    const QString path = QDir::fromNativeSeparators(grdBackups->item(row, 5)->text());
+    if (!Messages::confirmRisky(kTitle, QStringLiteral("确实删除这份备份？删除后不能再用它恢复。\n%1").arg(QDir::toNativeSeparators(path))))
+        return;
+    if (!QFile::remove(path)) {
+        Messages::showTitled(kTitle, QStringLiteral("无法删除 %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    Audit::record(QString::fromUtf8(Audit::Deletion), QStringLiteral("备份"),
+        Audit::change(QDir::toNativeSeparators(path), QStringLiteral("已删除")));
+    refresh();
 }

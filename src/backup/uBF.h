@@ -33,6 +33,7 @@ public:
     QPushButton* btnBackup = nullptr;
     QPushButton* btnRestore = nullptr;
     QPushButton* btnRestoreFile = nullptr;
+    QPushButton* btnDelete = nullptr; // 删除所选备份: manual and kept copies stay until the owner deletes them
     QPushButton* btnTC = nullptr;
     QCheckBox* chkFWQ = nullptr; // on a server: this PC makes the server's daily backup
 
@@ -43,6 +44,7 @@ public:
     void btnBackupClick();
     void btnRestoreClick();
     void btnRestoreFileClick();
+    void btnDeleteClick();
 
     // Asks for a folder or a backup file; tests answer in place of the file dialogs.
     static std::function<QString(QWidget*, const QString&)> chooseFolder;

@@ -85,6 +85,18 @@ private slots:
         QCOMPARE(grdBackups->item(0, 1)->text(), QString("恢复前"));
         // The restored data records who put it back.
         QCOMPARE(QueryCount("SELECT * FROM RZ"), 1);
+
+        // A backup is deleted from the list only after a question (取消 the default), and the log keeps it.
+        grdBackups->selectRow(1);
+        const QString gone = QDir::fromNativeSeparators(grdBackups->item(1, 5)->text());
+        FIND(QPushButton, btnDelete, &page, "btnDelete");
+        rec.answer(true);
+        QTest::mouseClick(btnDelete, Qt::LeftButton);
+        QCOMPARE(rec.kinds(), QStringList { "risky question" });
+        QVERIFY(rec.takeOne().startsWith("确实删除这份备份？"));
+        QVERIFY(!QFile::exists(gone));
+        QCOMPARE(grdBackups->rowCount(), 1);
+        QCOMPARE(sqlValue("SELECT NR FROM RZ WHERE DX='备份'").toString(), QDir::toNativeSeparators(gone) + " → 已删除");
     }
 
     // Once users exist, restoring is the owner's: the front desk may back up but not restore.
