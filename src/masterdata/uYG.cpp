@@ -60,6 +60,7 @@ TfrmYG::TfrmYG(QWidget* parent)
     OpenQuery(*qryYG, QStringLiteral("SELECT * FROM YG ORDER BY ID ASC"));
     setColumns({ { QStringLiteral("YGBH"), QStringLiteral("员工编号") },
                    { QStringLiteral("YGXM"), QStringLiteral("员工姓名") },
+                   { QStringLiteral("PYJM"), QStringLiteral("拼音简码") },
                    { QStringLiteral("XB"), QStringLiteral("性别") }, { QStringLiteral("ZW"), QStringLiteral("职务") },
                    { QStringLiteral("DH"), QStringLiteral("电话") }, { QStringLiteral("DZ"), QStringLiteral("地址") },
                    { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("ZT"), QStringLiteral("状态") } },
@@ -88,6 +89,14 @@ void TfrmYG::afterAppend()
 {
     qryYG->setValue(QStringLiteral("XB"), QStringLiteral("男"));
     qryYG->setValue(QStringLiteral("ZT"), QStringLiteral("启用"));
+}
+
+bool TfrmYG::saveRecord()
+{
+    // The initials an employee is picked by, read as a person's name (曾伟 ZW, 单雄 SX).
+    if (qryYG->isEditing())
+        qryYG->setValue(QStringLiteral("PYJM"), GetPYJM(qryYG->text(QStringLiteral("YGXM")).trimmed(), PinyinName::Person));
+    return RecordEditor::saveRecord();
 }
 
 QString TfrmYG::issuedCodeField() const

@@ -27,6 +27,7 @@ public:
 
 protected:
     void afterAppend() override;
+    bool saveRecord() override;
     QString issuedCodeField() const override;
     QString nextCode() const override;
     bool inUseTest(QString* sql, QVariantList* params, QString* message) const override;

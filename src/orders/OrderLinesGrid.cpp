@@ -4,6 +4,7 @@
 #include "core/TypedNumber.h"
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
+#include "ui/Controls.h"
 #include "ui/GridFooter.h"
 #include "ui/Icons.h"
 
@@ -183,10 +184,7 @@ public:
         if (field == QLatin1String("FWRY")) {
             auto* combo = new QComboBox(parent);
             combo->setObjectName(QStringLiteral("cbbFWRY"));
-            combo->addItem(QString(), QVariant());
-            for (int r = 0; r < m_employees->rowCount(); ++r)
-                combo->addItem(m_employees->value(r, QStringLiteral("YGXM")).toString(),
-                    m_employees->value(r, QStringLiteral("YGBH")));
+            Controls::fillEmployees(combo, m_employees, true);
             return combo;
         }
         auto* edit = new QLineEdit(parent);
@@ -304,7 +302,12 @@ private:
         auto* popup = new ItemPopup(0, m_items);
         completer->setPopup(popup);
         edit->setCompleter(completer);
-        popup->setColumnHidden(m_items->items()->fieldIndex(QStringLiteral("JC")), true); // present, not shown
+        // Present, not shown: searched by, like the name's other readings.
+        for (const char* hidden : { "JC", "PYQT" }) {
+            const int column = m_items->items()->fieldIndex(QString::fromLatin1(hidden));
+            if (column >= 0)
+                popup->setColumnHidden(column, true);
+        }
         completer->setWrapAround(false); // a wrap leaves no row current and Enter would pick nothing
         QPointer<QAbstractItemView> guard(popup); // the completer owns and deletes it
         // Each change of the text narrows the list (before the completer shows it).
@@ -354,13 +357,15 @@ ItemFilterModel::ItemFilterModel(DataSet* items, QObject* parent)
     , m_items(items)
 {
     setSourceModel(items->model());
+    sort(0); // by rank (see lessThan), the items' own order among equals
 }
 
 void ItemFilterModel::LookupFilter(const QString& typed)
 {
     m_typed = typed;
     m_active = true;
-    invalidateFilter();
+    m_rank.clear();
+    invalidate();
 }
 
 void ItemFilterModel::LookupFilterClear()
@@ -369,19 +374,43 @@ void ItemFilterModel::LookupFilterClear()
         return;
     m_active = false;
     m_typed.clear();
-    invalidateFilter();
+    m_rank.clear();
+    invalidate();
 }
 
 bool ItemFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
     if (!m_active)
         return true;
+    // The item's own columns first; its other readings (PYQT, one code a line, the likelier first)
+    // find it too, after the items the likely reading finds.
+    const int other = m_items->fieldIndex(QStringLiteral("PYQT"));
     QStringList values;
     for (int c = 0; c < m_items->fieldCount(); ++c) {
+        if (c == other)
+            continue;
         const QVariant v = m_items->value(sourceRow, c);
         values << (v.isNull() ? QString() : v.toString());
     }
-    return LookupFilterMatches(values, m_typed);
+    if (LookupFilterMatches(values, m_typed)) {
+        m_rank.insert(sourceRow, 0);
+        return true;
+    }
+    if (other < 0)
+        return false;
+    const QStringList readings = m_items->value(sourceRow, other).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < readings.size(); ++i)
+        if (LookupFilterMatches({ readings.at(i) }, m_typed)) {
+            m_rank.insert(sourceRow, 1 + i);
+            return true;
+        }
+    return false;
+}
+
+bool ItemFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const int l = m_rank.value(left.row()), r = m_rank.value(right.row());
+    return l != r ? l < r : left.row() < right.row();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 
 class DataSet;
 
 // The charge items of the 项目编号 drop-down, narrowed while the user types: an item stays when any
-// of its columns, shown or hidden, is LIKE "%typed%" (case-sensitive, "%" and "_" wildcards).
+// of its columns, shown or hidden, contains the typed text (any case); or one of its name's other
+// readings does (空调清洗 by KDQX as by KTQX), listed after what the likely reading finds.
 class ItemFilterModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -20,11 +22,13 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     DataSet* m_items;
     QString m_typed;
     bool m_active = false;
+    mutable QHash<int, int> m_rank; // source row: 0 found by its own columns, 1 + n by its n-th other reading
 };
 
 // The lines grid: Enter moves from cell to cell and from the last cell of a line to the first of the

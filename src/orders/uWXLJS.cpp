@@ -81,9 +81,7 @@ void TfrmWXLJS::addRow(const QString& ygbh, double percent)
     grdJS->insertRow(r);
     auto* who = new QComboBox(grdJS);
     who->setObjectName(QStringLiteral("cbbJS%1").arg(r));
-    for (int e = 0; e < m_employees->rowCount(); ++e)
-        who->addItem(m_employees->value(e, QStringLiteral("YGXM")).toString(),
-            m_employees->value(e, QStringLiteral("YGBH")).toString());
+    Controls::fillEmployees(who, m_employees, false);
     const int at = ygbh.isEmpty() ? -1 : who->findData(ygbh);
     who->setCurrentIndex(at);
     grdJS->setCellWidget(r, 0, who);

@@ -31,7 +31,7 @@ const std::vector<Table> kTables = {
     { "YG", "员工",
         { { "ID", K::Id, "ID" }, { "YGBH", K::Code, "员工编号" }, { "YGXM", K::Text, "员工姓名" },
             { "XB", K::Text, "性别" }, { "ZW", K::Text, "职务" }, { "DH", K::Text, "电话" }, { "DZ", K::Text, "地址" },
-            { "BZ", K::Text, "备注" }, { "ZT", K::Text, "状态" } } },
+            { "BZ", K::Text, "备注" }, { "ZT", K::Text, "状态" }, { "PYJM", K::Text, "拼音简码" } } },
     { "FKFS", "付款方式",
         { { "ID", K::Id, "ID" }, { "FKBH", K::Code, "付款方式编号" }, { "FKMC", K::Text, "付款方式" },
             { "HYK", K::Integer, "会员卡支付" } } },
@@ -227,6 +227,8 @@ const AddedColumn kAddedPurchaseOrders[] = { { "CG", "DDBH" } };
 const AddedColumn kAddedIn17[] = { { "SK", "SKPC" }, { "SK", "SYJE" }, { "SK", "ZLJE" } };
 // The pinyin version: the initials of other readings, searched apart from the likely one.
 const AddedColumn kAddedInPinyin[] = { { "KH", "PYQT" }, { "XM", "PYQT" } };
+// Employees' initials, read as people's names, so an employee is picked by typing them.
+const AddedColumn kAddedEmployeePinyin[] = { { "YG", "PYJM" } };
 
 // The workshop floor: work status, complaint, promised time, delivery, comebacks; labour hours and
 // warranty of items; vehicle classes.
@@ -1001,6 +1003,25 @@ bool refreshPinyin(QSqlDatabase db, const QString& table, const QString& nameCol
     return true;
 }
 
+// Every employee's initials from the name, read as a person's (曾伟 ZW); nothing there was typed by hand.
+bool fillEmployeeInitials(QSqlDatabase db, QString* error)
+{
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT ID, YGXM FROM YG"))) {
+        *error = read.lastError().text();
+        return false;
+    }
+    QVector<QPair<qint64, QString>> changes;
+    while (read.next())
+        changes.append({ read.value(0).toLongLong(), PinyinInitials(read.value(1).toString().trimmed(), PinyinName::Person) });
+    read.finish();
+    for (const auto& [id, code] : changes)
+        if (!run(db, QStringLiteral("UPDATE YG SET PYJM=? WHERE ID=?"), { code, id }, error))
+            return false;
+    return true;
+}
+
 // PYQT of every row from its name (and a customer's contact), as the screens keep it.
 bool fillOtherReadings(QSqlDatabase db, const QString& table, QString* error)
 {
@@ -1108,6 +1129,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedIn13), std::end(kAddedIn13));
     if (version < PinyinVersion)
         drop(std::begin(kAddedInPinyin), std::end(kAddedInPinyin));
+    if (version < EmployeePinyinVersion)
+        drop(std::begin(kAddedEmployeePinyin), std::end(kAddedEmployeePinyin));
     if (version < WorkshopVersion)
         drop(std::begin(kAddedWorkshop), std::end(kAddedWorkshop));
     if (version < ReceiptGroupVersion)
@@ -1997,6 +2020,13 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = PurchaseOrderVersion;
+    }
+    if (version == EmployeePinyinVersion - 1) {
+        if (!step(EmployeePinyinVersion, [&] {
+                return addMissingColumns(kAddedEmployeePinyin) && fillEmployeeInitials(db, error);
+            }))
+            return false;
+        version = EmployeePinyinVersion;
     }
     if (version == SchemaVersion)
         return true;

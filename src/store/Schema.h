@@ -64,7 +64,9 @@ constexpr int SearchIndexVersion = 21;
 constexpr int PlatesVersion = 22;
 // 23: purchase orders (CGDD, CGDDL) and the order a purchase received against (CG.DDBH).
 constexpr int PurchaseOrderVersion = 23;
-constexpr int SchemaVersion = PurchaseOrderVersion;
+// 24: employees' pinyin initials (YG.PYJM), read as people's names, kept by the logic on save.
+constexpr int EmployeePinyinVersion = 24;
+constexpr int SchemaVersion = EmployeePinyinVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -1,12 +1,17 @@
 #include "ui/Controls.h"
 
+#include "core/DataSet.h"
 #include "core/Messages.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -172,6 +177,91 @@ QFont withRareCharacters(QFont font)
             families << f;
     font.setFamilies(families);
     return font;
+}
+
+} // namespace Controls
+
+namespace
+{
+
+// Letters typed in a drop-down (or its open list) find an entry by its initials.
+class InitialsPicker final : public QObject
+{
+public:
+    explicit InitialsPicker(QComboBox* combo)
+        : QObject(combo)
+        , m_combo(combo)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const QString text = ke->text();
+        if (text.size() != 1 || !text.at(0).isLetterOrNumber() || text.at(0).unicode() > 0x7f
+            || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        if (!m_typing.isValid() || m_typing.elapsed() > QApplication::keyboardInputInterval())
+            m_typed.clear();
+        m_typing.restart();
+        m_typed += text;
+        int row = find(m_typed);
+        if (row < 0 && m_typed.size() > 1) {
+            m_typed = text; // a new start, as Qt's own type-ahead does
+            row = find(m_typed);
+        }
+        if (row < 0)
+            return true; // nothing starts so: the choice stays
+        QAbstractItemView* list = m_combo->view();
+        if (watched != m_combo)
+            list->setCurrentIndex(m_combo->model()->index(row, m_combo->modelColumn()));
+        else
+            m_combo->setCurrentIndex(row);
+        return true;
+    }
+
+private:
+    int find(const QString& typed) const
+    {
+        for (int r = 0; r < m_combo->count(); ++r)
+            if (m_combo->itemData(r, Controls::InitialsRole).toString().startsWith(typed, Qt::CaseInsensitive)
+                || m_combo->itemText(r).startsWith(typed, Qt::CaseInsensitive))
+                if (!m_combo->itemText(r).isEmpty())
+                    return r;
+        return -1;
+    }
+
+    QComboBox* m_combo;
+    QString m_typed;
+    QElapsedTimer m_typing;
+};
+
+} // namespace
+
+namespace Controls
+{
+
+void pickByInitials(QComboBox* combo)
+{
+    auto* picker = new InitialsPicker(combo);
+    combo->installEventFilter(picker);
+    // The open list's keys reach the list, or its pop-up window when the list has no focus.
+    combo->view()->installEventFilter(picker);
+    combo->view()->window()->installEventFilter(picker);
+}
+
+void fillEmployees(QComboBox* combo, const DataSet* employees, bool blank)
+{
+    if (blank)
+        combo->addItem(QString(), QVariant());
+    for (int r = 0; r < employees->rowCount(); ++r) {
+        combo->addItem(employees->value(r, QStringLiteral("YGXM")).toString(), employees->value(r, QStringLiteral("YGBH")));
+        combo->setItemData(combo->count() - 1, employees->value(r, QStringLiteral("PYJM")), InitialsRole);
+    }
+    pickByInitials(combo);
 }
 
 } // namespace Controls

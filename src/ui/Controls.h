@@ -6,6 +6,8 @@
 #include <QString>
 #include <Qt>
 
+class DataSet;
+class QComboBox;
 class QDateEdit;
 class QPushButton;
 class QWidget;
@@ -40,5 +42,13 @@ bool isReadOnly(const QWidget* control);
 // and Tab and Enter pass it by.
 void setAlwaysReadOnly(QWidget* control);
 bool isAlwaysReadOnly(const QWidget* control);
+
+// A drop-down of employees (name shown, 员工编号 as its data, a blank entry first when `blank`) that
+// typed letters pick from by the employees' initials (zw picks 曾伟), closed or open.
+void fillEmployees(QComboBox* combo, const DataSet* employees, bool blank);
+// Typed letters pick the first entry whose initials (InitialsRole) or text start with what was typed
+// within the keyboard interval, in the closed box and in its open list.
+constexpr int InitialsRole = Qt::UserRole + 1;
+void pickByInitials(QComboBox* combo);
 
 } // namespace Controls

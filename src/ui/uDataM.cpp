@@ -81,7 +81,7 @@ QString TfrmDataM::itemSql()
 {
     return QStringLiteral("SELECT X.XMBH AS XMBH, X.XMMC AS XMMC, X.JC AS JC, X.PYJM AS PYJM, X.GG AS GG, "
                           "(SELECT DWMC FROM DW WHERE DWBH=X.DWBH) AS DWMC, X.SJ AS SJ, X.BZ AS BZ, "
-                          "X.XMLX AS XMLX, X.GS AS GS FROM XM AS X ORDER BY X.ID");
+                          "X.XMLX AS XMLX, X.GS AS GS, X.PYQT AS PYQT FROM XM AS X ORDER BY X.ID");
 }
 
 void TfrmDataM::DataModuleCreate(const QString& appPath, const Store::DataFolder* dataFolder)

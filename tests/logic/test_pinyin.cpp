@@ -134,6 +134,35 @@ private slots:
         QCOMPARE(rec.count(), 0);
     }
 
+    // Opening a file from before employees had initials gives each one, read as a person's name.
+    void upgradeGivesEmployeesInitials()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '曾伟'), ('00002', '单雄'), ('00003', ' 解放 '), "
+                "('00004', '')");
+        for (const QString& sql : olderVersionStatements(Store::EmployeePinyinVersion - 1))
+            if (!sql.startsWith("PRAGMA"))
+                sqlExec(sql);
+        sqlExec(QString(db.onServer() ? "UPDATE VARNEL_SCHEMA SET VERSION = %1" : "PRAGMA user_version = %1")
+                    .arg(Store::EmployeePinyinVersion - 1));
+        Store::closeDatabase();
+        QString error;
+        QVERIFY2(db.onServer() ? Store::openServer(TempDatabase::server(db.serverName()), &error)
+                               : Store::openDatabase(db.path(), &error),
+            qPrintable(error));
+        QCOMPARE(Store::schemaVersion(Store::connection()), Store::SchemaVersion);
+        QStringList codes;
+        QSqlQuery q(Store::connection());
+        q.exec("SELECT COALESCE(PYJM, '-') FROM YG ORDER BY YGBH");
+        while (q.next())
+            codes << q.value(0).toString();
+        // A person's name whatever it looks like: 解 as the surname xie.
+        QCOMPARE(codes, QStringList({ "ZW", "SX", "XF", "-" }));
+        QCOMPARE(rec.count(), 0);
+    }
+
     // A customer is found by the initials of any reading of its name, or of its contact; the likely
     // reading first.
     void searchFindsEveryReading()

@@ -281,6 +281,8 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::EmployeePinyinVersion)
+        out << QStringLiteral("ALTER TABLE YG DROP COLUMN PYJM");
     if (version < Store::PurchaseOrderVersion)
         out << QStringLiteral("DROP TABLE CGDD") << QStringLiteral("DROP TABLE CGDDL")
             << QStringLiteral("DROP INDEX IX_CG_DDBH") << QStringLiteral("ALTER TABLE CG DROP COLUMN DDBH");

@@ -374,8 +374,15 @@ private slots:
                     out << w.qryYG->model()->headerData(c, Qt::Horizontal).toString();
             return out;
         }();
-        QCOMPARE(shown.size(), 7);
+        QCOMPARE(shown.size(), 8);
         QVERIFY(shown.contains("员工姓名") && shown.contains("状态") && !shown.contains("员工编号"));
+        // The initials an employee is picked by are the program's, from the name as saved.
+        QVERIFY(shown.contains("拼音简码"));
+        QCOMPARE(sqlValue("SELECT PYJM FROM YG WHERE YGXM='李四'").toString(), QString("LS"));
+        QTest::mouseClick(w.BtnAdd, Qt::LeftButton);
+        typeText(w.dbdtYGXM, "曾伟");
+        QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+        QCOMPARE(sqlValue("SELECT PYJM FROM YG WHERE YGXM='曾伟'").toString(), QString("ZW"));
     }
 };
 

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -985,6 +986,74 @@ private slots:
         QCOMPARE(w.qryWXL->money("DJ").toPlain(), QString("30"));
         QCOMPARE(w.qryWXL->money("JE").toPlain(), QString("30"));
         QTRY_COMPARE(focusName(), QString("edtSL")); // and the cursor goes on
+    }
+
+    // The item box finds an item by any reading of its name, the likely reading's items first; the
+    // technician's box picks an employee by the initials of the name, closed or open.
+    void itemsAndTechniciansByTheirReadings()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        // 空调清洗 reads KTQX, and KDQX only by its other reading; 开单清洗 reads KDQX.
+        for (const char* name : { "空调清洗", "开单清洗" })
+            sqlExec("INSERT INTO XM (XMBH, XMMC, PYJM, PYQT, DWBH, SJ, XMLX) VALUES (?, ?, ?, ?, '00005', 100000, '服务')",
+                { QString(name) == "空调清洗" ? "K001" : "K002", name, PinyinInitials(name, PinyinName::Thing),
+                    PinyinOtherReadings(name, PinyinName::Thing) });
+        for (const char* name : { "曾伟", "单雄" })
+            sqlExec("INSERT INTO YG (YGBH, YGXM, PYJM) VALUES (?, ?, ?)",
+                { QString(name) == "曾伟" ? "00003" : "00004", name, PinyinInitials(name, PinyinName::Person) });
+        Editor e;
+        e.show();
+        TfrmWX& w = *e.w;
+        click(w.BtnAdd);
+        QVERIFY(searchAndPick(w.cbbKHBH, "王先生"));
+        w.dbedtGZMS->setFocus();
+        enter();
+        QCOMPARE(focusName(), QString("edtXMBH"));
+        auto* edit = static_cast<QLineEdit*>(QApplication::focusWidget());
+        QAbstractItemView* popup = edit->completer()->popup();
+        const auto listed = [&] {
+            QStringList out;
+            for (int r = 0; r < popup->model()->rowCount(); ++r)
+                out << popup->model()->index(r, w.qryXM->fieldIndex("XMMC")).data().toString();
+            return out;
+        };
+        keys("ktqx");
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(listed(), QStringList { "空调清洗" });
+        edit->clear();
+        keys("kdqx");
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(listed(), QStringList({ "开单清洗", "空调清洗" }));
+        // The other readings are searched, never shown.
+        auto* table = qobject_cast<QTableView*>(popup);
+        QVERIFY(table && table->isColumnHidden(w.qryXM->fieldIndex("PYQT")));
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(w.qryWXL->text("XMMC"), QString("空调清洗"));
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+
+        w.cxGrid1->setCurrentIndex(w.cxGrid1->model()->index(0, w.qryWXL->fieldIndex("FWRY")));
+        QTest::keyClick(w.cxGrid1, Qt::Key_F2);
+        QTRY_COMPARE(focusName(), QString("cbbFWRY"));
+        auto* who = static_cast<QComboBox*>(QApplication::focusWidget());
+        keys("zw");
+        QCOMPARE(who->currentText(), QString("曾伟"));
+        // In the open list the keys go to the list, and Enter takes the one they found.
+        QTest::keyClick(who, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(who->view()->isVisible());
+        QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new word, not zws
+        keys("sx");
+        QCOMPARE(who->view()->currentIndex().data().toString(), QString("单雄"));
+        QTest::keyClick(who->view(), Qt::Key_Return);
+        QTRY_VERIFY(!who->view()->isVisible());
+        QCOMPARE(who->currentText(), QString("单雄"));
+        enter();
+        QCOMPARE(w.qryWXL->text("FWRY"), QString("00004"));
+        QCOMPARE(rec.count(), 0);
     }
 
     // Text longer than its column is refused whole with the field's name, in the header and the lines.
