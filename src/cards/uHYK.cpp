@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/Rights.h"
 #include "core/uSys.h"
+#include "orders/ReportEngine.h"
 #include "orders/ReportPrint.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
@@ -163,7 +164,7 @@ TfrmHYK::TfrmHYK(QWidget* parent)
 
 QString TfrmHYK::templatePath()
 {
-    return g_templatePath.isEmpty() ? GetAppPath() + QStringLiteral("Rep/HYK.fr3") : g_templatePath;
+    return g_templatePath.isEmpty() ? Report::templateFile(QStringLiteral("HYK.fr3")) : g_templatePath;
 }
 
 void TfrmHYK::setTemplatePath(const QString& path)

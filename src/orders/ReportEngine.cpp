@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "core/Money.h"
 #include "core/uSys.h"
+#include "store/DataFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -898,9 +899,20 @@ void setImageFolder(const QString& folder)
     g_imageFolder = folder;
 }
 
+QString shopTemplateFile(const QString& name)
+{
+    return Store::currentDataFolder().templateFolder(GetAppPath()) + QLatin1Char('/') + name;
+}
+
+QString templateFile(const QString& name)
+{
+    const QString own = shopTemplateFile(name);
+    return QFileInfo::exists(own) ? own : GetAppPath() + QStringLiteral("Rep/") + name;
+}
+
 QString imageFolder()
 {
-    return g_imageFolder.isEmpty() ? GetAppPath() + QStringLiteral("Rep") : g_imageFolder;
+    return g_imageFolder.isEmpty() ? Store::currentDataFolder().templateFolder(GetAppPath()) : g_imageFolder;
 }
 
 QString imageFile(const QString& src, QString* why)

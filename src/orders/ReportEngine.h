@@ -137,7 +137,14 @@ constexpr int MaxElements = 20000; // in the filled document
 constexpr qint64 MaxTemplateBytes = 2 * 1024 * 1024; // the template file
 constexpr qint64 MaxImageBytes = 5 * 1024 * 1024; // one picture
 
-// Pictures are taken only from this folder (the template's Rep folder): empty returns to the program's own.
+// Template `name` (e.g. "WX.fr3"): the shop's own in the data folder's Rep/ when there is one, else the
+// one shipped in Rep/ beside the program (which may not exist either).
+QString templateFile(const QString& name);
+// Where the designer saves template `name`: the data folder's Rep/, which the program may write.
+QString shopTemplateFile(const QString& name);
+
+// Pictures are taken only from this folder (the template's Rep folder): empty returns to the shop's
+// template folder.
 void setImageFolder(const QString& folder);
 QString imageFolder();
 // Where a picture named in a template lies, when it may be loaded: a regular file of at most

@@ -86,12 +86,13 @@ TfrmWXDPrint::~TfrmWXDPrint() = default;
 
 QString TfrmWXDPrint::templatePath()
 {
-    return g_templatePath.isEmpty() ? GetAppPath() + QStringLiteral("Rep/WX.fr3") : g_templatePath;
+    return g_templatePath.isEmpty() ? Report::templateFile(QStringLiteral("WX.fr3")) : g_templatePath;
 }
 
 QString TfrmWXDPrint::receiptTemplatePath()
 {
-    return QFileInfo(templatePath()).absolutePath() + QStringLiteral("/SK.fr3");
+    return g_templatePath.isEmpty() ? Report::templateFile(QStringLiteral("SK.fr3"))
+                                    : QFileInfo(g_templatePath).absolutePath() + QStringLiteral("/SK.fr3");
 }
 
 void TfrmWXDPrint::SKPrint(const QString& skbh, PrintMode mode)
@@ -182,7 +183,9 @@ void TfrmWXDPrint::printDirect(const Report::Result& result)
 
 void TfrmWXDPrint::design(const QString& strZDBH)
 {
-    TfrmWXDDesign designer(m_engine, m_template, templatePath(), parentWidget());
+    // Saved among the shop's own templates: the shipped one may lie in a folder the program cannot write.
+    const QString saveTo = g_templatePath.isEmpty() ? Report::shopTemplateFile(QStringLiteral("WX.fr3")) : g_templatePath;
+    TfrmWXDDesign designer(m_engine, m_template, saveTo, parentWidget());
     designer.setOrderNumber(strZDBH);
     designer.exec();
 }

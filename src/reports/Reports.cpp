@@ -379,7 +379,7 @@ QString g_statementTemplate;
 
 QString statementTemplatePath()
 {
-    return g_statementTemplate.isEmpty() ? GetAppPath() + QStringLiteral("Rep/DZD.fr3") : g_statementTemplate;
+    return g_statementTemplate.isEmpty() ? Report::templateFile(QStringLiteral("DZD.fr3")) : g_statementTemplate;
 }
 
 void setStatementTemplatePath(const QString& path)

@@ -61,6 +61,11 @@ QString DataFolder::settingsFile(const QString& appDir) const
     return portable() ? cleaned(appDir) + QStringLiteral("/KVSet.ini") : path + QStringLiteral("/KVSet.ini");
 }
 
+QString DataFolder::templateFolder(const QString& appDir) const
+{
+    return portable() ? cleaned(appDir) + QStringLiteral("/Rep") : path + QStringLiteral("/Rep");
+}
+
 QString DataFolder::sourceText() const
 {
     switch (source) {

@@ -16,6 +16,9 @@ struct DataFolder {
     bool portable() const { return source == Source::Portable; }
     QString databaseFile() const { return path + QStringLiteral("/DB.db"); }
     QString settingsFile(const QString& appDir) const;
+    // The shop's own print templates (and their pictures): Rep/ in the folder, beside the program in a
+    // portable copy. An installed program's Rep/ is read-only and holds only the shipped ones.
+    QString templateFolder(const QString& appDir) const;
     // How it was chosen, for the diagnostics and the log.
     QString sourceText() const;
 };

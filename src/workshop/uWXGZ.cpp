@@ -6,6 +6,7 @@
 #include "orders/uWX.h"
 #include "core/uSys.h"
 #include "orders/OrderReport.h"
+#include "orders/ReportEngine.h"
 #include "orders/ReportPrint.h"
 #include "workshop/Dispatch.h"
 #include "workshop/JobClock.h"
@@ -60,11 +61,11 @@ void moveTo(TfrmWX& w, const QString& to)
     w.refreshOrder();
 }
 
-// Rep/PGD.fr3 beside the program; the built-in one when the shop has none.
+// The shop's Rep/PGD.fr3; the built-in one when the shop has none.
 QString dispatchTemplate(QString* why)
 {
     QString text;
-    const QString path = GetAppPath() + QStringLiteral("Rep/PGD.fr3");
+    const QString path = Report::templateFile(QStringLiteral("PGD.fr3"));
     if (QFile::exists(path))
         return Report::readTemplateFile(path, &text, why) ? text : QString();
     return Report::readTemplateFile(QStringLiteral(":/Rep/PGD.fr3"), &text, why) ? text : QString();

@@ -7,6 +7,7 @@
 #include "orders/ReportPrint.h"
 #include "orders/uWXDDesign.h"
 #include "orders/uWXDPrint.h"
+#include "store/DataFolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "ui/Controls.h"
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -495,6 +497,52 @@ private slots:
         QFile::remove(m_pdf);
         PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
         QCOMPARE(pdfText(m_pdf).trimmed(), QStringLiteral("顺达汽修厂"));
+    }
+
+    // An installed copy's Rep/ is read-only: the designer saves the shop's template in the data folder's
+    // Rep/, which is read from then on; a template the shop has not edited is still the shipped one.
+    void installedCopyKeepsItsTemplatesInTheDataFolder()
+    {
+        const QString data = m_out->filePath(QStringLiteral("data"));
+        Store::setCurrentDataFolder({ data, Store::DataFolder::Source::Package });
+        TfrmWXDPrint::setTemplatePath(QString());
+        const auto restore = qScopeGuard([] { Store::setCurrentDataFolder({}); });
+        const QString shipped = GetAppPath() + QStringLiteral("Rep/WX.fr3");
+        const QString own = data + QStringLiteral("/Rep/WX.fr3");
+        const QString shippedText = readFile(shipped);
+        QCOMPARE(TfrmWXDPrint::templatePath(), shipped);
+        QCOMPARE(TfrmWXDPrint::receiptTemplatePath(), GetAppPath() + QStringLiteral("Rep/SK.fr3"));
+
+        bool saved = false;
+        QString opened;
+        whenShown<TfrmWXDDesign>([&](TfrmWXDDesign* d) {
+            opened = d->templateText();
+            QTextCursor c = d->memTemplate->textCursor();
+            c.movePosition(QTextCursor::End);
+            d->memTemplate->setTextCursor(c);
+            QTest::keyClicks(d->memTemplate, QStringLiteral("<p>OWN-SHOP</p>"));
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            saved = !d->isModified();
+            QTest::mouseClick(d->btnClose, Qt::LeftButton);
+        });
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Design);
+        QCOMPARE(m_rec->take(), QStringList());
+        QCOMPARE(opened, shippedText); // the designer starts from the shipped one
+        QVERIFY(saved);
+        QVERIFY2(readFile(own).endsWith(QStringLiteral("<p>OWN-SHOP</p>")), qPrintable(readFile(own)));
+        QCOMPARE(readFile(shipped), shippedText);
+
+        QCOMPARE(TfrmWXDPrint::templatePath(), own);
+        PrintOrder(QStringLiteral("WX_202101290001"), PrintMode::Print);
+        QVERIFY(pdfText(m_pdf).contains(QStringLiteral("OWN-SHOP")));
+        // The other templates follow the same rule, each on its own.
+        QCOMPARE(Report::templateFile(QStringLiteral("SK.fr3")), GetAppPath() + QStringLiteral("Rep/SK.fr3"));
+        QVERIFY(QFile::copy(shipped, data + QStringLiteral("/Rep/SK.fr3")));
+        QCOMPARE(TfrmWXDPrint::receiptTemplatePath(), data + QStringLiteral("/Rep/SK.fr3"));
+
+        // A portable copy keeps them beside the program, as it keeps its data.
+        Store::setCurrentDataFolder({});
+        QCOMPARE(QDir::cleanPath(Report::shopTemplateFile(QStringLiteral("WX.fr3"))), QDir::cleanPath(shipped));
     }
 
     void unreadableTemplateIsReported_data()
