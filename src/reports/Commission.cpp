@@ -38,6 +38,8 @@ QString ruleText(const Rule& r)
         return QStringLiteral("比例 %1%").arg(Money::fromRaw(r.bl.raw() / 1'000'000'000LL).toPlain());
     if (r.fs == PerUnit)
         return QStringLiteral("定额 %1/单位").arg(r.de.toString());
+    if (r.fs == ByHours)
+        return QStringLiteral("工时 %1/工时").arg(r.de.toString());
     return QStringLiteral("无规则");
 }
 
@@ -85,7 +87,7 @@ bool parts(const QDate& from, const QDate& to, QVector<Part>* out, QString* erro
     DataSet lines;
     lines.setFetchMode(DataSet::FetchMode::All);
     if (!open(lines,
-            QStringLiteral("SELECT L.ID, W.ZDBH, W.ZDRQ, L.XMBH, X.XMMC, X.XMLX, L.SL, L.JE, L.FWRY FROM WX AS W "
+            QStringLiteral("SELECT L.ID, W.ZDBH, W.ZDRQ, L.XMBH, X.XMMC, X.XMLX, L.SL, L.JE, L.FWRY, COALESCE(L.GS, X.GS) AS GS FROM WX AS W "
                            "JOIN WXL AS L ON L.ZDBH=W.ZDBH LEFT JOIN XM AS X ON X.XMBH=L.XMBH "
                            "WHERE W.ZDRQ>=? AND W.ZDRQ<=?") + collected + QStringLiteral(" ORDER BY W.ZDRQ, W.ID, L.ID"),
             range, error))
@@ -111,6 +113,8 @@ bool parts(const QDate& from, const QDate& to, QVector<Part>* out, QString* erro
             lineCommission = times(base.je, rule.bl);
         else if (rule.fs == PerUnit)
             lineCommission = lineAmount(Quantity::fromRaw(base.sl), rule.de);
+        else if (rule.fs == ByHours)
+            lineCommission = lineAmount(Quantity::fromRaw(lines.value(r, 9).toLongLong()), rule.de);
         QVector<QPair<QString, Rate>> who = lineShares.value(lines.value(r, 0).toLongLong());
         if (who.isEmpty()) {
             const QString fwry = lines.value(r, 8).toString();

@@ -16,6 +16,8 @@ namespace Commission
 
 inline const QString ByRate = QStringLiteral("比例");
 inline const QString PerUnit = QStringLiteral("定额");
+// A fixed sum (DE) for each billed labour hour of the line: its 工时, else its item's.
+inline const QString ByHours = QStringLiteral("工时");
 
 // One technician's part of one order line.
 struct Part {

@@ -33,9 +33,10 @@ TfrmTCGZ::TfrmTCGZ(QWidget* parent)
     line(dbedtXMBH, "dbedtXMBH", "XMBH");
     cbbFS = new QComboBox(this);
     cbbFS->setObjectName(QStringLiteral("cbbFS"));
-    bindField(cbbFS, qryTCGZ, QStringLiteral("FS"), { Commission::ByRate, Commission::PerUnit });
+    bindField(cbbFS, qryTCGZ, QStringLiteral("FS"), { Commission::ByRate, Commission::PerUnit, Commission::ByHours });
     line(dbedtBL, "dbedtBL", "BL", QStringLiteral("提成比例必须是数字，如 0.1 表示 10%"));
     line(dbedtDE, "dbedtDE", "DE", QStringLiteral("每单位提成必须是金额"));
+    dbedtDE->setToolTip(QStringLiteral("定额：每单位的提成；工时：每工时的提成"));
     line(dbedtBZ, "dbedtBZ", "BZ");
     dbedtXMBH->setPlaceholderText(QStringLiteral("按单个项目时填写"));
     dbedtBL->setPlaceholderText(QStringLiteral("0.1 即 10%"));

@@ -6,6 +6,7 @@
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
 #include "orders/OrderSearch.h"
+#include "reports/Commission.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "workshop/JobClock.h"
@@ -243,6 +244,27 @@ private slots:
         QVERIFY(!markComeback("WX_9", "WX_9", &why));
         QVERIFY(markComeback("WX_9", "", &why));
         QVERIFY(sqlValue("SELECT FXDH FROM WX WHERE ZDBH='WX_9'").isNull());
+    }
+
+    // Commission by labour hours: the rule's sum for each billed hour (the line's, else its item's), split
+    // by the technicians' shares.
+    void commissionByLabourHours()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO YG (YGBH, YGXM) VALUES ('00001', '张'), ('00002', '李')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, XMLX, GS) VALUES ('S', '大保养', '服务', 200)");
+        sqlExec("INSERT INTO TCGZ (XMBH, FS, DE) VALUES ('S', '工时', 150000)"); // 15.00 an hour
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, SKZT, GZZT) VALUES ('WX_1', '2026-03-01', '3', '交车')");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, JE, FWRY, GS) VALUES ('WX_1', 'S', 100, 0, '00001', 250), "
+                "('WX_1', 'S', 100, 0, '00002', NULL)");
+        QVector<Commission::Part> parts;
+        QString why;
+        QVERIFY2(Commission::parts(QDate(2026, 3, 1), QDate(2026, 3, 31), &parts, &why), qPrintable(why));
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(0).commission, M("37.50")); // 2.5 hours typed on the line
+        QCOMPARE(parts.at(1).commission, M("30")); // the item's 2 hours
+        QCOMPARE(parts.at(0).rule, QString("工时 15.00/工时"));
     }
 
     // A copy of the order open on another PC saves after the status moved: the status stays.
