@@ -554,6 +554,41 @@ private slots:
             QString("2|%1").arg(M("290").raw()));
     }
 
+    // A repayment by two methods from the keyboard: F10, 微信 20 of the 50, the cash part tendered with 50.
+    void splitRepaymentByKeyboard()
+    {
+        MessageRecorder rec;
+        TfrmSKGL w(*m_dm);
+        QVERIFY(showActive(w));
+        w.qryWX->moveTo(rowOf(w.qryWX, B));
+        bool ran = false;
+        whenShown<TfrmHK>(
+            [&](TfrmHK* d) {
+                QVERIFY(QTest::qWaitForWindowActive(d));
+                QVERIFY(d->dtZL->isBlank());
+                d->cbbFKBH2->setCurrentIndex(d->cbbFKBH2->findText("微信"));
+                type(d->dtFKJE2, "20");
+                QCOMPARE(d->dtFKJE->value(), M("30"));
+                QCOMPARE(d->dtSYJE->value(), M("30")); // the cash part
+                type(d->dtSYJE, "50");
+                QCOMPARE(d->dtZL->value(), M("20"));
+                if (d->chSJ->isChecked())
+                    click(d->chSJ);
+                QTest::keyClick(d->dtSYJE, Qt::Key_Return, Qt::ControlModifier);
+            },
+            &ran);
+        QTest::keyClick(w.cxGrid1, Qt::Key_F10);
+        QVERIFY(ran);
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("SKBH || ':' || FKBH || ':' || SK || ':' || QK || ':' || SKPC")
+                     + " FROM (SELECT * FROM SK WHERE YDBH=? ORDER BY ID) T", { B })
+                     .toString(),
+            QString("HK_202101290001:00001:300000:200000:HK_202101290001,HK_202101290002:00002:200000:0:HK_202101290001"));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH=?", { B }).toString(), QString("3"));
+        QCOMPARE(sqlValue("SELECT SYJE || '/' || ZLJE FROM SK WHERE SKBH='HK_202101290001'").toString(),
+            QString("%1/%2").arg(M("50").raw()).arg(M("20").raw()));
+    }
+
     void repaymentDialogFigures()
     {
         MessageRecorder rec;
