@@ -315,6 +315,26 @@ void stock(Checker& c)
     c.more(name, n);
 }
 
+// Purchase orders: each one's state is what its deliveries (the purchases received against it) say, no
+// line received beyond what was ordered, and no delivery of an item the order does not hold.
+void purchaseOrders(Checker& c)
+{
+    c.rows(QStringLiteral("CGDD"),
+        QStringLiteral("SELECT DDBH, ZT FROM (SELECT D.DDBH AS DDBH, D.ZT AS ZT, COUNT(*) AS N, "
+                       "SUM(CASE WHEN X.R>0 THEN 1 ELSE 0 END) AS GOT, SUM(CASE WHEN X.R>=X.SL THEN 1 ELSE 0 END) AS WHOLE, "
+                       "SUM(CASE WHEN X.R>X.SL THEN 1 ELSE 0 END) AS OVER FROM CGDD AS D JOIN (SELECT L.DDBH AS DDBH, "
+                       "L.SL AS SL, (SELECT COALESCE(SUM(C.SL),0) FROM CGL AS C JOIN CG AS G ON G.CGBH=C.CGBH "
+                       "WHERE G.DDBH=L.DDBH AND G.CGLX='1' AND C.XMBH=L.XMBH) AS R FROM CGDDL AS L) AS X "
+                       "ON X.DDBH=D.DDBH GROUP BY D.DDBH, D.ZT) AS T WHERE OVER>0 OR (ZT='1' AND GOT>0) "
+                       "OR (ZT='2' AND (GOT=0 OR WHOLE=N)) OR (ZT='3' AND WHOLE<N) OR (ZT='4' AND GOT>0) "
+                       "OR ZT NOT IN ('1','2','3','4')"),
+        QStringLiteral("the order's state is not what its deliveries say"));
+    c.rows(QStringLiteral("CG"),
+        QStringLiteral("SELECT G.CGBH, C.XMBH FROM CG AS G JOIN CGL AS C ON C.CGBH=G.CGBH WHERE G.DDBH IS NOT NULL "
+                       "AND NOT EXISTS (SELECT 1 FROM CGDDL AS L WHERE L.DDBH=G.DDBH AND L.XMBH=C.XMBH)"),
+        QStringLiteral("a delivery of an item its purchase order does not hold"));
+}
+
 // Member cards: every balance and count is where its ledger leaves it; a card payment is what its
 // receipt took.
 void cards(Checker& c)
@@ -398,6 +418,7 @@ QStringList check(QSqlDatabase db, int perCheck)
     orders(c);
     customerSearch(c);
     stock(c);
+    purchaseOrders(c);
     cards(c);
     workshop(c);
     auditChain(c);

@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "core/uSys.h"
 #include "orders/OrderLogic.h"
+#include "check/Consistency.h"
 #include "stock/StockLogic.h"
 #include "stock/PurchaseOrders.h"
 #include "store/Database.h"
@@ -168,6 +169,12 @@ private slots:
         QVERIFY(!PurchaseOrders::receive(no, { { "P2", Q(1), M("80"), QString() } }));
         QVERIFY(rec.takeOne().contains("已到货"));
         checkLedger();
+        // The check finds a state its deliveries do not give.
+        QCOMPARE(Consistency::check(Store::connection()), QStringList());
+        sqlExec("UPDATE CGDD SET ZT='2' WHERE DDBH=?", { no });
+        QCOMPARE(Consistency::check(Store::connection()),
+            QStringList { QString("CGDD %1/2: the order's state is not what its deliveries say").arg(no) });
+        sqlExec("UPDATE CGDD SET ZT='3' WHERE DDBH=?", { no });
 
         // Nothing arrived yet: it may be cancelled, and then takes nothing more.
         QString second;
