@@ -26,8 +26,9 @@ set(CPACK_PACKAGE_CONTACT "Varnel <support@varnel.invalid>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries the executables link, found by dpkg-shlibdeps; then what they load or run by name: Qt's
-# SQL drivers, its Chinese texts, the font, and pg_dump/pg_restore for the server's backups.
+# SQL drivers, its Chinese texts, the fonts (and the one for rare characters), the pinyin phrase
+# dictionary, and pg_dump/pg_restore for the server's backups.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n, fonts-wqy-microhei, postgresql-client")
+    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n, fonts-wqy-microhei, fonts-babelstone-han, rime-data-pinyin-simp, postgresql-client")
 include(CPack)

@@ -37,7 +37,7 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libqt6core6 libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n fonts-wqy-microhei \
-    postgresql-client libsqlite3-0; do
+    fonts-babelstone-han rime-data-pinyin-simp postgresql-client libsqlite3-0; do
     grep -q "\b$dep\b" <<<"$depends" || fail "does not depend on $dep: $depends"
 done
 # The server is the set-up script's: the package depends on no server package.
