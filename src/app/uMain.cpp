@@ -5,6 +5,7 @@
 #include "core/SystemInit.h"
 #include "core/Rights.h"
 #include "ui/RightsUi.h"
+#include "reports/uXLBB.h"
 #include "workshop/Board.h"
 #include "workshop/WorkStatus.h"
 #include "workshop/uBG.h"
@@ -176,6 +177,8 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     actTCBB->setObjectName(QStringLiteral("actTCBB"));
     actMLBB = pmBB->addAction(QStringLiteral("毛利分析"));
     actMLBB->setObjectName(QStringLiteral("actMLBB"));
+    actXLBB = pmBB->addAction(QStringLiteral("技师效率"));
+    actXLBB->setObjectName(QStringLiteral("actXLBB"));
     pmBB->addSeparator();
     actDR = pmBB->addAction(QStringLiteral("数据导入"));
     actDR->setObjectName(QStringLiteral("actDR"));
@@ -292,6 +295,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(actZLBB, &QAction::triggered, this, &TfrmMain::actZLBBClick);
     connect(actTCBB, &QAction::triggered, this, &TfrmMain::actTCBBClick);
     connect(actMLBB, &QAction::triggered, this, &TfrmMain::actMLBBClick);
+    connect(actXLBB, &QAction::triggered, this, [this] { openModal<TfrmXLBB>(this); });
     connect(actDR, &QAction::triggered, this, &TfrmMain::actDRClick);
     connect(lblTX, &QLabel::linkActivated, this, &TfrmMain::btnTXClick);
     connect(lblFirstDay, &QLabel::linkActivated, this, [this](const QString& link) {

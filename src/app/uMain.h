@@ -63,6 +63,7 @@ public:
     QAction* actYYBB; // 营业报表
     QAction* actZLBB; // 应收账龄
     QAction* actTCBB; // 技师提成
+    QAction* actXLBB = nullptr; // 技师效率
     QAction* actMLBB; // 毛利分析
     QAction* actDR; // 数据导入
     QPushButton* btnYH; // 用户权限

@@ -5,6 +5,9 @@
 #include "core/uSys.h"
 #include "orders/ReportPrint.h"
 #include "orders/uWX.h"
+#include "reports/Efficiency.h"
+#include "reports/ReportModel.h"
+#include "reports/uXLBB.h"
 #include "app/uMain.h"
 #include "core/Rights.h"
 #include "orders/OrderLogic.h"
@@ -302,6 +305,28 @@ private slots:
         QCOMPARE(offered.value(1), QString("WX_202102200001  2021-02-20  更换刹车片"));
         QCOMPARE(sqlValue("SELECT FXDH FROM WX WHERE ZDBH='WX_202103010001'").toString(), QString("WX_202102200001"));
         QTRY_COMPARE(findWidget<QToolButton>(&w, "btnFX")->text(), QString("返修✓&Y"));
+        QVERIFY(rec.take().isEmpty());
+    }
+
+    // 技师效率 (统计报表 menu): hours clocked against hours billed by share, per technician and month.
+    void technicianEfficiency()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed(); // 更换刹车片: 1.5 hours, shared 60/40 by 张 and 李
+        Clock::setFixed(QDateTime(QDate(2021, 3, 20), QTime(9, 0)));
+        sqlExec("INSERT INTO BGJL (YGBH, ZDBH, KSSJ, JSSJ, SC) VALUES ('00001', 'WX_202103010001', '2021-03-01 10:00:00', "
+                "'2021-03-01 11:00:00', 3600), ('00002', 'WX_202103010001', '2021-03-01 10:00:00', "
+                "'2021-03-01 11:30:00', 5400)");
+        Reports::Table t;
+        QString why;
+        QVERIFY2(Reports::technicianEfficiency(QDate(2021, 3, 1), QDate(2021, 3, 31), &t, &why), qPrintable(why));
+        QCOMPARE(t.rows.size(), 2);
+        QCOMPARE(t.rows.at(0), (QVector<QVariant> { "2021-03", "张师傅", 1.0, 0.9, "90%" }));
+        QCOMPARE(t.rows.at(1), (QVector<QVariant> { "2021-03", "李师傅", 1.5, 0.6, "40%" }));
+        TfrmXLBB w;
+        QVERIFY(showActive(w));
+        QCOMPARE(w.model->rowCount(), 3); // with the total
         QVERIFY(rec.take().isEmpty());
     }
 
