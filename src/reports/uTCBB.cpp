@@ -228,7 +228,7 @@ TfrmJSFP::TfrmJSFP(QWidget* parent)
     m_lines->model()->setCaption(QStringLiteral("FWRY"), QStringLiteral("服务人员"));
 
     DataSet staff;
-    OpenQuery(staff, QStringLiteral("SELECT YGBH, YGXM FROM YG ORDER BY ID"));
+    OpenQuery(staff, QStringLiteral("SELECT YGBH, YGXM, PYJM FROM YG ORDER BY ID"));
     for (int r = 0; r < staff.rowCount(); ++r)
         m_staff.append({ staff.value(r, 0).toString(), staff.value(r, 1).toString() });
     auto* editors = new QGridLayout;
@@ -239,9 +239,7 @@ TfrmJSFP::TfrmJSFP(QWidget* parent)
     for (int i = 0; i < 3; ++i) {
         auto* c = new QComboBox(this);
         c->setObjectName(QStringLiteral("cbbJS%1").arg(i + 1));
-        c->addItem(QString());
-        for (const auto& [code, name] : std::as_const(m_staff))
-            c->addItem(name, code);
+        Controls::fillEmployees(c, &staff, true);
         auto* e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("edtFE%1").arg(i + 1));
         editors->addWidget(c, i + 1, 0);
