@@ -691,15 +691,17 @@ bool Generator::masterData(QSqlDatabase db, QString* error)
 
     // Employees.
     Inserter insYG(
-        db, QStringLiteral("INSERT INTO YG (YGBH, YGXM, XB, ZW, DH, DZ, BZ, ZT) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        db, QStringLiteral("INSERT INTO YG (YGBH, YGXM, XB, ZW, DH, DZ, BZ, ZT, PYJM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 1; i <= m_o.employees; ++i) {
         const QString code = code5(i);
         const QString position = u8(pick(m_rng, kPositions));
         const bool active = m_rng.chance(0.9) || i == 1;
         if (active && position != u8("前台接待") && position != u8("店长"))
             m_technicians << code;
-        if (!insYG.run({ code, personName(), m_rng.chance(0.85) ? u8("男") : u8("女"), position, phone(),
-                           address(kCities[0]), QVariant(), active ? u8("启用") : u8("停用") },
+        const QString name = personName();
+        if (!insYG.run({ code, name, m_rng.chance(0.85) ? u8("男") : u8("女"), position, phone(),
+                           address(kCities[0]), QVariant(), active ? u8("启用") : u8("停用"),
+                           GetPYJM(name, PinyinName::Person) },
                 error))
             return false;
     }
