@@ -179,6 +179,8 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     actMLBB->setObjectName(QStringLiteral("actMLBB"));
     actXLBB = pmBB->addAction(QStringLiteral("技师效率"));
     actXLBB->setObjectName(QStringLiteral("actXLBB"));
+    actFXBB = pmBB->addAction(QStringLiteral("返修统计"));
+    actFXBB->setObjectName(QStringLiteral("actFXBB"));
     pmBB->addSeparator();
     actDR = pmBB->addAction(QStringLiteral("数据导入"));
     actDR->setObjectName(QStringLiteral("actDR"));
@@ -296,6 +298,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(actTCBB, &QAction::triggered, this, &TfrmMain::actTCBBClick);
     connect(actMLBB, &QAction::triggered, this, &TfrmMain::actMLBBClick);
     connect(actXLBB, &QAction::triggered, this, [this] { openModal<TfrmXLBB>(this); });
+    connect(actFXBB, &QAction::triggered, this, [this] { openModal<TfrmFXBB>(this); });
     connect(actDR, &QAction::triggered, this, &TfrmMain::actDRClick);
     connect(lblTX, &QLabel::linkActivated, this, &TfrmMain::btnTXClick);
     connect(lblFirstDay, &QLabel::linkActivated, this, [this](const QString& link) {

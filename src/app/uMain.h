@@ -64,6 +64,7 @@ public:
     QAction* actZLBB; // 应收账龄
     QAction* actTCBB; // 技师提成
     QAction* actXLBB = nullptr; // 技师效率
+    QAction* actFXBB = nullptr; // 返修统计
     QAction* actMLBB; // 毛利分析
     QAction* actDR; // 数据导入
     QPushButton* btnYH; // 用户权限

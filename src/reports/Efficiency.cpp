@@ -82,4 +82,58 @@ bool technicianEfficiency(const QDate& from, const QDate& to, Table* out, QStrin
     return true;
 }
 
+bool comebacks(const QDate& from, const QDate& to, Table* out, QString* error)
+{
+    *out = Table();
+    out->columns = { { QStringLiteral("JS"), QStringLiteral("技师") }, { QStringLiteral("XM"), QStringLiteral("项目") },
+        { QStringLiteral("FX"), QStringLiteral("返修次数"), Store::Kind::Integer },
+        { QStringLiteral("WC"), QStringLiteral("完成次数"), Store::Kind::Integer },
+        { QStringLiteral("FXL"), QStringLiteral("返修率") }, { QStringLiteral("JM"), QStringLiteral("减免金额"), Store::Kind::Money } };
+    const QString start = DateText(from);
+    const QString end = DateText(to);
+    // Who did what on each original order: the shares of a line, else its 服务人员.
+    const QString workers = QStringLiteral(
+        "SELECT L.ZDBH AS ZDBH, L.XMBH AS XMBH, COALESCE(J.YGBH, L.FWRY) AS YGBH FROM WXL L "
+        "LEFT JOIN WXLJS J ON J.WXLID=L.ID WHERE COALESCE(J.YGBH, L.FWRY) IS NOT NULL");
+    DataSet back;
+    if (!open(back,
+            QStringLiteral("SELECT D.YGBH, D.XMBH, COUNT(*), SUM(COALESCE(W.YHJE,0)) FROM WX W JOIN (%1) D ON D.ZDBH=W.FXDH "
+                           "WHERE W.FXDH IS NOT NULL AND W.ZDRQ>=? AND W.ZDRQ<=? GROUP BY D.YGBH, D.XMBH")
+                .arg(workers),
+            { start, end }, error))
+        return false;
+    DataSet done;
+    if (!open(done,
+            QStringLiteral("SELECT D.YGBH, D.XMBH, COUNT(*) FROM WX W JOIN (%1) D ON D.ZDBH=W.ZDBH "
+                           "WHERE W.ZDRQ>=? AND W.ZDRQ<=? GROUP BY D.YGBH, D.XMBH")
+                .arg(workers),
+            { start, end }, error))
+        return false;
+    DataSet names;
+    if (!open(names, QStringLiteral("SELECT 'Y', YGBH, YGXM FROM YG UNION ALL SELECT 'X', XMBH, XMMC FROM XM"), {}, error))
+        return false;
+    QHash<QString, QString> nameOf;
+    for (int r = 0; r < names.rowCount(); ++r)
+        nameOf.insert(names.value(r, 0).toString() + names.value(r, 1).toString(), names.value(r, 2).toString());
+    QHash<QPair<QString, QString>, qint64> jobs;
+    for (int r = 0; r < done.rowCount(); ++r)
+        jobs.insert({ done.value(r, 0).toString(), done.value(r, 1).toString() }, done.value(r, 2).toLongLong());
+    qint64 allBack = 0;
+    Money allWaived;
+    for (int r = 0; r < back.rowCount(); ++r) {
+        const QString ygbh = back.value(r, 0).toString();
+        const QString xmbh = back.value(r, 1).toString();
+        const qint64 n = back.value(r, 2).toLongLong();
+        const qint64 total = jobs.value({ ygbh, xmbh });
+        const Money waived = Money::fromRaw(back.value(r, 3).toLongLong());
+        allBack += n;
+        allWaived += waived;
+        out->rows.append({ nameOf.value(QStringLiteral("Y") + ygbh, ygbh), nameOf.value(QStringLiteral("X") + xmbh, xmbh),
+            n, total, total > 0 ? QVariant(QStringLiteral("%1%").arg(qRound(100.0 * n / total))) : QVariant(QStringLiteral("—")),
+            waived.toVariant() });
+    }
+    out->total = { QStringLiteral("合计"), QString(), allBack, QVariant(), QVariant(), allWaived.toVariant() };
+    return true;
+}
+
 } // namespace Reports

@@ -14,16 +14,23 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TfrmXLBB::TfrmXLBB(QWidget* parent)
+TfrmFXBB::TfrmFXBB(QWidget* parent)
+    : TfrmXLBB(parent, true)
+{
+    setObjectName(QStringLiteral("TfrmFXBB"));
+}
+
+TfrmXLBB::TfrmXLBB(QWidget* parent, bool comebacks)
     : QDialog(parent)
     , dtKSRQ(new QDateEdit(this))
     , dtJSRQ(new QDateEdit(this))
     , btnCX(new QPushButton(QStringLiteral("查询&Q"), this))
     , cxGridXL(new QTableView(this))
     , model(new Reports::TableModel(this))
+    , m_comebacks(comebacks)
 {
     setObjectName(QStringLiteral("TfrmXLBB"));
-    setWindowTitle(QStringLiteral("技师效率"));
+    setWindowTitle(comebacks ? QStringLiteral("返修统计") : QStringLiteral("技师效率"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(760, 520);
     const QDate today = Clock::today();
@@ -47,7 +54,10 @@ TfrmXLBB::TfrmXLBB(QWidget* parent)
     top->addWidget(dtJSRQ);
     top->addWidget(btnCX);
     top->addStretch(1);
-    auto* hint = new QLabel(QStringLiteral("报工工时：技师扫码报工的时间；结算工时：所做维修明细的工时（按份额）；效率 = 结算 ÷ 报工"), this);
+    auto* hint = new QLabel(comebacks
+            ? QStringLiteral("期间内标记为返修的维修单，按原单的技师和项目统计；返修率 = 返修次数 ÷ 期间内完成次数；减免金额 = 返修单的优惠")
+            : QStringLiteral("报工工时：技师扫码报工的时间；结算工时：所做维修明细的工时（按份额）；效率 = 结算 ÷ 报工"),
+        this);
     hint->setWordWrap(true);
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
@@ -62,7 +72,9 @@ void TfrmXLBB::btnCXClick()
 {
     Reports::Table table;
     QString why;
-    if (!Reports::technicianEfficiency(dtKSRQ->date(), dtJSRQ->date(), &table, &why)) {
+    const bool ok = m_comebacks ? Reports::comebacks(dtKSRQ->date(), dtJSRQ->date(), &table, &why)
+                                : Reports::technicianEfficiency(dtKSRQ->date(), dtJSRQ->date(), &table, &why);
+    if (!ok) {
         Messages::show(why);
         return;
     }

@@ -15,7 +15,7 @@ class TfrmXLBB : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmXLBB(QWidget* parent = nullptr);
+    explicit TfrmXLBB(QWidget* parent = nullptr) : TfrmXLBB(parent, false) { }
 
     QDateEdit* dtKSRQ;
     QDateEdit* dtJSRQ;
@@ -24,4 +24,18 @@ public:
     Reports::TableModel* model;
 
     void btnCXClick();
+
+protected:
+    TfrmXLBB(QWidget* parent, bool comebacks);
+
+private:
+    bool m_comebacks;
+};
+
+// 返修统计: comebacks by technician and item over a period, with their rate and what was waived on them.
+class TfrmFXBB final : public TfrmXLBB
+{
+    Q_OBJECT
+public:
+    explicit TfrmFXBB(QWidget* parent = nullptr);
 };

@@ -327,6 +327,21 @@ private slots:
         TfrmXLBB w;
         QVERIFY(showActive(w));
         QCOMPARE(w.model->rowCount(), 3); // with the total
+
+        // A comeback of that order in the month, with 50.00 waived: charged to both technicians of its line.
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, CLBH, SKZT, GZZT, YHJE, FXDH) VALUES ('WX_202103150001', '2021-03-15', "
+                "'00001', '00001', '3', '交车', 500000, 'WX_202103010001')");
+        QVERIFY2(Reports::comebacks(QDate(2021, 3, 1), QDate(2021, 3, 31), &t, &why), qPrintable(why));
+        QStringList rows;
+        for (const auto& r : t.rows)
+            rows << QStringList { r.at(0).toString(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
+                r.at(4).toString(), Money::fromVariant(r.at(5)).toPlain() }.join('|');
+        rows.sort();
+        QCOMPARE(rows, QStringList({ "张师傅|更换刹车片|1|1|100%|50", "李师傅|更换刹车片|1|1|100%|50" }));
+        TfrmFXBB f;
+        QVERIFY(showActive(f));
+        QCOMPARE(f.objectName(), QString("TfrmFXBB"));
+        QCOMPARE(f.model->rowCount(), 3);
         QVERIFY(rec.take().isEmpty());
     }
 
