@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVector>
 
-// Code 128 (code set B: printable ASCII), drawn from its specification: start B, the characters, the
+// Code 128 (code set B: printable ASCII), drawn from the symbology's published rules: start B, the characters, the
 // modulo-103 check character, stop. No windows.
 namespace Code128
 {
