@@ -1,5 +1,7 @@
 #include "receivables/uSKGL.h"
 
+#include <algorithm>
+
 #include "orders/uWX.h"
 #include "ui/Controls.h"
 
@@ -177,8 +179,16 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     NDesign = pmPrint->addAction(QStringLiteral("打印设计"));
     NDesign->setObjectName(QStringLiteral("NDesign"));
     btnPrint->setMenu(pmPrint);
-    for (QWidget* b : { static_cast<QWidget*>(btnSK), static_cast<QWidget*>(btnSKXQ), static_cast<QWidget*>(btnPrint) })
-        b->setMinimumSize(88, 34);
+    // One width for the column, wide enough for the longest caption with its key: the list beside it
+    // would otherwise squeeze the buttons and cut 收款详情 (F11).
+    const std::initializer_list<QWidget*> actionButtons { btnSK, btnSKXQ, btnPrint };
+    int buttonWidth = 88;
+    for (QWidget* b : actionButtons) {
+        b->ensurePolished();
+        buttonWidth = std::max(buttonWidth, b->sizeHint().width());
+    }
+    for (QWidget* b : actionButtons)
+        b->setMinimumSize(buttonWidth, 34);
     applyRight(btnPrint, Rights::Action::SeeMoney);
 
     // Enter in a filter box searches; Enter on a focused button presses that button.

@@ -575,6 +575,9 @@ private slots:
         QCOMPARE(count->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         for (int i = 1; i < totals.size(); ++i)
             QVERIFY(totals.at(i - 1)->geometry().right() < totals.at(i)->geometry().left());
+        // Beside the list, the buttons' captions with their keys are whole.
+        for (QWidget* b : std::initializer_list<QWidget*> { w.btnSK, w.btnSKXQ, w.btnPrint })
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
     }
 
     // Buttons keep their places; the editor opened from the list is read back when it closes.
