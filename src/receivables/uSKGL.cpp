@@ -66,7 +66,7 @@ const ListColumn kColumns[] = {
     { "ZDBH", "维修编号", "WX_202101290001" },
     { "KHBH", "客户编号", "00001" },
     { "KHMC", "客户名称", "某某汽车服务公" },
-    { "CPHM", "车牌号码", "粤BZHN8W" },
+    { "CPHM", "车牌号码", "粤BDWMW88" }, // a new-energy plate of the widest letters
     { "BZ", "备注", "某某某某" },
     { "SKZT", nullptr, nullptr },
     { "SKZTC", "收款状态", "收款状态" },
