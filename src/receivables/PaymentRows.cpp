@@ -3,6 +3,7 @@
 #include "cards/CardLogic.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
+#include "core/Messages.h"
 #include "core/uSys.h"
 #include "ui/Controls.h"
 #include "ui/MoneyEdit.h"
@@ -140,4 +141,72 @@ QString PaymentRows::cardRefusal(const QString& number, Money amount)
         return QStringLiteral("会员卡 %1 余额不足：余额 %2 元，要付 %3 元。请减少会员卡支付的金额，其余用别的付款方式")
             .arg(card.hykh, card.ye.toGrouped(2), amount.toGrouped(2));
     return {};
+}
+
+bool PaymentRows::usesCard() const
+{
+    for (const QComboBox* c : cbb)
+        if (c->currentIndex() >= 0 && Cards::isCardMethod(c->currentData().toString()))
+            return true;
+    return false;
+}
+
+void PaymentRows::setTender(MoneyEdit* tendered, MoneyEdit* change)
+{
+    m_tendered = tendered;
+    m_change = change;
+    connect(tendered, &QLineEdit::editingFinished, this, &PaymentRows::showChange);
+    showChange();
+}
+
+void PaymentRows::tenderTyped()
+{
+    m_tenderedTyped = !m_tendered->isBlank();
+    updateChange(false);
+}
+
+void PaymentRows::showChange()
+{
+    updateChange(true);
+}
+
+void PaymentRows::updateChange(bool followCash)
+{
+    if (!m_tendered)
+        return;
+    const Money cash = cashPart();
+    if (followCash && !m_tenderedTyped)
+        m_tendered->setValue(cash);
+    const Money change = (m_tenderedTyped ? m_tendered->value() : cash) - cash;
+    // Only money to hand back is shown: never a figure the customer did not give.
+    if (change > Money())
+        m_change->setValue(change);
+    else
+        m_change->clearValue();
+}
+
+bool PaymentRows::acceptTender(const QString& cardNumber, QWidget* cardBox, Money* tendered, Money* change) const
+{
+    const Money cash = cashPart();
+    if (m_tendered->value() < cash) {
+        Messages::show(QStringLiteral("收银金额 %1 元少于现金部分 %2 元，请检查收银金额！")
+                           .arg(m_tendered->value().toGrouped(2), cash.toGrouped(2)));
+        m_tendered->setFocus();
+        return false;
+    }
+    // A card that cannot pay is refused here, while everything typed is still in the dialog.
+    const Money card = cardPart();
+    if (card > Money()) {
+        const QString why = cardRefusal(cardNumber, card);
+        if (!why.isEmpty()) {
+            Messages::show(why);
+            cardBox->setFocus();
+            return false;
+        }
+    }
+    if (cash > Money()) {
+        *tendered = m_tendered->value();
+        *change = m_tendered->value() - cash;
+    }
+    return true;
 }

@@ -42,6 +42,19 @@ public:
 
     // Why card `number` cannot pay `amount` now (unknown, lost, expired, balance too small); empty when it can.
     static QString cardRefusal(const QString& number, Money amount);
+    // Whether one of the chosen methods is a member card.
+    bool usesCard() const;
+
+    // 收银 and 找零: `tendered` follows the cash part until the clerk types it; `change` shows what it
+    // leaves above the cash part, and only when there is money to hand back.
+    void setTender(MoneyEdit* tendered, MoneyEdit* change);
+    // A key released in the tendered box: typed, it stays as typed; emptied, it follows the cash part
+    // again once the clerk leaves it, not under the cursor.
+    void tenderTyped();
+    void showChange();
+    // Less cash than the cash part, or a card `cardNumber` that cannot pay its share: told, the cursor
+    // put on the box to mend, false. Fills `tendered` and `change` of what is paid when it accepts.
+    bool acceptTender(const QString& cardNumber, QWidget* cardBox, Money* tendered, Money* change) const;
 
     QComboBox* cbb[3];
     MoneyEdit* dt[3];
@@ -52,6 +65,10 @@ signals:
 
 private:
     Money partOf(const std::function<bool(const QString& fkbh, const QString& name)>& which) const;
+    void updateChange(bool followCash);
     Money m_total;
     QString m_name;
+    MoneyEdit* m_tendered = nullptr;
+    MoneyEdit* m_change = nullptr;
+    bool m_tenderedTyped = false;
 };

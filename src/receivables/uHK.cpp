@@ -8,7 +8,6 @@
 #include "ui/RightsUi.h"
 #include "receivables/PaymentRows.h"
 #include "receivables/Receivables.h"
-#include "cards/CardLogic.h"
 #include "ui/Controls.h"
 #include <QLineEdit>
 #include "receivables/uSF.h"
@@ -133,9 +132,9 @@ TfrmHK::TfrmHK(QWidget* parent)
     connect(dtBCHK, &MoneyEdit::valueChanged, this, &TfrmHK::dtHKPropertiesEditValueChanged);
     connect(dtHZ, &MoneyEdit::valueChanged, this, &TfrmHK::dtHZPropertiesEditValueChanged);
     connect(dtSYJE, &MoneyEdit::keyReleased, this, &TfrmHK::dtSYJEPropertiesEditValueChanged);
-    connect(m_rows, &PaymentRows::changed, this, &TfrmHK::showChange);
-    connect(dtSYJE, &QLineEdit::editingFinished, this, &TfrmHK::showChange);
-    showChange();
+    connect(m_rows, &PaymentRows::changed, this, &TfrmHK::showCard);
+    m_rows->setTender(dtSYJE, dtZL);
+    showCard();
     dtBCHK->setFocus();
 }
 
@@ -156,20 +155,10 @@ void TfrmHK::FormCreate()
         m_rows->setTotal(gQKYE);
 }
 
-void TfrmHK::showChange()
+void TfrmHK::showCard()
 {
-    const Money cash = m_rows->cashPart();
-    // Not rewritten under the cursor while the clerk is emptying the box to type anew.
-    if (!m_tenderedTyped && !m_typingTendered)
-        dtSYJE->setValue(cash);
-    const Money change = (m_tenderedTyped ? dtSYJE->value() : cash) - cash;
-    if (change > Money())
-        dtZL->setValue(change);
-    else
-        dtZL->clearValue();
-    bool card = false;
-    for (const QComboBox* c : m_rows->cbb)
-        card = card || (c->currentIndex() >= 0 && Cards::isCardMethod(c->currentData().toString()));
+    m_rows->showChange();
+    const bool card = m_rows->usesCard();
     lblHYKH->setVisible(card);
     dtHYKH->setVisible(card);
 }
@@ -192,11 +181,7 @@ void TfrmHK::dtHZPropertiesEditValueChanged()
 
 void TfrmHK::dtSYJEPropertiesEditValueChanged()
 {
-    // Typed, it stays as typed; emptied, it follows the cash part again.
-    m_tenderedTyped = !dtSYJE->isBlank();
-    m_typingTendered = true;
-    showChange();
-    m_typingTendered = false;
+    m_rows->tenderTyped();
 }
 
 void TfrmHK::cxButton1Click()
@@ -217,26 +202,8 @@ void TfrmHK::cxButton1Click()
             m_rows->control(problem->field)->setFocus();
         return;
     }
-    const Money cash = m_rows->cashPart();
-    if (dtSYJE->value() < cash) {
-        Messages::show(QStringLiteral("收银金额 %1 元少于现金部分 %2 元，请检查收银金额！")
-                           .arg(dtSYJE->value().toGrouped(2), cash.toGrouped(2)));
-        dtSYJE->setFocus();
+    if (!m_rows->acceptTender(gHYKH, dtHYKH, &r.tendered, &r.change))
         return;
-    }
-    const Money card = m_rows->cardPart();
-    if (card > Money()) {
-        const QString why = PaymentRows::cardRefusal(gHYKH, card);
-        if (!why.isEmpty()) {
-            Messages::show(why);
-            dtHYKH->setFocus();
-            return;
-        }
-    }
-    if (cash > Money()) {
-        r.tendered = dtSYJE->value();
-        r.change = dtSYJE->value() - cash;
-    }
     m_repayment = r;
     if (commit && !commit(r))
         return;

@@ -68,9 +68,8 @@ public:
 
 private:
     void showDebt();
-    void showChange();
+    // 找零 from the payment rows, and the card number's box when a method is a member card.
+    void showCard();
     PaymentRows* m_rows;
-    bool m_tenderedTyped = false;
-    bool m_typingTendered = false; // inside a key of 收银 itself
     Receivables::Repayment m_repayment;
 };

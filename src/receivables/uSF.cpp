@@ -154,8 +154,8 @@ TfrmSF::TfrmSF(QWidget* parent)
     connect(dtYHJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtYHJEKeyUp);
     connect(dtSSJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtSSJEKeyUp);
     connect(dtSYJE, &MoneyEdit::keyReleased, this, &TfrmSF::dtSYJEKeyUp);
-    connect(dtSYJE, &QLineEdit::editingFinished, this, &TfrmSF::showChange);
     connect(m_rows, &PaymentRows::changed, this, &TfrmSF::cbbFKSBHChange);
+    m_rows->setTender(dtSYJE, dtZLJE);
     connect(dtHYKH, &QLineEdit::editingFinished, this, &TfrmSF::dtHYKHExit);
     connect(btnQD, &QPushButton::clicked, this, &TfrmSF::btnQDClick);
     connect(btnQX, &QPushButton::clicked, this, &TfrmSF::btnQXClick);
@@ -184,20 +184,6 @@ void TfrmSF::FormCreate()
     if (!m_rows->load())
         return;
     m_rows->setTotal(gHJJE);
-}
-
-void TfrmSF::showChange()
-{
-    const Money cash = m_rows->cashPart();
-    // Not rewritten under the cursor while the clerk is emptying the box to type anew.
-    if (!m_tenderedTyped && !m_typingTendered)
-        dtSYJE->setValue(cash);
-    const Money change = (m_tenderedTyped ? dtSYJE->value() : cash) - cash;
-    // Only money to hand back is shown: never a figure the customer did not give.
-    if (change > Money())
-        dtZLJE->setValue(change);
-    else
-        dtZLJE->clearValue();
 }
 
 void TfrmSF::showDebt()
@@ -230,19 +216,13 @@ void TfrmSF::dtSSJEKeyUp()
 
 void TfrmSF::dtSYJEKeyUp()
 {
-    // Typed, it stays as typed; emptied, it follows the cash part again.
-    m_tenderedTyped = !dtSYJE->isBlank();
-    m_typingTendered = true;
-    showChange();
-    m_typingTendered = false;
+    m_rows->tenderTyped();
 }
 
 void TfrmSF::cbbFKSBHChange()
 {
-    showChange();
-    bool card = false;
-    for (const QComboBox* c : m_rows->cbb)
-        card = card || (c->currentIndex() >= 0 && Cards::isCardMethod(c->currentData().toString()));
+    m_rows->showChange();
+    const bool card = m_rows->usesCard();
     lblHYKH->setVisible(card);
     dtHYKH->setVisible(card);
     lblHYYE->setVisible(card);
@@ -295,27 +275,8 @@ void TfrmSF::btnQDClick()
             m_rows->control(problem->field)->setFocus();
         return;
     }
-    const Money cash = m_rows->cashPart();
-    if (dtSYJE->value() < cash) {
-        Messages::show(QStringLiteral("收银金额 %1 元少于现金部分 %2 元，请检查收银金额！")
-                           .arg(dtSYJE->value().toGrouped(2), cash.toGrouped(2)));
-        dtSYJE->setFocus();
+    if (!m_rows->acceptTender(gHYKH, dtHYKH, &c.tendered, &c.change))
         return;
-    }
-    // A card that cannot pay is refused here, while everything typed is still in the dialog.
-    const Money card = m_rows->cardPart();
-    if (card > Money()) {
-        const QString why = PaymentRows::cardRefusal(gHYKH, card);
-        if (!why.isEmpty()) {
-            Messages::show(why);
-            dtHYKH->setFocus();
-            return;
-        }
-    }
-    if (cash > Money()) {
-        c.tendered = dtSYJE->value();
-        c.change = dtSYJE->value() - cash;
-    }
     m_collection = c;
     gSKZT = Receivables::statusAfter(c);
     gQKJE = Receivables::debtAfter(c);

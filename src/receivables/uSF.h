@@ -81,11 +81,7 @@ public:
 
 private:
     void showDebt();
-    // 收银 follows the cash part of 实收 until it is typed; 找零 shows what it leaves above it.
-    void showChange();
     QString m_cardShown;
     PaymentRows* m_rows;
-    bool m_tenderedTyped = false;
-    bool m_typingTendered = false; // inside a key of 收银 itself
     Receivables::Collection m_collection;
 };
