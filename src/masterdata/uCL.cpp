@@ -6,8 +6,7 @@
 #include "ui/DbBind.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
-#include "reminders/Reminders.h"
-#include "reminders/uCLLS.h"
+#include "masterdata/Vehicles.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -125,7 +124,7 @@ bool TfrmCL::checkRequired()
     if (!RecordEditor::checkRequired())
         return false;
     const QString refusal
-        = Reminders::checkNextServiceKm(qryCL->value(QStringLiteral("XCBYLC")), qryCL->value(QStringLiteral("XSLC")));
+        = Vehicles::checkNextServiceKm(qryCL->value(QStringLiteral("XCBYLC")), qryCL->value(QStringLiteral("XSLC")));
     if (!refusal.isEmpty()) {
         Messages::show(refusal);
         dbdtXCBYLC->setFocus();
@@ -172,10 +171,24 @@ void TfrmCL::dsDataChange()
         btnLS->setEnabled(onRecord());
 }
 
+namespace
+{
+// Made on first use: a registration may run during another unit's static initialisation.
+TfrmCL::HistoryOpener& historyOpener()
+{
+    static TfrmCL::HistoryOpener opener;
+    return opener;
+}
+} // namespace
+
+void TfrmCL::setHistoryOpener(HistoryOpener opener)
+{
+    historyOpener() = std::move(opener);
+}
+
 void TfrmCL::btnLSClick()
 {
-    if (qryCL->isEditing() || qryCL->isEmpty())
+    if (qryCL->isEditing() || qryCL->isEmpty() || !historyOpener())
         return;
-    TfrmCLLS history(m_khbh, qryCL->text(QStringLiteral("CLBH")), this);
-    history.exec();
+    historyOpener()(this, m_khbh, qryCL->text(QStringLiteral("CLBH")));
 }

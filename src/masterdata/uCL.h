@@ -2,6 +2,8 @@
 
 #include "ui/RecordEditor.h"
 
+#include <functional>
+
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -29,6 +31,11 @@ public:
     QToolButton* btnLS = nullptr; // the vehicle's history
 
     void btnLSClick();
+
+    // The vehicle's history lives with the features above this screen: they register how it opens, for
+    // the screen's parent, the customer and the vehicle.
+    using HistoryOpener = std::function<void(QWidget* parent, const QString& khbh, const QString& clbh)>;
+    static void setHistoryOpener(HistoryOpener opener);
 
     void FormCreate();
     QString customerCode() const { return m_khbh; }

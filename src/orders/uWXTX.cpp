@@ -8,6 +8,7 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "masterdata/Vehicles.h"
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 #include "ui/DbBind.h"
@@ -145,7 +146,7 @@ bool TfrmWX::checkNextService()
     } else if (!intakeOk) {
         current = recorded; // the vehicle's mileage is what the order leaves it at
     }
-    const QString refusal = Reminders::checkNextServiceKm(qryWX->value(QStringLiteral("XCBYLC")), current);
+    const QString refusal = Vehicles::checkNextServiceKm(qryWX->value(QStringLiteral("XCBYLC")), current);
     if (refusal.isEmpty())
         return true;
     Messages::show(refusal);

@@ -1,5 +1,7 @@
 #include "reminders/Reminders.h"
 
+#include "masterdata/Vehicles.h"
+
 #include "core/ShopSettings.h"
 #include "core/Clock.h"
 #include "store/Settings.h"
@@ -120,21 +122,8 @@ Where dueWhere(const DueFilter& f, const QDate& today)
     return w;
 }
 
-QString kmText(double km)
-{
-    return QString::number(km, 'f', km == std::floor(km) ? 0 : 1);
-}
-
-bool toNumber(const QVariant& v, double* out)
-{
-    if (!v.isValid() || v.isNull())
-        return false;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok)
-        *out = d;
-    return ok;
-}
+using Vehicles::kmText;
+using Vehicles::toNumber;
 
 } // namespace
 
@@ -455,20 +444,6 @@ NextService nextService(const QDate& orderDate, double intakeKm, const Preferenc
 bool isServiceItem(const QString& itemName)
 {
     return itemName.contains(QStringLiteral("保养"));
-}
-
-QString checkNextServiceKm(const QVariant& nextKm, const QVariant& currentKm)
-{
-    if (!nextKm.isValid() || nextKm.isNull() || nextKm.toString().trimmed().isEmpty())
-        return QString();
-    double next = 0, current = 0;
-    if (!toNumber(nextKm, &next))
-        return QStringLiteral("下次保养里程必须是数字，请重新输入");
-    // At the current mileage the service would be due at once.
-    if (toNumber(currentKm, &current) && next <= current)
-        return QStringLiteral("下次保养里程（%1 公里）必须大于当前行驶里程（%2 公里），请重新输入")
-            .arg(kmText(next), kmText(current));
-    return QString();
 }
 
 namespace

@@ -104,8 +104,6 @@ struct NextService {
 NextService nextService(const QDate& orderDate, double intakeKm, const Preferences& prefs);
 // An item whose name holds "保养" makes the order a service.
 bool isServiceItem(const QString& itemName);
-// The refusal of a next-service mileage at or below the current one, or empty when it is acceptable.
-QString checkNextServiceKm(const QVariant& nextKm, const QVariant& currentKm);
 // The odometer of vehicle `clbh` was replaced: the next save of an order of it with intake `km` sets the
 // vehicle's mileage to that reading, lower as it is. Asked for by the screen, taken by the save.
 void markOdometerReplaced(const QString& clbh, double km);

@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "store/Settings.h"
 #include "core/uSys.h"
+#include "masterdata/Vehicles.h"
 #include "reminders/Reminders.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -301,7 +302,7 @@ private slots:
         QFETCH(QVariant, next);
         QFETCH(QVariant, current);
         QFETCH(QString, message);
-        QCOMPARE(checkNextServiceKm(next, current), message);
+        QCOMPARE(Vehicles::checkNextServiceKm(next, current), message);
     }
 
     void orderMovesTheVehicleOn()
