@@ -1,7 +1,6 @@
 #include "app/Screens.h"
 
-#include "masterdata/uCL.h"
-#include "reminders/uCLLS.h"
+#include "reminders/ScreenHooks.h"
 #include "workshop/uWXGZ.h"
 
 namespace App
@@ -10,10 +9,7 @@ namespace App
 void installScreens()
 {
     Workshop::installEditorCommands();
-    TfrmCL::setHistoryOpener([](QWidget* parent, const QString& khbh, const QString& clbh) {
-        TfrmCLLS history(khbh, clbh, parent);
-        history.exec();
-    });
+    Reminders::installScreenHooks();
 }
 
 } // namespace App

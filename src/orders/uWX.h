@@ -5,6 +5,7 @@
 #include "orders/uWXDPrint.h"
 #include "ui/RecordEditor.h"
 
+#include <QDate>
 #include <functional>
 
 class QAction;
@@ -81,6 +82,25 @@ public:
     // and dispatch commands, ...): called at the end of the constructor.
     using Extension = std::function<void(TfrmWX&)>;
     static void addExtension(const QString& name, const Extension& extension);
+    // What the reminders feature tells the editor about a vehicle: registered by that feature, empty
+    // functions (nothing due, nothing proposed, no history) when none is.
+    struct NextService {
+        QDate date; // null: none proposed
+        double km = -1; // below 0: none proposed
+    };
+    struct Reminders {
+        std::function<int()> dueDays; // read once per editor
+        // The notice of what vehicle `clbh` is due for at intake `intakeKm` (<= 0: as recorded); empty: nothing.
+        std::function<QString(const QString& clbh, int dueDays, double intakeKm)> notice;
+        // The next service for an order of these items made on `orderDate` (as stored) at `intakeKm`;
+        // nothing when none of the items is a service.
+        std::function<NextService(const QStringList& itemNames, const QVariant& orderDate, double intakeKm)> nextService;
+        // The clerk confirmed a new odometer: the next save of an order of it takes `km` as it is.
+        std::function<void(const QString& clbh, double km)> odometerReplaced;
+        // The vehicle's history; `readOnly` while an order is being entered.
+        std::function<void(QWidget* parent, const QString& khbh, const QString& clbh, bool readOnly)> history;
+    };
+    static void setReminders(const Reminders& reminders);
     // A tool button before 打印 for an extension.
     QToolButton* addCommand(const QString& name, const QString& caption);
     void dxbrPrintClick();

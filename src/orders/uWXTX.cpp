@@ -1,16 +1,14 @@
 // The order editor's part in reminders: the mileage at intake, the next service that a service line
-// proposes, the notice of what the chosen vehicle is due for, and the vehicle's history.
+// proposes, the notice of what the chosen vehicle is due for, and the vehicle's history. What is due and
+// what is proposed is the reminders feature's, registered through setReminders.
 #include "orders/uWX.h"
 
 #include "core/Rights.h"
 
-#include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "masterdata/Vehicles.h"
-#include "reminders/Reminders.h"
-#include "reminders/uCLLS.h"
 #include "ui/DbBind.h"
 
 #include <QDateEdit>
@@ -19,9 +17,25 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace
+{
+// Made on first use: the registration may run during another unit's static initialisation.
+TfrmWX::Reminders& reminders()
+{
+    static TfrmWX::Reminders registered;
+    return registered;
+}
+} // namespace
+
+void TfrmWX::setReminders(const Reminders& registered)
+{
+    reminders() = registered;
+}
+
 void TfrmWX::setUpReminders()
 {
-    m_dueDays = Reminders::readPreferences().days;
+    if (reminders().dueDays)
+        m_dueDays = reminders().dueDays();
     dbedtJCLC = new QLineEdit(this);
     dbedtJCLC->setObjectName(QStringLiteral("dbedtJCLC"));
     bindField(dbedtJCLC, qryWX, QStringLiteral("JCLC"), QStringLiteral("进厂里程必须是数字，请重新输入"));
@@ -85,25 +99,20 @@ void TfrmWX::showVehicleNotice()
     const QString clbh = qryWX->isActive() && qryWX->currentRow() >= 0 ? qryWX->text(QStringLiteral("CLBH")) : QString();
     btnLS->setEnabled(!clbh.isEmpty());
     const double intake = qryWX->isActive() ? qryWX->text(QStringLiteral("JCLC")).toDouble() : 0;
-    const QString text = Reminders::vehicleNotice(clbh, Clock::today(), m_dueDays, intake);
+    const QString text = clbh.isEmpty() || !reminders().notice ? QString() : reminders().notice(clbh, m_dueDays, intake);
     lblTX->setText(text);
     lblTX->setVisible(!text.isEmpty());
 }
 
 void TfrmWX::proposeNextService()
 {
-    if (!qryWX->isEditing())
+    if (!qryWX->isEditing() || !reminders().nextService)
         return;
-    bool service = false;
-    for (int r = 0; r < qryWXL->rowCount() && !service; ++r)
-        service = Reminders::isServiceItem(qryWXL->value(r, QStringLiteral("XMMC")).toString());
-    if (!service)
-        return;
-    QDate day = Reminders::storedDate(qryWX->value(QStringLiteral("ZDRQ")));
-    if (!day.isValid())
-        day = Clock::today();
-    const Reminders::NextService next
-        = Reminders::nextService(day, qryWX->text(QStringLiteral("JCLC")).toDouble(), Reminders::readPreferences());
+    QStringList items;
+    for (int r = 0; r < qryWXL->rowCount(); ++r)
+        items << qryWXL->value(r, QStringLiteral("XMMC")).toString();
+    const NextService next = reminders().nextService(
+        items, qryWX->value(QStringLiteral("ZDRQ")), qryWX->text(QStringLiteral("JCLC")).toDouble());
     if (next.date.isValid() && qryWX->text(QStringLiteral("XCBY")).trimmed().isEmpty())
         qryWX->setValue(QStringLiteral("XCBY"), DateText(next.date));
     // A mileage the clerk typed stays; one proposed earlier follows the intake mileage.
@@ -142,7 +151,8 @@ bool TfrmWX::checkNextService()
             dbedtJCLC->setFocus();
             return false;
         }
-        Reminders::markOdometerReplaced(clbh, intake);
+        if (reminders().odometerReplaced)
+            reminders().odometerReplaced(clbh, intake);
     } else if (!intakeOk) {
         current = recorded; // the vehicle's mileage is what the order leaves it at
     }
@@ -157,9 +167,8 @@ bool TfrmWX::checkNextService()
 void TfrmWX::btnLSClick()
 {
     const QString clbh = qryWX->currentRow() >= 0 ? qryWX->text(QStringLiteral("CLBH")) : QString();
-    if (clbh.isEmpty())
+    if (clbh.isEmpty() || !reminders().history)
         return;
     // While an order is being entered its history only shows: another editor must not open beside it.
-    TfrmCLLS history(qryWX->text(QStringLiteral("KHBH")), clbh, this, !qryWX->isEditing());
-    history.exec();
+    reminders().history(this, qryWX->text(QStringLiteral("KHBH")), clbh, qryWX->isEditing());
 }
