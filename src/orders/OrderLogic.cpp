@@ -359,6 +359,33 @@ SaveResult ended(SaveResult::Error error, const QString& message)
     return r;
 }
 
+// The line discounts this save gives or changes, as the log words them: "第2行 机油：折扣率 1 → 0.85".
+// Read before the lines are written, since they are compared with what is stored.
+bool lineDiscountChanges(const QString& zdbh, const DataSet& lines, QStringList* out)
+{
+    DataSet stored;
+    if (!OpenQuery(stored, QStringLiteral("SELECT ID, ZKL FROM WXL WHERE ZDBH=?"), { zdbh }))
+        return false;
+    // No rate is no discount.
+    auto rateOf = [](const QVariant& v) { return isEmpty(v) ? Rate::fromRaw(Rate::Scale) : Rate::fromVariant(v); };
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const Rate now = rateOf(lines.value(r, QStringLiteral("ZKL")));
+        const QVariant id = lines.value(r, QStringLiteral("ID"));
+        const int was = isEmpty(id) ? -1 : stored.locate(QStringLiteral("ID"), id);
+        const Rate before = was >= 0 ? rateOf(stored.value(was, QStringLiteral("ZKL"))) : Rate::fromRaw(Rate::Scale);
+        if (now == before)
+            continue;
+        *out << QStringLiteral("第%1行 %2：折扣率 %3，金额 %4")
+                    .arg(r + 1)
+                    .arg(lines.value(r, QStringLiteral("XMMC")).toString().isEmpty()
+                            ? lines.value(r, QStringLiteral("XMBH")).toString()
+                            : lines.value(r, QStringLiteral("XMMC")).toString(),
+                        Audit::change(before.toPlain(), now.toPlain()),
+                        Money::fromVariant(lines.value(r, QStringLiteral("JE"))).toString());
+    }
+    return true;
+}
+
 SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, const QString& writeId, bool* retry)
 {
     *retry = false;
@@ -459,9 +486,15 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, const 
         return fail(why, header.lastErrorCause(), header.lastErrorField());
     }
     // The cost at issue is the stock logic's to keep; a stale copy in the cache must not overwrite it.
+    QStringList discounts;
+    if (!lineDiscountChanges(header.text(QStringLiteral("ZDBH")), lines, &discounts))
+        return fail(QStringLiteral("读取维修单明细失败"));
     lines.setUnwrittenFields({ QStringLiteral("CBJ") });
     if (!lines.applyUpdates())
         return fail(lines.lastError(), lines.lastErrorCause());
+    for (const QString& d : discounts)
+        if (!Audit::record(QString::fromUtf8(Audit::Discount), QStringLiteral("维修单 ") + header.text(QStringLiteral("ZDBH")), d))
+            return ended(SaveResult::Error::Told, QString());
     // What the features above orders do with the order, in the same transaction.
     OrderSave save { tx, header, lines, header.text(QStringLiteral("ZDBH")), headerWritten, isNew, notes };
     for (const Participant& p : participants()) {

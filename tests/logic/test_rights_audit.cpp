@@ -337,6 +337,75 @@ private slots:
         rec.take();
     }
 
+    // A line discount given or changed at the order's save is logged with the save; one kept, or a line
+    // without one, is not.
+    void lineDiscountsAreLoggedAtSave()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('XC', '洗车', '00001', 300000, '服务'), "
+                "('BY', '保养', '00001', 2000000, '服务')");
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, SKZT) VALUES ('WX_1', '2026-03-01', '2026-03-01 09:00:00', "
+                "'00001', '1')");
+        Rights::setSession(QStringLiteral("老张"), Role::Owner);
+        DataSet header;
+        header.setTable("WX");
+        DataSet lines;
+        lines.setTable("WXL");
+        lines.setCachedUpdates(true);
+        QVERIFY(header.open("SELECT * FROM WX WHERE ZDBH=?", { "WX_1" }));
+        QVERIFY(lines.open("SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID", { "WX_1" }));
+        auto line = [&](const char* xmbh, const char* je, const QVariant& zkl) {
+            QVERIFY(lines.append());
+            lines.setValue("ZDBH", "WX_1");
+            lines.setValue("XMBH", xmbh);
+            lines.setValue("SL", Quantity::fromUnits(1).toVariant());
+            lines.setValue("JE", M(je).toVariant());
+            lines.setValue("ZKL", zkl);
+            QVERIFY(lines.post());
+        };
+        auto rate = [](const char* text) {
+            Rate r;
+            return Rate::parse(QString::fromLatin1(text), &r) ? r.toVariant() : QVariant();
+        };
+        auto logged = [] {
+            QStringList out;
+            QSqlQuery q(Store::connection());
+            q.exec("SELECT DX || '|' || NR FROM RZ WHERE CZ='优惠' ORDER BY ID");
+            while (q.next())
+                out << q.value(0).toString();
+            return out;
+        };
+        QVERIFY(header.edit());
+        line("XC", "30", QVariant());
+        line("BY", "180", rate("0.9"));
+        line("XC", "30", rate("1"));
+        Orders::SaveResult saved = Orders::SaveOrder(header, lines);
+        QVERIFY2(saved, qPrintable(saved.message));
+        QCOMPARE(logged(), QStringList { "维修单 WX_1|第2行 BY：折扣率 1 → 0.9，金额 180.00" });
+
+        // The second line's discount changed, the first line's given, the third kept as it was.
+        QVERIFY(lines.reopen());
+        QVERIFY(header.edit());
+        lines.moveTo(1);
+        QVERIFY(lines.edit());
+        lines.setValue("ZKL", rate("0.8"));
+        lines.setValue("JE", M("160").toVariant());
+        QVERIFY(lines.post());
+        lines.moveTo(0);
+        QVERIFY(lines.edit());
+        lines.setValue("ZKL", rate("0.5"));
+        QVERIFY(lines.post());
+        saved = Orders::SaveOrder(header, lines);
+        QVERIFY2(saved, qPrintable(saved.message));
+        QCOMPARE(logged().mid(1), (QStringList { "维修单 WX_1|第1行 XC：折扣率 1 → 0.5，金额 30.00",
+                                      "维修单 WX_1|第2行 BY：折扣率 0.9 → 0.8，金额 160.00" }));
+        QCOMPARE(sqlValue("SELECT YHMC FROM RZ WHERE CZ='优惠' ORDER BY ID DESC LIMIT 1").toString(), QString("老张"));
+        QVERIFY(rec.take().isEmpty());
+    }
+
     // Every change of stock, money paid to suppliers and cards, and settings is in the log with who and
     // what it was before and after, written with the change.
     void stockCardsAndSettingsAreLogged()
