@@ -10,7 +10,7 @@ VARNEL_PACKAGES=(
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
     fonts-wqy-microhei xvfb xauth libsqlite3-dev libicu-dev libsodium-dev
     libqt6sql6-psql postgresql-client
-    qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libminizip-dev libfontconfig-dev
+    qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libminizip-dev libfontconfig-dev libqrencode-dev
     rime-data-pinyin-simp fonts-babelstone-han
 )
 # And what the tests and the benchmark need besides: a PostgreSQL server for throwaway clusters, PDF
