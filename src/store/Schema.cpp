@@ -198,6 +198,33 @@ const std::vector<Table> kTables = {
             { "SC", K::Integer, "秒数" } } },
     { "GSDJ", "工时单价", { { "ID", K::Id, "ID" }, { "CLLB", K::Text, "车辆类别" }, { "DJ", K::Money, "工时单价" } } },
     { "BDJS", "变动计数", { { "ID", K::Id, "ID" }, { "N", K::Integer, "计数" } } },
+    // Intake checks: the car as it came in (mileage, fuel, complaint), its checklist, the damage marked on
+    // the outline (X, Y as fractions of the view), its photos (files in the data folder), the order it
+    // turned into and when the customer's signature was taken.
+    { "YJ", "预检单",
+        { { "ID", K::Id, "ID" }, { "YJBH", K::DocNo, "预检单号" }, { "YJRQ", K::Date, "预检日期" },
+            { "YJSJ", K::DateTime, "预检时间" }, { "KHBH", K::Code, "客户编号" }, { "CLBH", K::Code, "车辆编号" },
+            { "JCLC", K::Real, "进厂里程" }, { "YL", K::Text, "油量" }, { "GZMS", K::Text, "客户描述" },
+            { "BZ", K::Text, "备注" }, { "JCR", K::Text, "接车人" }, { "ZDBH", K::DocNo, "维修编号" },
+            { "QZSJ", K::DateTime, "签字时间" }, { "QZR", K::Text, "签字登记人" } } },
+    { "YJJC", "预检检查项",
+        { { "ID", K::Id, "ID" }, { "YJBH", K::DocNo, "预检单号" }, { "XH", K::Integer, "序号" },
+            { "XMMC", K::Text, "检查项目" }, { "ZT", K::Text, "状态" }, { "BZ", K::Text, "说明" } } },
+    { "YJSS", "预检损伤",
+        { { "ID", K::Id, "ID" }, { "YJBH", K::DocNo, "预检单号" }, { "MW", K::Text, "部位" },
+            { "X", K::Real, "横向位置" }, { "Y", K::Real, "纵向位置" }, { "LX", K::Text, "损伤类型" },
+            { "BZ", K::Text, "说明" } } },
+    { "YJZP", "预检照片",
+        { { "ID", K::Id, "ID" }, { "YJBH", K::DocNo, "预检单号" }, { "WJM", K::Text, "文件名" },
+            { "SLT", K::Text, "缩略图" }, { "KD", K::Integer, "宽" }, { "GD", K::Integer, "高" },
+            { "ZJS", K::Integer, "字节数" }, { "SJ", K::DateTime, "添加时间" }, { "BZ", K::Text, "说明" } } },
+    // Work the customer declined for now (客户暂不做), kept on the vehicle: ZT "1" 待做, "2" 已加入
+    // (the order JRDH took it), "3" 不再建议.
+    { "JYXM", "建议项目",
+        { { "ID", K::Id, "ID" }, { "CLBH", K::Code, "车辆编号" }, { "KHBH", K::Code, "客户编号" },
+            { "ZDBH", K::DocNo, "维修编号" }, { "XMBH", K::Text, "项目编号" }, { "SL", K::Quantity, "数量" },
+            { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" }, { "JYRQ", K::Date, "建议日期" },
+            { "ZT", K::Text, "状态" }, { "JRDH", K::DocNo, "加入维修单" }, { "BZ", K::Text, "备注" } } },
 };
 
 // Columns that version 4 added to existing tables (reminders and mileage), in table order.
@@ -263,6 +290,10 @@ bool tableSince(const char* table, int version)
         return qstrcmp(table, "XRJL") == 0;
     if (version == WorkshopVersion)
         for (const char* w : { "GZZTLS", "BGJL", "GSDJ", "BDJS" })
+            if (qstrcmp(table, w) == 0)
+                return true;
+    if (version == IntakeVersion)
+        for (const char* w : { "YJ", "YJJC", "YJSS", "YJZP", "JYXM" })
             if (qstrcmp(table, w) == 0)
                 return true;
     return false;
@@ -386,6 +417,16 @@ const Index kIndexes[] = {
     { "IX_CGDDL_DDBH", "CGDDL", "DDBH", false },
     { "IX_CG_DDBH", "CG", "DDBH", false },
     { "UX_BHJL_BM", "BHJL", "BM", true },
+    // Intakes by number, by vehicle (its history), by the order they turned into; their parts by intake;
+    // the suggestions of a vehicle, and the open ones by date (the reminders).
+    { "UX_YJ_YJBH", "YJ", "YJBH", true },
+    { "IX_YJ_CLBH", "YJ", "CLBH, YJRQ", false },
+    { "IX_YJ_ZDBH", "YJ", "ZDBH", false },
+    { "IX_YJJC_YJBH", "YJJC", "YJBH", false },
+    { "IX_YJSS_YJBH", "YJSS", "YJBH", false },
+    { "IX_YJZP_YJBH", "YJZP", "YJBH", false },
+    { "IX_JYXM_CLBH", "JYXM", "CLBH, ZT", false },
+    { "IX_JYXM_ZT", "JYXM", "ZT, JYRQ", false },
 };
 
 // Added with the workshop: the cars in the shop by status, an order's status history and clock, a
@@ -425,6 +466,10 @@ bool indexSince(const Index& ix, int version)
         return qstrcmp(ix.table, "XRJL") == 0;
     if (version == NumberingVersion)
         return qstrcmp(ix.table, "BHJL") == 0;
+    if (version == IntakeVersion)
+        for (const char* w : { "YJ", "YJJC", "YJSS", "YJZP", "JYXM" })
+            if (qstrcmp(ix.table, w) == 0)
+                return true;
     return false;
 }
 
@@ -2027,6 +2072,24 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
             }))
             return false;
         version = EmployeePinyinVersion;
+    }
+    if (version == IntakeVersion - 1) {
+        const bool ok = step(IntakeVersion, [&] {
+            for (const Table& t : kTables)
+                if (tableSince(t.name, IntakeVersion) && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, IntakeVersion)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = IntakeVersion;
     }
     if (version == SchemaVersion)
         return true;

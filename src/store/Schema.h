@@ -66,7 +66,10 @@ constexpr int PlatesVersion = 22;
 constexpr int PurchaseOrderVersion = 23;
 // 24: employees' pinyin initials (YG.PYJM), read as people's names, kept by the logic on save.
 constexpr int EmployeePinyinVersion = 24;
-constexpr int SchemaVersion = EmployeePinyinVersion;
+// 25: intake checks (YJ) with their checklist (YJJC), damage marks (YJSS) and photos (YJZP); the work a
+//     customer declined, kept on the vehicle as suggestions (JYXM).
+constexpr int IntakeVersion = 25;
+constexpr int SchemaVersion = IntakeVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -281,6 +281,9 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::IntakeVersion)
+        for (const char* t : { "YJ", "YJJC", "YJSS", "YJZP", "JYXM" })
+            out << QStringLiteral("DROP TABLE %1").arg(QLatin1String(t));
     if (version < Store::EmployeePinyinVersion)
         out << QStringLiteral("ALTER TABLE YG DROP COLUMN PYJM");
     if (version < Store::PurchaseOrderVersion)
