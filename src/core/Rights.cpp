@@ -6,6 +6,7 @@
 #include "store/Database.h"
 
 #include <QHash>
+#include <optional>
 #include <QStringList>
 
 namespace Rights
@@ -34,6 +35,7 @@ const Entry& entry(Action action)
 }
 
 QString g_user;
+QString g_userCode;
 Role g_role = Role::Unrestricted;
 // The shop's choices for the front desk and the technician, where they differ from the presets.
 QHash<QString, bool> g_shop;
@@ -45,6 +47,29 @@ const QString kDiscountLimit = QStringLiteral("优惠上限");
 QString key(Role role, Action action)
 {
     return kPrefix + roleName(role) + QLatin1Char('.') + code(action);
+}
+
+// A user's own rights sit beside the roles' ("权限.用户.00002.Collect"), so whatever carries the
+// shop's rights (a restore) carries them too.
+QString userPrefix(const QString& yhbh)
+{
+    return kPrefix + QStringLiteral("用户.") + yhbh + QLatin1Char('.');
+}
+
+QString userKey(const QString& yhbh, Action action)
+{
+    return userPrefix(yhbh) + code(action);
+}
+
+// The user's own choice for `action`, if any.
+std::optional<bool> ownChoice(const QString& yhbh, Action action)
+{
+    if (yhbh.isEmpty())
+        return std::nullopt;
+    const auto own = g_shop.constFind(userKey(yhbh, action));
+    if (own == g_shop.constEnd())
+        return std::nullopt;
+    return *own;
 }
 
 } // namespace
@@ -124,6 +149,9 @@ QString rolesThatMay(Action action)
 
 QString deniedText(Action action)
 {
+    // Denied to the signed-in user alone, the role's list would name the user's own role.
+    if (ownChoice(g_userCode, action) == false && allowed(g_role, action))
+        return QStringLiteral("老板已取消%1的这项权限").arg(g_user);
     return QStringLiteral("仅限%1使用").arg(rolesThatMay(action));
 }
 
@@ -135,7 +163,8 @@ void loadShopRights()
         return;
     const QHash<QString, QString> stored = ShopSettings::values(kPrefix);
     for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-        g_shop.insert(it.key(), it.value() == QLatin1String("1"));
+        if (!it.value().isEmpty()) // a user's right set back to the role's
+            g_shop.insert(it.key(), it.value() == QLatin1String("1"));
     bool number = false;
     const int limit = ShopSettings::value(kDiscountLimit).toInt(&number);
     if (number && limit >= 0 && limit <= 100)
@@ -164,6 +193,59 @@ bool saveShopRights(const QList<std::pair<Role, QList<Action>>>& granted)
     return true;
 }
 
+UserRights userRights(const QString& yhbh)
+{
+    UserRights out;
+    for (Action a : actions())
+        if (const std::optional<bool> own = ownChoice(yhbh, a))
+            (*own ? out.granted : out.denied) << a;
+    return out;
+}
+
+bool allowedForUser(const QString& yhbh, Role role, Action action)
+{
+    if (role == Role::Unrestricted || role == Role::Owner)
+        return true;
+    const std::optional<bool> own = ownChoice(yhbh, action);
+    return own ? *own : allowed(role, action);
+}
+
+QStringList userRightKeys(const QString& yhbh)
+{
+    QStringList out;
+    for (Action a : actions())
+        out << userKey(yhbh, a);
+    return out;
+}
+
+bool saveUserRights(const QString& yhbh, const QString& name, const UserRights& rights)
+{
+    if (!check(Action::ManageUsers))
+        return false;
+    if (yhbh.isEmpty())
+        return false;
+    const QHash<QString, QString> stored = ShopSettings::values(userPrefix(yhbh));
+    QHash<QString, QString> values;
+    QHash<QString, QString> captions;
+    for (Action a : actions()) {
+        const QString k = userKey(yhbh, a);
+        const QString now = rights.granted.contains(a) ? QStringLiteral("1")
+            : rights.denied.contains(a)                 ? QStringLiteral("0")
+                                                        : QString();
+        // Following the role where nothing was stored is no change.
+        if (now.isEmpty() && stored.value(k).isEmpty())
+            continue;
+        values.insert(k, now);
+        captions.insert(k, QStringLiteral("“") + caption(a) + QStringLiteral("”"));
+    }
+    const QHash<QString, QString> shown = { { QStringLiteral("1"), QStringLiteral("允许") },
+        { QStringLiteral("0"), QStringLiteral("不允许") }, { QString(), QStringLiteral("按角色") } };
+    if (!ShopSettings::store(QStringLiteral("个人权限 %1（%2）").arg(name, yhbh), values, captions, shown))
+        return false;
+    loadShopRights();
+    return true;
+}
+
 int discountLimitPercent()
 {
     return g_discountLimit;
@@ -184,9 +266,10 @@ bool setDiscountLimitPercent(int percent)
     return true;
 }
 
-void setSession(const QString& userName, Role role)
+void setSession(const QString& userName, Role role, const QString& userCode)
 {
     g_user = userName;
+    g_userCode = userCode;
     g_role = role;
     loadShopRights();
 }
@@ -201,6 +284,11 @@ QString currentUser()
     return g_user;
 }
 
+QString currentUserCode()
+{
+    return g_userCode;
+}
+
 Role currentRole()
 {
     return g_role;
@@ -208,7 +296,7 @@ Role currentRole()
 
 bool can(Action action)
 {
-    return allowed(g_role, action);
+    return allowedForUser(g_userCode, g_role, action);
 }
 
 QString refusalText(Action action)

@@ -79,15 +79,33 @@ void loadShopRights();
 // the log, in one transaction. Owner only. False after a shown refusal or failure.
 bool saveShopRights(const QList<std::pair<Role, QList<Action>>>& granted);
 
+// A user's own rights on top of the role (not for owners, who keep every right): a grant the role lacks
+// or a denial of what it has, kept in the database like the roles'. What is not named follows the role.
+struct UserRights {
+    QList<Action> granted;
+    QList<Action> denied;
+};
+UserRights userRights(const QString& yhbh);
+// What user `yhbh` of `role` may do in this shop, their own rights first.
+bool allowedForUser(const QString& yhbh, Role role, Action action);
+// Stores user `yhbh`'s own rights (`name` names them in the log), each change recorded, in one
+// transaction. Owner only. False after a shown refusal or failure.
+bool saveUserRights(const QString& yhbh, const QString& name, const UserRights& rights);
+// The stored names of a user's own rights: the users' logic removes them with the user, so that a later
+// user given the same code does not inherit them.
+QStringList userRightKeys(const QString& yhbh);
+
 // The largest discount, in percent of the amount, a user without BigDiscount may give: on an order
 // line (折扣率 0.9 is 10%) or at collection (优惠 of 应收). 10 unless the shop set another.
 int discountLimitPercent();
 bool setDiscountLimitPercent(int percent); // owner only, recorded
 
-// The signed-in user; Unrestricted with an empty name when nobody needs to sign in.
-void setSession(const QString& userName, Role role);
+// The signed-in user; Unrestricted with an empty name when nobody needs to sign in. `userCode` (YHBH)
+// brings the user's own rights.
+void setSession(const QString& userName, Role role, const QString& userCode = QString());
 void clearSession(); // back to Unrestricted
 QString currentUser();
+QString currentUserCode();
 Role currentRole();
 
 bool can(Action action);

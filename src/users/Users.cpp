@@ -286,13 +286,18 @@ bool removeUser(const QString& yhbh)
         return false;
     }
     Store::Transaction tx;
-    ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM YH WHERE YHBH=?"), { yhbh })
-        && Audit::record(QString::fromUtf8(Audit::UserChange), yhbh, Audit::change(name, QStringLiteral("已删除")))
+    ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM YH WHERE YHBH=?"), { yhbh });
+    // The user's own rights go too: a later user given the same code starts from the role.
+    for (const QString& key : Rights::userRightKeys(yhbh))
+        ok = ok && ExecSql(QStringLiteral("DELETE FROM XTSZ WHERE SZMC=?"), { key });
+    ok = ok && Audit::record(QString::fromUtf8(Audit::UserChange), yhbh, Audit::change(name, QStringLiteral("已删除")))
         && tx.commit();
     if (!ok)
         return false;
     if (users == 1)
         Rights::clearSession(); // no users left: no sign-in, as before users existed
+    else
+        Rights::loadShopRights();
     return true;
 }
 
@@ -437,7 +442,7 @@ SignInResult signIn(const QString& name, const QString& password)
         return result;
     }
     const Rights::Role role = Rights::roleFromName(user.text(QStringLiteral("JS")));
-    Rights::setSession(name, role);
+    Rights::setSession(name, role, yhbh);
     Audit::record(QString::fromUtf8(Audit::SignIn), name, Rights::roleName(role));
     result.ok = true;
     result.mustChangePassword = user.value(QStringLiteral("XGMM")).toInt() != 0;

@@ -7,6 +7,7 @@
 #include "ui/KeyFilter.h"
 #include "ui/RightsUi.h"
 #include "users/Users.h"
+#include "users/uGRQX.h"
 #include "users/uQX.h"
 
 #include <QCheckBox>
@@ -66,6 +67,7 @@ TfrmYH::TfrmYH(QWidget* parent)
     btnSave = button("btnSave", "保存");
     btnDelete = button("btnDelete", "删除");
     btnQX = button("btnQX", "权限设置");
+    btnGRQX = button("btnGRQX", "个人权限");
     btnLBDN = button("btnLBDN", "设为老板电脑");
     btnLBDN->setToolTip(QStringLiteral("在这台电脑上，老板的登录不会因为别的电脑上输错的密码而被锁定（仍按本机输错的次数锁定）"));
     btnTC = button("btnTC", "退出");
@@ -80,6 +82,7 @@ TfrmYH::TfrmYH(QWidget* parent)
     for (QPushButton* b : { btnAdd, btnSave, btnDelete })
         buttons->addWidget(b);
     buttons->addWidget(btnQX);
+    buttons->addWidget(btnGRQX);
     buttons->addWidget(btnLBDN);
     buttons->addStretch(1);
     buttons->addWidget(btnTC);
@@ -98,6 +101,7 @@ TfrmYH::TfrmYH(QWidget* parent)
     KeyFilter::setSaveButton(this, btnSave);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmYH::btnDeleteClick);
     connect(btnQX, &QPushButton::clicked, this, &TfrmYH::btnQXClick);
+    connect(btnGRQX, &QPushButton::clicked, this, &TfrmYH::btnGRQXClick);
     connect(btnLBDN, &QPushButton::clicked, this, [this] {
         if (Users::markOwnersPc()) {
             btnLBDN->setEnabled(false);
@@ -149,10 +153,14 @@ void TfrmYH::showCurrent()
     if (!qryYH->isActive() || qryYH->currentRow() < 0) {
         m_yhbh.clear();
         btnDelete->setEnabled(false);
+        btnGRQX->setEnabled(false);
         return;
     }
     m_yhbh = qryYH->text(QStringLiteral("YHBH"));
     btnDelete->setEnabled(true);
+    // The owner keeps every right: only the others have their own.
+    const bool owner = Rights::roleFromName(qryYH->text(QStringLiteral("JS"))) == Rights::Role::Owner;
+    applyRight(btnGRQX, Rights::Action::ManageUsers, !owner);
     edtYHMC->setText(qryYH->text(QStringLiteral("YHMC")));
     cbbJS->setCurrentIndex(cbbJS->findData(int(Rights::roleFromName(qryYH->text(QStringLiteral("JS"))))));
     chkQY->setChecked(qryYH->text(QStringLiteral("ZT")) == QStringLiteral("启用"));
@@ -166,6 +174,7 @@ void TfrmYH::btnAddClick()
     cxGrid1->selectionModel()->clear(); // no row stays current: a click on any row loads it again
     m_yhbh.clear();
     btnDelete->setEnabled(false); // nothing stored to delete yet
+    btnGRQX->setEnabled(false);
     edtYHMC->clear();
     // The first user is the owner, who can then add the others.
     cbbJS->setCurrentIndex(qryYH->isEmpty() ? 0 : 1);
@@ -212,5 +221,16 @@ void TfrmYH::btnQXClick()
     if (!Rights::check(Rights::Action::ManageUsers))
         return;
     TfrmQX screen(this);
+    screen.exec();
+}
+
+void TfrmYH::btnGRQXClick()
+{
+    if (m_yhbh.isEmpty() || !Rights::check(Rights::Action::ManageUsers))
+        return;
+    const Rights::Role role = Rights::roleFromName(qryYH->text(QStringLiteral("JS")));
+    if (role == Rights::Role::Owner)
+        return;
+    TfrmGRQX screen(m_yhbh, qryYH->text(QStringLiteral("YHMC")), role, this);
     screen.exec();
 }

@@ -27,6 +27,7 @@ public:
     QPushButton* btnSave;
     QPushButton* btnDelete;
     QPushButton* btnQX; // 权限设置: what each role may do
+    QPushButton* btnGRQX; // 个人权限: the selected user's own rights on top of the role
     QPushButton* btnLBDN; // 设为老板电脑: the owner is never locked here by wrong passwords typed elsewhere
     QPushButton* btnTC;
     DataSet* qryYH;
@@ -35,6 +36,7 @@ public:
     void btnSaveClick();
     void btnDeleteClick();
     void btnQXClick();
+    void btnGRQXClick();
 
 private:
     void refresh(const QString& select = QString());

@@ -17,6 +17,7 @@
 #include "store/AuditChain.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "users/Users.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -334,6 +335,56 @@ private slots:
             QStringLiteral("第1行的折扣率低于0.95（优惠超过5%），当前用户（前台）无此权限：仅限老板使用"));
         Rights::setSession(QStringLiteral("老张"), Role::Owner);
         QCOMPARE(Orders::DiscountProblem("WX_202603010002", lines), QString());
+        rec.take();
+    }
+
+    // A user's own rights grant or deny beyond the role, for that user alone, in the logic and as the
+    // screens tell it; they are the owner's to set, logged, and go with the user.
+    void userRightsOnTopOfTheRole()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE) VALUES ('WX_1', '2026-03-01', '00001', '1', 1000000)");
+        QString owner, wang, zhao;
+        QVERIFY(Users::saveUser({}, "老张", Role::Owner, true, "laozhang1", &owner));
+        QVERIFY(Users::saveUser({}, "小王", Role::FrontDesk, true, "xiaowang1", &wang));
+        QVERIFY(Users::saveUser({}, "小赵", Role::FrontDesk, true, "xiaozhao1", &zhao));
+        QVERIFY(Users::signIn("老张", "laozhang1").ok);
+        QVERIFY(Rights::saveUserRights(wang, "小王", { { Action::SeeCosts }, { Action::Collect } }));
+        const QString logged = sqlValue("SELECT NR FROM RZ WHERE CZ='设置变更' ORDER BY ID DESC LIMIT 1").toString();
+        QCOMPARE(logged, QString("“收款和会员卡充值”：（默认） → 不允许；“查看成本价和毛利”：（默认） → 允许"));
+
+        QVERIFY(Users::signIn("小王", "xiaowang1").ok);
+        QVERIFY(Rights::can(Action::SeeCosts));
+        QVERIFY(Rights::can(Action::Repay)); // the role's rights stand where nothing is said
+        QVERIFY(!Receivables::collect({ "WX_1", M("100"), M("0"), M("100"), "00001" }));
+        QCOMPARE(rec.takeOne(), QString("当前用户（前台）无此权限：老板已取消小王的这项权限"));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX").toString(), QString("1"));
+        // Only the owner sets anyone's rights, the user's own included.
+        QVERIFY(!Rights::saveUserRights(wang, "小王", { { Action::Collect }, {} }));
+        QCOMPARE(rec.takeOne(), QString("当前用户（前台）无此权限：仅限老板使用"));
+
+        QVERIFY(Users::signIn("小赵", "xiaozhao1").ok);
+        QVERIFY(!Rights::can(Action::SeeCosts));
+        QVERIFY(Receivables::collect({ "WX_1", M("100"), M("0"), M("100"), "00001" }));
+
+        // Back to the role: logged as such, and the user collects again.
+        QVERIFY(Users::signIn("老张", "laozhang1").ok);
+        QVERIFY(Rights::saveUserRights(wang, "小王", { { Action::SeeCosts }, {} }));
+        QCOMPARE(sqlValue("SELECT NR FROM RZ WHERE CZ='设置变更' ORDER BY ID DESC LIMIT 1").toString(),
+            QString("“收款和会员卡充值”：不允许 → 按角色"));
+        QVERIFY(Users::signIn("小王", "xiaowang1").ok);
+        QVERIFY(Rights::can(Action::Collect));
+
+        // A removed user's rights go with them: the next user given the same code starts from the role.
+        QVERIFY(Users::signIn("老张", "laozhang1").ok);
+        QVERIFY(Users::removeUser(zhao));
+        QVERIFY(Rights::saveUserRights(wang, "小王", { {}, {} }));
+        QVERIFY(Users::removeUser(wang));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM XTSZ WHERE SZMC LIKE '权限.用户.%'").toInt(), 0);
+        QVERIFY(Rights::saveUserRights(owner, "老张", { {}, { Action::Collect } }));
+        QVERIFY(Rights::can(Action::Collect)); // the owner keeps every right whatever is stored
         rec.take();
     }
 

@@ -8,6 +8,8 @@
 #include "stock/uYFK.h"
 #include "users/uYH.h"
 #include "users/uQX.h"
+#include "users/uGRQX.h"
+#include "users/Users.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Rights.h"
@@ -371,6 +373,67 @@ private slots:
         rec.answer(true);
         click(screen.btnTC);
         QCOMPARE(rec.takeOne(), QString("权限的修改还没有保存，确定不保存就退出吗？"));
+    }
+
+    // The owner gives one user rights of their own on 用户权限 → 个人权限, by keys; that user's screens
+    // follow at the next sign-in, another user of the same role keeps the role's.
+    void ownerSetsAUsersOwnRights()
+    {
+        MessageRecorder rec;
+        QString wang;
+        QVERIFY(Users::saveUser({}, "老张", Role::Owner, true, "laozhang1"));
+        QVERIFY(Users::saveUser({}, "小王", Role::FrontDesk, true, "xiaowang1", &wang));
+        QVERIFY(Users::saveUser({}, "小赵", Role::FrontDesk, true, "xiaozhao1"));
+        QVERIFY(Users::signIn("老张", "laozhang1").ok);
+        const int collect = Rights::actions().indexOf(Rights::Action::Collect);
+        const int costs = Rights::actions().indexOf(Rights::Action::SeeCosts);
+        {
+            TfrmYH users;
+            QVERIFY(showActive(users));
+            clickCell(users.cxGrid1, 0, 2);
+            QVERIFY(!users.btnGRQX->isEnabled()); // the owner keeps every right
+            clickCell(users.cxGrid1, 1, 2);
+            QVERIFY(users.btnGRQX->isEnabled());
+            bool ran = false;
+            whenShown<TfrmGRQX>(
+                [&](TfrmGRQX* screen) {
+                    QCOMPARE(screen->windowTitle(), QString("个人权限 - 小王"));
+                    QVERIFY(keyTarget("TfrmGRQX") == screen->grdGRQX);
+                    QCOMPARE(screen->grdGRQX->item(collect, 1)->checkState(), Qt::Checked); // the desk's
+                    QCOMPARE(screen->grdGRQX->item(collect, 2)->text(), QString("按角色"));
+                    screen->grdGRQX->setCurrentCell(collect, 2);
+                    QTest::keyClick(keyTarget("TfrmGRQX"), Qt::Key_Space);
+                    QTest::keyClick(keyTarget("TfrmGRQX"), Qt::Key_Space);
+                    QCOMPARE(screen->grdGRQX->item(collect, 2)->text(), QString("不允许"));
+                    QCOMPARE(screen->grdGRQX->item(collect, 3)->text(), QString("不允许"));
+                    screen->grdGRQX->setCurrentCell(costs, 2);
+                    QTest::keyClick(keyTarget("TfrmGRQX"), Qt::Key_Space);
+                    QCOMPARE(screen->grdGRQX->item(costs, 3)->text(), QString("允许"));
+                    QTest::keyClick(keyTarget("TfrmGRQX"), Qt::Key_S, Qt::ControlModifier);
+                    QCOMPARE(rec.takeOne(), QString("小王的个人权限已保存"));
+                    QTest::keyClick(keyTarget("TfrmGRQX"), Qt::Key_F5);
+                    QTRY_VERIFY(!screen->isVisible());
+                },
+                &ran);
+            click(users.btnGRQX);
+            QVERIFY(ran);
+        }
+        QCOMPARE(sqlValue("SELECT SZZ FROM XTSZ WHERE SZMC=?", { "权限.用户." + wang + ".Collect" }).toString(),
+            QString("0"));
+
+        QVERIFY(Users::signIn("小王", "xiaowang1").ok);
+        {
+            auto receivables = makeScreen("TfrmSKGL", *m_dm);
+            auto* sk = findWidget<QPushButton>(receivables.get(), "btnSK");
+            QVERIFY(!sk->isEnabled());
+            QCOMPARE(sk->toolTip(), QString("老板已取消小王的这项权限"));
+            auto stock = makeScreen("TfrmKC", *m_dm);
+            QVERIFY(shows(findWidget<QTableView>(stock.get(), "grdKC"), "成本价"));
+        }
+        QVERIFY(Users::signIn("小赵", "xiaozhao1").ok);
+        auto receivables = makeScreen("TfrmSKGL", *m_dm);
+        QVERIFY(findWidget<QPushButton>(receivables.get(), "btnSK")->isEnabled());
+        rec.take();
     }
 
     void moneyByRole()
