@@ -603,7 +603,7 @@ void TfrmMain::refreshGlance()
     if (Rights::can(Rights::Action::SeeMoney)) {
         const Money taken = Money::fromVariant(
             QueryValue(QStringLiteral("SELECT COALESCE(SUM(SK),0) FROM SKTJ WHERE SKRQ=?"), { today }, &ok));
-        line += QStringLiteral("，<a href=\"sk\">收款 %1 元</a>").arg(taken.toGrouped());
+        line += QStringLiteral("，<a href=\"sk\">收款 %1 元</a>").arg(moneyText(taken));
     }
     html << QStringLiteral("<p>") + line + QStringLiteral("</p>");
     const QString due = Reminders::startupNotice(now.date(), Reminders::readPreferences().days);

@@ -570,7 +570,7 @@ bool refund(const QString& hykh, Money paidBack, const QString& fkbh)
         }
         const Money limit = refundLimit(card);
         if (paidBack > limit) {
-            *error = QStringLiteral("退款金额不能大于 %1 元").arg(limit.toPlain());
+            *error = QStringLiteral("退款金额不能大于 %1 元").arg(moneyText(limit));
             return false;
         }
         if (!checkDeskMethod(fkbh, error))
@@ -724,7 +724,7 @@ bool payReceipt(const QString& hykh, Money amount, const QString& skbh, QString*
     }
     if (card.ye < amount) {
         *error = QStringLiteral("会员卡 %1 余额不足：余额 %2 元，本次需付 %3 元")
-                     .arg(card.hykh, card.ye.toPlain(), amount.toPlain());
+                     .arg(card.hykh, moneyText(card.ye), moneyText(amount));
         return false;
     }
     return postValue(card.hykh, Move::Payment, -amount, Money(), QString(), skbh, QString(), error);

@@ -230,7 +230,7 @@ void TfrmHYK::showCard()
         Cards::readCard(hykh, &card);
         QString text = QStringLiteral("卡号 %1　%2　%3　%4状态：%5")
                            .arg(hykh, qryHYK->text(QStringLiteral("KHMC")), qryHYK->text(QStringLiteral("KLXMC")),
-                               showsMoney() ? QStringLiteral("余额 %1 元　").arg(card.ye.toString()) : QString(),
+                               showsMoney() ? QStringLiteral("余额 %1 元　").arg(moneyText(card.ye)) : QString(),
                                Cards::statusText(card.zt));
         if (card.yxq.isValid())
             text += QStringLiteral("　有效期至 %1%2").arg(DateText(card.yxq),

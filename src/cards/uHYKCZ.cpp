@@ -131,14 +131,14 @@ TfrmHYKCZ::TfrmHYKCZ(Mode mode, const QString& hykh, QWidget* parent)
                                               : QStringLiteral("新卡：选择客户和卡类型，收取开卡金额。"));
         cbbKLXChange();
     } else if (Cards::readCard(hykh, &card) && card.exists) {
-        QString info = QStringLiteral("卡号 %1　%2　余额 %3 元").arg(hykh, card.klb, card.ye.toString());
+        QString info = QStringLiteral("卡号 %1　%2　余额 %3 元").arg(hykh, card.klb, moneyText(card.ye));
         if (card.yxq.isValid())
             info += QStringLiteral("　有效期至 %1").arg(DateText(card.yxq));
         bool ok = false;
         m_bonusRules = QueryValue(QStringLiteral("SELECT CZGZ FROM KLX WHERE KLXBH=?"), { card.klxbh }, &ok).toString();
         if (mode == Mode::Refund) {
             const Money limit = Cards::refundLimit(card);
-            info += QStringLiteral("\n最多可退 %1 元；卡上余额和剩余次数全部清零，卡改为“已退”。").arg(limit.toString());
+            info += QStringLiteral("\n最多可退 %1 元；卡上余额和剩余次数全部清零，卡改为“已退”。").arg(moneyText(limit));
             dtJE->setValue(limit);
         } else if (mode == Mode::TopUp && card.klb == Cards::KindCount) {
             const QVariant price = QueryValue(QStringLiteral("SELECT JG FROM KLX WHERE KLXBH=?"), { card.klxbh }, &ok);
@@ -207,7 +207,7 @@ void TfrmHYKCZ::showBonus()
     }
     const Money bonus = Cards::bonusFor(rules, dtJE->value());
     lblZS->setText(bonus.isZero() ? QStringLiteral("（%1）").arg(m_bonusRules)
-                                  : QStringLiteral("赠送 %1 元").arg(bonus.toString()));
+                                  : QStringLiteral("赠送 %1 元").arg(moneyText(bonus)));
 }
 
 void TfrmHYKCZ::btnQDClick()
@@ -225,7 +225,7 @@ void TfrmHYKCZ::btnQDClick()
         break;
     case Mode::Refund:
         done = Messages::confirmTitled(QStringLiteral("退卡"),
-                   QStringLiteral("退还 %1 元并注销会员卡 %2？").arg(dtJE->value().toString(), m_hykh))
+                   QStringLiteral("退还 %1 元并注销会员卡 %2？").arg(moneyText(dtJE->value()), m_hykh))
             && Cards::refund(m_hykh, dtJE->value(), fkbh);
         m_result = m_hykh;
         break;

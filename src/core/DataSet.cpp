@@ -1314,7 +1314,7 @@ QString DataSetModel::displayText(const QVariant& v, Kind kind)
         return v.toString();
     switch (kind) {
     case Kind::Money:
-        return Money::fromVariant(v).toGrouped();
+        return moneyText(Money::fromVariant(v));
     case Kind::Rate:
         return Rate::fromVariant(v).toPlain();
     case Kind::Quantity:

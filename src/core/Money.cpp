@@ -244,3 +244,13 @@ Money applyRate(Quantity quantity, Money price, Rate rate)
     const __int128 p = (__int128)quantity.raw() * price.raw() * rate.raw();
     return Money::fromRaw(roundedDiv(p, (__int128)Rate::Scale * Quantity::Scale * 100) * 100);
 }
+
+QString moneyText(Money m)
+{
+    return m.toGrouped(2);
+}
+
+QString yuanText(Money m)
+{
+    return moneyText(m) + QStringLiteral("元");
+}

@@ -121,4 +121,11 @@ Money applyRate(Quantity quantity, Money price, Rate rate);
 // 1/10000: exact for whole quantities, as costs are kept.
 Money costOf(Quantity quantity, Money unitCost);
 
+// How an amount is shown on every screen, in every message and on paper: two decimals, thousands
+// grouped ("1,234.50"), so a figure reads the same wherever the clerk meets it. Editors show the exact
+// value while they are typed in, and the log keeps what was stored.
+QString moneyText(Money m);
+// The same followed by its unit, where a label or a sentence names one ("1,234.50元").
+QString yuanText(Money m);
+
 Q_DECLARE_METATYPE(Money)

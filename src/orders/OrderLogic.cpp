@@ -130,12 +130,12 @@ QString CheckLineValue(const QString& field, const QVariant& v)
         if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0)
             return QStringLiteral("单价必须是不小于0的数字");
         if (v.toLongLong() > kMaxRaw)
-            return QStringLiteral("单价不能超过%1").arg(Money::fromRaw(Money::MaxRaw).toGrouped());
+            return QStringLiteral("单价不能超过%1").arg(moneyText(Money::fromRaw(Money::MaxRaw)));
     } else if (field == QLatin1String("JE")) {
         if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0)
             return QStringLiteral("金额必须是不小于0的数字，最多两位小数");
         if (v.toLongLong() > kMaxRaw)
-            return QStringLiteral("金额不能超过%1").arg(Money::fromRaw(Money::MaxRaw).toGrouped());
+            return QStringLiteral("金额不能超过%1").arg(moneyText(Money::fromRaw(Money::MaxRaw)));
     } else if (field == QLatin1String("ZKL")) {
         // A factor above 1 is most likely "9" typed for a 10% discount; it would multiply the price.
         if (TypedNumber::isKeptAsTyped(v) || v.toLongLong() < 0 || v.toLongLong() > Rate::Scale)

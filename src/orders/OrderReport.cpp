@@ -198,7 +198,7 @@ void setReceiptData(Engine& engine, const DataSet& receipt, const OrderQueries& 
             const Money amount = Money::fromVariant(receipt.value(r, QStringLiteral("SK")));
             paid += amount;
             writtenOff += Money::fromVariant(receipt.value(r, QStringLiteral("HZ")));
-            methods << QStringLiteral("%1 %2").arg(receipt.value(r, QStringLiteral("FKMC")).toString(), amount.toGrouped(2));
+            methods << QStringLiteral("%1 %2").arg(receipt.value(r, QStringLiteral("FKMC")).toString(), moneyText(amount));
             if (!receipt.value(r, QStringLiteral("KYE")).isNull())
                 card = whole.rows[r][kye];
         }

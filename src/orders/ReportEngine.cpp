@@ -193,7 +193,7 @@ QString displayText(const Value& v)
         return {};
     switch (v.type) {
     case Type::Money:
-        return Money::fromVariant(v.data).toString();
+        return moneyText(Money::fromVariant(v.data));
     case Type::Rate:
         return Rate::fromVariant(v.data).toPlain();
     case Type::Quantity:

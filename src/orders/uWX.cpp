@@ -673,7 +673,7 @@ void TfrmWX::dsDataChange()
     applyRight(BtnEdit, Rights::Action::ChangeData,
         browse && qryWX->text(QStringLiteral("SKZT")) == OrderStatus::Uncollected);
     applyRight(BtnPrint, Rights::Action::SeeMoney, browse);
-    dbtxtHJJE->setText(m_money && qryWX->currentRow() >= 0 ? qryWX->money(QStringLiteral("HJJE")).toGrouped()
+    dbtxtHJJE->setText(m_money && qryWX->currentRow() >= 0 ? moneyText(qryWX->money(QStringLiteral("HJJE")))
                                                            : QString());
 }
 
@@ -797,7 +797,7 @@ void TfrmWX::updateFooter()
     if (!m_money)
         return;
     const auto total = Orders::CalcOrderTotal(*qryWXL);
-    footer->setText(qryWXL->fieldIndex(QStringLiteral("JE")), total ? total->toGrouped() : QString());
+    footer->setText(qryWXL->fieldIndex(QStringLiteral("JE")), total ? moneyText(*total) : QString());
 }
 
 void TfrmWX::later(const QString& message)

@@ -139,7 +139,7 @@ QString PaymentRows::cardRefusal(const QString& number, Money amount)
         return reason;
     if (card.ye < amount)
         return QStringLiteral("会员卡 %1 余额不足：余额 %2 元，要付 %3 元。请减少会员卡支付的金额，其余用别的付款方式")
-            .arg(card.hykh, card.ye.toGrouped(2), amount.toGrouped(2));
+            .arg(card.hykh, moneyText(card.ye), moneyText(amount));
     return {};
 }
 
@@ -190,7 +190,7 @@ bool PaymentRows::acceptTender(const QString& cardNumber, QWidget* cardBox, Mone
     const Money cash = cashPart();
     if (m_tendered->value() < cash) {
         Messages::show(QStringLiteral("收银金额 %1 元少于现金部分 %2 元，请检查收银金额！")
-                           .arg(m_tendered->value().toGrouped(2), cash.toGrouped(2)));
+                           .arg(moneyText(m_tendered->value()), moneyText(cash)));
         m_tendered->setFocus();
         return false;
     }

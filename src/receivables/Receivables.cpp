@@ -253,7 +253,7 @@ namespace
 // Two decimals, or as many as it takes to tell the two amounts apart.
 QString amountText(Money m)
 {
-    return m.toGrouped(m.raw() % 100 ? 4 : 2);
+    return m.raw() % 100 ? m.toGrouped(4) : moneyText(m);
 }
 } // namespace
 
@@ -288,7 +288,7 @@ std::optional<Problem> checkParts(const QString& fkbh, Money total, const QList<
     }
     if (others > total)
         return Problem { QStringLiteral("FKJE2"),
-            QStringLiteral("第二、第三种付款方式的金额合计 %1 元大于 %2 元，请改小！").arg(others.toPlain(), total.toPlain()) };
+            QStringLiteral("第二、第三种付款方式的金额合计 %1 元大于 %2 元，请改小！").arg(moneyText(others), moneyText(total)) };
     const QList<Payment> parts = paymentParts(fkbh, total, more);
     for (int i = 0; i < parts.size(); ++i)
         for (int j = i + 1; j < parts.size(); ++j)
@@ -337,7 +337,7 @@ std::optional<Problem> checkRepayment(const Repayment& r)
         return Problem { QStringLiteral("HKJE"), notPositive };
     if (r.hkje.isZero() && r.hzje != r.balance)
         return Problem { QStringLiteral("HZJE"),
-            QStringLiteral("本次还款为0时只能把欠款余额%1元全部作为坏账核销，请检查坏账金额").arg(r.balance.toPlain()) };
+            QStringLiteral("本次还款为0时只能把欠款余额%1元全部作为坏账核销，请检查坏账金额").arg(moneyText(r.balance)) };
     return checkParts(r.fkbh, r.hkje, r.more);
 }
 
@@ -406,7 +406,7 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
     const Money total = order.money(QStringLiteral("HJJE"));
     if (total != shownTotal(c)) {
         Messages::show(QStringLiteral("维修单 %1 的合计金额已由 %2 变为 %3（此单刚被修改过），收款未完成，请重新收款")
-                           .arg(c.zdbh, shownTotal(c).toPlain(), total.toPlain()));
+                           .arg(c.zdbh, amountText(shownTotal(c)), amountText(total)));
         return false;
     }
     const QList<Payment> parts = paymentParts(c.fkbh, c.ssje, c.more);
@@ -426,9 +426,9 @@ bool collect(const Collection& c, QString* receiptNo, const QString& cardNo)
             allowed = cardDiscount;
         if (c.yhje > allowed) {
             Messages::show(QStringLiteral("优惠 %1 元超过合计的 %2%（%3 元），%4")
-                               .arg(c.yhje.toString())
+                               .arg(moneyText(c.yhje))
                                .arg(Rights::discountLimitPercent())
-                               .arg(allowed.toString(), Rights::refusalText(Rights::Action::BigDiscount)));
+                               .arg(moneyText(allowed), Rights::refusalText(Rights::Action::BigDiscount)));
             return false;
         }
     }

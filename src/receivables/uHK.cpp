@@ -148,7 +148,7 @@ void TfrmHK::FormCreate()
     if (!OpenQuery(*qryWX, QStringLiteral("SELECT QKJE FROM WX WHERE ZDBH=?"), { gZDBH }))
         return;
     gQKYE = qryWX->money(QStringLiteral("QKJE"));
-    lblQKJE->setText(gQKYE.toGrouped(2) + QStringLiteral("元"));
+    lblQKJE->setText(yuanText(gQKYE));
     dtBCHK->setValue(gQKYE);
     showDebt();
     if (m_rows->load())
@@ -165,7 +165,7 @@ void TfrmHK::showCard()
 
 void TfrmHK::showDebt()
 {
-    lblQK->setText((gQKYE - dtBCHK->value() - dtHZ->value()).toGrouped(2));
+    lblQK->setText(moneyText(gQKYE - dtBCHK->value() - dtHZ->value()));
 }
 
 void TfrmHK::dtHKPropertiesEditValueChanged()

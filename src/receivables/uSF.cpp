@@ -178,7 +178,7 @@ void TfrmSF::FormCreate()
     if (!OpenQuery(*qryWX, QStringLiteral("SELECT * FROM WX WHERE ZDBH=?"), { gZDBH }))
         return;
     gHJJE = qryWX->money(QStringLiteral("HJJE"));
-    lblZJJE->setText(gHJJE.toGrouped(2) + QStringLiteral("元"));
+    lblZJJE->setText(yuanText(gHJJE));
     dtYSJE->setValue(gHJJE);
     dtSSJE->setValue(gHJJE);
     if (!m_rows->load())
@@ -188,7 +188,7 @@ void TfrmSF::FormCreate()
 
 void TfrmSF::showDebt()
 {
-    lblQK->setText(QStringLiteral("欠款：") + (dtYSJE->value() - dtSSJE->value()).toGrouped(2));
+    lblQK->setText(QStringLiteral("欠款：") + moneyText(dtYSJE->value() - dtSSJE->value()));
 }
 
 void TfrmSF::dtYSJEKeyUp()
@@ -247,7 +247,7 @@ void TfrmSF::dtHYKHExit()
         lblHYYE->setText(reason);
         return;
     }
-    lblHYYE->setText(QStringLiteral("余额：%1元").arg(card.ye.toGrouped(2)));
+    lblHYYE->setText(QStringLiteral("余额：") + yuanText(card.ye));
     Money discount;
     if (Cards::orderDiscount(card, gZDBH, &discount) && !discount.isZero()) {
         dtYHJE->setValue(discount);

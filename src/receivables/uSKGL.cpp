@@ -359,7 +359,7 @@ void TfrmSKGL::showTotals()
         return;
     for (const char* f : kSums) {
         const QString field = QString::fromLatin1(f);
-        cxGrid1Footer->setText(column(field), qrySum->money(field).toGrouped(2));
+        cxGrid1Footer->setText(column(field), moneyText(qrySum->money(field)));
     }
 }
 

@@ -180,7 +180,7 @@ void TfrmSKXQ::FormCreate()
     // Amounts with two decimals, as in the lists; an empty amount stays an empty label.
     auto amount = [this](const char* field) {
         const QVariant v = qry1->value(QString::fromLatin1(field));
-        return v.isNull() ? QString() : Money::fromVariant(v).toGrouped(2);
+        return v.isNull() ? QString() : moneyText(Money::fromVariant(v));
     };
     lblKHMC->setText(text("KHMC"));
     lblCPHM->setText(text("CPHM"));
@@ -211,9 +211,9 @@ void TfrmSKXQ::FormCreate()
             sums[i] += Money::fromVariant(qrySK->value(row, QString::fromLatin1(kSums[i])));
     cxGrid1Footer->setText(qrySK->fieldIndex(QStringLiteral("SKBH")), QStringLiteral("共%1笔").arg(qrySK->rowCount()));
     for (int i = 0; i < 2; ++i)
-        cxGrid1Footer->setText(qrySK->fieldIndex(QString::fromLatin1(kSums[i])), sums[i].toGrouped(2));
+        cxGrid1Footer->setText(qrySK->fieldIndex(QString::fromLatin1(kSums[i])), moneyText(sums[i]));
     cxGrid1Footer->setText(qrySK->fieldIndex(QStringLiteral("QK")),
-        QStringLiteral("现欠 ") + qry1->money(QStringLiteral("QKJE")).toGrouped(2));
+        QStringLiteral("现欠 ") + moneyText(qry1->money(QStringLiteral("QKJE"))));
 }
 
 void TfrmSKXQ::btnHCClick()

@@ -234,7 +234,7 @@ void TfrmCLLS::showTotals()
     cxGridLSFooter->setText(
         qryLS->fieldIndex(QStringLiteral("ZDBH")), QStringLiteral("共%1单").arg(qryLS->rowCount()));
     if (showsMoney())
-        cxGridLSFooter->setText(qryLS->fieldIndex(QStringLiteral("HJJE")), total.toGrouped(2));
+        cxGridLSFooter->setText(qryLS->fieldIndex(QStringLiteral("HJJE")), moneyText(total));
 }
 
 void TfrmCLLS::dsLSDataChange()

@@ -37,9 +37,9 @@ QString ruleText(const Rule& r)
     if (r.fs == ByRate)
         return QStringLiteral("比例 %1%").arg(Money::fromRaw(r.bl.raw() / 1'000'000'000LL).toPlain());
     if (r.fs == PerUnit)
-        return QStringLiteral("定额 %1/单位").arg(r.de.toString());
+        return QStringLiteral("定额 %1/单位").arg(moneyText(r.de));
     if (r.fs == ByHours)
-        return QStringLiteral("工时 %1/工时").arg(r.de.toString());
+        return QStringLiteral("工时 %1/工时").arg(moneyText(r.de));
     return QStringLiteral("无规则");
 }
 

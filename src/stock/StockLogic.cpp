@@ -623,7 +623,7 @@ bool paySupplier(
     if (b.owed() != shownOwed)
         return failed(QStringLiteral("该供应商的应付余额已变化，本次付款未保存，请刷新后再付款"), {});
     if (amount > b.owed())
-        return failed(QStringLiteral("付款金额不能大于应付余额 %1").arg(b.owed().toGrouped()), {});
+        return failed(QStringLiteral("付款金额不能大于应付余额 %1").arg(moneyText(b.owed())), {});
     const QString no
         = CreateOrderNum(QStringLiteral("FKDH"), QStringLiteral("GYFK"), QStringLiteral("FKRQ"), QStringLiteral("FK"));
     if (no.isEmpty())

@@ -298,7 +298,7 @@ bool TfrmCG::addLine(const QString& xmbh, const QString& quantity, const QString
     const int row = grdLines->rowCount();
     grdLines->insertRow(row);
     const QStringList cells = { line.xmbh, line.name, line.gg, Stock::quantityText(line.quantity),
-        line.unitCost.toGrouped(), costOf(Quantity::fromRaw(line.quantity), line.unitCost).toGrouped() };
+        moneyText(line.unitCost), moneyText(costOf(Quantity::fromRaw(line.quantity), line.unitCost)) };
     for (int c = 0; c < cells.size(); ++c) {
         auto* item = new QTableWidgetItem(cells.at(c));
         item->setTextAlignment(c >= 3 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -335,7 +335,7 @@ void TfrmCG::updateTotal()
     Money total;
     for (const Line& l : m_lines)
         total += costOf(Quantity::fromRaw(l.quantity), l.unitCost);
-    lblHJJE->setText(QStringLiteral("共 %1 行    合计金额：%2").arg(m_lines.size()).arg(total.toGrouped()));
+    lblHJJE->setText(QStringLiteral("共 %1 行    合计金额：%2").arg(m_lines.size()).arg(moneyText(total)));
 }
 
 bool TfrmCG::btnSaveClick()

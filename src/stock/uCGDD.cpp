@@ -134,7 +134,7 @@ void TfrmCGDD::showLines()
     for (int r = 0; r < lines.size(); ++r) {
         const auto& l = lines.at(r);
         const QStringList cells = { l.xmbh, l.xmmc, Stock::quantityText(l.ordered), Stock::quantityText(l.received),
-            Stock::quantityText(l.left()), l.unitCost.toString(),
+            Stock::quantityText(l.left()), moneyText(l.unitCost),
             open && l.left() > 0 ? Stock::quantityText(l.left()) : QString() };
         for (int c = 0; c < ColCount; ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));
@@ -207,10 +207,10 @@ QString TfrmCGDD::orderHtml() const
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
                                "<td align=\"right\">%5</td><td align=\"right\">%6</td></tr>")
                     .arg(l.xmbh.toHtmlEscaped(), l.xmmc.toHtmlEscaped(), Stock::quantityText(l.ordered),
-                        Stock::quantityText(l.received), l.unitCost.toString(),
-                        costOf(Quantity::fromRaw(l.ordered), l.unitCost).toString());
+                        Stock::quantityText(l.received), moneyText(l.unitCost),
+                        moneyText(costOf(Quantity::fromRaw(l.ordered), l.unitCost)));
     html += QStringLiteral("<tr><td colspan=\"5\" align=\"right\"><b>合计</b></td><td align=\"right\"><b>%1</b></td></tr>")
-                .arg(Money::fromVariant(qryCGDD->value(QStringLiteral("HJJE"))).toString());
+                .arg(moneyText(Money::fromVariant(qryCGDD->value(QStringLiteral("HJJE")))));
     html += QStringLiteral("</table><p>备注：%1</p></body></html>").arg(qryCGDD->text(QStringLiteral("BZ")).toHtmlEscaped());
     return html;
 }

@@ -235,7 +235,7 @@ void TfrmKC::updateFooter()
         QStringLiteral("低于安全库存 %1").arg(qrySum->value(0, 2).toLongLong()));
     if (Rights::can(Rights::Action::SeeCosts))
         grdKCFooter->setText(
-            qryKC->fieldIndex(QStringLiteral("KCJE")), Money::fromVariant(qrySum->value(0, 1)).toGrouped());
+            qryKC->fieldIndex(QStringLiteral("KCJE")), moneyText(Money::fromVariant(qrySum->value(0, 1))));
 }
 
 void TfrmKC::followPart()

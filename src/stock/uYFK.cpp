@@ -141,7 +141,7 @@ void TfrmYFK::followSupplier()
     for (int r = 0; r < docs.size(); ++r) {
         const Stock::SupplierDocument& d = docs.at(r);
         const QStringList cells = { d.cgbh, d.cgrq, d.isReturn ? QStringLiteral("采购退货") : QStringLiteral("采购入库"),
-            d.amount.toGrouped(), d.isReturn ? QString() : d.paid.toGrouped(), d.isReturn ? QString() : d.due().toGrouped() };
+            moneyText(d.amount), d.isReturn ? QString() : moneyText(d.paid), d.isReturn ? QString() : moneyText(d.due()) };
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));
             if (c >= 3)
@@ -172,7 +172,7 @@ TfrmFK::TfrmFK(const QString& gysbh, const QString& name, Money owed, QWidget* p
     auto* form = new QFormLayout;
     auto* supplier = new QLabel(name, this);
     supplier->setObjectName(QStringLiteral("lblGYSMC"));
-    lblYFJE = new QLabel(owed.toGrouped(), this);
+    lblYFJE = new QLabel(moneyText(owed), this);
     lblYFJE->setObjectName(QStringLiteral("lblYFJE"));
     edtFKJE = new MoneyEdit(this);
     edtFKJE->setObjectName(QStringLiteral("edtFKJE"));

@@ -1312,7 +1312,7 @@ QString checkValue(const QString& tableName, const QString& column, const QVaria
         if (n < 0 && refusesNegative(tableName, column, kind))
             return QStringLiteral("%1不能小于0").arg(QString::fromUtf8(col->caption));
         if (kind == K::Money && (n > Money::MaxRaw || n < -Money::MaxRaw))
-            return QStringLiteral("%1不能超过%2").arg(QString::fromUtf8(col->caption), Money::fromRaw(Money::MaxRaw).toGrouped());
+            return QStringLiteral("%1不能超过%2").arg(QString::fromUtf8(col->caption), moneyText(Money::fromRaw(Money::MaxRaw)));
         return {};
     }
     }

@@ -70,7 +70,7 @@ void MoneyEdit::showValue()
     if (m_blank)
         setText(QString());
     else
-        setText(hasFocus() ? m_value.toPlain() : m_value.toGrouped(2));
+        setText(hasFocus() ? m_value.toPlain() : moneyText(m_value));
 }
 
 void MoneyEdit::focusInEvent(QFocusEvent* event)

@@ -216,7 +216,7 @@ private slots:
             QStringList({ "开卡 1100 0 1100 1000", "充值 630 1100 1730 600", "消费 -230 1730 1500 0",
                 "退回 230 1500 1730 0", "转出 -1730 1730 0 0", "转入 1730 0 1730 0", "退卡 -1730 1730 0 -1600" }));
         QCOMPARE(ledgerProblems(), QString());
-        QVERIFY(rec.takeOne().contains("退款金额不能大于 1730 元"));
+        QVERIFY(rec.takeOne().contains("退款金额不能大于 1,730.00 元"));
     }
 
     void countCardRedeemsOrderLines()

@@ -205,7 +205,7 @@ private slots:
             { "INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202101290001', 'B', 100, 300000, 300000)",
                 "UPDATE WX SET HJJE=1300000 WHERE ZDBH='WX_202101290001'" });
         QVERIFY(!Receivables::collect(shown));
-        QVERIFY(rec.takeOne().contains("合计金额已由 100 变为 130"));
+        QVERIFY(rec.takeOne().contains("合计金额已由 100.00 变为 130.00"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK").toInt(), 0);
         QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH='WX_202101290001'").toString(), QString("1"));
         QVERIFY(sqlValue("SELECT SSJE FROM WX WHERE ZDBH='WX_202101290001'").isNull());

@@ -1,3 +1,4 @@
+#include "core/DataSet.h"
 #include "core/Money.h"
 #include "core/uSys.h"
 
@@ -187,6 +188,35 @@ private slots:
         QCOMPARE(Money::fromRaw(1000000000).toGrouped(), QString("100,000.00"));
         QCOMPARE(Money::fromRaw(15000).toPlain(), QString("1.5"));
         QCOMPARE(Money::fromDouble(150.40) - Money::fromDouble(100.30) - Money::fromDouble(50.10), Money());
+    }
+
+    // The one shown form of an amount, wherever it appears.
+    void moneyShown_data()
+    {
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("zero") << qint64(0) << "0.00";
+        QTest::newRow("whole") << qint64(3500000) << "350.00";
+        QTest::newRow("one decimal") << qint64(12345000) << "1,234.50";
+        QTest::newRow("million") << qint64(10000000000) << "1,000,000.00";
+        QTest::newRow("largest amount") << Money::MaxRaw << "9,999,999.99";
+        QTest::newRow("half fen up") << qint64(50) << "0.01";
+        QTest::newRow("below half fen") << qint64(49) << "0.00";
+        QTest::newRow("negative below half fen is no minus zero") << qint64(-49) << "0.00";
+        QTest::newRow("negative half fen away from zero") << qint64(-50) << "-0.01";
+        QTest::newRow("negative grouped") << qint64(-12345650) << "-1,234.57";
+        QTest::newRow("sub-fen cost") << qint64(1234) << "0.12";
+        QTest::newRow("three digits no comma") << qint64(9999900) << "999.99";
+        QTest::newRow("four digits comma") << qint64(99999950) << "10,000.00";
+    }
+    void moneyShown()
+    {
+        QFETCH(qint64, raw);
+        QFETCH(QString, shown);
+        QCOMPARE(moneyText(Money::fromRaw(raw)), shown);
+        QCOMPARE(yuanText(Money::fromRaw(raw)), shown + "元");
+        // A grid shows the stored value the same way.
+        QCOMPARE(DataSetModel::displayText(QVariant::fromValue<qlonglong>(raw), Store::Kind::Money), shown);
     }
 
     void rateTimesPrice()

@@ -305,7 +305,7 @@ private slots:
         QTest::newRow("third without method") << "00002" << "100" << "" << "5" << "请选择第三种付款方式";
         QTest::newRow("same method twice") << "00001" << "100" << "" << "0" << "同一种付款方式只能选一次";
         QTest::newRow("second and third same") << "00002" << "100" << "00002" << "100" << "同一种付款方式只能选一次";
-        QTest::newRow("more than received") << "00002" << "300" << "00003" << "300" << "大于 500 元";
+        QTest::newRow("more than received") << "00002" << "300" << "00003" << "300" << "大于 500.00 元";
         QTest::newRow("negative") << "00002" << "-1" << "" << "0" << "不能小于0";
     }
 
@@ -390,7 +390,7 @@ private slots:
         QTest::newRow("receivable above the total") << "SK" << "351" << "351" << "-1" << "YSJE" << "应收金额 351.00 元大于合计金额 350.00 元：应收不能大于合计，请改小应收！";
         QTest::newRow("nothing repaid") << "HK" << "50" << "0" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
         QTest::newRow("negative repayment") << "HK" << "50" << "-10" << "0" << "HKJE" << "本次还款必须大于0，输入错误，请检查！";
-        QTest::newRow("nothing repaid, part written off") << "HK" << "50" << "0" << "20" << "HZJE" << "本次还款为0时只能把欠款余额50元全部作为坏账核销，请检查坏账金额";
+        QTest::newRow("nothing repaid, part written off") << "HK" << "50" << "0" << "20" << "HZJE" << "本次还款为0时只能把欠款余额50.00元全部作为坏账核销，请检查坏账金额";
         QTest::newRow("negative write-off") << "HK" << "50" << "10" << "-0.01" << "HZJE" << "坏账金额必须大于等于0，输入错误，请检查！";
         QTest::newRow("beyond the balance") << "HK" << "50" << "30" << "20.0001" << "HKJE" << "本次还款+坏账金额不能大于欠款余额,请正确输入本次还款";
     }

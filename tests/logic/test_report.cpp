@@ -74,7 +74,7 @@ private slots:
         QVERIFY2(r.problems.isEmpty(), qPrintable(problemTexts(r).join('\n')));
         const QString escaped = QStringLiteral("&lt;b&gt;急&quot;件&#39;&lt;/b&gt; &amp; 加急<br>第二行");
         QCOMPARE(r.html,
-            QStringLiteral("<p title='%1'>WX_202101290001|1234.56|1234.56|2021-01-29 09:05:00|%1</p>").arg(escaped));
+            QStringLiteral("<p title='%1'>WX_202101290001|1,234.56|1,234.56|2021-01-29 09:05:00|%1</p>").arg(escaped));
         // Literal braces are written as a text value.
         QCOMPARE(e.render(QStringLiteral("a{{\"{{\"}}b}}")).html, QStringLiteral("a{{b}}"));
     }
@@ -88,7 +88,7 @@ private slots:
         QVERIFY2(two.problems.isEmpty(), qPrintable(problemTexts(two).join('\n')));
         QCOMPARE(two.html,
             QStringLiteral("[1 机油 4x58.00*0.9=208.80 WX_202101290001]"
-                           "[2 更换刹车片 1x1025.76*1=1025.76 WX_202101290001]"));
+                           "[2 更换刹车片 1x1,025.76*1=1,025.76 WX_202101290001]"));
         const Result none = sampleEngine(0).render(tpl);
         QVERIFY2(none.problems.isEmpty(), qPrintable(problemTexts(none).join('\n')));
         QCOMPARE(none.html, QStringLiteral("无项目"));
@@ -466,9 +466,9 @@ private slots:
         QVERIFY2(r.problems.isEmpty(), qPrintable(problemTexts(r).join('\n')));
         QCOMPARE(r.html.split('\n'),
             QStringList({ "顺达汽修厂|0755-88886666|李师傅|深圳市宝安区创业路8号",
-                "WX_202101290001|2021-01-29 09:05:00|1234.56|1200.00|34.56|1000.00|200.00|0.00",
+                "WX_202101290001|2021-01-29 09:05:00|1,234.56|1,200.00|34.56|1,000.00|200.00|0.00",
                 "00001|张三|13800138000|粤B12345|丰田卡罗拉", "JY01|机油|5W-30|升|4|58.00|0.9|208.80|王小明|配件",
-                "SC01|更换刹车片|前轮|套|1|1000.00|1|1000.00||服务",
+                "SC01|更换刹车片|前轮|套|1|1,000.00|1|1,000.00||服务",
                 "GONE||||2|12.88|1|25.76||", // the item no longer exists
                 "壹仟贰佰叁拾肆元伍角陆分" }));
     }
@@ -527,14 +527,14 @@ private slots:
         const Result r = load(QStringLiteral("WX_202101290001")).render(tpl);
         QVERIFY2(r.problems.isEmpty(), qPrintable(problemTexts(r).join('\n')));
         QCOMPARE(r.html,
-            QStringLiteral("LFV2A21K8E3000001|52300|客户自带机油|现金、微信|1200.00|,左前,,|"
+            QStringLiteral("LFV2A21K8E3000001|52300|客户自带机油|现金、微信|1,200.00|,左前,,|"
                            "SK_202101290001 收款 800.00,HK_202101300002 还款 200.00,HK_202101300003 还款 100.00,"));
 
         // The mileage taken with the order wins over the vehicle's; uncollected, 应收 is the total.
         sqlExec("UPDATE WX SET JCLC = 51000.5, SKZT = '1', YSJE = NULL WHERE ZDBH = 'WX_202101290001'");
         sqlExec("DELETE FROM SK");
         QCOMPARE(load(QStringLiteral("WX_202101290001")).render(tpl).html,
-            QStringLiteral("LFV2A21K8E3000001|51000.5|客户自带机油||1234.56|,左前,,|"));
+            QStringLiteral("LFV2A21K8E3000001|51000.5|客户自带机油||1,234.56|,左前,,|"));
         QCOMPARE(m_rec->take(), QStringList());
     }
 

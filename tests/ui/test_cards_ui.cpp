@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(s.currentCard(), QString("00000001"));
         QCOMPARE(balance("00000001"), M("1100"));
         QCOMPARE(s.qryHYKLS->rowCount(), 1);
-        QVERIFY(s.lblKXX->text().contains("余额 1100.00 元"));
+        QVERIFY(s.lblKXX->text().contains("余额 1,100.00 元"));
 
         // A top-up of nothing is refused and the dialog stays for a right amount.
         ran = false;
