@@ -117,9 +117,11 @@ bool SystemInitialize(const InitProgress& progress)
         return false;
     }
     QString why;
-    const bool cleared = tx.isActive() && unchanged && Store::clearOrders(Store::connection(), &why)
+    // Logged first: on a server the emptying is refused in a transaction that has not logged it.
+    const bool cleared = tx.isActive() && unchanged
         && Audit::record(QString::fromUtf8(Audit::SystemInit), QDir::toNativeSeparators(backup),
-            Audit::change(what, QStringLiteral("清空")));
+            Audit::change(what, QStringLiteral("清空")))
+        && Store::clearOrders(Store::connection(), &why);
     if (!unchanged) {
         tx.rollback();
         Messages::error(QStringLiteral("备份期间其他电脑保存了数据，备份中没有这些数据。\n"

@@ -716,7 +716,7 @@ QStringList statements(const QSqlDatabase& db, const char* const* sqlite, int sq
     QStringList out;
     const bool s = onServer(db);
     for (int i = 0; i < (s ? serverCount : sqliteCount); ++i)
-        out << QString::fromLatin1(s ? server[i] : sqlite[i]);
+        out << QString::fromUtf8(s ? server[i] : sqlite[i]);
     return out;
 }
 
@@ -947,6 +947,23 @@ const char* const kServerAuditAppendOnly[] = {
     "RAISE EXCEPTION 'RZ is append-only'; END $$",
     "CREATE TRIGGER TR_RZ_APPEND_ONLY BEFORE UPDATE OR DELETE ON RZ FOR EACH ROW EXECUTE FUNCTION RZ_APPEND_ONLY()",
 };
+
+// Runs as the tables' owner, so a login without TRUNCATE can still empty the orders at once; only in a
+// transaction that has already logged its 系统初始化, so it never happens unseen.
+const char* const kServerClearOrders[] = {
+    "CREATE OR REPLACE FUNCTION VARNEL_CLEAR_ORDERS() RETURNS void LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path FROM CURRENT AS $$ BEGIN "
+    "IF NOT EXISTS (SELECT 1 FROM RZ WHERE CZ = '系统初始化' AND xmin::text::bigint = txid_current() % 4294967296) "
+    "THEN RAISE EXCEPTION 'VARNEL_CLEAR_ORDERS: 系统初始化 is not logged in this transaction' "
+    "USING ERRCODE = 'insufficient_privilege'; END IF; "
+    "TRUNCATE SK, WXLJS, WXL, WX, WXTJ, SKTJ, GZZTLS, BGJL, CLQJ, CLTJ, CLFW, KHQK; END $$",
+    "REVOKE ALL ON FUNCTION VARNEL_CLEAR_ORDERS() FROM PUBLIC",
+};
+
+QStringList clearOrdersSql(const QSqlDatabase& db)
+{
+    return statements(db, nullptr, 0, kServerClearOrders, int(std::size(kServerClearOrders)));
+}
 
 QStringList auditSql(const QSqlDatabase& db)
 {
@@ -1387,6 +1404,8 @@ bool createSchema(QSqlDatabase db, QString* error)
         ok = ok && run(db, sql, {}, error);
     for (const QString& sql : numberingSql(db))
         ok = ok && run(db, sql, {}, error);
+    for (const QString& sql : clearOrdersSql(db))
+        ok = ok && run(db, sql, {}, error);
 
     // The company row the program reads and updates; the owner fills in the name.
     ok = ok
@@ -1458,7 +1477,7 @@ bool rebuildReceiptTotals(QSqlDatabase db, QString* error)
 bool clearOrders(QSqlDatabase db, QString* error)
 {
     if (onServer(db))
-        return run(db, QStringLiteral("TRUNCATE SK, WXLJS, WXL, WX, WXTJ, SKTJ, GZZTLS, BGJL, CLQJ, CLTJ, CLFW, KHQK"), {}, error);
+        return run(db, QStringLiteral("SELECT VARNEL_CLEAR_ORDERS()"), {}, error);
     // Without its triggers SQLite empties a table at once instead of row by row (each row's trigger
     // updating the totals); the totals are emptied with it and the triggers made again.
     const QStringList orderTotals = orderTotalsSql(db);
@@ -2090,6 +2109,16 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = IntakeVersion;
+    }
+    if (version == ClearOrdersVersion - 1) {
+        if (!step(ClearOrdersVersion, [&] {
+                for (const QString& sql : clearOrdersSql(db))
+                    if (!run(db, sql, {}, error))
+                        return false;
+                return true;
+            }))
+            return false;
+        version = ClearOrdersVersion;
     }
     if (version == SchemaVersion)
         return true;

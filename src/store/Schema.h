@@ -69,7 +69,10 @@ constexpr int EmployeePinyinVersion = 24;
 // 25: intake checks (YJ) with their checklist (YJJC), damage marks (YJSS) and photos (YJZP); the work a
 //     customer declined, kept on the vehicle as suggestions (JYXM).
 constexpr int IntakeVersion = 25;
-constexpr int SchemaVersion = IntakeVersion;
+// 26: on the server, emptying the orders for 系统初始化 is a function of the tables' owner
+//     (VARNEL_CLEAR_ORDERS), so the program's login needs no TRUNCATE of its own.
+constexpr int ClearOrdersVersion = 26;
+constexpr int SchemaVersion = ClearOrdersVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
@@ -109,7 +112,7 @@ bool rebuildCustomerSearch(QSqlDatabase db, QString* error);
 // The same for the reports' vehicle and debt tables (CLQJ, CLTJ, CLFW, KHQK).
 bool rebuildReportTotals(QSqlDatabase db, QString* error);
 // Empties the orders, their lines, the receipts and the order totals quickly, whatever their size.
-// The caller owns the transaction.
+// The caller owns the transaction, and on a server has logged the 系统初始化 in it first.
 bool clearOrders(QSqlDatabase db, QString* error);
 
 } // namespace Store
