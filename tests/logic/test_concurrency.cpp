@@ -182,6 +182,24 @@ int runOrderWorker()
     return sink.failed ? 7 : 0;
 }
 
+// The other PC collects one order in full, in a process and on a connection of its own.
+int runCollectWorker()
+{
+    PrintingSink sink;
+    Messages::setSink(&sink);
+    QString error;
+    if (!TempDatabase::openLocation(qEnvironmentVariable("VARNEL_WORKER_DB"), &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    const QString zdbh = qEnvironmentVariable("VARNEL_WORKER_ORDER");
+    bool ok = false;
+    const Money total = Money::fromVariant(QueryValue("SELECT HJJE FROM WX WHERE ZDBH=?", { zdbh }, &ok));
+    if (!ok || !Receivables::collect({ zdbh, total, Money(), total, "00001" }))
+        return 3;
+    return sink.failed ? 7 : 0;
+}
+
 } // namespace
 
 class TestConcurrency : public QObject
@@ -214,6 +232,50 @@ private slots:
         QVERIFY(Receivables::collect({ "WX_202101290001", M("100"), M("30"), M("100"), "00001" }));
         QCOMPARE(sqlValue("SELECT YSJE || ',' || YHJE || ',' || SKZT FROM WX WHERE ZDBH='WX_202101290001'").toString(),
             QString("1000000,300000,3"));
+    }
+
+    // This PC edits an order and adds a part there is too little of, while another PC collects the order:
+    // the save is refused as collected and never first asks about stock going below zero.
+    void orderCollectedElsewhereIsRefusedBeforeStockIsAsked()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("INSERT INTO XM (XMBH, XMMC, XMLX) VALUES ('P', '刹车片', '配件')");
+        // On an order nobody collected, that part is asked about.
+        Editor b;
+        QVERIFY(b.open("WX_202101290002"));
+        QVERIFY(b.header.edit());
+        QVERIFY(b.addLine("P", 2, M("50")));
+        rec.answer(false);
+        QCOMPARE(SaveOrder(b.header, b.lines).error, SaveResult::Error::Told);
+        QCOMPARE(rec.titles(), QStringList { "库存不足" });
+        rec.take();
+
+        Editor a;
+        QVERIFY(a.open("WX_202101290001"));
+        QVERIFY(a.header.edit());
+        QVERIFY(a.addLine("P", 2, M("50")));
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VARNEL_WORKER", "collect");
+        env.insert("VARNEL_WORKER_DB", db.location());
+        env.insert("VARNEL_WORKER_ORDER", "WX_202101290001");
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(other.waitForFinished(60000));
+        QVERIFY2(other.exitCode() == 0, qPrintable(QString::fromUtf8(other.readAllStandardError())));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH='WX_202101290001'").toString(), QString("3"));
+
+        const SaveResult saved = SaveOrder(a.header, a.lines);
+        QCOMPARE(saved.error, SaveResult::Error::Collected);
+        QVERIFY(saved.message.contains("已做过账款处理"));
+        QVERIFY2(rec.titles().isEmpty(), qPrintable(rec.titles().join(',')));
+        QCOMPARE(a.header.state(), DataSet::State::Edit); // what was typed stays on screen
+        // Nothing of the refused save is written: the collected order keeps its one line, no stock moved.
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXL WHERE ZDBH='WX_202101290001'").toInt(), 1);
+        QCOMPARE(sqlValue("SELECT COALESCE(KCSL,0) FROM XM WHERE XMBH='P'").toLongLong(), 0);
+        QCOMPARE(sqlValue("SELECT SSJE FROM WX WHERE ZDBH='WX_202101290001'").toLongLong(), 1000000);
     }
 
     // A payment method deleted by the other copy while the dialog was open is not booked.
@@ -456,6 +518,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariable("VARNEL_WORKER") == QLatin1String("orders"))
         return runOrderWorker();
+    if (qEnvironmentVariable("VARNEL_WORKER") == QLatin1String("collect"))
+        return runCollectWorker();
     TestConcurrency test;
     return QTest::qExec(&test, argc, argv);
 }
