@@ -1317,10 +1317,18 @@ void finderKeystroke(benchmark::State& st)
         st.SetIterationTime(ms / 1000);
         program += ms;
         worst = qMax(worst, ms);
-        // The customers and vehicles found first, then the orders.
-        const QString like = LikeContains(SearchText(t));
-        raw += rawRun(QStringLiteral("SELECT KHBH FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\' LIMIT 501"), { like })
-            + rawRun(QStringLiteral("SELECT KHBH, CLBH FROM CL WHERE CPHM LIKE ? ESCAPE '\\' LIMIT 501"), { like });
+        // With the search rows held in memory as the program holds them: the count of changes, the vehicles
+        // of the few customers a plate matches, then the orders.
+        raw += rawRun(QStringLiteral("SELECT BB, SC, BS FROM SSBB"));
+        QStringList named, plated;
+        MasterData::CustomersLike(t, 501, &named, &plated);
+        if (!plated.isEmpty() && plated.size() <= 500) {
+            QVariantList params(plated.begin(), plated.end());
+            params << LikeContains(SearchText(t));
+            raw += rawRun(QStringLiteral("SELECT KHBH, CLBH FROM CL WHERE KHBH IN (%1) AND CPHM LIKE ? ESCAPE '\\'")
+                              .arg(QStringList(plated.size(), QStringLiteral("?")).join(',')),
+                params);
+        }
         if (f->qryCZ->isActive())
             raw += rawRun(f->qryCZ->sql(), f->qryCZ->params());
     }
@@ -1328,7 +1336,7 @@ void finderKeystroke(benchmark::State& st)
     st.counters["worst_ms"] = worst;
     if (noMessages(st))
         report(st, QStringLiteral("Order finder: a keystroke (number, plate, name, pinyin, phone)"), program, raw,
-            QStringLiteral("< 50 ms, < 3x raw"), 50, 3);
+            QStringLiteral("< 5 ms"), 5, 0);
 }
 
 // ---- Reports and export ------------------------------------------------------------------------

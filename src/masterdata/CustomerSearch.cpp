@@ -69,7 +69,7 @@ class SearchIndex
 public:
     // The codes of the customers matching `folded`: starting a value first, then containing it, then
     // only by another reading; by search text and code within each.
-    bool find(const QString& folded, int limit, QStringList* codes, bool withPlates = true)
+    bool find(const QString& folded, int limit, QStringList* codes)
     {
         if (!refresh())
             return false;
@@ -92,8 +92,6 @@ public:
                     entry = size_t(std::upper_bound(m_starts.begin(), m_starts.end(), at) - m_starts.begin()) - 1;
                 }
                 const size_t local = at - m_starts[entry];
-                if (!withPlates && local + needle.size() > size_t(m_entries[entry].khnr.size()))
-                    continue;
                 const int rank = local == 0 || all[at - 1] == u'\n' ? 0 : 1;
                 if (best < 0 || rank < best)
                     best = rank;
@@ -103,7 +101,7 @@ public:
             close();
         }
         // Then those found only by another reading of the name.
-        if (withPlates && int(ranked[0].size() + ranked[1].size()) < limit) {
+        if (int(ranked[0].size() + ranked[1].size()) < limit) {
             std::vector<int> byText = ranked[0];
             byText.insert(byText.end(), ranked[1].begin(), ranked[1].end());
             std::sort(byText.begin(), byText.end());
@@ -123,6 +121,32 @@ public:
             for (int entry : r)
                 if (codes->size() < limit)
                     *codes << m_entries[size_t(entry)].khbh;
+        return true;
+    }
+
+    // At most `limit` customers whose own texts hold `folded` and at most `limit` one of whose plates does,
+    // in list order: each text is searched only until its entry is found.
+    bool split(const QString& folded, int limit, QStringList* own, QStringList* plated)
+    {
+        if (!refresh())
+            return false;
+        pack();
+        const std::u16string_view needle(reinterpret_cast<const char16_t*>(folded.utf16()), size_t(folded.size()));
+        auto scan = [&](const std::u16string& text, const std::vector<size_t>& starts, bool ownTexts, QStringList* out) {
+            const std::u16string_view all(text);
+            for (size_t at = all.find(needle); at != std::u16string_view::npos && out->size() < limit;) {
+                const size_t entry = size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+                const Entry& e = m_entries[entry];
+                // In the search text the plates follow the customer's own texts.
+                if (!ownTexts || at + needle.size() <= starts[entry] + size_t(e.khnr.size()))
+                    *out << e.khbh;
+                if (entry + 1 >= starts.size())
+                    break;
+                at = all.find(needle, starts[entry + 1]);
+            }
+        };
+        scan(m_text, m_starts, true, own);
+        scan(m_plates, m_plateStarts, false, plated);
         return true;
     }
 
@@ -199,7 +223,14 @@ private:
         m_other.clear();
         m_starts.clear();
         m_otherStarts.clear();
+        m_plates.clear();
+        m_plateStarts.clear();
         for (const Entry& e : m_entries) {
+            m_plateStarts.push_back(m_plates.size());
+            if (e.text.size() > e.khnr.size())
+                m_plates.append(reinterpret_cast<const char16_t*>(e.text.utf16()) + e.khnr.size() + 1,
+                    size_t(e.text.size() - e.khnr.size() - 1));
+            m_plates.push_back(u'\0');
             m_starts.push_back(m_text.size());
             m_text.append(reinterpret_cast<const char16_t*>(e.text.utf16()), size_t(e.text.size()));
             m_text.push_back(u'\0');
@@ -220,8 +251,8 @@ private:
 
     std::vector<Entry> m_entries; // in list order
     QHash<QString, QString> m_keyOf; // code -> search text, to find an entry again
-    std::u16string m_text, m_other;
-    std::vector<size_t> m_starts, m_otherStarts;
+    std::u16string m_text, m_other, m_plates; // the plates again on their own, for the order finder
+    std::vector<size_t> m_starts, m_otherStarts, m_plateStarts;
     bool m_dirty = true;
     QString m_where;
     qint64 m_removed = -1;
@@ -333,13 +364,14 @@ bool FindCustomers(const QString& typed, QList<CustomerHit>* hits, int limit)
     return true;
 }
 
-bool CustomersNamedLike(const QString& typed, int limit, QStringList* codes)
+bool CustomersLike(const QString& typed, int limit, QStringList* byOwnTexts, QStringList* byPlates)
 {
-    codes->clear();
+    byOwnTexts->clear();
+    byPlates->clear();
     const QString t = SearchText(typed);
     if (t.isEmpty() || t.size() > TextMax)
         return true;
-    return searchIndex().find(foldLatin(t), limit, codes, false);
+    return searchIndex().split(foldLatin(t), limit, byOwnTexts, byPlates);
 }
 
 bool CustomerByCode(const QString& khbh, CustomerHit* hit)

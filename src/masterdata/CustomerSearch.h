@@ -46,9 +46,10 @@ QString TooLongMessage(const QString& caption, const QString& text);
 // at most `limit`, those starting with it first, then by name. Empty text: none. False after
 // showing the failed statement.
 bool FindCustomers(const QString& typed, QList<CustomerHit>* hits, int limit = SearchLimit);
-// The codes of at most `limit` customers whose name, pinyin code, phone, code or contact (not plates, not
-// other readings) contains `typed`, as FindCustomers orders them, from the same search held in memory.
-bool CustomersNamedLike(const QString& typed, int limit, QStringList* codes);
+// From the same search held in memory, in no particular order: the codes of at most `limit` customers whose
+// name, pinyin code, phone, code or contact (not other readings) contains `typed`, and of at most `limit`
+// customers one of whose plates does.
+bool CustomersLike(const QString& typed, int limit, QStringList* byOwnTexts, QStringList* byPlates);
 // One customer with its vehicles; false when there is none (nothing shown) or the read failed (shown).
 bool CustomerByCode(const QString& khbh, CustomerHit* hit);
 

@@ -21,6 +21,9 @@ namespace
 // one (matches are then frequent, the newest few are soon found); below it they are read through the
 // customer index and sorted.
 constexpr int kIndexedAtMost = 500;
+// Beyond this many the matching customers are not listed in the statement: each order's customer or
+// vehicle is looked up by its key instead.
+constexpr int kListedAtMost = 5000;
 
 bool readCodes(const QString& sql, const QVariantList& params, QVariantList* first, QVariantList* second)
 {
@@ -44,12 +47,13 @@ bool readCodes(const QString& sql, const QVariantList& params, QVariantList* fir
     return true;
 }
 
-QString marks(qsizetype n)
+QStringList texts(const QVariantList& values)
 {
-    QStringList m;
-    for (qsizetype i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
+    QStringList out;
+    out.reserve(values.size());
+    for (const QVariant& v : values)
+        out << v.toString();
+    return out;
 }
 
 // The order number prefix the typed text stands for: "WX_2024", "wx2024" and "2024" all mean "WX_2024".
@@ -89,36 +93,39 @@ bool MakeFinderQuery(const QString& typed, FinderQuery* query)
         return true;
     const QString like = LikeContains(t);
 
-    // The customers from the search held in memory, as the customer box finds them.
-    QStringList named;
-    if (!MasterData::CustomersNamedLike(t, kIndexedAtMost + 1, &named))
-        return false;
-    QVariantList customers;
-    for (const QString& code : named)
-        customers << code;
-    QVariantList owners, vehicles;
-    if (!readCodes(QStringLiteral("SELECT KHBH, CLBH FROM CL WHERE CPHM LIKE ? ESCAPE '\\' LIMIT ?"),
-            { like, kIndexedAtMost + 1 }, &owners, &vehicles))
+    // The customers matching by their own texts and those matching by a plate, from the search held in
+    // memory, as the customer box finds them: no keystroke scans the customers or vehicles in the store.
+    QStringList named, plated;
+    if (!MasterData::CustomersLike(t, kListedAtMost + 1, &named, &plated))
         return false;
 
     QStringList terms;
     QVariantList termParams;
-    if (customers.size() > kIndexedAtMost) {
-        // "+" keeps the customer index out: the newest orders are tested one by one.
-        terms << QStringLiteral("+W.KHBH IN (SELECT KHBH FROM KHSS WHERE KHNR LIKE ? ESCAPE '\\')");
+    if (named.size() > kListedAtMost) {
+        // The newest orders are tested one by one, each customer's search row read by its key.
+        terms << QStringLiteral("EXISTS (SELECT 1 FROM KHSS S WHERE S.KHBH=W.KHBH AND S.KHNR LIKE ? ESCAPE '\\')");
         termParams << like;
-    } else if (!customers.isEmpty()) {
-        terms << QStringLiteral("W.KHBH IN (%1)").arg(marks(customers.size()));
-        termParams << customers;
+    } else if (!named.isEmpty()) {
+        // "+" keeps the customer index out when many match: the newest orders are soon found among them.
+        terms << QStringLiteral("%1W.KHBH IN %2")
+                     .arg(named.size() > kIndexedAtMost ? QStringLiteral("+") : QString(), Store::textListSql());
+        termParams << Store::textListValue(named);
     }
-    if (vehicles.size() > kIndexedAtMost) {
-        terms << QStringLiteral("+W.CLBH IN (SELECT CLBH FROM CL WHERE CPHM LIKE ? ESCAPE '\\')");
+    if (plated.size() > kIndexedAtMost) {
+        terms << QStringLiteral("EXISTS (SELECT 1 FROM CL V WHERE V.CLBH=W.CLBH AND V.CPHM LIKE ? ESCAPE '\\')");
         termParams << like;
-    } else if (!vehicles.isEmpty()) {
-        // Vehicle codes are unique over all customers; the owners let the customer index find them.
-        terms
-            << QStringLiteral("(W.KHBH IN (%1) AND W.CLBH IN (%2))").arg(marks(owners.size()), marks(vehicles.size()));
-        termParams << owners << vehicles;
+    } else if (!plated.isEmpty()) {
+        // The plated customers' vehicles through the owner index; vehicle codes are unique over all
+        // customers, and the owners let the customer index find their orders.
+        QVariantList owners, vehicles;
+        if (!readCodes(QStringLiteral("SELECT KHBH, CLBH FROM CL WHERE KHBH IN %1 AND CPHM LIKE ? ESCAPE '\\'")
+                           .arg(Store::textListSql()),
+                { Store::textListValue(plated), like }, &owners, &vehicles))
+            return false;
+        if (!vehicles.isEmpty()) {
+            terms << QStringLiteral("(W.KHBH IN %1 AND W.CLBH IN %1)").arg(Store::textListSql());
+            termParams << Store::textListValue(texts(owners)) << Store::textListValue(texts(vehicles));
+        }
     }
 
     // Each branch reads its newest FinderLimit orders on its own: a short number prefix matches nearly

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDriver>
@@ -591,6 +593,17 @@ QString likeOperator()
     // does; under the database's own it folds every character of every row through the locale first, which
     // made a search over all customers three times slower.
     return g_engine == Engine::PostgreSQL ? QStringLiteral("COLLATE \"C\" ILIKE") : QStringLiteral("LIKE");
+}
+
+QString textListSql()
+{
+    return g_engine == Engine::PostgreSQL ? QStringLiteral("(SELECT json_array_elements_text(CAST(? AS json)))")
+                                          : QStringLiteral("(SELECT value FROM json_each(?))");
+}
+
+QVariant textListValue(const QStringList& texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
 QString dialect(const QString& sql)

@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 namespace Store
 {
@@ -83,6 +85,10 @@ QString likeOperator();
 // the server's likeOperator(), and "+W." (SQLite's way to keep an index out of a plan) plain "W.". Unchanged on SQLite. The
 // executors of statements (uSys, the DataSet, the searches) pass every statement through it.
 QString dialect(const QString& sql);
+// A list of texts bound as one value, however long: "X IN " + textListSql() with textListValue(texts)
+// bound at its mark. Thousands of values bound one by one cost more than the statement that reads them.
+QString textListSql();
+QVariant textListValue(const QStringList& texts);
 // True when the error is a UNIQUE violation.
 bool isUniqueViolation(const QSqlError& error);
 

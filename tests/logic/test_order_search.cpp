@@ -86,32 +86,54 @@ private slots:
         QCOMPARE(rec.count(), 0);
     }
 
-    // Many matching customers: the newest orders are tested one by one, with the same answer.
+    // Many matching customers, listed in the statement or (past a few thousand) each order's customer and
+    // vehicle looked up by key: the same newest orders either way, found by name or by plate.
+    void manyMatchesReadNewestFirst_data()
+    {
+        QTest::addColumn<int>("customers");
+        QTest::newRow("hundreds") << 700;
+        QTest::newRow("thousands") << 5100;
+    }
     void manyMatchesReadNewestFirst()
     {
+        QFETCH(int, customers);
         Store::Transaction tx;
-        for (int i = 100; i < 800; ++i) {
+        const int last = 100 + customers - 1;
+        for (int i = 100; i <= last; ++i) {
             const QString code = QString("%1").arg(i, 5, 10, QLatin1Char('0'));
-            sqlExec("INSERT INTO KH (KHBH, KHMC, PYJM) VALUES (?, ?, 'LS')", { code, QString("李四%1").arg(i) });
-            sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES (?, ?, ?)", { code, code, QString("湘A%1").arg(i) });
-            addOrder(QString("WX_20230101%1").arg(i, 4, 10, QLatin1Char('0')), code, code);
+            const QString n = QString("%1").arg(i, 4, 10, QLatin1Char('0'));
+            sqlExec("INSERT INTO KH (KHBH, KHMC, PYJM) VALUES (?, ?, 'LS')", { code, "李四" + n });
+            sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES (?, ?, ?)", { code, code, "湘A" + n });
+            addOrder("WX_20230101" + n, code, code);
         }
         QVERIFY(tx.commit());
+        const auto number = [](int i) { return QString("WX_20230101%1").arg(i, 4, 10, QLatin1Char('0')); };
         const QStringList byName = found("李四");
         QCOMPARE(byName.size(), FinderLimit);
-        QCOMPARE(byName.first(), QString("WX_202301010799"));
-        QCOMPARE(byName.last(), QString("WX_202301010600"));
-        const QStringList byPlate = found("湘A");
-        QCOMPARE(byPlate, byName);
-        QCOMPARE(found("湘A123"), QStringList { "WX_202301010123" });
+        QCOMPARE(byName.first(), number(last));
+        QCOMPARE(byName.last(), number(last - FinderLimit + 1));
+        QCOMPARE(found("湘A"), byName);
+        QCOMPARE(found("ls"), byName);
+        QCOMPARE(found("湘A0123"), QStringList { number(123) });
+        QCOMPARE(found("李四0123"), QStringList { number(123) });
         // A short number prefix: the highest numbers, listed newest first.
         const QStringList byNumber = found("WX_2");
         QCOMPARE(byNumber.size(), FinderLimit);
-        QCOMPARE(byNumber.first(), QString("WX_202301010799"));
-        QCOMPARE(byNumber.mid(FinderLimit - 5),
-            (QStringList { "WX_202301010604", "WX_202402010002", "WX_202402010001", "WX_202401050002",
-                "WX_202401050001" }));
+        QCOMPARE(byNumber.first(), number(last));
         QCOMPARE(found("WX_20230101"), byName);
+    }
+
+    // A plate added or changed since the last search, as by another PC, is found at the next keystroke;
+    // the old plate no longer is.
+    void changedPlateFoundAtOnce()
+    {
+        QCOMPARE(found("x77"), QStringList { "WX_202402010001" });
+        sqlExec("UPDATE CL SET CPHM='粤BY9900' WHERE CLBH='00002'");
+        QCOMPARE(found("x77"), QStringList {});
+        QCOMPARE(found("y99"), QStringList { "WX_202402010001" });
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00003', '00009', '琼C0X77')");
+        addOrder("WX_202403010001", "00003", "00009");
+        QCOMPARE(found("x77"), QStringList { "WX_202403010001" });
     }
 
     void statusText()
