@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "core/SystemInit.h"
 #include "core/uSys.h"
+#include "masterdata/Packages.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
@@ -867,6 +868,49 @@ void orderSave(benchmark::State& st)
             QStringLiteral("< 20 ms, ≤ 3× least work"), 20, 3);
 }
 
+// 套餐 at the desk: a package of ten items added to a new order, each line as if typed, then priced.
+void orderAddPackage(benchmark::State& st)
+{
+    TfrmWX* w = orderEditor();
+    const QStringList items = rawColumn(QStringLiteral("SELECT XMBH FROM XM ORDER BY ID LIMIT 10"));
+    ExecSql(QStringLiteral("DELETE FROM TCL WHERE TCBH='BENCHTC'"));
+    ExecSql(QStringLiteral("DELETE FROM TC WHERE TCBH='BENCHTC'"));
+    ExecSql(QStringLiteral("INSERT INTO TC (TCBH, TCMC, JGFS, TCJ) VALUES ('BENCHTC', '基准套餐', '套餐价', ?)"),
+        { Money::fromUnits(500).toVariant() });
+    for (const QString& item : items)
+        ExecSql(QStringLiteral("INSERT INTO TCL (TCBH, XMBH, SL) VALUES ('BENCHTC', ?, 100)"), { item });
+    MasterData::Package package;
+    QString error;
+    if (!MasterData::readPackage(QStringLiteral("BENCHTC"), &package, &error) || package.lines.size() != 10) {
+        st.SkipWithError("no package of ten items");
+        return;
+    }
+    double program = 0;
+    for (auto _ : st) {
+        w->btnAddClick();
+        w->qryWX->setValue(QStringLiteral("KHBH"), QStringLiteral("00001"));
+        w->qryWX->setValue(QStringLiteral("CLBH"), QStringLiteral("00001"));
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        const bool added = w->addPackage(package);
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        const int lines = w->qryWXL->rowCount();
+        w->btnCancelClick();
+        if (!added || lines != 10) {
+            st.SkipWithError(qPrintable(QStringLiteral("not added: ") + g_sink.take().join(QLatin1Char(' '))));
+            return;
+        }
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+    }
+    ExecSql(QStringLiteral("DELETE FROM TCL WHERE TCBH='BENCHTC'"));
+    ExecSql(QStringLiteral("DELETE FROM TC WHERE TCBH='BENCHTC'"));
+    if (noMessages(st))
+        report(st, QStringLiteral("Order editor: add a ten-item package"), program, -1, QStringLiteral("< 30 ms"), 30, 0);
+}
+
 // The receivables browser, opened once for every search measured.
 TfrmSKGL* g_skgl = nullptr;
 
@@ -1706,6 +1750,7 @@ void registerAll(bool withSystemInit)
     reg("orders/open_editor_all_orders", orderEditorOpen, 5);
     reg("orders/prior", orderPrior, 50);
     reg("orders/save_five_lines", orderSave, 30);
+    reg("orders/add_ten_item_package", orderAddPackage, 30);
     reg("orders/customer_box_keystroke", customerBoxKeystroke, 120);
     reg("orders/customer_search_keystroke", customerSearchLogic, 120);
     reg("orders/plate_box_keystroke", plateBoxKeystroke, 60);

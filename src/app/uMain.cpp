@@ -19,6 +19,7 @@
 #include "backup/uBF.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uFKFS.h"
+#include "masterdata/uFWTC.h"
 #include "masterdata/uGS.h"
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
@@ -154,6 +155,9 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnFKFS = makeButton("btnFKFS", "付款方式");
     btnPJDW = makeButton("btnPJDW", "单位设置");
     btnFWXM = makeButton("btnFWXM", "收费项目");
+    btnFWTC = makeButton("btnFWTC", "服务套餐");
+    for (QPushButton* b : { btnFWXM, btnFWTC })
+        b->setMinimumWidth(73);
     btnKHZL = makeButton("btnKHZL", "客户资料");
     btnWXKD = makeButton("btnWXKD", "维修开单");
     btnXSCX = makeButton("btnXSCX", "财务管理");
@@ -222,7 +226,15 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(4);
-    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW, btnFWXM, btnKHZL, btnWXKD, btnXSCX, btnKC, btnHYK, btnBB, btnTX })
+    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW })
+        buttons->addWidget(b);
+    // Items and their packages share a row, as the workshop's two screens do.
+    auto* items = new QHBoxLayout;
+    items->setSpacing(4);
+    items->addWidget(btnFWXM);
+    items->addWidget(btnFWTC);
+    buttons->addLayout(items);
+    for (QPushButton* b : { btnKHZL, btnWXKD, btnXSCX, btnKC, btnHYK, btnBB, btnTX })
         buttons->addWidget(b);
     auto* workshop = new QHBoxLayout;
     workshop->setSpacing(4);
@@ -284,6 +296,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnFKFS, &QPushButton::clicked, this, &TfrmMain::btnFKFSClick);
     connect(btnPJDW, &QPushButton::clicked, this, &TfrmMain::btnPJDWClick);
     connect(btnFWXM, &QPushButton::clicked, this, &TfrmMain::btnFWXMClick);
+    connect(btnFWTC, &QPushButton::clicked, this, [this] { openModal<TfrmFWTC>(this); });
     connect(btnKHZL, &QPushButton::clicked, this, &TfrmMain::btnKHZLClick);
     connect(btnWXKD, &QPushButton::clicked, this, &TfrmMain::btnWXKDClick);
     connect(btnXSCX, &QPushButton::clicked, this, &TfrmMain::btnXSCXClick);

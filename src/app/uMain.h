@@ -49,6 +49,7 @@ public:
     QPushButton* btnFKFS;
     QPushButton* btnPJDW;
     QPushButton* btnFWXM;
+    QPushButton* btnFWTC; // 服务套餐, beside 收费项目
     QPushButton* btnKHZL;
     QPushButton* btnWXKD;
     QPushButton* btnXSCX;

@@ -4,6 +4,7 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "masterdata/Packages.h"
 #include "store/Database.h"
 #include "ui/DbBind.h"
 #include "ui/GridSupport.h"
@@ -99,9 +100,29 @@ TfrmKLX::TfrmKLX(QWidget* parent)
     picker->addWidget(spCS);
     picker->addWidget(btnTJXM);
     picker->addWidget(btnSCXM);
+    // A package card: every item of the package, each with the counts.
+    cbbTC = new QComboBox(gbXM);
+    cbbTC->setObjectName(QStringLiteral("cbbTC"));
+    cbbTC->setMinimumWidth(220);
+    btnTJTC = new QPushButton(QStringLiteral("添加套餐"), gbXM);
+    btnTJTC->setObjectName(QStringLiteral("btnTJTC"));
+    auto* packages = new QHBoxLayout;
+    auto* lblTC = new QLabel(QStringLiteral("服务套餐"), gbXM);
+    lblTC->setObjectName(QStringLiteral("lblcbbTC"));
+    lblTC->setBuddy(cbbTC);
+    packages->addWidget(lblTC);
+    packages->addWidget(cbbTC, 1);
+    packages->addWidget(btnTJTC);
     auto* box = new QVBoxLayout(gbXM);
     box->addWidget(grdXM, 1);
     box->addLayout(picker);
+    box->addLayout(packages);
+    connect(btnTJTC, &QPushButton::clicked, this, &TfrmKLX::btnTJTCClick);
+    DataSet tcs;
+    if (OpenQuery(tcs, QStringLiteral("SELECT TCBH, TCMC FROM TC ORDER BY TCBH")))
+        for (int row = 0; row < tcs.rowCount(); ++row)
+            cbbTC->addItem(QStringLiteral("%1  %2").arg(tcs.value(row, 0).toString(), tcs.value(row, 1).toString()),
+                tcs.value(row, 0));
     m_root->addWidget(gbXM);
     connect(btnTJXM, &QPushButton::clicked, this, &TfrmKLX::btnTJXMClick);
     connect(btnSCXM, &QPushButton::clicked, this, &TfrmKLX::btnSCXMClick);
@@ -238,6 +259,44 @@ void TfrmKLX::btnTJXMClick()
         loadItems();
 }
 
+void TfrmKLX::btnTJTCClick()
+{
+    const QString klxbh = qryKLX->text(QStringLiteral("KLXBH"));
+    if (qryKLX->isEditing() || klxbh.isEmpty() || qryKLX->text(QStringLiteral("KLB")) != Cards::KindCount)
+        return;
+    if (cbbTC->currentIndex() < 0) {
+        Messages::show(QStringLiteral("请选择服务套餐"));
+        return;
+    }
+    MasterData::Package package;
+    QString error;
+    if (!MasterData::readPackage(cbbTC->currentData().toString(), &package, &error)) {
+        Messages::show(error);
+        return;
+    }
+    if (package.lines.isEmpty()) {
+        Messages::show(QStringLiteral("套餐“%1”还没有项目").arg(package.tcmc));
+        return;
+    }
+    // Every item of the package with the counts, or none of them.
+    Store::Transaction tx;
+    bool ok = tx.isActive();
+    for (const MasterData::PackageLine& l : package.lines) {
+        if (!ok)
+            break;
+        const int n = QueryCount(QStringLiteral("SELECT ID FROM KLXXM WHERE KLXBH=? AND XMBH=?"), { klxbh, l.xmbh });
+        ok = n >= 0
+            && (n > 0 ? ExecSql(QStringLiteral("UPDATE KLXXM SET CS=? WHERE KLXBH=? AND XMBH=?"), { spCS->value(), klxbh, l.xmbh })
+                      : ExecSql(QStringLiteral("INSERT INTO KLXXM (KLXBH, XMBH, CS) VALUES (?, ?, ?)"),
+                          { klxbh, l.xmbh, spCS->value() }));
+    }
+    if (!ok || !tx.commit()) {
+        tx.rollback();
+        return;
+    }
+    loadItems();
+}
+
 void TfrmKLX::btnSCXMClick()
 {
     if (qryKLXXM->isEmpty() || qryKLX->isEditing())
@@ -295,6 +354,8 @@ void TfrmKLX::updateItemControls()
     spCS->setEnabled(browsing);
     btnTJXM->setEnabled(browsing);
     btnSCXM->setEnabled(browsing && !qryKLXXM->isEmpty());
+    cbbTC->setEnabled(browsing);
+    btnTJTC->setEnabled(browsing);
     gbXM->setTitle(countType && !browsing ? QStringLiteral("次卡 / 套餐卡包含的服务项目（保存后添加）")
                                           : QStringLiteral("次卡 / 套餐卡包含的服务项目"));
 }

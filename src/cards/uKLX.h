@@ -34,9 +34,12 @@ public:
     QSpinBox* spCS = nullptr;
     QPushButton* btnTJXM = nullptr; // 添加项目: adds the service or sets its count
     QPushButton* btnSCXM = nullptr; // 移除项目
+    QComboBox* cbbTC = nullptr; // a service package: a card of it covers each of its items
+    QPushButton* btnTJTC = nullptr; // 添加套餐
 
     void btnTJXMClick();
     void btnSCXMClick();
+    void btnTJTCClick();
     void btnDeleteClick() override;
 
 protected:

@@ -35,6 +35,11 @@ inline const char* const Import = "数据导入";
 inline const char* const CommissionRule = "提成规则";
 inline const char* const CardChange = "会员卡";
 inline const char* const BackupMade = "数据备份";
+inline const char* const Package = "服务套餐";
+inline const char* const Estimate = "报价";
+inline const char* const EstimateSigned = "报价确认";
+inline const char* const Booking = "预约";
+inline const char* const Deposit = "定金";
 
 // "before → after", with an empty side left out.
 QString change(const QString& before, const QString& after);

@@ -1,5 +1,7 @@
 #include "orders/OrderLogic.h"
 
+#include "masterdata/Packages.h"
+
 #include "core/Audit.h"
 #include "core/DataSet.h"
 #include "core/Messages.h"
@@ -524,9 +526,30 @@ QString DiscountProblem(const QString& zdbh, const DataSet& lines)
     DataSet stored;
     if (!OpenQuery(stored, QStringLiteral("SELECT ID, ZKL FROM WXL WHERE ZDBH=?"), { zdbh }))
         return QStringLiteral("无法读取维修单明细");
+    // A package's lines at the package's own rate pass: the package's price was set by the shop.
+    QHash<QString, Rate> packageRates;
+    const int tcbh = lines.fieldIndex(QStringLiteral("TCBH"));
+    for (int r = 0; tcbh >= 0 && r < lines.rowCount(); ++r) {
+        const QString code = lines.value(r, tcbh).toString();
+        if (code.isEmpty() || packageRates.contains(code))
+            continue;
+        MasterData::Package package;
+        QString error;
+        if (!MasterData::readPackage(code, &package, &error))
+            return QStringLiteral("无法读取套餐");
+        QVector<MasterData::ListLine> of;
+        for (int i = 0; i < lines.rowCount(); ++i)
+            if (lines.value(i, tcbh).toString() == code)
+                of.append({ Quantity::fromVariant(lines.value(i, QStringLiteral("SL"))),
+                    Money::fromVariant(lines.value(i, QStringLiteral("DJ"))) });
+        packageRates.insert(code, package.exists ? MasterData::packageRateFloor(package, of) : Rate::fromRaw(Rate::Scale));
+    }
     for (int r = 0; r < lines.rowCount(); ++r) {
         const QVariant zkl = lines.value(r, QStringLiteral("ZKL"));
         if (zkl.isNull() || !zkl.isValid() || Rate::fromVariant(zkl).raw() >= floor)
+            continue;
+        if (tcbh >= 0 && packageRates.contains(lines.value(r, tcbh).toString())
+            && Rate::fromVariant(zkl) >= packageRates.value(lines.value(r, tcbh).toString()))
             continue;
         const int was = stored.locate(QStringLiteral("ID"), lines.value(r, QStringLiteral("ID")));
         if (was >= 0 && Rate::fromVariant(stored.value(was, QStringLiteral("ZKL"))).raw() == Rate::fromVariant(zkl).raw())

@@ -261,6 +261,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     GridExport::install(lines);
     connect(actDeleteLine, &QAction::triggered, this, &TfrmWX::deleteLine);
     setUpLineActions();
+    setUpPackages();
 
     dbtxtHJJE = new QLabel(this);
     dbtxtHJJE->setObjectName(QStringLiteral("dbtxtHJJE"));
@@ -340,6 +341,8 @@ void TfrmWX::setUpGrid()
     m->setAppendRow(true);
     const Orders::CardRedemption& redemption = Orders::cardRedemption();
     m_cardsInUse = redemption.inUse && redemption.cards && redemption.inUse();
+    bool ok = false;
+    m_packagesInUse = !QueryValue(QStringLiteral("SELECT MIN(ID) FROM TC"), {}, &ok).isNull() && ok;
     m->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const QList<QPair<QString, QString>> captions = {
         { QStringLiteral("ZDBH"), QStringLiteral("制单编号") },
@@ -355,9 +358,12 @@ void TfrmWX::setUpGrid()
         { QStringLiteral("BZ"), QStringLiteral("备注") },
         { QStringLiteral("XMLX"), QStringLiteral("项目类型") },
         { QStringLiteral("HYKH"), QStringLiteral("会员卡") },
+        { QStringLiteral("TCBH"), QStringLiteral("套餐") },
     };
     for (const auto& [field, caption] : captions)
         m->setCaption(field, caption);
+    // The package a line came with is set only by adding the package.
+    m->setReadOnlyField(QStringLiteral("TCBH"));
     // Put on a line only through 会员卡抵扣, where the card is checked.
     m->setReadOnlyField(QStringLiteral("HYKH"));
     // The item's own columns follow its code.
@@ -411,6 +417,9 @@ void TfrmWX::setUpGrid()
         // The count card a line is redeemed with, shown where the shop sells cards at all.
         if (const int card = qryWXL->fieldIndex(QStringLiteral("HYKH")); card >= 0)
             lines->setColumnHidden(card, !m_cardsInUse);
+        // The package a line came with, where the shop has packages at all.
+        if (const int package = qryWXL->fieldIndex(QStringLiteral("TCBH")); package >= 0)
+            lines->setColumnHidden(package, !m_packagesInUse);
         m_gridArranged = true;
         updateFooter();
     };
@@ -709,6 +718,8 @@ void TfrmWX::lineFieldChanged(const QString& field)
             qryWXL->setValue(QStringLiteral("HYKH"), QVariant(QMetaType::fromType<QString>()));
         if (!trimmedForCheck(code).isEmpty()) {
             ensureItems();
+            if (expandTypedPackage(code))
+                return;
             const QString why = Orders::CheckLineItem(code, *qryXM);
             if (!why.isEmpty())
                 later(why);
@@ -729,8 +740,8 @@ QString TfrmWX::linesSql()
     // of the lines is named, in the order the grid shows them, so the grid moves no column at its first fill.
     return QStringLiteral("SELECT L.ID AS ID, L.ZDBH AS ZDBH, L.XMBH AS XMBH, X.XMMC AS XMMC, X.GG AS GG, "
                           "(SELECT DWMC FROM DW WHERE DWBH=X.DWBH) AS DWMC, L.SL AS SL, L.DJ AS DJ, L.JE AS JE, "
-                          "L.ZKL AS ZKL, L.FWRY AS FWRY, L.HYKH AS HYKH, L.BZ AS BZ, X.XMLX AS XMLX, L.CBJ AS CBJ, L.GS AS GS "
-                          "FROM WXL AS L LEFT JOIN XM AS X ON X.XMBH=L.XMBH WHERE L.ZDBH=? ORDER BY L.ID");
+                          "L.ZKL AS ZKL, L.FWRY AS FWRY, L.HYKH AS HYKH, L.BZ AS BZ, X.XMLX AS XMLX, L.CBJ AS CBJ, L.GS AS GS, "
+                          "L.TCBH AS TCBH FROM WXL AS L LEFT JOIN XM AS X ON X.XMBH=L.XMBH WHERE L.ZDBH=? ORDER BY L.ID");
 }
 
 void TfrmWX::showLineItem(const QString& code)

@@ -17,6 +17,10 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class TfrmDataM;
+namespace MasterData
+{
+struct Package;
+}
 
 // Repair orders: a header with a grid of lines held in a cache and written with the header.
 class TfrmWX : public RecordEditor
@@ -60,6 +64,7 @@ public:
     QAction* dxbrPrint = nullptr;
     QAction* dxbrPreview = nullptr;
     QAction* dxbrDesign = nullptr;
+    QToolButton* btnFWTC = nullptr; // 套餐: adds every line of a service package
 
     void btnFirstClick() override;
     void btnPriorClick() override;
@@ -110,6 +115,11 @@ public:
     void deleteLine();
     void redeemWithCard();
     void assignTechnicians();
+    void btnFWTCClick();
+    // Adds the package's lines as if each item were typed, then prices them as the package says. With
+    // `onRow` the first item goes on that line (the package's code was typed there). False (told) adds
+    // nothing.
+    bool addPackage(const MasterData::Package& package, int onRow = -1);
 
     // The intake and next-service mileages against the vehicle's, asked or refused; run before a save.
     bool checkNextService();
@@ -161,6 +171,9 @@ private:
     void proposeNextService();
     // Line actions (uWXLines.cpp): count cards and technicians.
     void setUpLineActions();
+    // Packages (uWXTC.cpp): the 套餐 button, and a package's code or name typed as a line's item.
+    void setUpPackages();
+    bool expandTypedPackage(const QString& code);
 
     static QList<QPair<QString, Extension>>& extensions();
 
@@ -180,6 +193,7 @@ private:
     bool m_lineWasEditing = false;
     bool m_calculating = false;
     bool m_cardsInUse = false; // the shop has issued member cards
+    bool m_packagesInUse = false; // the shop has service packages
     int m_dueDays = 30;
     QVariant m_proposedKm; // the next-service mileage last proposed, replaced while nobody changed it
 };

@@ -71,12 +71,17 @@ const std::vector<Table> kTables = {
             // The workshop: where the car is (GZZT, with what it waits for in DLBZ), the complaint, the
             // promised and the actual delivery, and the earlier order this one is a comeback of.
             { "GZZT", K::Text, "工作状态" }, { "GZMS", K::Text, "故障描述" }, { "YJJC", K::DateTime, "预计交车" },
-            { "JCSJ", K::DateTime, "交车时间" }, { "DLBZ", K::Text, "待料说明" }, { "FXDH", K::DocNo, "返修原单" } } },
+            { "JCSJ", K::DateTime, "交车时间" }, { "DLBZ", K::Text, "待料说明" }, { "FXDH", K::DocNo, "返修原单" },
+            // An estimate: its latest revision, the one the customer signed, who signed and when; the booking
+            // the order came from and the deposit it took.
+            { "BJBB", K::Integer, "报价版本" }, { "QRBB", K::Integer, "确认版本" }, { "QRR", K::Text, "确认人" },
+            { "QRSJ", K::DateTime, "确认时间" }, { "YYBH", K::DocNo, "预约单号" }, { "DJJE", K::Money, "定金" } } },
     { "WXL", "维修单明细",
         { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "制单编号" }, { "XMBH", K::Text, "项目编号" },
             { "SL", K::Quantity, "数量" }, { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" },
             { "ZKL", K::Rate, "折扣率" }, { "FWRY", K::Code, "服务人员" }, { "BZ", K::Text, "备注" },
-            { "CBJ", K::Money, "成本价" }, { "HYKH", K::Text, "会员卡" }, { "GS", K::Quantity, "工时" } } },
+            { "CBJ", K::Money, "成本价" }, { "HYKH", K::Text, "会员卡" }, { "GS", K::Quantity, "工时" },
+            { "TCBH", K::Text, "套餐" } } },
     { "SK", "收款",
         { { "ID", K::Id, "ID" }, { "SKBH", K::DocNo, "收款编号" }, { "SKRQ", K::Date, "收款日期" },
             { "YDBH", K::DocNo, "维修编号" }, { "SK", K::Money, "收款金额" }, { "QK", K::Money, "欠款金额" },
@@ -225,6 +230,32 @@ const std::vector<Table> kTables = {
             { "ZDBH", K::DocNo, "维修编号" }, { "XMBH", K::Text, "项目编号" }, { "SL", K::Quantity, "数量" },
             { "DJ", K::Money, "单价" }, { "JE", K::Money, "金额" }, { "JYRQ", K::Date, "建议日期" },
             { "ZT", K::Text, "状态" }, { "JRDH", K::DocNo, "加入维修单" }, { "BZ", K::Text, "备注" } } },
+    // Service packages: items with quantities sold together, for some car models (SYCX, empty: any), at a
+    // package price (JGFS 套餐价, TCJ) or a package discount (JGFS 折扣, ZKL).
+    { "TC", "服务套餐",
+        { { "ID", K::Id, "ID" }, { "TCBH", K::Text, "套餐编号" }, { "TCMC", K::Text, "套餐名称" },
+            { "PYJM", K::Text, "拼音简码" }, { "SYCX", K::Text, "适用车型" }, { "JGFS", K::Text, "计价方式" },
+            { "TCJ", K::Money, "套餐价" }, { "ZKL", K::Rate, "套餐折扣" }, { "BZ", K::Text, "备注" } } },
+    { "TCL", "套餐明细",
+        { { "ID", K::Id, "ID" }, { "TCBH", K::Text, "套餐编号" }, { "XMBH", K::Text, "项目编号" },
+            { "SL", K::Quantity, "数量" } } },
+    // Each revision of an estimate as the customer was shown it, lines included, kept once made.
+    { "BJ", "报价单",
+        { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "BB", K::Integer, "版本" },
+            { "BJSJ", K::DateTime, "报价时间" }, { "YHMC", K::Text, "报价人" }, { "HJJE", K::Money, "合计金额" },
+            { "QRR", K::Text, "确认人" }, { "QRSJ", K::DateTime, "确认时间" } } },
+    { "BJL", "报价明细",
+        { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "BB", K::Integer, "版本" },
+            { "XMBH", K::Text, "项目编号" }, { "XMMC", K::Text, "项目名称" }, { "GG", K::Text, "规格" },
+            { "DWMC", K::Text, "单位" }, { "SL", K::Quantity, "数量" }, { "DJ", K::Money, "单价" },
+            { "ZKL", K::Rate, "折扣率" }, { "JE", K::Money, "金额" }, { "BZ", K::Text, "备注" } } },
+    // Bookings: when, who and what for, who took it, the deposit with its receipt; ZT 已预约, 已到店, 未到, 取消.
+    { "YY", "预约",
+        { { "ID", K::Id, "ID" }, { "YYBH", K::DocNo, "预约单号" }, { "YYRQ", K::Date, "预约日期" },
+            { "YYSJ", K::DateTime, "预约时间" }, { "KHBH", K::Code, "客户编号" }, { "CLBH", K::Code, "车辆编号" },
+            { "NR", K::Text, "预约项目" }, { "DJR", K::Text, "登记人" }, { "DJSJ", K::DateTime, "登记时间" },
+            { "DJJE", K::Money, "定金" }, { "FKBH", K::Code, "定金付款方式" }, { "SJBH", K::DocNo, "定金收据" },
+            { "ZT", K::Text, "状态" }, { "ZDBH", K::DocNo, "维修编号" }, { "BZ", K::Text, "备注" } } },
 };
 
 // Columns that version 4 added to existing tables (reminders and mileage), in table order.
@@ -256,6 +287,9 @@ const AddedColumn kAddedIn17[] = { { "SK", "SKPC" }, { "SK", "SYJE" }, { "SK", "
 const AddedColumn kAddedInPinyin[] = { { "KH", "PYQT" }, { "XM", "PYQT" } };
 // Employees' initials, read as people's names, so an employee is picked by typing them.
 const AddedColumn kAddedEmployeePinyin[] = { { "YG", "PYJM" } };
+// Packages on order lines, estimates on orders, the booking an order came from with its deposit.
+const AddedColumn kAddedFrontDesk[] = { { "WXL", "TCBH" }, { "WX", "BJBB" }, { "WX", "QRBB" }, { "WX", "QRR" },
+    { "WX", "QRSJ" }, { "WX", "YYBH" }, { "WX", "DJJE" } };
 
 // The workshop floor: work status, complaint, promised time, delivery, comebacks; labour hours and
 // warranty of items; vehicle classes.
@@ -296,6 +330,10 @@ bool tableSince(const char* table, int version)
         for (const char* w : { "YJ", "YJJC", "YJSS", "YJZP", "JYXM" })
             if (qstrcmp(table, w) == 0)
                 return true;
+    if (version == FrontDeskVersion)
+        for (const char* f : { "TC", "TCL", "BJ", "BJL", "YY" })
+            if (qstrcmp(table, f) == 0)
+                return true;
     return false;
 }
 
@@ -304,7 +342,9 @@ bool limitsText(const QString& table)
 {
     return table == QLatin1String("XM") || table == QLatin1String("KH") || table == QLatin1String("WX")
         || table == QLatin1String("WXL") || table == QLatin1String("GYS") || table == QLatin1String("CG")
-        || table == QLatin1String("CGL") || table == QLatin1String("CGDD") || table == QLatin1String("CGDDL");
+        || table == QLatin1String("CGL") || table == QLatin1String("CGDD") || table == QLatin1String("CGDDL")
+        || table == QLatin1String("TC") || table == QLatin1String("TCL") || table == QLatin1String("BJ")
+        || table == QLatin1String("BJL") || table == QLatin1String("YY");
 }
 
 bool onServer(const QSqlDatabase& db)
@@ -427,6 +467,16 @@ const Index kIndexes[] = {
     { "IX_YJZP_YJBH", "YJZP", "YJBH", false },
     { "IX_JYXM_CLBH", "JYXM", "CLBH, ZT", false },
     { "IX_JYXM_ZT", "JYXM", "ZT, JYRQ", false },
+    // Packages by code and name; an order's estimate revisions; bookings by day, customer and order.
+    { "UX_TC_TCBH", "TC", "TCBH", true },
+    { "IX_TC_TCMC", "TC", "TCMC", false },
+    { "UX_TCL_TCBH", "TCL", "TCBH, XMBH", true },
+    { "UX_BJ_ZDBH", "BJ", "ZDBH, BB", true },
+    { "IX_BJL_ZDBH", "BJL", "ZDBH, BB", false },
+    { "UX_YY_YYBH", "YY", "YYBH", true },
+    { "IX_YY_YYRQ", "YY", "YYRQ, YYSJ", false },
+    { "IX_YY_KHBH", "YY", "KHBH, ZT", false },
+    { "IX_YY_ZDBH", "YY", "ZDBH", false },
 };
 
 // Added with the workshop: the cars in the shop by status, an order's status history and clock, a
@@ -469,6 +519,10 @@ bool indexSince(const Index& ix, int version)
     if (version == IntakeVersion)
         for (const char* w : { "YJ", "YJJC", "YJSS", "YJZP", "JYXM" })
             if (qstrcmp(ix.table, w) == 0)
+                return true;
+    if (version == FrontDeskVersion)
+        for (const char* f : { "TC", "TCL", "BJ", "BJL", "YY" })
+            if (qstrcmp(ix.table, f) == 0)
                 return true;
     return false;
 }
@@ -1193,6 +1247,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedInPinyin), std::end(kAddedInPinyin));
     if (version < EmployeePinyinVersion)
         drop(std::begin(kAddedEmployeePinyin), std::end(kAddedEmployeePinyin));
+    if (version < FrontDeskVersion)
+        drop(std::begin(kAddedFrontDesk), std::end(kAddedFrontDesk));
     if (version < WorkshopVersion)
         drop(std::begin(kAddedWorkshop), std::end(kAddedWorkshop));
     if (version < ReceiptGroupVersion)
@@ -2119,6 +2175,27 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
             }))
             return false;
         version = ClearOrdersVersion;
+    }
+    if (version == FrontDeskVersion - 1) {
+        const bool ok = step(FrontDeskVersion, [&] {
+            if (!addMissingColumns(kAddedFrontDesk))
+                return false;
+            for (const Table& t : kTables)
+                if (tableSince(t.name, FrontDeskVersion)
+                    && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, FrontDeskVersion)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = FrontDeskVersion;
     }
     if (version == SchemaVersion)
         return true;

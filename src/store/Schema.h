@@ -72,7 +72,10 @@ constexpr int IntakeVersion = 25;
 // 26: on the server, emptying the orders for 系统初始化 is a function of the tables' owner
 //     (VARNEL_CLEAR_ORDERS), so the program's login needs no TRUNCATE of its own.
 constexpr int ClearOrdersVersion = 26;
-constexpr int SchemaVersion = ClearOrdersVersion;
+// 27: before the work: service packages (TC, TCL, WXL.TCBH), estimates and their revisions (BJ, BJL; WX.BJBB,
+//     QRBB, QRR, QRSJ), bookings (YY) and the deposit a booking carries into its order (WX.YYBH, DJJE).
+constexpr int FrontDeskVersion = 27;
+constexpr int SchemaVersion = FrontDeskVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -281,6 +281,13 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::FrontDeskVersion) {
+        for (const char* t : { "TC", "TCL", "BJ", "BJL", "YY" })
+            out << QStringLiteral("DROP TABLE %1").arg(QLatin1String(t));
+        out << QStringLiteral("ALTER TABLE WXL DROP COLUMN TCBH");
+        for (const char* c : { "BJBB", "QRBB", "QRR", "QRSJ", "YYBH", "DJJE" })
+            out << QStringLiteral("ALTER TABLE WX DROP COLUMN %1").arg(QLatin1String(c));
+    }
     if (version < Store::IntakeVersion)
         for (const char* t : { "YJ", "YJJC", "YJSS", "YJZP", "JYXM" })
             out << QStringLiteral("DROP TABLE %1").arg(QLatin1String(t));

@@ -341,13 +341,13 @@ private slots:
         sqlExec("INSERT INTO SK (SKBH, YDBH) VALUES ('SK_202101290001', 'WX_202101290001')");
         sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
         // Enough orders to make the file large, and their totals.
-        sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<4000) "
+        sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<8000) "
                 "INSERT INTO WX (ZDBH, ZDRQ, SKZT, HJJE, BZ) SELECT 'WX_20210101' || printf('%04d', i), "
                 "'2021-01-01', '1', 10000, printf('%200d', i) FROM n");
         auto fileSize = [&] {
             return QFileInfo(db.path()).size() + QFileInfo(db.path() + "-wal").size();
         };
-        QCOMPARE(sqlValue("SELECT SUM(N) FROM WXTJ").toInt(), 4001);
+        QCOMPARE(sqlValue("SELECT SUM(N) FROM WXTJ").toInt(), 8001);
         const qint64 before = fileSize();
         TfrmDataM dm;
         TfrmMain menu(dm);
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(rec.titles(), QStringList { "系统初始化" });
         QCOMPARE(rec.kinds(), QStringList { "risky question" });
         QVERIFY(rec.takeOne().startsWith("系统初始化将删除全部维修单"));
-        QCOMPARE(QueryCount("SELECT * FROM WX"), 4001);
+        QCOMPARE(QueryCount("SELECT * FROM WX"), 8001);
 
         rec.answer(true);
         QTest::mouseClick(menu.btnXTCSH, Qt::LeftButton);
