@@ -27,49 +27,71 @@ QString qty(qint64 hundredths)
     return Quantity::fromRaw(hundredths).toPlain();
 }
 
-// Writes one order inside the caller's transaction.
-bool writeOrder(const QString& gysbh, const QVector<Line>& lines, const QString& remark, QString* number)
+// The lines as they are kept: one per item (what is received of an item is matched to its line), in
+// the order first typed. False after the refusal was shown.
+bool mergeLines(const QVector<Line>& lines, QVector<Line>* merged)
 {
-    if (gysbh.trimmed().isEmpty())
-        return failed(QStringLiteral("请选择供应商"), {});
-    if (QueryCount(QStringLiteral("SELECT ID FROM GYS WHERE GYSBH=?"), { gysbh }) != 1)
-        return failed(QStringLiteral("供应商 %1 不存在").arg(gysbh), {});
-    // One line per item: what is received of an item is matched to its line.
-    QMap<QString, Line> byItem;
-    QStringList order;
+    QMap<QString, int> at;
     for (const Line& l : lines) {
         if (l.quantity <= 0)
             return failed(QStringLiteral("%1 的订购数量必须大于0").arg(l.xmbh), {});
         if (l.unitCost.raw() < 0)
             return failed(QStringLiteral("%1 的单价不能小于0").arg(l.xmbh), {});
-        if (!byItem.contains(l.xmbh)) {
-            order << l.xmbh;
-            byItem.insert(l.xmbh, l);
+        if (!at.contains(l.xmbh)) {
+            at.insert(l.xmbh, int(merged->size()));
+            merged->append(l);
         } else {
-            byItem[l.xmbh].quantity += l.quantity;
+            (*merged)[at.value(l.xmbh)].quantity += l.quantity;
         }
     }
-    if (order.isEmpty())
+    if (merged->isEmpty())
         return failed(QStringLiteral("采购订单没有明细"), {});
+    return true;
+}
+
+bool checkSupplier(const QString& gysbh)
+{
+    if (gysbh.trimmed().isEmpty())
+        return failed(QStringLiteral("请选择供应商"), {});
+    if (QueryCount(QStringLiteral("SELECT ID FROM GYS WHERE GYSBH=?"), { gysbh }) != 1)
+        return failed(QStringLiteral("供应商 %1 不存在").arg(gysbh), {});
+    return true;
+}
+
+// Writes the order's lines; gives their total and how the log names them.
+bool writeLines(const QString& no, const QVector<Line>& lines, Money* total, QString* described)
+{
+    QStringList parts;
+    for (const Line& l : lines) {
+        const Money je = costOf(Quantity::fromRaw(l.quantity), l.unitCost);
+        *total += je;
+        if (!ExecSql(QStringLiteral("INSERT INTO CGDDL (DDBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, '')"),
+                { no, l.xmbh, l.quantity, l.unitCost.toVariant(), je.toVariant() }))
+            return false;
+        parts << QStringLiteral("%1 %2 × %3").arg(l.xmbh, qty(l.quantity), l.unitCost.toString());
+    }
+    *described = parts.join(QStringLiteral("，"));
+    return true;
+}
+
+// Writes one order inside the caller's transaction.
+bool writeOrder(const QString& gysbh, const QVector<Line>& lines, const QString& remark, QString* number)
+{
+    QVector<Line> merged;
+    if (!checkSupplier(gysbh) || !mergeLines(lines, &merged))
+        return false;
     const QString no = CreateOrderNum(QStringLiteral("DDBH"), QStringLiteral("CGDD"), QStringLiteral("DDRQ"), QStringLiteral("DD"));
     if (no.isEmpty())
         return false;
     Money total;
-    QStringList described;
-    for (const QString& x : order) {
-        const Line& l = byItem[x];
-        const Money je = costOf(Quantity::fromRaw(l.quantity), l.unitCost);
-        total += je;
-        if (!ExecSql(QStringLiteral("INSERT INTO CGDDL (DDBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, '')"),
-                { no, x, l.quantity, l.unitCost.toVariant(), je.toVariant() }))
-            return false;
-        described << QStringLiteral("%1 %2 × %3").arg(x, qty(l.quantity), l.unitCost.toString());
-    }
+    QString described;
+    if (!writeLines(no, merged, &total, &described))
+        return false;
     const QDateTime now = Clock::now();
     if (!ExecSql(QStringLiteral("INSERT INTO CGDD (DDBH, DDRQ, DDSJ, GYSBH, ZT, HJJE, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"),
             { no, DateText(now.date()), DateTimeText(now), gysbh, Ordered, total.toVariant(), remark })
         || !Audit::record(QString::fromUtf8(Audit::PurchaseOrder), no,
-            QStringLiteral("下单：供应商 %1，合计 %2：%3").arg(gysbh, total.toString(), described.join(QStringLiteral("，")))))
+            QStringLiteral("下单：供应商 %1，合计 %2：%3").arg(gysbh, total.toString(), described)))
         return false;
     if (number)
         *number = no;
@@ -129,6 +151,74 @@ bool cancelOrder(const QString& ddbh)
     return tx.commit() || failed(QStringLiteral("作废失败"), tx.lastError());
 }
 
+bool updateOrder(const QString& ddbh, const QString& gysbh, const QVector<Line>& lines, const QString& remark)
+{
+    if (!Rights::check(Rights::Action::StockMove))
+        return false;
+    const QString what = QStringLiteral("采购订单未保存，数据未做任何修改");
+    Store::Transaction tx;
+    if (!tx.isActive())
+        return failed(what, tx.lastError());
+    bool ok = false;
+    const QString zt = stateOf(ddbh, &ok);
+    if (!ok)
+        return false;
+    if (zt.isEmpty())
+        return failed(QStringLiteral("采购订单 %1 不存在").arg(ddbh), {});
+    if (zt != Ordered && zt != PartlyReceived)
+        return failed(QStringLiteral("采购订单 %1 的状态是“%2”，不能修改").arg(ddbh, stateText(zt)), {});
+    QVector<Line> merged;
+    if (!checkSupplier(gysbh) || !mergeLines(lines, &merged))
+        return false;
+    DataSet head;
+    if (!OpenQuery(head, QStringLiteral("SELECT GYSBH, HJJE, BZ FROM CGDD WHERE DDBH=?"), { ddbh }))
+        return false;
+    const QString wasSupplier = head.text(QStringLiteral("GYSBH"));
+    QVector<Outstanding> was;
+    if (!outstanding(ddbh, &was))
+        return false;
+    // What has arrived stays ordered: a delivery is never left without its line.
+    QMap<QString, qint64> now;
+    for (const Line& l : merged)
+        now.insert(l.xmbh, l.quantity);
+    bool anyArrived = false;
+    QStringList before;
+    for (const Outstanding& o : was) {
+        before << QStringLiteral("%1 %2 × %3").arg(o.xmbh, qty(o.ordered), o.unitCost.toString());
+        if (o.received <= 0)
+            continue;
+        anyArrived = true;
+        if (now.value(o.xmbh) < o.received)
+            return failed(QStringLiteral("%1 已到货 %2，订购数量不能少于已到货的数量").arg(o.xmbh, qty(o.received)), {});
+    }
+    if (anyArrived && gysbh != wasSupplier)
+        return failed(QStringLiteral("采购订单 %1 已有到货，不能更换供应商").arg(ddbh), {});
+    bool allArrived = true;
+    for (const Line& l : merged) {
+        qint64 received = 0;
+        for (const Outstanding& o : was)
+            if (o.xmbh == l.xmbh)
+                received = o.received;
+        allArrived = allArrived && received >= l.quantity;
+    }
+    const QString after = !anyArrived ? Ordered : allArrived ? Received : PartlyReceived;
+    Money total;
+    QString described;
+    if (!ExecSql(QStringLiteral("DELETE FROM CGDDL WHERE DDBH=?"), { ddbh }) || !writeLines(ddbh, merged, &total, &described)
+        || !ExecSql(QStringLiteral("UPDATE CGDD SET GYSBH=?, HJJE=?, BZ=?, ZT=? WHERE DDBH=?"),
+            { gysbh, total.toVariant(), remark, after, ddbh }))
+        return false;
+    const Money wasTotal = Money::fromVariant(head.value(QStringLiteral("HJJE")));
+    QString detail = QStringLiteral("修改：")
+        + Audit::change(QStringLiteral("供应商 %1，合计 %2：%3").arg(wasSupplier, wasTotal.toString(), before.join(QStringLiteral("，"))),
+            QStringLiteral("供应商 %1，合计 %2：%3").arg(gysbh, total.toString(), described));
+    if (after != zt)
+        detail += QStringLiteral("；") + Audit::change(stateText(zt), stateText(after));
+    if (!Audit::record(QString::fromUtf8(Audit::PurchaseOrder), ddbh, detail))
+        return false;
+    return tx.commit() || failed(what, tx.lastError());
+}
+
 bool outstanding(const QString& ddbh, QVector<Outstanding>* out)
 {
     out->clear();
@@ -136,7 +226,7 @@ bool outstanding(const QString& ddbh, QVector<Outstanding>* out)
     set.setFetchMode(DataSet::FetchMode::All);
     // What arrived of an item is what the purchases received against this order brought of it.
     if (!OpenQuery(set,
-            QStringLiteral("SELECT L.XMBH, X.XMMC, L.SL, L.DJ, "
+            QStringLiteral("SELECT L.XMBH, X.XMMC, L.SL, L.DJ, X.GG, "
                            "(SELECT CAST(COALESCE(SUM(C.SL),0) AS BIGINT) FROM CGL AS C JOIN CG AS G ON G.CGBH=C.CGBH "
                            "WHERE G.DDBH=L.DDBH AND G.CGLX='1' AND C.XMBH=L.XMBH) AS DH "
                            "FROM CGDDL AS L LEFT JOIN XM AS X ON X.XMBH=L.XMBH WHERE L.DDBH=? ORDER BY L.ID"),
@@ -144,7 +234,7 @@ bool outstanding(const QString& ddbh, QVector<Outstanding>* out)
         return false;
     for (int r = 0; r < set.rowCount(); ++r)
         out->append({ set.value(r, 0).toString(), set.value(r, 1).toString(), set.value(r, 2).toLongLong(),
-            set.value(r, 4).toLongLong(), Money::fromVariant(set.value(r, 3)) });
+            set.value(r, 5).toLongLong(), Money::fromVariant(set.value(r, 3)), set.value(r, 4).toString() });
     return true;
 }
 

@@ -29,6 +29,10 @@ struct Line {
 // Numbers (DD_ + date + sequence) and writes the order with its lines (one per item: lines of the same
 // item are added up), in one transaction, logged. False after the refusal or failure was shown.
 bool createOrder(const QString& gysbh, const QVector<Line>& lines, const QString& remark, QString* number = nullptr);
+// Changes an order still to come (已下单 or 部分到货): its lines, remark and, while nothing has arrived,
+// its supplier. A line keeps at least what arrived of it; the state follows (已到货 once nothing is left
+// to come). In one transaction, logged before → after. False after the refusal or failure was shown.
+bool updateOrder(const QString& ddbh, const QString& gysbh, const QVector<Line>& lines, const QString& remark);
 // 作废: only an order nothing has arrived for. Logged.
 bool cancelOrder(const QString& ddbh);
 
@@ -39,6 +43,7 @@ struct Outstanding {
     qint64 ordered = 0;
     qint64 received = 0;
     Money unitCost;
+    QString gg; // 规格
     qint64 left() const { return ordered - received; }
 };
 bool outstanding(const QString& ddbh, QVector<Outstanding>* out);

@@ -3,13 +3,13 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "stock/PurchaseLinesEntry.h"
 #include "stock/StockLogic.h"
 #include "ui/Controls.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,48 +67,15 @@ TfrmCG::TfrmCG(QWidget* parent)
     cbbCGLX->addItems({ QStringLiteral("采购"), QStringLiteral("退货") });
     edtBZ = named(new QLineEdit(page), "edtBZ");
 
-    edtXMBH = named(new QLineEdit(page), "edtXMBH");
-    edtXMBH->setPlaceholderText(QStringLiteral("编号、名称或拼音"));
-    {
-        // Parts offered while typing: "code  name  规格", matched anywhere.
-        QStringList entries;
-        QSqlQuery q(Store::connection());
-        q.prepare(QStringLiteral("SELECT XMBH, XMMC, GG FROM XM WHERE XMLX=? ORDER BY ID"));
-        q.addBindValue(Stock::partType());
-        q.exec();
-        while (q.next())
-            entries << QStringLiteral("%1  %2  %3").arg(q.value(0).toString(), q.value(1).toString(),
-                           q.value(2).toString())
-                           .trimmed();
-        auto* completer = new QCompleter(entries, edtXMBH);
-        completer->setFilterMode(Qt::MatchContains);
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        edtXMBH->setCompleter(completer);
-        connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
-            [this](const QString& text) { edtXMBH->setText(text.section(QStringLiteral("  "), 0, 0)); });
-    }
-    lblXMMC = named(new QLabel(page), "lblXMMC");
-    lblXMMC->setMinimumWidth(160);
-    edtSL = named(new QLineEdit(page), "edtSL");
-    edtDJ = named(new QLineEdit(page), "edtDJ");
-    btnAddLine = named(new QPushButton(QStringLiteral("添加"), page), "btnAddLine");
-    btnDelLine = named(new QPushButton(QStringLiteral("删除行"), page), "btnDelLine");
-    for (QPushButton* b : { btnAddLine, btnDelLine }) {
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
-
-    grdLines = named(new QTableWidget(0, 6, page), "grdLines");
-    grdLines->setHorizontalHeaderLabels({ QStringLiteral("项目编号"), QStringLiteral("项目名称"), QStringLiteral("规格"),
-        QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额") });
-    grdLines->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdLines->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdLines->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdLines->setFocusPolicy(Qt::NoFocus);
-    grdLines->horizontalHeader()->setStretchLastSection(true);
-    grdLines->horizontalHeader()->setDefaultSectionSize(120);
-    grdLines->setColumnWidth(1, 220);
-    lblHJJE = named(new QLabel(page), "lblHJJE");
+    entry = new PurchaseLinesEntry(page);
+    edtXMBH = entry->edtXMBH;
+    lblXMMC = entry->lblXMMC;
+    edtSL = entry->edtSL;
+    edtDJ = entry->edtDJ;
+    btnAddLine = entry->btnAddLine;
+    btnDelLine = entry->btnDelLine;
+    grdLines = entry->grdLines;
+    lblHJJE = entry->lblHJJE;
     btnSave = named(new QPushButton(QStringLiteral("保存"), page), "btnSave");
     btnNew = named(new QPushButton(QStringLiteral("新单"), page), "btnNew");
     for (QPushButton* b : { btnSave, btnNew }) {
@@ -126,16 +93,6 @@ TfrmCG::TfrmCG(QWidget* parent)
     head->addWidget(caption(QStringLiteral("备注"), edtBZ, page), 1, 0);
     head->addWidget(edtBZ, 1, 1, 1, 5);
     head->setColumnStretch(3, 1);
-    auto* entry = new QHBoxLayout;
-    entry->addWidget(caption(QStringLiteral("配件"), edtXMBH, page));
-    entry->addWidget(edtXMBH, 2);
-    entry->addWidget(lblXMMC, 2);
-    entry->addWidget(caption(QStringLiteral("数量"), edtSL, page));
-    entry->addWidget(edtSL, 1);
-    entry->addWidget(caption(QStringLiteral("单价"), edtDJ, page));
-    entry->addWidget(edtDJ, 1);
-    entry->addWidget(btnAddLine);
-    entry->addWidget(btnDelLine);
     auto* foot = new QHBoxLayout;
     foot->addWidget(lblHJJE);
     foot->addStretch(1);
@@ -143,8 +100,7 @@ TfrmCG::TfrmCG(QWidget* parent)
     foot->addWidget(btnSave);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addLayout(head);
-    pageLayout->addLayout(entry);
-    pageLayout->addWidget(grdLines, 1);
+    pageLayout->addWidget(entry, 1);
     pageLayout->addLayout(foot);
     tabs->addTab(page, QStringLiteral("新单据"));
 
@@ -198,14 +154,7 @@ TfrmCG::TfrmCG(QWidget* parent)
     setTabOrder(cbbGYSBH, cbbCGLX);
     setTabOrder(cbbCGLX, edtBZ);
     setTabOrder(edtBZ, edtXMBH);
-    setTabOrder(edtXMBH, edtSL);
-    setTabOrder(edtSL, edtDJ);
 
-    connect(edtXMBH, &QLineEdit::editingFinished, this, &TfrmCG::itemEntered);
-    // Enter in the price adds the line and starts the next one.
-    connect(edtDJ, &QLineEdit::returnPressed, this, &TfrmCG::btnAddLineClick);
-    connect(btnAddLine, &QPushButton::clicked, this, &TfrmCG::btnAddLineClick);
-    connect(btnDelLine, &QPushButton::clicked, this, &TfrmCG::btnDelLineClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmCG::btnSaveClick);
     connect(btnNew, &QPushButton::clicked, this, &TfrmCG::btnNewClick);
     connect(btnTC, &QPushButton::clicked, this, &TfrmCG::reject);
@@ -214,9 +163,6 @@ TfrmCG::TfrmCG(QWidget* parent)
 
     KeyFilter::install(this);
     KeyFilter::setSaveButton(this, btnSave);
-    // Enter in the price takes the line (see above) instead of moving on.
-    KeyFilter::setOwnKeys(edtDJ, true);
-    updateTotal();
     resize(1000, 620);
 }
 
@@ -232,123 +178,28 @@ void TfrmCG::setSupplier(const QString& gysbh)
 
 int TfrmCG::lineCount() const
 {
-    return int(m_lines.size());
-}
-
-void TfrmCG::itemEntered()
-{
-    const QString code = edtXMBH->text().section(QStringLiteral("  "), 0, 0).trimmed();
-    if (code != edtXMBH->text())
-        edtXMBH->setText(code);
-    QSqlQuery q(Store::connection());
-    q.prepare(QStringLiteral("SELECT XMMC, GG, CBJ, XMLX FROM XM WHERE XMBH=?"));
-    q.addBindValue(code);
-    if (code.isEmpty() || !q.exec() || !q.next()) {
-        lblXMMC->clear();
-        return;
-    }
-    lblXMMC->setText(q.value(0).toString() + (q.value(1).toString().isEmpty() ? QString() : QLatin1Char(' ') + q.value(1).toString()));
-    // The last average cost is the likely price; a typed price stays.
-    if (edtDJ->text().trimmed().isEmpty() && !q.value(2).isNull())
-        edtDJ->setText(Money::fromVariant(q.value(2)).toPlain());
+    return int(entry->lines().size());
 }
 
 bool TfrmCG::addLine(const QString& xmbh, const QString& quantity, const QString& unitCost)
 {
-    const QString code = xmbh.section(QStringLiteral("  "), 0, 0).trimmed();
-    if (code.isEmpty()) {
-        Messages::show(QStringLiteral("配件不能为空值"));
-        edtXMBH->setFocus();
-        return false;
-    }
-    QSqlQuery q(Store::connection());
-    q.prepare(QStringLiteral("SELECT XMMC, GG, XMLX, COALESCE(ZJ,0) FROM XM WHERE XMBH=?"));
-    q.addBindValue(code);
-    if (!q.exec() || !q.next()) {
-        Messages::show(QStringLiteral("项目编号“%1”不存在").arg(code));
-        edtXMBH->setFocus();
-        return false;
-    }
-    if (q.value(2).toString() != Stock::partType()) {
-        Messages::show(QStringLiteral("“%1”是服务项目，不能采购").arg(code));
-        edtXMBH->setFocus();
-        return false;
-    }
-    Line line;
-    line.xmbh = code;
-    line.name = q.value(0).toString();
-    line.gg = q.value(1).toString();
-    QString why;
-    if (!Stock::parseQuantity(quantity, &line.quantity, &why)) {
-        Messages::show(why);
-        edtSL->setFocus();
-        return false;
-    }
-    if (q.value(3).toLongLong() != 0 && !Stock::isWholeQuantity(line.quantity)) {
-        Messages::show(Stock::wholeUnitsText(code, line.name));
-        edtSL->setFocus();
-        return false;
-    }
-    if (!Stock::parseCost(unitCost, &line.unitCost, &why)) {
-        Messages::show(why);
-        edtDJ->setFocus();
-        return false;
-    }
-    m_lines.append(line);
-    const int row = grdLines->rowCount();
-    grdLines->insertRow(row);
-    const QStringList cells = { line.xmbh, line.name, line.gg, Stock::quantityText(line.quantity),
-        moneyText(line.unitCost), moneyText(costOf(Quantity::fromRaw(line.quantity), line.unitCost)) };
-    for (int c = 0; c < cells.size(); ++c) {
-        auto* item = new QTableWidgetItem(cells.at(c));
-        item->setTextAlignment(c >= 3 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        grdLines->setItem(row, c, item);
-    }
-    grdLines->setCurrentCell(row, 0);
-    updateTotal();
-    return true;
+    return entry->addLine(xmbh, quantity, unitCost);
 }
 
 void TfrmCG::btnAddLineClick()
 {
-    if (!addLine(edtXMBH->text(), edtSL->text(), edtDJ->text()))
-        return;
-    edtXMBH->clear();
-    lblXMMC->clear();
-    edtSL->clear();
-    edtDJ->clear();
-    edtXMBH->setFocus();
+    entry->btnAddLineClick();
 }
 
 void TfrmCG::btnDelLineClick()
 {
-    const int row = grdLines->currentRow();
-    if (row < 0 || row >= m_lines.size())
-        return;
-    m_lines.removeAt(row);
-    grdLines->removeRow(row);
-    updateTotal();
-}
-
-void TfrmCG::updateTotal()
-{
-    Money total;
-    for (const Line& l : m_lines)
-        total += costOf(Quantity::fromRaw(l.quantity), l.unitCost);
-    lblHJJE->setText(QStringLiteral("共 %1 行    合计金额：%2").arg(m_lines.size()).arg(moneyText(total)));
+    entry->btnDelLineClick();
 }
 
 bool TfrmCG::btnSaveClick()
 {
-    // What is still typed in the entry row is taken as a line, as 添加 would.
-    if (!edtXMBH->text().trimmed().isEmpty() && !addLine(edtXMBH->text(), edtSL->text(), edtDJ->text()))
+    if (!entry->takeTyped())
         return false;
-    if (!edtXMBH->text().trimmed().isEmpty()) {
-        edtXMBH->clear();
-        lblXMMC->clear();
-        edtSL->clear();
-        edtDJ->clear();
-    }
     if (cbbGYSBH->currentIndex() < 0) {
         Messages::show(QStringLiteral("供应商不能为空值"));
         cbbGYSBH->setFocus();
@@ -358,7 +209,7 @@ bool TfrmCG::btnSaveClick()
     p.gysbh = cbbGYSBH->currentData().toString();
     p.isReturn = cbbCGLX->currentIndex() == 1;
     p.remark = edtBZ->text();
-    for (const Line& l : m_lines)
+    for (const PurchaseLinesEntry::Line& l : entry->lines())
         p.lines.append({ l.xmbh, l.quantity, l.unitCost, {} });
     const QString problem = Stock::checkPurchase(p);
     if (!problem.isEmpty()) {
@@ -380,19 +231,13 @@ bool TfrmCG::btnSaveClick()
 
 void TfrmCG::clearDocument()
 {
-    m_lines.clear();
-    grdLines->setRowCount(0);
+    entry->clear();
     edtBZ->clear();
-    edtXMBH->clear();
-    lblXMMC->clear();
-    edtSL->clear();
-    edtDJ->clear();
-    updateTotal();
 }
 
 void TfrmCG::btnNewClick()
 {
-    if (!m_lines.isEmpty()
+    if (lineCount() > 0
         && !Messages::confirmTitled(QStringLiteral("新单"), QStringLiteral("当前单据尚未保存，确定放弃吗？")))
         return;
     clearDocument();
@@ -419,7 +264,7 @@ void TfrmCG::followDocument()
 
 void TfrmCG::reject()
 {
-    if (!m_lines.isEmpty()
+    if (lineCount() > 0
         && !Messages::confirmTitled(QStringLiteral("退出"), QStringLiteral("当前单据尚未保存，确定退出吗？")))
         return;
     QDialog::reject();

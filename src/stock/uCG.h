@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/Money.h"
-
 #include <QDialog>
 
 class DataSet;
+class PurchaseLinesEntry;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,6 +26,8 @@ public:
     QComboBox* cbbGYSBH = nullptr;
     QComboBox* cbbCGLX = nullptr;
     QLineEdit* edtBZ = nullptr;
+    PurchaseLinesEntry* entry = nullptr;
+    // The entry's own, named as before.
     QLineEdit* edtXMBH = nullptr;
     QLabel* lblXMMC = nullptr;
     QLineEdit* edtSL = nullptr;
@@ -59,17 +60,6 @@ public:
     void reject() override;
 
 private:
-    void itemEntered();
-    void updateTotal();
     void followDocument();
     void clearDocument();
-
-    struct Line {
-        QString xmbh;
-        QString name;
-        QString gg; // 规格
-        qint64 quantity = 0;
-        Money unitCost;
-    };
-    QList<Line> m_lines;
 };

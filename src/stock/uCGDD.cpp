@@ -5,6 +5,7 @@
 #include "core/uSys.h"
 #include "stock/PurchaseOrders.h"
 #include "stock/StockLogic.h"
+#include "stock/uCGDDBJ.h"
 #include "ui/Controls.h"
 #include "ui/GridExport.h"
 #include "ui/GridSupport.h"
@@ -41,7 +42,7 @@ TfrmCGDD::TfrmCGDD(QWidget* parent, const QString& select)
     grdCGDD = new QTableView(this);
     grdCGDD->setObjectName(QStringLiteral("grdCGDD"));
     setUpReadOnlyGrid(grdCGDD, qryCGDD->model());
-    setEmptyHint(grdCGDD, QStringLiteral("还没有采购订单。\n在“库存预警”中点“生成采购单”，按供应商各生成一张。"));
+    setEmptyHint(grdCGDD, QStringLiteral("还没有采购订单。\n点“新增”填写一张，或在“库存预警”中点“生成采购单”，按供应商各生成一张。"));
     const std::pair<const char*, const char*> captions[] = { { "DDBH", "订单编号" }, { "DDRQ", "下单日期" },
         { "GYSMC", "供应商" }, { "ZTMC", "状态" }, { "HJJE", "合计金额" }, { "BZ", "备注" } };
     for (const auto& [f, c] : captions)
@@ -57,13 +58,15 @@ TfrmCGDD::TfrmCGDD(QWidget* parent, const QString& select)
     GridExport::install(grdMX);
     KeyFilter::setOwnKeys(grdMX, true); // Enter ends the typing in 本次到货
 
+    btnAdd = Controls::button(this, "btnAdd", QStringLiteral("新增"));
+    btnEdit = Controls::button(this, "btnEdit", QStringLiteral("修改"));
     btnDH = Controls::button(this, "btnDH", QStringLiteral("到货"));
     btnZF = Controls::button(this, "btnZF", QStringLiteral("作废"));
     btnPrint = Controls::button(this, "btnPrint", QStringLiteral("打印"));
     btnDC = Controls::button(this, "btnDC", QStringLiteral("导出"));
     btnTC = Controls::button(this, "btnTC", QStringLiteral("退出"));
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : { btnDH, btnZF, btnPrint, btnDC })
+    for (QPushButton* b : { btnAdd, btnEdit, btnDH, btnZF, btnPrint, btnDC })
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(btnTC);
@@ -79,6 +82,8 @@ TfrmCGDD::TfrmCGDD(QWidget* parent, const QString& select)
     root->addLayout(buttons);
     root->addWidget(split, 1);
 
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmCGDD::btnAddClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TfrmCGDD::btnEditClick);
     connect(btnDH, &QPushButton::clicked, this, &TfrmCGDD::btnDHClick);
     connect(btnZF, &QPushButton::clicked, this, &TfrmCGDD::btnZFClick);
     connect(btnPrint, &QPushButton::clicked, this, &TfrmCGDD::btnPrintClick);
@@ -91,6 +96,7 @@ TfrmCGDD::TfrmCGDD(QWidget* parent, const QString& select)
                 qryCGDD->moveTo(current.row());
         });
     applyRight(btnDC, Rights::Action::Export);
+    applyRight(btnAdd, Rights::Action::StockMove);
     resize(1000, 640);
     refresh(select);
 }
@@ -142,13 +148,35 @@ void TfrmCGDD::showLines()
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             if (c >= ColSL)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == ColDJ)
+                item->setData(Qt::UserRole, l.unitCost.toVariant()); // the exact cost, not the shown one
             grdMX->setItem(r, c, item);
         }
     }
     grdMX->resizeColumnsToContents();
+    applyRight(btnEdit, Rights::Action::StockMove, open);
     applyRight(btnDH, Rights::Action::StockMove, open);
     applyRight(btnZF, Rights::Action::StockMove, zt == PurchaseOrders::Ordered);
     btnPrint->setEnabled(!ddbh.isEmpty());
+}
+
+void TfrmCGDD::btnAddClick()
+{
+    if (!Rights::check(Rights::Action::StockMove))
+        return;
+    TfrmCGDDBJ editor(this);
+    if (editor.exec() == QDialog::Accepted)
+        refresh(editor.number());
+}
+
+void TfrmCGDD::btnEditClick()
+{
+    const QString ddbh = currentDDBH();
+    if (ddbh.isEmpty() || !Rights::check(Rights::Action::StockMove))
+        return;
+    TfrmCGDDBJ editor(this, ddbh);
+    if (editor.exec() == QDialog::Accepted)
+        refresh(ddbh);
 }
 
 void TfrmCGDD::btnDHClick()
@@ -168,8 +196,7 @@ void TfrmCGDD::btnDHClick()
             grdMX->setCurrentCell(r, ColBC);
             return;
         }
-        Money cost;
-        Money::parse(grdMX->item(r, ColDJ)->text(), &cost);
+        const Money cost = Money::fromVariant(grdMX->item(r, ColDJ)->data(Qt::UserRole));
         arrived.append({ grdMX->item(r, ColXMBH)->text(), quantity, cost, QString() });
     }
     QString cg;

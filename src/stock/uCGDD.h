@@ -9,7 +9,7 @@ class QTableView;
 class QTableWidget;
 
 // 采购订单: the orders sent to suppliers, newest first, and the current one's lines with what has
-// arrived. 到货 receives the quantities typed in 本次到货 (a part delivery books only those); 作废 cancels
+// arrived. 新增 and 修改 type an order by hand (TfrmCGDDBJ). 到货 receives the quantities typed in 本次到货 (a part delivery books only those); 作废 cancels
 // an order nothing arrived for; 打印 and 导出 give the supplier the order.
 class TfrmCGDD : public QDialog
 {
@@ -19,6 +19,8 @@ public:
 
     QTableView* grdCGDD;
     QTableWidget* grdMX;
+    QPushButton* btnAdd; // 新增: an order typed by hand
+    QPushButton* btnEdit; // 修改: an order still to come
     QPushButton* btnDH; // 到货
     QPushButton* btnZF; // 作废
     QPushButton* btnPrint;
@@ -26,6 +28,8 @@ public:
     QPushButton* btnTC;
     DataSet* qryCGDD;
 
+    void btnAddClick();
+    void btnEditClick();
     void btnDHClick();
     void btnZFClick();
     void btnPrintClick();

@@ -106,7 +106,7 @@ void TfrmGRQX::fill(const Rights::UserRights& rights)
         name->setData(Qt::UserRole, int(a));
         grdGRQX->setItem(r, ColName, name);
         auto* role = new QTableWidgetItem;
-        role->setFlags(Qt::ItemIsSelectable); // shown, not changed here
+        role->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable); // shown, not changed here (not checkable)
         role->setCheckState(Rights::allowed(m_role, a) ? Qt::Checked : Qt::Unchecked);
         grdGRQX->setItem(r, ColRole, role);
         auto* own = new QTableWidgetItem;

@@ -192,6 +192,52 @@ private slots:
         QCOMPARE(rec.takeOne(), QString("当前用户（技师）无此权限：仅限老板、前台使用"));
     }
 
+    // An order changed by hand: while nothing arrived anything may change; after a delivery the supplier
+    // stays and no line goes below what arrived of it; the state follows what is left to come.
+    void purchaseOrderChangedByHand()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        QString no;
+        QVERIFY(PurchaseOrders::createOrder("00001", { { "P1", Q(10), M("12") } }, QString(), &no));
+        QVERIFY(PurchaseOrders::updateOrder(no, "00002", { { "P1", Q(6), M("11") }, { "P2", Q(4), M("80") } }, "加急"));
+        QCOMPARE(sqlValue("SELECT GYSBH || '|' || ZT || '|' || HJJE || '|' || BZ FROM CGDD").toString(),
+            QString("00002|1|%1|加急").arg(M("386").raw()));
+        QCOMPARE(sqlValue("SELECT NR FROM RZ WHERE CZ='采购订单' ORDER BY ID DESC LIMIT 1").toString(),
+            QString("修改：供应商 00001，合计 120.00：P1 10 × 12.00 → 供应商 00002，合计 386.00：P1 6 × 11.00，P2 4 × 80.00"));
+        QVERIFY(PurchaseOrders::receive(no, { { "P1", Q(4), M("11"), QString() } }));
+
+        const struct {
+            const char* supplier;
+            QVector<PurchaseOrders::Line> lines;
+            const char* message;
+        } refused[] = {
+            { "00001", { { "P1", Q(6), M("11") }, { "P2", Q(4), M("80") } }, "采购订单 DD_202101290001 已有到货，不能更换供应商" },
+            { "00002", { { "P1", Q(3), M("11") }, { "P2", Q(4), M("80") } }, "P1 已到货 4，订购数量不能少于已到货的数量" },
+            { "00002", { { "P2", Q(4), M("80") } }, "P1 已到货 4，订购数量不能少于已到货的数量" },
+            { "00002", {}, "采购订单没有明细" },
+            { "00002", { { "P1", Q(0), M("11") } }, "P1 的订购数量必须大于0" },
+            { "", { { "P1", Q(6), M("11") } }, "请选择供应商" },
+        };
+        for (const auto& r : refused) {
+            QVERIFY(!PurchaseOrders::updateOrder(no, r.supplier, r.lines, QString()));
+            QCOMPARE(rec.takeOne(), QString::fromUtf8(r.message));
+        }
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CGDDL").toInt(), 2);
+
+        // What is left to come is dropped: the order is wholly received, and no longer changed.
+        QVERIFY(PurchaseOrders::updateOrder(no, "00002", { { "P1", Q(4), M("11") } }, QString()));
+        QCOMPARE(sqlValue("SELECT ZT || '|' || HJJE FROM CGDD").toString(), QString("3|%1").arg(M("44").raw()));
+        QVERIFY(sqlValue("SELECT NR FROM RZ WHERE CZ='采购订单' ORDER BY ID DESC LIMIT 1").toString().endsWith("；部分到货 → 已到货"));
+        QVERIFY(!PurchaseOrders::updateOrder(no, "00002", { { "P1", Q(5), M("11") } }, QString()));
+        QCOMPARE(rec.takeOne(), QString("采购订单 DD_202101290001 的状态是“已到货”，不能修改"));
+        checkLedger();
+        Rights::setSession("小李", Rights::Role::Technician);
+        QVERIFY(!PurchaseOrders::updateOrder(no, "00002", { { "P1", Q(4), M("11") } }, QString()));
+        QCOMPARE(rec.takeOne(), QString("当前用户（技师）无此权限：仅限老板、前台使用"));
+    }
+
     // A supplier's payables by document: payments and returns settle the oldest purchases first.
     void supplierDocumentsShowPaidAndDue()
     {

@@ -24,10 +24,12 @@
 #include "reports/uTCBB.h"
 #include "reports/uTCGZ.h"
 #include "stock/uCG.h"
+#include "stock/uCGDDBJ.h"
 #include "stock/uGYS.h"
 #include "stock/uKC.h"
 #include "stock/uPD.h"
 #include "stock/uYFK.h"
+#include "users/uGRQX.h"
 #include "users/uLogin.h"
 #include "receivables/uHK.h"
 #include "receivables/uSF.h"
@@ -733,6 +735,8 @@ private slots:
         inner.push_back(std::make_unique<TfrmTCGZ>());
         inner.push_back(std::make_unique<TfrmPD>());
         inner.push_back(std::make_unique<TfrmCG>());
+        inner.push_back(std::make_unique<TfrmCGDDBJ>());
+        inner.push_back(std::make_unique<TfrmGRQX>("00002", "小王", Rights::Role::FrontDesk));
         inner.push_back(std::make_unique<TfrmYFK>());
         inner.push_back(std::make_unique<TfrmFK>("00001", "供应商", Money::fromUnits(10)));
         inner.push_back(std::make_unique<TfrmJSFP>());

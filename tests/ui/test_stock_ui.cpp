@@ -11,6 +11,8 @@
 #include "stock/uKCYJ.h"
 #include "stock/PurchaseOrders.h"
 #include "stock/uCGDD.h"
+#include "stock/uCGDDBJ.h"
+#include "stock/PurchaseLinesEntry.h"
 #include "stock/uPD.h"
 #include "stock/uYFK.h"
 #include "ui/GridFooter.h"
@@ -368,6 +370,85 @@ private slots:
         // P2 was never bought: no order is made for it.
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CGDDL WHERE XMBH='P2'").toInt(), 0);
         TfrmCGDD::printPreview = {};
+    }
+
+    // 新增 in 采购订单 types an order by hand, by keys alone; 修改 adds to it; nothing is booked until it
+    // arrives, and then it is received like any order.
+    void purchaseOrderTypedByHand()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        TfrmCGDD w;
+        QVERIFY(showActive(w));
+        QVERIFY(!w.btnEdit->isEnabled()); // nothing to change yet
+        // Part, quantity and price typed where the keys go; Enter in the price takes the line.
+        auto typeLine = [](const char* item, const char* quantity, const char* price) {
+            QCOMPARE(focusName(), QString("edtXMBH"));
+            keys(QString::fromUtf8(item));
+            QTest::keyClick(keyTarget("TfrmCGDDBJ"), Qt::Key_Tab);
+            keys(QString::fromUtf8(quantity));
+            QTest::keyClick(keyTarget("TfrmCGDDBJ"), Qt::Key_Tab);
+            QTest::keyClick(keyTarget("TfrmCGDDBJ"), Qt::Key_A, Qt::ControlModifier);
+            keys(QString::fromUtf8(price));
+            QTest::keyClick(keyTarget("TfrmCGDDBJ"), Qt::Key_Return);
+        };
+        bool ran = false;
+        whenShown<TfrmCGDDBJ>(
+            [&](TfrmCGDDBJ* e) {
+                QCOMPARE(keyTarget("TfrmCGDDBJ"), e->cbbGYSBH);
+                QTest::keyClick(e->cbbGYSBH, Qt::Key_Down);
+                QCOMPARE(e->cbbGYSBH->currentText(), QString("恒通配件"));
+                QTest::keyClick(keyTarget("TfrmCGDDBJ"), Qt::Key_Tab);
+                keys("周五送");
+                QTest::keyClick(keyTarget("TfrmCGDDBJ"), Qt::Key_Tab);
+                typeLine("S1", "1", "5");
+                QCOMPARE(rec.take(), QStringList { "“S1”是服务项目，不能采购" });
+                e->entry->edtXMBH->clear();
+                e->entry->edtSL->clear();
+                e->entry->edtDJ->clear();
+                e->entry->edtXMBH->setFocus();
+                typeLine("P1", "4", "5.5");
+                QCOMPARE(e->entry->lines().size(), 1);
+                QCOMPARE(e->entry->lblHJJE->text(), QString("共 1 行    合计金额：22.00"));
+                QTest::keyClick(keyTarget("TfrmCGDDBJ"), Qt::Key_S, Qt::ControlModifier);
+                QCOMPARE(rec.take(), QStringList { "采购订单 DD_202101290001 已保存" });
+            },
+            &ran);
+        click(w.btnAdd);
+        QVERIFY(ran);
+        QCOMPARE(w.currentDDBH(), QString("DD_202101290001"));
+        QCOMPARE(w.qryCGDD->text("ZTMC"), QString("已下单"));
+        QCOMPARE(w.qryCGDD->text("BZ"), QString("周五送"));
+        QCOMPARE(w.grdMX->rowCount(), 1);
+        QCOMPARE(sqlValue("SELECT COALESCE(KCSL,0) FROM XM WHERE XMBH='P1'").toInt(), 0);
+
+        ran = false;
+        whenShown<TfrmCGDDBJ>(
+            [&](TfrmCGDDBJ* e) {
+                QCOMPARE(e->windowTitle(), QString("修改采购订单 DD_202101290001"));
+                QCOMPARE(e->entry->grdLines->item(0, 2)->text(), QString("W712"));
+                typeLine("P2", "2", "1234.5678"); // shown 1,234.57, received at what was typed
+                // Leaving with a change asks first.
+                rec.answer(false);
+                QTest::keyClick(keyTarget("TfrmCGDDBJ"), Qt::Key_F5);
+                QCOMPARE(rec.take(), QStringList { "采购订单尚未保存，确定退出吗？" });
+                QVERIFY(e->isVisible());
+                QTest::keyClick(keyTarget("TfrmCGDDBJ"), Qt::Key_S, Qt::ControlModifier);
+                QCOMPARE(rec.take(), QStringList { "采购订单 DD_202101290001 已修改" });
+            },
+            &ran);
+        click(w.btnEdit);
+        QVERIFY(ran);
+        QCOMPARE(w.grdMX->rowCount(), 2);
+        QCOMPARE(Money::fromVariant(w.qryCGDD->value("HJJE")), M("2491.1356"));
+        QCOMPARE(w.grdMX->item(1, 5)->text(), QString("1,234.57"));
+        click(w.btnDH);
+        QVERIFY(rec.takeOne().startsWith("已按到货入库，采购单 CG_"));
+        QCOMPARE(w.qryCGDD->text("ZTMC"), QString("已到货"));
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='P2'").toInt(), 200);
+        QCOMPARE(sqlValue("SELECT DJ FROM CGL WHERE XMBH='P2'").toLongLong(), 12345678LL);
+        QVERIFY(!w.btnEdit->isEnabled());
     }
 
     void payingASupplier()
