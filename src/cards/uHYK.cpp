@@ -211,12 +211,13 @@ void TfrmHYK::refresh(const QString& hykh)
         qryHYK->moveTo(row);
     if (qryHYK->currentRow() >= 0)
         grdHYK->selectRow(qryHYK->currentRow());
-    connect(grdHYK->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    // Once, on the grid's selection of the moment: a lambda cannot be a unique connection.
+    disconnect(m_followsGrid);
+    m_followsGrid = connect(grdHYK->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& current) {
             if (current.isValid() && current.row() != qryHYK->currentRow())
                 qryHYK->moveTo(current.row());
-        },
-        Qt::UniqueConnection);
+        });
     showCard();
 }
 

@@ -64,4 +64,6 @@ private:
     void showCard();
     void updateButtons();
     void runOperation(int mode);
+
+    QMetaObject::Connection m_followsGrid; // the grid's current row moves the card worked on
 };

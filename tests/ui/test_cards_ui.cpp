@@ -327,6 +327,33 @@ private slots:
         QVERIFY(rec.take().isEmpty());
     }
 
+    // A card clicked in the list is the one the line under it, its history and the buttons work on.
+    void clickedCardIsTheOneWorkedOn()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("INSERT INTO KLX (KLXBH, KLXMC, KLB, CZGZ, JG, YXTS) VALUES ('00001', '金卡', '储值卡', '', 0, 0)");
+        QVERIFY(Cards::issueCard({ "A1", "00001", "00001", M("500"), "00001", "" }));
+        QVERIFY(Cards::issueCard({ "A2", "00001", "00001", M("1234.5"), "00001", "" }));
+        TfrmHYK s;
+        QVERIFY(showActive(s));
+        QCOMPARE(s.qryHYK->rowCount(), 2);
+        const int other = s.currentCard() == "A1" ? 1 : 0;
+        clickCell(s.grdHYK, other, 1);
+        const QString clicked = s.currentCard() == "A1" ? "A1" : "A2";
+        QCOMPARE(s.qryHYK->currentRow(), other);
+        QCOMPARE(clicked, other == 1 ? QString("A1") : QString("A2"));
+        QVERIFY2(s.lblKXX->text().contains("卡号 " + clicked), qPrintable(s.lblKXX->text()));
+        // Searching again keeps following the clicks.
+        QTest::keyClick(s.edtCX, Qt::Key_Return);
+        clickCell(s.grdHYK, 1 - other, 1);
+        QCOMPARE(s.qryHYK->currentRow(), 1 - other);
+        QVERIFY(s.lblKXX->text().contains("卡号 " + s.currentCard()));
+        QVERIFY(s.currentCard() != clicked);
+        rec.take();
+    }
+
     void mainWindowOpensCards()
     {
         MessageRecorder rec;
