@@ -2,6 +2,7 @@
 // screens the front desk and the owner use, each opened through its own button as a person would, on a
 // generated demo shop, at the screen's size (tools/screenshots.sh runs it at 1366x768 with a window manager).
 //   varnel-screens --data DIR --out DIR
+//   varnel-screens --data DIR --out DIR --every    every window the main window opens, named by its class
 #include "app/uMain.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
@@ -14,6 +15,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPixmap>
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -77,6 +80,7 @@ int main(int argc, char** argv)
     parser.addOption({ QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("dir") });
     parser.addOption({ QStringLiteral("user"), QStringLiteral("who signs in"), QStringLiteral("name"), QStringLiteral("老板") });
     parser.addOption({ QStringLiteral("password"), QStringLiteral("their password"), QStringLiteral("pw"), QStringLiteral("8888") });
+    parser.addOption({ QStringLiteral("every"), QStringLiteral("every window the main window opens") });
     parser.process(app);
     const QString out = parser.value(QStringLiteral("out"));
     QDir().mkpath(out);
@@ -93,6 +97,44 @@ int main(int argc, char** argv)
 
     TfrmMain main(dm);
     main.show();
+    // Every button and report of the main window, each window's picture named by its class.
+    QList<std::function<void()>> openers;
+    if (parser.isSet(QStringLiteral("every"))) {
+        for (QPushButton* b : main.findChildren<QPushButton*>())
+            if (b != main.btnTC && b != main.btnXTCSH && b != main.btnQHYH && b->isEnabled() && !b->menu())
+                openers << [b] { b->click(); };
+        if (main.pmBB)
+            for (QAction* a : main.pmBB->actions())
+                if (!a->isSeparator() && a->isEnabled())
+                    openers << [a] { a->trigger(); };
+    }
+    std::function<void()> every;
+    every = [&] {
+        if (openers.isEmpty()) {
+            save(out, "TfrmMain.png");
+            QApplication::quit();
+            return;
+        }
+        const auto open = openers.takeFirst();
+        QTimer::singleShot(1500, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                const QRect frame = modal->frameGeometry();
+                const QRect room = modal->screen()->availableGeometry();
+                std::printf("%s %dx%d%s\n", qPrintable(modal->objectName()), frame.width(), frame.height(),
+                    room.contains(frame) ? "" : " OUTSIDE THE SCREEN");
+                save(out, qPrintable(modal->objectName() + QStringLiteral(".png")));
+                modal->close();
+            }
+        });
+        open();
+        QTimer::singleShot(300, every);
+    };
+    if (parser.isSet(QStringLiteral("every"))) {
+        QTimer::singleShot(1500, every);
+        const int rc = QApplication::exec();
+        Messages::setSink(nullptr);
+        return rc;
+    }
     int next = 0;
     std::function<void()> step;
     step = [&] {

@@ -1,0 +1,237 @@
+// Every window fits the front desk's 1366x768 screen with a window manager's title bar and borders: the
+// size it opens at and the least its layout allows, on a new database and on one with data, signed in.
+// The test runs on an offscreen screen of that size, so windows that size themselves by the screen do so.
+#include "UiSupport.h"
+#include "app/uMain.h"
+#include "cards/uHYKCZ.h"
+#include "cards/uKLX.h"
+#include "core/Clock.h"
+#include "core/Rights.h"
+#include "core/uSys.h"
+#include "masterdata/uCL.h"
+#include "orders/uWXCZ.h"
+#include "orders/uWXDPrint.h"
+#include "orders/uXZCL.h"
+#include "orders/uXZKH.h"
+#include "receivables/Receivables.h"
+#include "receivables/uHK.h"
+#include "receivables/uSF.h"
+#include "receivables/uSKXQ.h"
+#include "reminders/uCLLS.h"
+#include "reminders/uTX.h"
+#include "reports/uTCBB.h"
+#include "reports/uTCGZ.h"
+#include "stock/uCG.h"
+#include "stock/uCGDD.h"
+#include "stock/uGYS.h"
+#include "stock/uKCYJ.h"
+#include "stock/uPD.h"
+#include "stock/uYFK.h"
+#include "ui/uDataM.h"
+#include "users/uGRQX.h"
+#include "users/uLogin.h"
+#include "users/uXGMM.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+// 1366x768 less what a window manager puts around a window: borders and a title bar.
+constexpr QSize kRoom(1366 - 6, 768 - 30);
+
+// What does not fit, named: "TfrmXX opens 1400x700".
+QString misfit(QWidget* w)
+{
+    const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
+    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (least.width() > kRoom.width() || least.height() > kRoom.height())
+        return QStringLiteral("%1 needs at least %2x%3").arg(name).arg(least.width()).arg(least.height());
+    // A maximised window is given the screen less the title bar by the window manager.
+    if (!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        && (w->width() > kRoom.width() || w->height() > kRoom.height()))
+        return QStringLiteral("%1 opens %2x%3").arg(name).arg(w->width()).arg(w->height());
+    return {};
+}
+
+void seed()
+{
+    sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '深圳市宝安区顺达汽车运输有限公司第二车队')");
+    sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '粤BK6MAW')");
+    sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE, YSJE, YHJE, SSJE, QKJE, HZJE) VALUES "
+            "('WX_202101290001', '2021-01-29', '2021-01-29 09:00:00', '00001', '00001', '1', 99999999900, NULL, "
+            "NULL, NULL, NULL, NULL), "
+            "('WX_202101280001', '2021-01-28', '2021-01-28 09:00:00', '00001', '00001', '2', 500000, 500000, 0, "
+            "300000, 200000, 0)");
+    sqlExec("INSERT INTO KLX (KLXBH, KLXMC, KLB) VALUES ('00001', '储值卡', '储值卡')");
+    sqlExec("INSERT INTO HYK (HYKH, KHBH, KLXBH, YE, ZT, FKRQ) VALUES ('8001', '00001', '00001', 99999999900, '1', "
+            "'2021-01-01')");
+    sqlExec("INSERT INTO HYKLS (LSBH, HYKH, LB, LSRQ, LSSJ, JE, QYE, HYE, SKJE, FKBH) VALUES ('KL_202101010001', "
+            "'8001', '1', '2021-01-01', '2021-01-01 09:00:00', 99999999900, 0, 99999999900, 99999999900, '00001')");
+    sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '恒通配件')");
+}
+
+} // namespace
+
+class TestScreenFit : public QObject
+{
+    Q_OBJECT
+
+    // Opens every window the main window opens (its buttons and the reports menu) and the windows those
+    // open, and names each that does not fit.
+    QStringList misfits()
+    {
+        QStringList out;
+        TfrmMain main(dm());
+        main.show();
+        QTest::qWait(0);
+        out << misfit(&main);
+        QList<QAbstractButton*> openers;
+        for (QPushButton* b : main.findChildren<QPushButton*>())
+            if (b != main.btnTC && b != main.btnXTCSH && b != main.btnQHYH && b->isEnabled() && !b->menu())
+                openers << b;
+        const QList<QAction*> actions = main.pmBB ? main.pmBB->actions() : QList<QAction*>();
+        QStringList seen;
+        auto inspectNext = [&] {
+            QTimer::singleShot(0, [&] {
+                QTRY_VERIFY(QApplication::activeModalWidget());
+                QWidget* w = QApplication::activeModalWidget();
+                QTest::qWait(0); // what the window does as it shows (a stored size, a screen-sized list)
+                seen << w->objectName();
+                out << misfit(w);
+                w->close();
+            });
+        };
+        for (QAbstractButton* b : openers) {
+            inspectNext();
+            b->click();
+        }
+        for (QAction* a : actions)
+            if (!a->isSeparator() && a->isEnabled()) {
+                inspectNext();
+                a->trigger();
+            }
+        if (!seen.contains("TfrmWX") || !seen.contains("TfrmSKGL") || !seen.contains("TfrmBF"))
+            out << "not every window opened: " + seen.join(' ');
+
+        // The windows the screens open.
+        gZDBH = "WX_202101280001";
+        gKHBH = "00001";
+        std::vector<std::function<QWidget*()>> inner {
+            [] { return new TfrmSF; },
+            [] { return new TfrmHK; },
+            [] { return new TfrmSKXQ; },
+            [] { return new TfrmXZKH; },
+            [] { return new TfrmXZCL; },
+            [] { return new TfrmCL; },
+            [] { return new TfrmWXCZ; },
+            [] { return new TfrmWXDPrint; },
+            [] { return new TfrmLogin; },
+            [] { return new TfrmXGMM; },
+            [] { return new TfrmGRQX("00001", "老张", Rights::Role::FrontDesk); },
+            [] { return new TfrmKLX; },
+            [] { return new TfrmHYKCZ(TfrmHYKCZ::Mode::TopUp, "8001"); },
+            [] { return new TfrmHYKCZ(TfrmHYKCZ::Mode::Refund, "8001"); },
+            [] { return new TfrmGYS; },
+            [] { return new TfrmTCGZ; },
+            [] { return new TfrmPD; },
+            [] { return new TfrmCG; },
+            [] { return new TfrmCGDD; },
+            [] { return new TfrmKCYJ; },
+            [] { return new TfrmYFK; },
+            [] { return new TfrmFK("00001", "恒通配件", Money::fromUnits(10)); },
+            [] { return new TfrmJSFP; },
+            [] { return new TfrmTXSZ; },
+            [] { return new TfrmYLX("粤BK6MAW"); },
+            [] { return new TfrmDX("短信"); },
+            [] { return new TfrmCLLS("00001", "00001"); },
+        };
+        for (const auto& make : inner) {
+            std::unique_ptr<QWidget> w(make());
+            w->show();
+            QTest::qWait(0);
+            out << misfit(w.get());
+        }
+        out.removeAll(QString());
+        return out;
+    }
+
+    std::unique_ptr<TempDatabase> m_db;
+    std::unique_ptr<TfrmDataM> m_dm;
+    TfrmDataM& dm() { return *m_dm; }
+
+private slots:
+    void init()
+    {
+        Clock::setFixed(QDateTime(QDate(2021, 1, 29), QTime(10, 30)));
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY(m_db->isOpen());
+        Receivables::setPrintSettingsPath(m_db->appPath() + "KVSet.ini");
+        m_dm = std::make_unique<TfrmDataM>();
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_db.reset();
+        Rights::clearSession();
+        Receivables::setPrintSettingsPath({});
+        Clock::setFixed({});
+        gZDBH.clear();
+        gKHBH.clear();
+    }
+
+    void theScreenIsTheFrontDesks()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1366, 768));
+    }
+
+    // On a new database: the hints the empty windows show.
+    void everyWindowFitsOnANewDatabase()
+    {
+        MessageRecorder rec;
+        const QStringList out = misfits();
+        rec.take(); // what the windows say on opening is not the point here
+        QVERIFY2(out.isEmpty(), qPrintable(out.join('\n')));
+    }
+
+    // With data, the widest amounts and a long name, a user signed in: the main window shows 切换用户 too.
+    void everyWindowFitsWithDataAndUsers()
+    {
+        MessageRecorder rec;
+        seed();
+        sqlExec("INSERT INTO YH (YHBH, YHMC) VALUES ('00001', '老张')");
+        Rights::setSession("老张", Rights::Role::Owner);
+        const QStringList out = misfits();
+        rec.take();
+        QVERIFY2(out.isEmpty(), qPrintable(out.join('\n')));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // An offscreen screen of the front desk's size, unless the caller chose a platform.
+    const QString config = QDir::temp().filePath(QStringLiteral("varnel-screen-1366x768.json"));
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
+        QFile f(config);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(R"({"screens":[{"name":"desk","x":0,"y":0,"width":1366,"height":768,"logicalDpiX":96,"logicalDpiY":96}]})");
+        f.close();
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestScreenFit test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_screen_fit.moc"
