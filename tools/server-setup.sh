@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Sets up the shop's PostgreSQL server on a Debian (or Debian-based) machine, as root:
-#   sudo tools/server-setup.sh [--db NAME] [--user NAME] [--subnet CIDR] [--port N] [--cert FILE --key FILE]
-# It installs PostgreSQL, creates the program's role with a password it asks for and the database that
-# role owns, makes the server listen on the LAN and admits the LAN's subnet by scram-sha-256 in
-# pg_hba.conf, turns TLS on when the server has a certificate, and prints the lines each front-desk PC
-# puts in its KVSet.ini and password file. Running it again changes nothing that is already right (a new
-# password replaces the old one).
+#   sudo tools/server-setup.sh [--db NAME] [--user NAME] [--owner NAME] [--subnet CIDR] [--port N]
+#                              [--cert FILE --key FILE] [--migrate PATH] [--import DB.db]
+#   sudo tools/server-setup.sh --upgrade [--db NAME] [--user NAME] [--owner NAME] [--port N]
+# It installs PostgreSQL, creates the program's login with a password it asks for and an owner role
+# (NOLOGIN) that owns the database and every table, creates the tables as that owner (varnel-migrate
+# --schema, from the program's package), gives the login only what the daily work needs (rows of the
+# tables, never TRUNCATE or any change of the tables themselves, and of the log only adding and reading),
+# makes the server listen on the LAN and admits the LAN's subnet by scram-sha-256 in pg_hba.conf, turns
+# TLS on when the server has a certificate, and prints the lines each front-desk PC puts in its KVSet.ini
+# and password file. Running it again changes nothing that is already right (a new password replaces the
+# old one); a database the login owned before is handed to the owner.
+# --import copies a shop's SQLite file (DB.db, the program closed) into the new database as its tables.
+# --upgrade, after a new version of the program is installed, only brings the tables to that version (a
+# checked dump is taken first) and renews the login's rights: nothing else, no password asked.
 #
 # The password is read from the terminal (twice), or from the file named by --password-file; it is never
 # on a command line and never written anywhere but into the server.
@@ -14,11 +22,18 @@
 #   VARNEL_SETUP_CONFDIR   folder with postgresql.conf and pg_hba.conf
 #   VARNEL_SETUP_PSQL      the command that runs psql as the server's superuser
 #   VARNEL_SETUP_RESTART   the command that restarts the server
+#   VARNEL_SETUP_MIGRATE   the command that runs varnel-migrate as the server's superuser
+#   VARNEL_SETUP_URL       the superuser's address for it, postgresql://user@host:port (the database added)
+#   VARNEL_SETUP_BACKUPS   where it keeps the dump taken before an upgrade
 #   --no-install           PostgreSQL is there already
 set -euo pipefail
 
 db=varnel
 user=varnel
+owner=""
+migrate=""
+upgrade=0
+import=""
 subnet=""
 port=5432
 cert=""
@@ -35,13 +50,17 @@ while [ $# -gt 0 ]; do
     case "$1" in
     --db) db=${2:?}; shift 2 ;;
     --user) user=${2:?}; shift 2 ;;
+    --owner) owner=${2:?}; shift 2 ;;
+    --migrate) migrate=${2:?}; shift 2 ;;
+    --upgrade) upgrade=1; shift ;;
+    --import) import=${2:?}; shift 2 ;;
     --subnet) subnet=${2:?}; shift 2 ;;
     --port) port=${2:?}; shift 2 ;;
     --cert) cert=${2:?}; shift 2 ;;
     --key) key=${2:?}; shift 2 ;;
     --password-file) password_file=${2:?}; shift 2 ;;
     --no-install) install=0; shift ;;
-    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,34p' "$0"; exit 0 ;;
     *) die "不认识的参数 $1（用 --help 查看用法）" ;;
     esac
 done
@@ -49,11 +68,15 @@ done
 # Names go into SQL and into pg_hba.conf: only plain identifiers.
 [[ $db =~ ^[a-z_][a-z0-9_]{0,62}$ ]] || die "数据库名 $db 只能用小写字母、数字和下划线"
 [[ $user =~ ^[a-z_][a-z0-9_]{0,62}$ ]] || die "用户名 $user 只能用小写字母、数字和下划线"
+[ -n "$owner" ] || owner=${user:0:57}_owner
+[[ $owner =~ ^[a-z_][a-z0-9_]{0,62}$ ]] || die "所有者角色名 $owner 只能用小写字母、数字和下划线"
+[ "$owner" != "$user" ] || die "所有者角色不能就是程序的数据库用户 $user"
+[ -z "$import" ] || [ -r "$import" ] || die "读不到要导入的文件 $import"
 [[ $port =~ ^[0-9]+$ ]] && [ "$port" -gt 0 ] && [ "$port" -lt 65536 ] || die "端口 $port 不对"
 
 # The machine's LAN address and its subnet, unless given.
 address=$(ip -o -4 addr show scope global 2>/dev/null | awk '{print $4; exit}' || true)
-if [ -z "$subnet" ]; then
+if [ -z "$subnet" ] && [ "$upgrade" -eq 0 ]; then
     [ -n "$address" ] || die "找不到本机的局域网地址，请用 --subnet 指定，例如 --subnet 192.168.1.0/24"
     ip=${address%/*}
     bits=${address#*/}
@@ -63,7 +86,7 @@ if [ -z "$subnet" ]; then
     n=$((n & mask))
     subnet="$(((n >> 24) & 255)).$(((n >> 16) & 255)).$(((n >> 8) & 255)).$((n & 255))/$bits"
 fi
-[[ $subnet =~ ^[0-9]{1,3}(\.[0-9]{1,3}){3}/[0-9]{1,2}$ ]] || die "子网 $subnet 的格式不对（例如 192.168.1.0/24）"
+[ "$upgrade" -eq 1 ] || [[ $subnet =~ ^[0-9]{1,3}(\.[0-9]{1,3}){3}/[0-9]{1,2}$ ]] || die "子网 $subnet 的格式不对（例如 192.168.1.0/24）"
 
 if [ "$install" -eq 1 ]; then
     [ "$(id -u)" -eq 0 ] || die "请用 root 运行（sudo $0）"
@@ -90,6 +113,63 @@ run_psql() {
     $psql_cmd -X -q -v ON_ERROR_STOP=1 "$@"
 }
 
+# varnel-migrate makes and upgrades the tables; it acts as the owner role once the superuser signs in.
+if [ -z "${VARNEL_SETUP_MIGRATE:-}" ]; then
+    if [ -z "$migrate" ]; then
+        migrate=$(command -v varnel-migrate || true)
+        [ -n "$migrate" ] || migrate=$(dirname "$(readlink -f "$0")")/../build/varnel-migrate
+    fi
+    [ -x "$migrate" ] || die "找不到 varnel-migrate：请先在服务器上安装本程序的安装包，或用 --migrate 指定它"
+    migrate_cmd="runuser -u postgres -- $migrate"
+    migrate_url="postgresql://postgres@localhost:$port/$db?host=/var/run/postgresql"
+    backups=${VARNEL_SETUP_BACKUPS:-/var/backups/varnel}
+    install -d -m 700 -o postgres -g postgres "$backups"
+else
+    migrate_cmd=$VARNEL_SETUP_MIGRATE
+    migrate_url="${VARNEL_SETUP_URL:?}/$db"
+    backups=${VARNEL_SETUP_BACKUPS:?}
+    mkdir -p "$backups"
+fi
+
+# The tables as the owner's, and the login's rights: what the program does all day and nothing more.
+# The log only grows; the schema version is only read; 系统初始化 empties the orders through the
+# owner's function, which first finds the 系统初始化 logged.
+schema_and_rights() {
+    if [ -n "$import" ]; then
+        tables=$(run_psql -d "$db" -p "$port" -At <<<"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'public'")
+        [ "$tables" = 0 ] || die "数据库 $db 里已经有表，不能再导入 $import"
+        # Read by the superuser's tool: a copy it may read, the file itself untouched.
+        copy=$(mktemp -d)
+        cp "$import" "$copy/DB.db"
+        [ ! -f "$import-wal" ] || cp "$import-wal" "$copy/DB.db-wal"
+        [ -n "${VARNEL_SETUP_MIGRATE:-}" ] || chown -R postgres "$copy"
+        # shellcheck disable=SC2086
+        $migrate_cmd "$copy/DB.db" "$migrate_url" --role "$owner" || { rm -rf "$copy"; die "导入 $import 没有成功，数据库没有改动"; }
+        rm -rf "$copy"
+    fi
+    # shellcheck disable=SC2086
+    $migrate_cmd --schema "$migrate_url" --role "$owner" --backups "$backups" || die "建表或升级没有成功，数据库没有改动"
+    run_psql -d "$db" -p "$port" -v user="$user" -v owner="$owner" <<'SQL'
+GRANT USAGE ON SCHEMA public TO :"user";
+GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO :"user";
+REVOKE TRUNCATE, REFERENCES, TRIGGER ON ALL TABLES IN SCHEMA public FROM :"user";
+REVOKE UPDATE, DELETE ON RZ FROM :"user";
+REVOKE INSERT, UPDATE, DELETE ON VARNEL_SCHEMA FROM :"user";
+GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO :"user";
+GRANT EXECUTE ON FUNCTION VARNEL_CLEAR_ORDERS() TO :"user";
+ALTER DEFAULT PRIVILEGES FOR ROLE :"owner" IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO :"user";
+ALTER DEFAULT PRIVILEGES FOR ROLE :"owner" IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO :"user";
+SQL
+}
+
+if [ "$upgrade" -eq 1 ]; then
+    run_psql -d postgres -p "$port" -At -v owner="$owner" <<<"SELECT 1 FROM pg_roles WHERE rolname = :'owner'" | grep -q 1 \
+        || die "没有所有者角色 $owner：请先不带 --upgrade 运行一次本脚本"
+    schema_and_rights
+    echo "数据库 $db 已升级，数据库用户 $user 的权限已更新。"
+    exit 0
+fi
+
 # The password: from the file, or asked twice on the terminal.
 if [ -n "$password_file" ]; then
     password=$(head -n1 "$password_file")
@@ -109,13 +189,30 @@ VARNEL_SETUP_PW=$password run_psql -d postgres -v user="$user" <<'SQL'
 SET password_encryption = 'scram-sha-256';
 SELECT format('CREATE ROLE %I LOGIN', :'user') WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :'user')
 \gexec
--- CREATEDB: a restore is made into a new, empty database, then swapped in.
-ALTER ROLE :"user" LOGIN CREATEDB PASSWORD :'pw';
+-- No CREATEDB: a login that could make and swap in a database could replace the log with its own.
+ALTER ROLE :"user" LOGIN NOCREATEDB NOSUPERUSER NOCREATEROLE PASSWORD :'pw';
 SQL
-run_psql -d postgres -v user="$user" -v db="$db" <<'SQL'
-SELECT format('CREATE DATABASE %I OWNER %I ENCODING ''UTF8'' TEMPLATE template0', :'db', :'user')
+# The owner: never signs in, only acted as by the superuser's tools.
+run_psql -d postgres -v user="$user" -v owner="$owner" -v db="$db" <<'SQL'
+SELECT format('CREATE ROLE %I NOLOGIN', :'owner') WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :'owner')
+\gexec
+ALTER ROLE :"owner" NOLOGIN;
+SELECT format('CREATE DATABASE %I OWNER %I ENCODING ''UTF8'' TEMPLATE template0', :'db', :'owner')
 WHERE NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = :'db')
 \gexec
+SELECT format('ALTER DATABASE %I OWNER TO %I', :'db', :'owner')
+\gexec
+SELECT format('REVOKE ALL ON DATABASE %I FROM PUBLIC', :'db')
+\gexec
+SELECT format('GRANT CONNECT ON DATABASE %I TO %I', :'db', :'user')
+\gexec
+SQL
+# What the login made itself before (an older set-up) passes to the owner; the login keeps no way to
+# change the tables themselves, and none to create any.
+run_psql -d "$db" -v user="$user" -v owner="$owner" <<'SQL'
+REASSIGN OWNED BY :"user" TO :"owner";
+ALTER SCHEMA public OWNER TO :"owner";
+REVOKE ALL ON SCHEMA public FROM PUBLIC;
 SQL
 
 # Listening on the LAN, on the port chosen.
@@ -153,6 +250,9 @@ fi
 echo "重新启动 PostgreSQL…"
 bash -c "$restart_cmd"
 
+echo "建表（由所有者 $owner）并设置数据库用户 $user 的权限…"
+schema_and_rights
+
 server=${address%/*}
 [ -n "$server" ] || server="<服务器的地址>"
 cat <<EOT
@@ -182,5 +282,7 @@ cat <<EOT
 
 $server:$port:$db:$user:<密码>
 
-第一次连接时程序会自己建表。备份：在指定做备份的那台电脑上打开“数据备份”。
+表已经建好，属于所有者角色 $owner；程序的用户 $user 只能读写数据，不能改表结构，日志只能添加。
+安装新版本的程序后，在服务器上运行一次：sudo $0 --upgrade --db $db --user $user
+备份：在指定做备份的那台电脑上打开“数据备份”。
 EOT

@@ -78,7 +78,7 @@ QString databaseDescription()
 
 ServerSettings currentServer()
 {
-    return g_engine == Engine::PostgreSQL ? g_serverSettings : ServerSettings { QString(), 0, QString(), QString(), QString(), QString() };
+    return g_engine == Engine::PostgreSQL ? g_serverSettings : ServerSettings { QString(), 0, QString(), QString(), QString(), QString(), QString() };
 }
 
 QString locationText()
@@ -443,6 +443,13 @@ bool openServer(const ServerSettings& server, QString* error)
         return fail(probe.lastError().text());
     const int tableCount = probe.value(0).toInt();
     probe.finish();
+    if (!server.role.isEmpty()) {
+        static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+        if (!plain.match(server.role).hasMatch())
+            return fail(QStringLiteral("角色名 %1 只能用小写字母、数字和下划线").arg(server.role));
+        if (!probe.exec(QStringLiteral("SET ROLE \"%1\"").arg(server.role)))
+            return fail(probe.lastError().text());
+    }
     g_encrypted = probe.exec(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")) && probe.next()
         && probe.value(0).toBool();
     probe.finish();
@@ -454,6 +461,27 @@ bool openServer(const ServerSettings& server, QString* error)
             return fail(QStringLiteral("数据库由更新版本的程序创建（版本 %1）").arg(version));
         if (version < 1 || !db.tables().contains(QStringLiteral("wx"), Qt::CaseInsensitive))
             return fail(QStringLiteral("这不是本程序的数据库"));
+    }
+    // Creating or upgrading the schema is the tables' owner's: a login set up with the rights of its
+    // daily work only is told where that is done, before anything is backed up or written.
+    if (tableCount == 0 || version < SchemaVersion) {
+        const QString may = tableCount == 0
+            ? QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')")
+            : QStringLiteral("SELECT pg_has_role(current_user, relowner, 'USAGE') FROM pg_class WHERE oid = 'wx'::regclass");
+        if (!probe.exec(may) || !probe.next())
+            return fail(probe.lastError().text());
+        const bool allowed = probe.value(0).toBool();
+        probe.finish();
+        if (!allowed)
+            return fail(tableCount == 0
+                    ? QStringLiteral("数据库里还没有表，数据库用户 %1 没有建表的权限。请在服务器上以 root 运行 "
+                                     "tools/server-setup.sh --upgrade，由数据库的所有者建表")
+                          .arg(server.user)
+                    : QStringLiteral("数据库是旧版本（版本 %1），这个程序要用版本 %2。数据库用户 %3 不能改动表结构："
+                                     "请在服务器上以 root 运行 tools/server-setup.sh --upgrade，由数据库的所有者升级")
+                          .arg(version)
+                          .arg(SchemaVersion)
+                          .arg(server.user));
     }
     g_server = shown;
     g_serverSettings = server;

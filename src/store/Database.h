@@ -25,6 +25,9 @@ struct ServerSettings {
     // the CA file, and its host name).
     QString sslMode = QStringLiteral("prefer");
     QString sslRootCert;
+    // A role the connection acts as once signed in (SET ROLE): the tables' owner, taken by the server's
+    // set-up to create and upgrade the schema. Empty for the program, which acts as its login.
+    QString role;
 };
 
 // Whether the open server connection is encrypted (TLS); false for SQLite.
@@ -46,8 +49,9 @@ bool openDatabase(const QString& path, QString* error);
 enum class FileProblem { None, Empty, Damaged, Truncated, Foreign, Newer, Locked, DiskFull, Access, Other };
 FileProblem lastFileProblem();
 // Connects to the PostgreSQL database of `server`, creating the schema on an empty one. An unreachable
-// server, a refused login, a database of another program or of a newer version: the connection is left
-// closed, nothing is written and `error` says which in Chinese.
+// server, a refused login, a database of another program or of a newer version, a schema to create or
+// upgrade that the login may not change (the server's set-up does that as the tables' owner): the
+// connection is left closed, nothing is written and `error` says which in Chinese.
 bool openServer(const ServerSettings& server, QString* error);
 // The engine chosen in KVSet.ini [DB] Engine: true (with `server` filled in) for PostgreSQL. An engine
 // name it does not know is an error, never a silent fall-back to another database.

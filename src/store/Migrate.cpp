@@ -8,7 +8,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace Store
 {
@@ -75,6 +77,18 @@ bool openEnd(const Endpoint& end, const QString& name, bool target, bool* made, 
         return false;
     }
     QSqlQuery q(db);
+    // The server's set-up copies into the database as its owner, whose tables the login then works in.
+    if (end.server && !end.serverSettings.role.isEmpty()) {
+        static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+        if (!plain.match(end.serverSettings.role).hasMatch()) {
+            *error = QStringLiteral("角色名 %1 只能用小写字母、数字和下划线").arg(end.serverSettings.role);
+            return false;
+        }
+        if (!q.exec(QStringLiteral("SET ROLE \"%1\"").arg(end.serverSettings.role))) {
+            *error = QStringLiteral("无法打开 %1：%2").arg(where, q.lastError().text());
+            return false;
+        }
+    }
     if (target) {
         const QString count = end.server
             ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()")
@@ -117,7 +131,8 @@ void discardTarget(const Endpoint& to)
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(QLatin1String(t.name)), &ignored);
     for (const char* extra : { "WXTJ", "SKTJ", "KHSS", "VARNEL_SCHEMA" })
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(QLatin1String(extra)), &ignored);
-    for (const char* function : { "WXTJ_APPLY", "SKTJ_APPLY", "KHSS_KH", "KHSS_CL", "RZ_APPEND_ONLY", "WXL_CBJ", "BHJL_REMEMBER" })
+    for (const char* function : { "WXTJ_APPLY", "SKTJ_APPLY", "KHSS_KH", "KHSS_CL", "RZ_APPEND_ONLY", "WXL_CBJ", "BHJL_REMEMBER",
+             "VARNEL_CLEAR_ORDERS" })
         exec(db, QStringLiteral("DROP FUNCTION IF EXISTS %1() CASCADE").arg(QLatin1String(function)), &ignored);
 }
 
@@ -212,6 +227,10 @@ bool parseEndpoint(const QString& text, Endpoint* out, QString* error)
     out->serverSettings.name = url.path().mid(1);
     out->serverSettings.user = url.userName().isEmpty() ? qEnvironmentVariable("PGUSER", qEnvironmentVariable("USER"))
                                                         : url.userName();
+    // A socket folder, as libpq writes it: ?host=/var/run/postgresql.
+    const QString socket = QUrlQuery(url).queryItemValue(QStringLiteral("host"));
+    if (!socket.isEmpty())
+        out->serverSettings.host = socket;
     return true;
 }
 

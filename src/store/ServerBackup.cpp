@@ -279,6 +279,22 @@ bool restoreServerBackup(const QString& path, const QDateTime& now, BackupFile* 
     }
     if (!checkServerBackup(path, error))
         return false;
+    // A database the server's set-up gave to an owner role cannot be replaced by the program's login, and
+    // must not be: the login could otherwise swap in a database with a log of its own making.
+    QSqlQuery owns(connection());
+    if (!owns.exec(QStringLiteral("SELECT pg_has_role(current_user, datdba, 'USAGE') FROM pg_database "
+                                  "WHERE datname = current_database()"))
+        || !owns.next()) {
+        *error = QStringLiteral("恢复已取消，当前数据没有改变：%1").arg(owns.lastError().text());
+        return false;
+    }
+    if (!owns.value(0).toBool()) {
+        *error = QStringLiteral("这个数据库属于服务器上的所有者角色，程序的数据库用户 %1 不能替换它。恢复已取消，当前数据"
+                                "没有改变。请由管理员在服务器上恢复（见《安装与服务器》的“服务器的备份”）。")
+                     .arg(currentServer().user);
+        return false;
+    }
+    owns.finish();
     QString why;
     if (!makeServerBackup(BackupKind::BeforeRestore, now, safety, &why)) {
         *error = QStringLiteral("无法先备份当前数据，恢复已取消。\n%1").arg(why);
