@@ -13,21 +13,59 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+
+// The rows found, held as they came: a keystroke replaces them all at once, telling the list once.
+class SearchBox::RowsModel final : public QAbstractTableModel
+{
+public:
+    RowsModel(const QStringList& headers, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_headers(headers)
+    {
+    }
+    void setRows(Rows rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    const Rows& rows() const { return m_rows; }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_headers.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
+            return {};
+        return m_rows.at(index.row()).value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_headers.value(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    QStringList m_headers;
+    Rows m_rows;
+};
 
 SearchBox::SearchBox(const QString& listName, const QStringList& headers, QWidget* parent)
     : QLineEdit(parent)
     , m_headers(headers)
     , m_listName(listName)
-    , m_model(new QStandardItemModel(0, int(headers.size()), this))
+    , m_model(new RowsModel(headers, this))
 {
     // Chinese is typed through an input method.
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setClearButtonEnabled(false);
-    m_model->setHorizontalHeaderLabels(headers);
 
     auto* drop = addAction(Icons::standard(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     drop->setObjectName(listName + QStringLiteral("Drop"));
@@ -72,7 +110,7 @@ QTableView* SearchBox::list() const
     // Every row the finder returns is shown: the completer only carries the list and its keys.
     m_completer->setModel(m_model);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    m_completer->setMaxVisibleItems(12);
+    m_completer->setMaxVisibleItems(kShownAtMost);
     // Down on the last row stays there: a wrap would leave no row current and Enter would pick nothing.
     m_completer->setWrapAround(false);
     m_completer->setPopup(m_list); // owned by the completer from now on
@@ -126,26 +164,23 @@ void SearchBox::hideList()
 
 void SearchBox::showRows(const Rows& rows)
 {
-    m_model->removeRows(0, m_model->rowCount());
-    for (const QStringList& cells : rows) {
-        QList<QStandardItem*> items;
-        for (int c = 0; c < m_headers.size(); ++c) {
-            auto* item = new QStandardItem(cells.value(c));
-            item->setToolTip(cells.value(c));
-            items << item;
-        }
-        m_model->appendRow(items);
-    }
+    m_model->setRows(rows);
     if (rows.isEmpty()) {
         hideList();
         return;
     }
     list();
-    // Wide enough for what it shows, at least as wide as the box.
-    m_list->resizeColumnsToContents();
+    // Wide enough for its caption and the rows of the first screenful, at least as wide as the box: the
+    // cells' text is measured once each, not laid out by the list for every row.
+    const QFontMetrics header = m_list->horizontalHeader()->fontMetrics();
+    const QFontMetrics cells = m_list->fontMetrics();
+    const int screenful = qMin(int(rows.size()), kShownAtMost);
     int width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < m_headers.size(); ++c) {
-        const int w = qMin(qMax(m_list->columnWidth(c), m_list->horizontalHeader()->sectionSizeHint(c)) + 12, 320);
+        int w = header.horizontalAdvance(m_headers.at(c)) + 16;
+        for (int r = 0; r < screenful; ++r)
+            w = qMax(w, cells.horizontalAdvance(rows.at(r).value(c)) + 12);
+        w = qMin(w + 12, 320);
         m_list->setColumnWidth(c, w);
         width += w;
     }
@@ -157,7 +192,8 @@ void SearchBox::showRows(const Rows& rows)
 
 // The completer sizes its pop-up for a list without a header: the header took a row's place and the
 // last row was cut (a single match showed the header alone). Here the list holds its header and whole
-// rows, as many as fit on the screen below (or above) the box, at least eight where the screen allows.
+// rows, as many as fit on the screen below (or above) the box up to twelve, at least eight where the screen
+// allows; the rest scroll.
 void SearchBox::placeList(int width)
 {
     const int rowHeight = m_list->verticalHeader()->defaultSectionSize();
@@ -171,7 +207,7 @@ void SearchBox::placeList(int width)
     const int rows = m_model->rowCount();
     auto fitting = [&](int space) { return qMax(0, (space - header - frame) / rowHeight); };
     const bool up = fitting(spaceBelow) < qMin(rows, 8) && fitting(spaceAbove) > fitting(spaceBelow);
-    const int shown = qMax(1, qMin(rows, fitting(up ? spaceAbove : spaceBelow)));
+    const int shown = qMax(1, qMin(qMin(rows, kShownAtMost), fitting(up ? spaceAbove : spaceBelow)));
     const int w = width; // the vertical scroll bar was counted in already
     const int h = header + frame + shown * rowHeight;
     int x = below.x();

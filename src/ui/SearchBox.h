@@ -6,7 +6,6 @@
 #include <functional>
 
 class QCompleter;
-class QStandardItemModel;
 class QTableView;
 
 // A text box that searches as it is typed and lists what it found under itself: a table of a few
@@ -60,13 +59,17 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    class RowsModel;
+    // Rows the list shows at once; more scroll.
+    static constexpr int kShownAtMost = 12;
+
     void showRows(const Rows& rows);
     void pick(int row);
     void placeList(int width);
 
     QStringList m_headers;
     QString m_listName;
-    QStandardItemModel* m_model;
+    RowsModel* m_model;
     QCompleter* m_completer = nullptr;
     QTableView* m_list = nullptr;
     Finder m_finder;
