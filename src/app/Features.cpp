@@ -1,6 +1,7 @@
 #include "app/Features.h"
 
 #include "cards/CardLogic.h"
+#include "intake/Intake.h"
 #include "orders/OrderHooks.h"
 #include "reminders/Reminders.h"
 #include "workshop/WorkStatus.h"
@@ -14,6 +15,7 @@ void installFeatures()
     Reminders::installOrderParticipants();
     Cards::installOrderParticipants();
     Workshop::installOrderParticipants();
+    Intake::installOrderParticipants();
 }
 
 } // namespace App

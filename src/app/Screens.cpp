@@ -1,5 +1,6 @@
 #include "app/Screens.h"
 
+#include "intake/IntakeScreens.h"
 #include "reminders/ScreenHooks.h"
 #include "workshop/uWXGZ.h"
 
@@ -10,6 +11,7 @@ void installScreens()
 {
     Workshop::installEditorCommands();
     Reminders::installScreenHooks();
+    Intake::installScreenHooks();
 }
 
 } // namespace App

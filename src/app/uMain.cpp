@@ -24,6 +24,8 @@
 #include "masterdata/uKH.h"
 #include "masterdata/uXM.h"
 #include "masterdata/uYG.h"
+#include "intake/Intake.h"
+#include "intake/uYJ.h"
 #include "orders/uWX.h"
 #include "receivables/uSKGL.h"
 #include "reminders/Reminders.h"
@@ -160,6 +162,10 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
         b->setMinimumWidth(73);
     btnKHZL = makeButton("btnKHZL", "客户资料");
     btnWXKD = makeButton("btnWXKD", "维修开单");
+    // The intake sits beside the order it comes before, so the column still fits a 768-pixel screen.
+    btnYJ = makeButton("btnYJ", "预检单");
+    for (QPushButton* b : { btnWXKD, btnYJ })
+        b->setMinimumWidth(73);
     btnXSCX = makeButton("btnXSCX", "财务管理");
     btnBF = makeButton("btnBF", "数据备份");
     btnTX = makeButton("btnTX", "客户提醒");
@@ -234,7 +240,13 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     items->addWidget(btnFWXM);
     items->addWidget(btnFWTC);
     buttons->addLayout(items);
-    for (QPushButton* b : { btnKHZL, btnWXKD, btnXSCX, btnKC, btnHYK, btnBB, btnTX })
+    buttons->addWidget(btnKHZL);
+    auto* intake = new QHBoxLayout;
+    intake->setSpacing(4);
+    intake->addWidget(btnYJ);
+    intake->addWidget(btnWXKD);
+    buttons->addLayout(intake);
+    for (QPushButton* b : { btnXSCX, btnKC, btnHYK, btnBB, btnTX })
         buttons->addWidget(b);
     auto* workshop = new QHBoxLayout;
     workshop->setSpacing(4);
@@ -299,6 +311,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnFWTC, &QPushButton::clicked, this, [this] { openModal<TfrmFWTC>(this); });
     connect(btnKHZL, &QPushButton::clicked, this, &TfrmMain::btnKHZLClick);
     connect(btnWXKD, &QPushButton::clicked, this, &TfrmMain::btnWXKDClick);
+    connect(btnYJ, &QPushButton::clicked, this, &TfrmMain::btnYJClick);
     connect(btnXSCX, &QPushButton::clicked, this, &TfrmMain::btnXSCXClick);
     connect(btnBF, &QPushButton::clicked, this, &TfrmMain::btnBFClick);
     connect(btnTX, &QPushButton::clicked, this, &TfrmMain::btnTXClick);
@@ -343,6 +356,17 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     SetHistoryOrderOpener([this](QWidget* parent, const QString& zdbh) {
         gZDBH = zdbh;
         openOrderEditor(*m_dm, parent);
+    });
+    // 转维修单: a new order of the intake's vehicle, which its save links to the intake.
+    TfrmYJ::setOrderStarter([this](QWidget* parent, const IntakeOrderStart& start) {
+        gZDBH.clear();
+        Intake::setPendingIntake(start.yjbh, start.clbh);
+        {
+            TfrmWX editor(*m_dm, parent);
+            editor.startOrder(start.khbh, start.clbh, start.km, start.complaint);
+            editor.exec();
+        }
+        Intake::setPendingIntake({}, {});
     });
     connect(btnTC, &QPushButton::clicked, this, &QWidget::close);
 
@@ -392,6 +416,7 @@ void TfrmMain::centre()
 TfrmMain::~TfrmMain()
 {
     SetHistoryOrderOpener({}); // it opens through this window's data module
+    TfrmYJ::setOrderStarter({});
 }
 
 void TfrmMain::paintEvent(QPaintEvent* event)
@@ -500,6 +525,15 @@ void TfrmMain::btnWXKDClick()
     gZDBH.clear(); // the order editor then lists every order
     openModal<TfrmWX>(this, *m_dm);
     showDueNotice(); // a saved service moves its vehicle on
+}
+
+void TfrmMain::btnYJClick()
+{
+    {
+        TfrmYJ intake({}, {}, {}, {}, this);
+        intake.exec();
+    }
+    refreshGlance();
 }
 
 void TfrmMain::btnXSCXClick()

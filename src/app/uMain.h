@@ -52,6 +52,7 @@ public:
     QPushButton* btnFWTC; // 服务套餐, beside 收费项目
     QPushButton* btnKHZL;
     QPushButton* btnWXKD;
+    QPushButton* btnYJ; // 预检单
     QPushButton* btnXSCX;
     QPushButton* btnBF;
     QPushButton* btnTX;
@@ -92,6 +93,7 @@ public:
     void btnFWXMClick();
     void btnKHZLClick();
     void btnWXKDClick();
+    void btnYJClick();
     void btnXSCXClick();
     void btnBFClick();
     void btnTXClick();

@@ -1,5 +1,8 @@
 #include "masterdata/Vehicles.h"
 
+#include "core/Messages.h"
+#include "core/Rights.h"
+
 #include <cmath>
 
 namespace Vehicles
@@ -19,6 +22,18 @@ bool toNumber(const QVariant& v, double* out)
     if (ok)
         *out = d;
     return ok;
+}
+
+bool confirmLowerMileage(double typed, double recorded)
+{
+    const QString told = QStringLiteral("进厂里程 %1 公里小于该车已记录的行驶里程 %2 公里")
+                             .arg(QString::number(typed, 'f', 0), QString::number(recorded, 'f', 0));
+    if (Rights::currentRole() == Rights::Role::Technician) {
+        Messages::show(told + QStringLiteral("，请重新输入（换过里程表请由前台录入）"));
+        return false;
+    }
+    return Messages::confirmTitled(QStringLiteral("进厂里程"),
+        told + QStringLiteral("。\n是否换过里程表？\n确定：按新里程表记录这个里程；取消：回去修改进厂里程"));
 }
 
 QString checkNextServiceKm(const QVariant& nextKm, const QVariant& currentKm)

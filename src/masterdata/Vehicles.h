@@ -15,4 +15,9 @@ bool toNumber(const QVariant& v, double* out);
 // empty when it can, or when there is none.
 QString checkNextServiceKm(const QVariant& nextKm, const QVariant& currentKm);
 
+// An intake mileage below the one the vehicle has shown (a mistyped reading, or a new odometer): a
+// technician is told to type it again, anyone else is asked whether the odometer was replaced. True when
+// the mileage is to be kept.
+bool confirmLowerMileage(double typed, double recorded);
+
 } // namespace Vehicles

@@ -124,22 +124,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     itemFilter->setObjectName(QStringLiteral("itemFilter"));
 
     // Tool bar: accelerators on every command, and the print menu before 退出.
-    const QList<QPair<QToolButton*, QString>> captions = {
-        { BtnFirst, QStringLiteral("首条&F") },
-        { BtnPrior, QStringLiteral("上条&P") },
-        { BtnNext, QStringLiteral("下条&N") },
-        { BtnLast, QStringLiteral("尾条&L") },
-        { BtnAdd, QStringLiteral("新增&A") },
-        { BtnEdit, QStringLiteral("修改&E") },
-        { BtnDelete, QStringLiteral("删除&D") },
-        { BtnSave, QStringLiteral("保存&S") },
-        { BtnCancel, QStringLiteral("取消&C") },
-        { BtnClose, QStringLiteral("退出&X") }, // Alt+E is 修改
-    };
-    for (const auto& [button, caption] : captions) {
-        button->setText(caption);
-        setHint(button);
-    }
+    useAccelerators();
     btnCZ = addToolButton(QStringLiteral("btnCZ"), QStringLiteral("查找"), BtnAdd, false, true);
     btnCZ->setIcon(Icons::standard(QStyle::SP_FileDialogContentsView));
     btnCZ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -522,6 +507,20 @@ void TfrmWX::afterAppend()
     qryWX->setValue(QStringLiteral("ZDRQ"), DateText(Clock::today()));
     qryWX->setValue(QStringLiteral("ZDSJ"), DateTimeText(Clock::now()));
     qryWX->setValue(QStringLiteral("SKZT"), OrderStatus::Uncollected);
+}
+
+void TfrmWX::startOrder(const QString& khbh, const QString& clbh, const QVariant& km, const QString& complaint)
+{
+    btnAddClick();
+    if (qryWX->state() != DataSet::State::Insert)
+        return;
+    qryWX->setValue(QStringLiteral("KHBH"), khbh);
+    qryWX->setValue(QStringLiteral("CLBH"), clbh);
+    if (!km.isNull() && km.isValid())
+        qryWX->setValue(QStringLiteral("JCLC"), km);
+    if (!complaint.isEmpty())
+        qryWX->setValue(QStringLiteral("GZMS"), complaint);
+    lines->setFocus();
 }
 
 void TfrmWX::btnEditClick()

@@ -79,6 +79,9 @@ public:
     void btnCZClick();
     // Makes the order with this ID current (all orders are read when the editor shows only one).
     void showOrder(qint64 id);
+    // A new order begun with what is known of it already (an intake turned into an order): vehicle and
+    // customer, mileage and complaint.
+    void startOrder(const QString& khbh, const QString& clbh, const QVariant& km, const QString& complaint);
     // Reads the current order again (its work status was changed beside the editor).
     void refreshOrder();
     qint64 currentOrderId() const { return currentId(); }

@@ -139,15 +139,7 @@ bool TfrmWX::checkNextService()
     const double before = recorded.isNull() ? 0 : recorded.toDouble(&recordedOk);
     if (intakeOk && recordedOk && intake < before) {
         // Lower than the vehicle has shown before: a mistyped reading, or a new odometer.
-        const QString told = QStringLiteral("进厂里程 %1 公里小于该车已记录的行驶里程 %2 公里")
-                                 .arg(QString::number(intake, 'f', 0), QString::number(before, 'f', 0));
-        if (Rights::currentRole() == Rights::Role::Technician) {
-            Messages::show(told + QStringLiteral("，请重新输入（换过里程表请由前台录入）"));
-            dbedtJCLC->setFocus();
-            return false;
-        }
-        if (!Messages::confirmTitled(QStringLiteral("进厂里程"),
-                told + QStringLiteral("。\n是否换过里程表？\n确定：按新里程表记录这个里程；取消：回去修改进厂里程"))) {
+        if (!Vehicles::confirmLowerMileage(intake, before)) {
             dbedtJCLC->setFocus();
             return false;
         }

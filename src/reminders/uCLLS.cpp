@@ -75,6 +75,21 @@ template <size_t N> void showColumns(QTableView* view, DataSet* set, const Col (
 
 } // namespace
 
+namespace
+{
+QList<QPair<QString, TfrmCLLS::TabMaker>>& tabMakers()
+{
+    static QList<QPair<QString, TfrmCLLS::TabMaker>> all;
+    return all;
+}
+} // namespace
+
+void TfrmCLLS::addTab(const QString& name, const TabMaker& make)
+{
+    tabMakers().removeIf([&name](const QPair<QString, TabMaker>& t) { return t.first == name; });
+    tabMakers().append({ name, make });
+}
+
 void SetHistoryOrderOpener(OrderOpener opener)
 {
     g_opener = std::move(opener);
@@ -136,6 +151,11 @@ TfrmCLLS::TfrmCLLS(const QString& khbh, const QString& clbh, QWidget* parent, bo
     tabMX->setObjectName(QStringLiteral("tabMX"));
     tabMX->addTab(cxGridMX, QStringLiteral("维修明细"));
     tabMX->addTab(cxGridLX, QStringLiteral("联系记录"));
+    for (const auto& [name, make] : tabMakers()) {
+        QString caption;
+        if (QWidget* tab = make(*this, khbh, clbh, &caption))
+            tabMX->addTab(tab, caption);
+    }
 
     btnTC = new QPushButton(QStringLiteral("退出"), this);
     btnTC->setObjectName(QStringLiteral("btnTC"));

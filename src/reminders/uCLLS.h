@@ -32,6 +32,11 @@ public:
     DataSet* qryLX; // the vehicle's contact log
 
     void FormCreate();
+
+    // Features above add a tab of their own (the vehicle's intakes, ...) to every history opened from
+    // then on: `make` builds it for the vehicle and names it; null adds none.
+    using TabMaker = std::function<QWidget*(TfrmCLLS& history, const QString& khbh, const QString& clbh, QString* caption)>;
+    static void addTab(const QString& name, const TabMaker& make);
     void cxGridLSDblClick(const QModelIndex& index);
     void dsLSDataChange();
 

@@ -435,6 +435,26 @@ void RecordEditor::btnLastClick()
     m_list->last();
 }
 
+void RecordEditor::useAccelerators()
+{
+    const QList<QPair<QToolButton*, QString>> captions = {
+        { BtnFirst, QStringLiteral("首条&F") },
+        { BtnPrior, QStringLiteral("上条&P") },
+        { BtnNext, QStringLiteral("下条&N") },
+        { BtnLast, QStringLiteral("尾条&L") },
+        { BtnAdd, QStringLiteral("新增&A") },
+        { BtnEdit, QStringLiteral("修改&E") },
+        { BtnDelete, QStringLiteral("删除&D") },
+        { BtnSave, QStringLiteral("保存&S") },
+        { BtnCancel, QStringLiteral("取消&C") },
+        { BtnClose, QStringLiteral("退出&X") }, // Alt+E is 修改
+    };
+    for (const auto& [button, caption] : captions) {
+        button->setText(caption);
+        setHint(button);
+    }
+}
+
 void RecordEditor::btnAddClick()
 {
     if (!Rights::check(Rights::Action::ChangeData))

@@ -100,6 +100,8 @@ protected:
     QToolButton* addToolButton(const QString& name, const QString& caption, QToolButton* before,
         bool separatorBefore = false, bool separatorAfter = false);
     static void setHint(QToolButton* button);
+    // The record commands with accelerators (首条&F ... 退出&X), for a screen worked by keyboard all day.
+    void useAccelerators();
     // What a save the database refused is told (a duplicate or invalid value).
     static QString invalidMessage();
     // The message for a save the database refused: its own for each cause, the one above otherwise.
