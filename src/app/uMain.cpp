@@ -1,4 +1,5 @@
 #include "app/uMain.h"
+#include "counter/uDYSZ.h"
 
 #include "core/Clock.h"
 #include "core/Messages.h"
@@ -153,6 +154,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
         return b;
     };
     btnGS = makeButton("btnGS", "公司设置");
+    btnDYSZ = makeButton("btnDYSZ", "打印设置");
     btnYG = makeButton("btnYG", "员工管理");
     btnFKFS = makeButton("btnFKFS", "付款方式");
     btnPJDW = makeButton("btnPJDW", "单位设置");
@@ -175,7 +177,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     // The workshop's two screens share a row: the column of buttons still fits a 768-pixel screen.
     btnKB = makeButton("btnKB", "车间看板");
     btnBG = makeButton("btnBG", "扫码报工");
-    for (QPushButton* b : { btnKB, btnBG })
+    for (QPushButton* b : { btnKB, btnBG, btnGS, btnDYSZ })
         b->setMinimumWidth(73);
     pmBB = new QMenu(btnBB);
     pmBB->setObjectName(QStringLiteral("pmBB"));
@@ -232,7 +234,12 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(4);
-    for (QPushButton* b : { btnGS, btnYG, btnFKFS, btnPJDW })
+    auto* company = new QHBoxLayout;
+    company->setSpacing(4);
+    company->addWidget(btnGS);
+    company->addWidget(btnDYSZ);
+    buttons->addLayout(company);
+    for (QPushButton* b : { btnYG, btnFKFS, btnPJDW })
         buttons->addWidget(b);
     // Items and their packages share a row, as the workshop's two screens do.
     auto* items = new QHBoxLayout;
@@ -304,6 +311,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     root->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnGS, &QPushButton::clicked, this, &TfrmMain::btnGSClick);
+    connect(btnDYSZ, &QPushButton::clicked, this, [this] { openModal<TfrmDYSZ>(this); });
     connect(btnYG, &QPushButton::clicked, this, &TfrmMain::btnYGClick);
     connect(btnFKFS, &QPushButton::clicked, this, &TfrmMain::btnFKFSClick);
     connect(btnPJDW, &QPushButton::clicked, this, &TfrmMain::btnPJDWClick);

@@ -45,6 +45,7 @@ public:
 
     QLabel* Image1;
     QPushButton* btnGS;
+    QPushButton* btnDYSZ; // 打印设置: this PC's receipt printer
     QPushButton* btnYG;
     QPushButton* btnFKFS;
     QPushButton* btnPJDW;

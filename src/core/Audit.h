@@ -40,6 +40,7 @@ inline const char* const Estimate = "报价";
 inline const char* const EstimateSigned = "报价确认";
 inline const char* const Booking = "预约";
 inline const char* const Deposit = "定金";
+inline const char* const DrawerOpened = "开钱箱";
 
 // "before → after", with an empty side left out.
 QString change(const QString& before, const QString& after);

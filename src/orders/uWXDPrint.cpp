@@ -5,7 +5,9 @@
 #include "core/DataSet.h"
 #include "core/Messages.h"
 #include "core/uSys.h"
+#include "ui/Barcode.h"
 #include "orders/OrderReport.h"
+#include "orders/ReceiptSlip.h"
 #include "orders/ReportPrint.h"
 #include "orders/uWXDDesign.h"
 
@@ -51,6 +53,39 @@ void PrintOrder(const QString& strZDBH, PrintMode mode, QWidget* parent)
     }
     TfrmWXDPrint form(parent);
     form.WXPrint(strZDBH, mode);
+}
+
+EscPos::Raster payCodeRaster(int columns)
+{
+    // The shop's 收款码 as the owner saved it in Rep/, within the picture rules of the templates.
+    QString why;
+    const QString path = Report::imageFile(Report::templateFile(QStringLiteral("SKM.png")), &why);
+    if (path.isEmpty())
+        return {};
+    // Two thirds of the paper's printable width: 384 dots on 58 mm, 576 on 80 mm.
+    return Barcode::raster(QImage(path), (columns >= 48 ? 576 : 384) * 2 / 3);
+}
+
+void AfterPayment(const QString& skbh, bool slip, QWidget* parent)
+{
+    const Pos::PrinterSettings pos = Pos::settings();
+    bool drawer = false;
+    if (pos.configured() && pos.drawerAfterCash) {
+        DataSet gs, wx, wxxm, kh, receipt;
+        drawer = Report::openReceiptData(skbh, &receipt, { &gs, &wx, &wxxm, &kh, nullptr }) && Report::paidInCash(receipt);
+    }
+    if (slip && Rights::check(Rights::Action::SeeMoney)) {
+        TfrmWXDPrint form(parent);
+        // On the receipt printer the pulse follows the slip, in one job; a page printer leaves it to us.
+        form.m_openDrawer = drawer;
+        form.SKPrint(skbh, PrintMode::Print);
+        return;
+    }
+    if (drawer) {
+        QString error;
+        if (!Pos::send(pos, EscPos::drawerPulse(), &error))
+            Messages::show(QStringLiteral("钱箱没有打开：") + error);
+    }
 }
 
 void PrintReceipt(const QString& skbh, QWidget* parent, PrintMode mode)
@@ -100,6 +135,17 @@ void TfrmWXDPrint::SKPrint(const QString& skbh, PrintMode mode)
     const Report::OrderQueries order { qryGS, qryWX, qryWXXM, qryKH, qrySK };
     if (!Report::openReceiptData(skbh, qrySKD, order))
         return;
+    // A receipt printer, when this PC has one, prints the slip itself; a preview stays the template's.
+    if (const Pos::PrinterSettings pos = Pos::settings(); pos.configured() && mode == PrintMode::Print) {
+        Pos::Slip slip = Report::receiptSlip(*qrySKD, order);
+        if (pos.payCode)
+            slip.payCode = payCodeRaster(pos.columns);
+        slip.openDrawer = m_openDrawer;
+        QString error;
+        if (!Pos::send(pos, Pos::receiptBytes(slip, pos), &error))
+            Messages::show(error + QStringLiteral("\n\n收款已记录，小票可在收款详情中重新打印。"));
+        return;
+    }
     Report::setReceiptData(m_engine, *qrySKD, order);
     // Without the shop's own receipt template the one built in prints.
     const QString path

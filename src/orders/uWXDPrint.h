@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orders/ReportEngine.h"
+#include "pos/EscPos.h"
 
 #include <QDialog>
 #include <QString>
@@ -25,6 +26,13 @@ void PrintOrder(const QString& strZDBH, PrintMode mode, QWidget* parent = nullpt
 // The receipt slip of receipt `skbh` (with the receipts taken together with it): printed, or previewed
 // with its PDF. The paper is the template's own (58 or 80 mm roll, A5, A4, 241x140mm).
 void PrintReceipt(const QString& skbh, QWidget* parent = nullptr, PrintMode mode = PrintMode::Print);
+
+// After a payment is recorded (receipt `skbh`): its slip when `slip`, and the cash drawer opened when cash
+// changed hands and this PC's receipt printer is set to open it. Failures are shown; the payment stays.
+void AfterPayment(const QString& skbh, bool slip, QWidget* parent = nullptr);
+
+// The shop's 收款码 (Rep/SKM.png) in receipt-printer dots for paper of `columns`; null when there is none.
+EscPos::Raster payCodeRaster(int columns);
 
 // Tests replace the printing with a recorder; an empty handler restores it.
 using PrintHandler = std::function<void(const QString& strZDBH, PrintMode mode)>;
@@ -67,6 +75,9 @@ private:
     void printDirect(const Report::Result& result);
     void design(const QString& strZDBH);
 
+    friend void AfterPayment(const QString& skbh, bool slip, QWidget* parent);
+
     Report::Engine m_engine;
     QString m_template;
+    bool m_openDrawer = false; // the receipt printer's pulse after the slip
 };

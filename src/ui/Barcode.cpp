@@ -79,3 +79,30 @@ bool printBadge(QPrinter* printer, const QString& shop, const QString& name, con
 }
 
 } // namespace Barcode
+
+namespace Barcode
+{
+
+EscPos::Raster raster(const QImage& image, int maxDots)
+{
+    EscPos::Raster out;
+    if (image.isNull() || maxDots <= 0)
+        return out;
+    // Whole-pixel steps keep a QR code's modules square and sharp; a picture is only ever made smaller.
+    QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    if (img.width() > maxDots)
+        img = img.scaledToWidth(maxDots, Qt::FastTransformation);
+    out.width = img.width();
+    out.height = std::min(img.height(), 2000);
+    out.dots.resize(out.width * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < out.width; ++x) {
+            const QRgb p = row[x];
+            out.dots[y * out.width + x] = qAlpha(p) > 127 && qGray(p) < 128;
+        }
+    }
+    return out;
+}
+
+} // namespace Barcode

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pos/EscPos.h"
+
 #include <QImage>
 #include <QString>
 
@@ -18,6 +20,10 @@ QImage code128(const QString& text, int modulePx = 3, int heightPx = 90);
 // The symbol filling `rect` (its quiet zones included), each module a whole number of device pixels where
 // the rect allows, so a scanner reads clean edges.
 bool paintCode128(QPainter& painter, const QRectF& rect, const QString& text);
+
+// A picture as receipt-printer dots, at most `maxDots` wide (never enlarged), black where it is dark:
+// a QR code or a logo the printer prints as a raster.
+EscPos::Raster raster(const QImage& image, int maxDots);
 
 // A staff badge (86 x 54 mm, one per page): the shop, the name, the code and the badge's symbol
 // ("YG" + 员工编号) that the job clock reads. False when the printer cannot be opened.

@@ -1,0 +1,230 @@
+#include "PosSupport.h"
+#include "UiSupport.h"
+
+#include "core/Clock.h"
+#include "core/DataSet.h"
+#include "core/uSys.h"
+#include "counter/uDYSZ.h"
+#include "orders/uWXDPrint.h"
+#include "pos/EscPos.h"
+#include "pos/PosPrinter.h"
+#include "receivables/Receivables.h"
+#include "receivables/uSF.h"
+#include "receivables/uSKGL.h"
+#include "receivables/uSKXQ.h"
+#include "ui/MoneyEdit.h"
+#include "ui/uDataM.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace
+{
+
+const QString A = QStringLiteral("WX_202103010001");
+
+void seed()
+{
+    sqlExec("UPDATE GS SET GSMC='诚信汽修', DH='010-88886666' WHERE GSBH='00001'");
+    sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '张三')");
+    sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A12345')");
+    sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, SJ, XMLX) VALUES ('JY', '机油', '00001', 450000, '配件'), "
+            "('LX', '全合成机油滤清器（原厂配件，含安装工时）', '00001', 12000000, '配件')");
+    sqlExec("INSERT INTO WX (ZDBH, ZDRQ, ZDSJ, KHBH, CLBH, SKZT, HJJE) VALUES (?, '2021-03-01', "
+            "'2021-03-01 09:00:00', '00001', '00001', '1', 13800000)",
+        { A });
+    sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES (?, 'JY', 400, 450000, 1800000), "
+            "(?, 'LX', 100, 12000000, 12000000)",
+        { A, A });
+}
+
+void useFakePrinter(quint16 port, bool drawer)
+{
+    Pos::PrinterSettings s;
+    s.link = Pos::Link::Network;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = port;
+    s.columns = 48;
+    s.drawerAfterCash = drawer;
+    s.timeoutMs = 800;
+    QVERIFY(Pos::storeSettings(s));
+}
+
+// Collects order A in cash through 收款管理, 1,400 tendered, the slip asked for.
+void collectInCash(TfrmSKGL& w)
+{
+    w.qryWX->moveTo(rowOf(w.qryWX, A));
+    bool ran = false;
+    whenShown<TfrmSF>(
+        [&](TfrmSF* d) {
+            type(d->dtSYJE, "1400");
+            if (d->chSK->isChecked())
+                click(d->chSK);
+            if (!d->chSJ->isChecked())
+                click(d->chSJ);
+            click(d->btnQD);
+        },
+        &ran);
+    click(w.btnSK);
+    QVERIFY(ran);
+}
+
+} // namespace
+
+class TestCounterUi : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> m_db;
+    std::unique_ptr<TfrmDataM> m_dm;
+
+private slots:
+    void init()
+    {
+        Clock::setFixed(QDateTime(QDate(2021, 3, 1), QTime(10, 30)));
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY(m_db->isOpen());
+        Receivables::setPrintSettingsPath(m_db->appPath() + "KVSet.ini");
+        m_dm = std::make_unique<TfrmDataM>();
+        SetPrintHandler([](const QString&, PrintMode) {});
+        seed();
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_db.reset();
+        SetPrintHandler({});
+        Receivables::setPrintSettingsPath({});
+        Clock::setFixed({});
+    }
+
+    // A cash collection prints its slip on the receipt printer, then the drawer's pulse, in one job.
+    void cashCollectionPrintsSlipAndOpensDrawer()
+    {
+        MessageRecorder rec;
+        FakePrinter printer;
+        useFakePrinter(printer.port(), true);
+        TfrmSKGL w(*m_dm);
+        collectInCash(w);
+        QCOMPARE(rec.take(), QStringList());
+        QTRY_COMPARE(printer.received().size(), 1);
+        const PrintedSlip got = readSlip(printer.all());
+        QVERIFY2(got.unknown.isEmpty(), qPrintable(got.unknown.join("|")));
+        QCOMPARE(got.qr, QStringList { A });
+        QCOMPARE(got.cuts, 1);
+        QCOMPARE(got.pulses, 1);
+        QVERIFY(got.text().contains(QStringLiteral("收款收据")));
+        QVERIFY(got.text().contains(QStringLiteral("车牌：京A12345")));
+        QVERIFY(got.lineWith(QStringLiteral("收银")).endsWith(QStringLiteral(" 1,400.00")));
+        QVERIFY(got.lineWith(QStringLiteral("找零")).endsWith(QStringLiteral(" 20.00")));
+        QVERIFY(got.lineWith(QStringLiteral("本次收款")).endsWith(QStringLiteral(" 1,380.00")));
+        QVERIFY(got.lineWith(QStringLiteral("现金")).endsWith(QStringLiteral(" 1,380.00")));
+        QVERIFY(got.lineWith(QStringLiteral("45.00")).endsWith(QStringLiteral("180.00")));
+        for (const QString& l : got.lines)
+            QVERIFY2(EscPos::displayWidth(l) <= 48, qPrintable(l));
+    }
+
+    // A printer that does not answer is reported and the collection stays; 收款详情 prints the slip again
+    // once the printer is back, without opening the drawer.
+    void silentPrinterKeepsTheCollectionAndReprints()
+    {
+        MessageRecorder rec;
+        FakePrinter printer(FakePrinter::Mode::Silent);
+        useFakePrinter(printer.port(), true);
+        {
+            TfrmSKGL w(*m_dm);
+            collectInCash(w);
+        }
+        const QString said = rec.takeOne();
+        QVERIFY2(said.contains(QStringLiteral("没有响应")) && said.contains(QStringLiteral("收款已记录")), qPrintable(said));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH=?", { A }).toString(), QString("3"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM SK WHERE YDBH=?", { A }).toInt(), 1);
+
+        printer.setMode(FakePrinter::Mode::Normal);
+        gZDBH = A;
+        TfrmSKXQ details;
+        details.cxGrid1->setCurrentIndex(details.cxGrid1->model()->index(0, 0));
+        click(details.btnDYSJ);
+        QCOMPARE(rec.take(), QStringList());
+        QTRY_COMPARE(printer.received().size(), 2);
+        const PrintedSlip again = readSlip(printer.received().at(1));
+        QCOMPARE(again.qr, QStringList { A });
+        QCOMPARE(again.pulses, 0);
+        QVERIFY(again.lineWith(QStringLiteral("找零")).endsWith(QStringLiteral(" 20.00")));
+    }
+
+    // Without the slip, a cash collection still opens the drawer; 开钱箱 opens it and the log keeps it.
+    void drawerAloneAndByHand()
+    {
+        MessageRecorder rec;
+        FakePrinter printer;
+        useFakePrinter(printer.port(), true);
+        TfrmSKGL w(*m_dm);
+        w.qryWX->moveTo(rowOf(w.qryWX, A));
+        whenShown<TfrmSF>([&](TfrmSF* d) {
+            if (d->chSK->isChecked())
+                click(d->chSK);
+            if (d->chSJ->isChecked())
+                click(d->chSJ);
+            click(d->btnQD);
+        });
+        click(w.btnSK);
+        QTRY_COMPARE(printer.received().size(), 1);
+        PrintedSlip got = readSlip(printer.all());
+        QCOMPARE(got.pulses, 1);
+        QVERIFY(got.lines.isEmpty());
+
+        click(w.btnKQX);
+        QTRY_COMPARE(printer.received().size(), 2);
+        QCOMPARE(readSlip(printer.received().at(1)).pulses, 1);
+        QCOMPARE(sqlValue("SELECT DX FROM RZ WHERE CZ='开钱箱'").toString(),
+            QStringLiteral("127.0.0.1:%1").arg(printer.port()));
+        QCOMPARE(rec.take(), QStringList());
+    }
+
+    // 打印设置 by keyboard: the network printer's address and port, 58 mm; a test page in 32 columns;
+    // 保存 keeps it for the next start.
+    void settingsScreen()
+    {
+        MessageRecorder rec;
+        FakePrinter printer;
+        TfrmDYSZ w;
+        QVERIFY(showActive(w));
+        QVERIFY(!w.btnCS->isEnabled());
+        w.cbbLJ->setFocus();
+        QTest::keyClick(w.cbbLJ, Qt::Key_Down); // 网络打印机
+        QVERIFY(w.btnCS->isEnabled());
+        QCOMPARE(w.pnlLJ->currentWidget(), w.edtIP->parentWidget());
+        click(w.btnCS);
+        QCOMPARE(rec.takeOne(), QStringLiteral("打印机地址不能为空值"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.edtIP));
+        QTest::keyClicks(w.edtIP, "127.0.0.1");
+        w.edtDK->selectAll();
+        QTest::keyClicks(w.edtDK, QString::number(printer.port()));
+        w.cbbZK->setCurrentIndex(w.cbbZK->findData(32));
+        click(w.btnCS);
+        QCOMPARE(rec.takeOne(), QStringLiteral("测试页已发送到 127.0.0.1:%1").arg(printer.port()));
+        QTRY_COMPARE(printer.received().size(), 1);
+        const PrintedSlip page = readSlip(printer.all());
+        QVERIFY(page.lines.contains(QStringLiteral("12345678901234567890123456789012")));
+        QCOMPARE(page.cuts, 1);
+        QCOMPARE(Pos::settings().link, Pos::Link::None); // not saved yet
+        click(w.btnOK);
+        QVERIFY(!w.isVisible());
+        const Pos::PrinterSettings s = Pos::settings();
+        QCOMPARE(s.link, Pos::Link::Network);
+        QCOMPARE(s.port, int(printer.port()));
+        QCOMPARE(s.columns, 32);
+        QVERIFY(sqlValue("SELECT NR FROM RZ WHERE DX='小票打印机'").toString().contains(QStringLiteral("每行字数：48 → 32")));
+        QCOMPARE(rec.take(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestCounterUi)
+#include "test_counter_ui.moc"
