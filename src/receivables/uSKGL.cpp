@@ -1,4 +1,5 @@
 #include "receivables/uSKGL.h"
+#include "pos/PosPrinter.h"
 
 #include <algorithm>
 
@@ -179,9 +180,13 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     NDesign = pmPrint->addAction(QStringLiteral("打印设计"));
     NDesign->setObjectName(QStringLiteral("NDesign"));
     btnPrint->setMenu(pmPrint);
+    btnKQX = new QPushButton(QStringLiteral("开钱箱"), this);
+    named(btnKQX, "btnKQX");
+    btnKQX->setAutoDefault(false);
+    applyRight(btnKQX, Rights::Action::Collect);
     // One width for the column, wide enough for the longest caption with its key: the list beside it
     // would otherwise squeeze the buttons and cut 收款详情 (F11).
-    const std::initializer_list<QWidget*> actionButtons { btnSK, btnSKXQ, btnPrint };
+    const std::initializer_list<QWidget*> actionButtons { btnSK, btnSKXQ, btnPrint, btnKQX };
     int buttonWidth = 88;
     for (QWidget* b : actionButtons) {
         b->ensurePolished();
@@ -227,6 +232,7 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     actions->addWidget(btnSKXQ);
     actions->addWidget(btnPrint);
     actions->addStretch(1);
+    actions->addWidget(btnKQX);
     auto* body = new QHBoxLayout;
     body->addLayout(list, 1);
     body->addLayout(actions);
@@ -239,6 +245,7 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     connect(btnYSKTC, &QPushButton::clicked, this, &TfrmSKGL::btnYSKTCClick);
     connect(btnSK, &QPushButton::clicked, this, &TfrmSKGL::btnSKClick);
     connect(btnSKXQ, &QPushButton::clicked, this, &TfrmSKGL::btnSKXQClick);
+    connect(btnKQX, &QPushButton::clicked, this, [] { Pos::openCashDrawer(); });
     // The till's keys, shown on the buttons: F9 collects, F10 takes a repayment, F11 lists the receipts.
     const auto key = [this](Qt::Key k, auto&& act) {
         auto* shortcut = new QShortcut(QKeySequence(k), this);
@@ -444,8 +451,7 @@ void TfrmSKGL::btnSKClick()
         selectOrder(zdbh);
         if (gPrint)
             PrintOrder(zdbh, PrintMode::Print, this);
-        if (slip)
-            PrintReceipt(receiptNo, this);
+        AfterPayment(receiptNo, slip, this);
     } else {
         bool slip = false;
         QString receiptNo;
@@ -465,8 +471,7 @@ void TfrmSKGL::btnSKClick()
             return;
         m_writeIds.remove(zdbh);
         btnSSClick();
-        if (slip)
-            PrintReceipt(receiptNo, this);
+        AfterPayment(receiptNo, slip, this);
     }
 }
 

@@ -43,6 +43,7 @@ public:
     GridFooter* cxGrid1Footer;
     QPushButton* btnSK;
     QPushButton* btnSKXQ;
+    QPushButton* btnKQX; // 开钱箱
     QToolButton* btnPrint;
     QMenu* pmPrint;
     QAction* NPrint;
