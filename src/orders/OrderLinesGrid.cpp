@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -114,12 +115,27 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_footer = new GridFooter(this, this);
         m_footer->setObjectName(QStringLiteral("cxGrid1DBTableView3Footer"));
-        auto count = [this] { m_footer->setText(m_countColumn, QString::number(m_counted->rowCount())); };
+        auto count = [this] {
+            m_footer->setText(m_countColumn, QString::number(m_counted->rowCount()));
+            // Once the completer has placed the narrowed list.
+            QTimer::singleShot(0, this, [this] { takeFirstMatch(); });
+        };
         connect(counted, &QAbstractItemModel::modelReset, this, count);
         connect(counted, &QAbstractItemModel::layoutChanged, this, count);
         connect(counted, &QAbstractItemModel::rowsInserted, this, count);
         connect(counted, &QAbstractItemModel::rowsRemoved, this, count);
         count();
+    }
+
+    // The first match is current, as in the customer box, so Enter takes it. The completer does not
+    // hear of it: it would put that item's code in place of what is being typed.
+    void takeFirstMatch()
+    {
+        if (!isVisible() || !model() || model()->rowCount() == 0 || currentIndex().isValid())
+            return;
+        const QSignalBlocker quiet(selectionModel());
+        setCurrentIndex(model()->index(0, 0));
+        viewport()->update();
     }
 
 protected:
@@ -138,6 +154,7 @@ protected:
             m_sized = true;
         }
         QTableView::showEvent(event);
+        QTimer::singleShot(0, this, [this] { takeFirstMatch(); });
     }
     void updateGeometries() override
     {
@@ -325,8 +342,10 @@ private:
             });
         });
         auto* self = const_cast<LineDelegate*>(this);
-        connect(completer, qOverload<const QString&>(&QCompleter::activated), self, [self, edit] {
-            // Choosing an item completes the cell: the code is taken and the cursor goes on.
+        connect(completer, qOverload<const QString&>(&QCompleter::activated), self, [self, edit](const QString& code) {
+            // Choosing an item completes the cell: the code is taken and the cursor goes on. The box
+            // may not have been given the code yet (the first match was current, never highlighted).
+            edit->setText(code);
             emit self->commitData(edit);
             emit self->closeEditor(edit, QAbstractItemDelegate::EditNextItem);
         });

@@ -138,6 +138,52 @@ private slots:
         Receivables::setPrintSettingsPath({});
     }
 
+    // Of several items the first listed is current: Enter takes it, ↓ then Enter the next, and what is
+    // typed stays as typed while the list narrows.
+    void itemListTakesTheFirstOfSeveral()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        sqlExec("INSERT INTO XM (XMBH, XMMC, JC, PYJM, DWBH, SJ, XMLX) VALUES "
+                "('C003', '机油滤清器', '机滤', 'JYLQQ', '00001', 350000, '配件'),"
+                "('C004', '机油格', '机油格', 'JYG', '00001', 250000, '配件')");
+        TfrmDataM dm;
+        gZDBH.clear();
+        TfrmWX w(dm);
+        QVERIFY(showActive(w));
+        click(w.BtnAdd);
+        w.dbedtGZMS->setFocus();
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), QString("edtXMBH"));
+        keys("j");
+        keys("y");
+        auto* popup = qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        QTRY_COMPARE(popup->currentIndex().row(), 0);
+        QVERIFY(popup->model()->rowCount() >= 3);
+        auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(cell);
+        QCOMPARE(cell->text(), QString("jy")); // the current row does not overwrite the typing
+        const QString first = popup->model()->index(0, 0).data().toString();
+        const QString second = popup->model()->index(1, 0).data().toString();
+        enter();
+        QCOMPARE(w.qryWXL->text("XMBH"), first);
+        QCOMPARE(focusName(), QString("edtSL"));
+
+        // The next line: ↓ moves to the second match, Enter takes it.
+        const QStringList line = enterUntil("edtXMBH");
+        QVERIFY2(focusName() == "edtXMBH", qPrintable(line.join(" → ")));
+        keys("jy");
+        QVERIFY(QApplication::activePopupWidget());
+        QTRY_COMPARE(qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget())->currentIndex().row(), 0);
+        QTest::keyClick(keyTarget(), Qt::Key_Down);
+        enter();
+        QCOMPARE(w.qryWXL->rowCount(), 2);
+        QCOMPARE(w.qryWXL->text("XMBH"), second);
+        QCOMPARE(rec.count(), 0);
+    }
+
     // Tab from the last header box opens the first line's item cell too; what is typed lands in it.
     void tabFromTheHeaderReachesTheLines()
     {
