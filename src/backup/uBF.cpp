@@ -381,7 +381,7 @@ bool TfrmBF::restoreServerFrom(const QString& path)
     bool ok;
     {
         WaitCursor wait;
-        ok = Store::restoreServerBackup(path, Clock::now(), &safety, &error);
+        ok = Store::restoreServerBackup(path, Clock::now(), &safety, &error, Rights::currentUser());
     }
     refresh();
     if (!ok) {

@@ -822,6 +822,18 @@ bool backupDueToday(const QDate& today)
 namespace
 {
 
+} // namespace
+
+const QList<CarriedTable>& carriedOnRestore()
+{
+    static const QList<CarriedTable> tables = { { "YH", "1=1" }, { "RZ", "1=1" },
+        { "XTSZ", "substr(SZMC, 1, 3) = '权限.' OR SZMC = '优惠上限'" } };
+    return tables;
+}
+
+namespace
+{
+
 // Runs one statement with text parameters on a raw connection.
 bool run(const RawDb& db, const QString& sql, const QStringList& params, QString* error)
 {
@@ -878,13 +890,7 @@ bool carryUsersAndLog(const QString& staged, const QString& live, const QStringL
     for (const QString& name : triggerNames)
         if (!run(db, QStringLiteral("DROP TRIGGER main.\"%1\"").arg(name), {}, error))
             return rollback();
-    struct Carried {
-        const char* table;
-        const char* where;
-    };
-    const Carried carried[] = { { "YH", "1=1" }, { "RZ", "1=1" },
-        { "XTSZ", "substr(SZMC, 1, 3) = '权限.' OR SZMC = '优惠上限'" } };
-    for (const Carried& c : carried) {
+    for (const CarriedTable& c : carriedOnRestore()) {
         const QString table = QString::fromLatin1(c.table);
         const QStringList mine = columnsOf(db, QStringLiteral("main"), table, error);
         const QStringList theirs = columnsOf(db, QStringLiteral("cur"), table, error);

@@ -126,6 +126,14 @@ struct BackupSummary {
 };
 bool summarizeBackup(const QString& path, BackupSummary* out, QString* error);
 
+// What a restore keeps of the current data, on either engine: the users, the whole log and the shop's
+// rights (their rows of XTSZ, `where` selecting them).
+struct CarriedTable {
+    const char* table;
+    const char* where;
+};
+const QList<CarriedTable>& carriedOnRestore();
+
 // Puts the backup at `path` in place of the open database: checks it first, backs up the current file
 // (its copy is given in `safety`), then replaces the content in one transaction and reopens the
 // database (upgrading an older version). Any failure before the replacement leaves the current file

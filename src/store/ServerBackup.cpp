@@ -1,5 +1,6 @@
 #include "store/ServerBackup.h"
 
+#include "store/AuditChain.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/Schema.h"
@@ -15,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 
 namespace Store
@@ -154,6 +156,90 @@ private:
     QSqlDatabase m_db;
 };
 
+// The users, the rights and the whole log of the shop's database (`live`) replace those of the restored
+// one (`fresh`), and the restore's own row joins the carried log's chain, in one transaction of the
+// restored database. A table the older copy lacks is left to its upgrade.
+bool carryUsersAndLog(QSqlDatabase live, QSqlDatabase fresh, const QStringList& restoreRow, QString* error)
+{
+    auto failed = [error](const QSqlQuery& q) {
+        *error = q.lastError().text();
+        return false;
+    };
+    if (!fresh.transaction()) {
+        *error = fresh.lastError().text();
+        return false;
+    }
+    struct Rollback {
+        QSqlDatabase& db;
+        bool done = false;
+        ~Rollback()
+        {
+            if (!done)
+                db.rollback();
+        }
+    } guard { fresh };
+    QSqlQuery f(fresh);
+    // The log refuses changes by its trigger: lifted while the log is replaced, and back before the commit
+    // (a rollback brings it back too).
+    if (!f.exec(QStringLiteral("ALTER TABLE RZ DISABLE TRIGGER USER")))
+        return failed(f);
+    for (const CarriedTable& c : carriedOnRestore()) {
+        const QString table = QString::fromLatin1(c.table);
+        const QSqlRecord mine = fresh.record(table.toLower());
+        const QSqlRecord theirs = live.record(table.toLower());
+        QStringList common;
+        for (int i = 0; i < theirs.count(); ++i)
+            if (mine.contains(theirs.fieldName(i)))
+                common << theirs.fieldName(i);
+        if (common.isEmpty())
+            continue;
+        const QString where = QString::fromUtf8(c.where);
+        const QString list = common.join(QLatin1Char(','));
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), common.size());
+        QSqlQuery read(live);
+        read.setForwardOnly(true);
+        QSqlQuery write(fresh);
+        if (!f.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where)))
+            return failed(f);
+        if (!read.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ID").arg(list, table, where)))
+            return failed(read);
+        if (!write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, list, marks.join(QLatin1Char(',')))))
+            return failed(write);
+        while (read.next()) {
+            for (int i = 0; i < common.size(); ++i)
+                write.bindValue(i, read.value(i));
+            if (!write.exec())
+                return failed(write);
+        }
+        // The rows came with their IDs: the next ones follow them.
+        if (common.contains(QStringLiteral("id"), Qt::CaseInsensitive)
+            && !f.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), COALESCE(MAX(ID), 0) + 1, false) FROM %1")
+                    .arg(table.toLower())))
+            return failed(f);
+    }
+    const bool chained = fresh.record(QStringLiteral("rz")).contains(QStringLiteral("jym"));
+    QString last;
+    if (chained && !lastChainHash(fresh, &last, error))
+        return false;
+    QSqlQuery row(fresh);
+    row.prepare(chained ? QStringLiteral("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR, JYM) VALUES (?, ?, ?, ?, ?, ?)")
+                        : QStringLiteral("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES (?, ?, ?, ?, ?)"));
+    const QStringList values = chained ? restoreRow + QStringList { chainHash(last, restoreRow) } : restoreRow;
+    for (int i = 0; i < values.size(); ++i)
+        row.bindValue(i, values.at(i));
+    if (!row.exec())
+        return failed(row);
+    if (!f.exec(QStringLiteral("ALTER TABLE RZ ENABLE TRIGGER USER")))
+        return failed(f);
+    if (!fresh.commit()) {
+        *error = fresh.lastError().text();
+        return false;
+    }
+    guard.done = true;
+    return true;
+}
+
 } // namespace
 
 bool makesServerBackups()
@@ -271,7 +357,7 @@ bool serverBackupDueToday(const QDate& today)
     return !last.isValid() || last.time.date() < today;
 }
 
-bool restoreServerBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error)
+bool restoreServerBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error, const QString& user)
 {
     if (!isOpen() || !isPostgres()) {
         *error = QStringLiteral("没有连接数据库服务器");
@@ -296,10 +382,13 @@ bool restoreServerBackup(const QString& path, const QDateTime& now, BackupFile* 
     }
     owns.finish();
     QString why;
-    if (!makeServerBackup(BackupKind::BeforeRestore, now, safety, &why)) {
+    BackupFile before;
+    if (!makeServerBackup(BackupKind::BeforeRestore, now, &before, &why)) {
         *error = QStringLiteral("无法先备份当前数据，恢复已取消。\n%1").arg(why);
         return false;
     }
+    if (safety)
+        *safety = before;
     const QString live = currentServer().name;
     // The names go into statements as identifiers: plain ones only.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,40}$"));
@@ -344,6 +433,17 @@ bool restoreServerBackup(const QString& path, const QDateTime& now, BackupFile* 
             return fail(version > SchemaVersion
                     ? QStringLiteral("这份备份由更新版本的程序创建（版本 %1），当前数据没有改变").arg(version)
                     : QStringLiteral("这份备份不是本程序的数据库，当前数据没有改变"));
+        }
+        // The current users, rights and log go into the restored data before it takes the shop's place,
+        // so that no history is lost and nobody is locked out by an older user list.
+        const QStringList restoreRow = { now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), user,
+            QStringLiteral("恢复备份"), shown(path),
+            QStringLiteral("恢复服务器备份 %1，恢复前的数据已备份为 %2；用户、权限和操作日志保留恢复前的")
+                .arg(shown(path), shown(before.path)) };
+        if (!carryUsersAndLog(connection(), restored.db(), restoreRow, &why)) {
+            restored.db().close();
+            dropFresh();
+            return fail(QStringLiteral("无法把当前用户和操作日志带入恢复的数据，恢复已取消，当前数据没有改变：%1").arg(why));
         }
     }
     // The swap: every connection to the shop's database goes (the other PCs reconnect to the restored one).

@@ -32,7 +32,9 @@ bool checkServerBackup(const QString& path, QString* error);
 // Restores `path` in place of the shop's database: a backup of the current data first (`safety`), then
 // the dump into a new empty database, checked to be this program's of no newer version, then swapped in
 // under the shop's name (the other PCs' connections are ended; they reconnect by themselves) and opened.
-// Any failure before the swap leaves the shop's database as it was.
-bool restoreServerBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error);
+// Any failure before the swap leaves the shop's database as it was. As the file's restore, the restored
+// data keeps the current users, their rights and the whole log, with the restore's own row (by `user`).
+bool restoreServerBackup(const QString& path, const QDateTime& now, BackupFile* safety, QString* error,
+    const QString& user = QString());
 
 } // namespace Store

@@ -1,11 +1,16 @@
 #include "TestSupport.h"
+#include "core/Audit.h"
 #include "core/Clock.h"
+#include "core/Rights.h"
 #include "core/uSys.h"
 #include "store/Backup.h"
 #include "store/Database.h"
+#include "store/AuditChain.h"
 #include "store/ServerBackup.h"
+#include "users/Users.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
 
 using Store::BackupFile;
@@ -103,6 +108,51 @@ private slots:
         other.close();
         QVERIFY(!Store::restoreServerBackup(other.fileName(), QDateTime(QDate(2024, 7, 1), QTime(11, 0)), &safety, &error));
         QCOMPARE(sqlValue("SELECT ZDBH FROM WX").toString(), QString("WX_202406300001"));
+    }
+
+    // As the file's restore: the users, their rights and the whole log of before stay, the restore's own
+    // row joins the log's chain, and the next user and log row follow the carried ones.
+    void restoreKeepsTheUsersAndTheLog()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        Clock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(9, 0)));
+        QString wang;
+        QVERIFY(Users::saveUser({}, "老张", Rights::Role::Owner, true, "laozhang1"));
+        QVERIFY(Users::signIn("老张", "laozhang1").ok);
+        QString error;
+        BackupFile dump;
+        QVERIFY(Store::makeServerBackup(BackupKind::Manual, QDateTime(QDate(2024, 6, 30), QTime(9, 0)), &dump, &error));
+        // Since the backup: a user with rights of their own, the desk's rights changed, more in the log.
+        QVERIFY(Users::saveUser({}, "小王", Rights::Role::FrontDesk, true, "xiaowang1", &wang));
+        QVERIFY(Rights::saveUserRights(wang, "小王", { { Rights::Action::SeeCosts }, {} }));
+        QVERIFY(Rights::saveShopRights({ { Rights::Role::FrontDesk, { Rights::Action::ChangeData } } }));
+        const int logRows = sqlValue("SELECT COUNT(*) FROM RZ").toInt();
+
+        BackupFile safety;
+        QVERIFY2(Store::restoreServerBackup(dump.path, QDateTime(QDate(2024, 7, 1), QTime(10, 0)), &safety, &error, "老张"),
+            qPrintable(error));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM YH").toInt(), 2);
+        QCOMPARE(sqlValue("SELECT SZZ FROM XTSZ WHERE SZMC=?", { "权限.用户." + wang + ".SeeCosts" }).toString(), QString("1"));
+        QCOMPARE(sqlValue("SELECT SZZ FROM XTSZ WHERE SZMC='权限.前台.Collect'").toString(), QString("0"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), logRows + 1);
+        QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ FROM RZ ORDER BY ID DESC LIMIT 1").toString(), QString("老张|恢复备份"));
+        Store::ChainBreak broken;
+        QVERIFY2(Store::checkChain(Store::connection(), &broken, &error), qPrintable(error));
+        QVERIFY(!broken.broken);
+        // The log still refuses changes, and takes new rows after the carried ones.
+        QSqlQuery q(Store::connection());
+        QVERIFY(!q.exec("DELETE FROM RZ"));
+        QVERIFY(Users::signIn("小王", "xiaowang1").ok);
+        QVERIFY(Rights::can(Rights::Action::SeeCosts));
+        QVERIFY(Users::signIn("老张", "laozhang1").ok);
+        QVERIFY(Users::saveUser({}, "小赵", Rights::Role::Technician, true, "xiaozhao1"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), logRows + 4);
+        QVERIFY(Store::checkChain(Store::connection(), &broken, &error));
+        QVERIFY(!broken.broken);
+        Rights::clearSession();
+        Clock::setFixed({});
+        rec.take();
     }
 };
 
