@@ -880,12 +880,13 @@ bool carryUsersAndLog(const QString& staged, const QString& live, const QStringL
         run(db, QStringLiteral("ROLLBACK"), {}, &ignored);
         return false;
     };
-    // The log refuses changes by its triggers: they are set aside while it is replaced, then made again
-    // exactly as the copy had them.
+    // The log refuses changes by its triggers, and the users any change not logged: they are set aside
+    // while both are replaced, then made again exactly as the copy had them.
     QStringList triggers;
     QStringList triggerNames;
-    if (!db.column("SELECT sql FROM main.sqlite_master WHERE type='trigger' AND tbl_name='RZ'", &triggers, error)
-        || !db.column("SELECT name FROM main.sqlite_master WHERE type='trigger' AND tbl_name='RZ'", &triggerNames, error))
+    if (!db.column("SELECT sql FROM main.sqlite_master WHERE type='trigger' AND tbl_name IN ('RZ', 'YH')", &triggers, error)
+        || !db.column("SELECT name FROM main.sqlite_master WHERE type='trigger' AND tbl_name IN ('RZ', 'YH')", &triggerNames,
+            error))
         return rollback();
     for (const QString& name : triggerNames)
         if (!run(db, QStringLiteral("DROP TRIGGER main.\"%1\"").arg(name), {}, error))

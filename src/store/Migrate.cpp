@@ -132,7 +132,7 @@ void discardTarget(const Endpoint& to)
     for (const char* extra : { "WXTJ", "SKTJ", "KHSS", "VARNEL_SCHEMA" })
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(QLatin1String(extra)), &ignored);
     for (const char* function : { "WXTJ_APPLY", "SKTJ_APPLY", "KHSS_KH", "KHSS_CL", "RZ_APPEND_ONLY", "WXL_CBJ", "BHJL_REMEMBER",
-             "VARNEL_CLEAR_ORDERS" })
+             "VARNEL_CLEAR_ORDERS", "YH_LOGGED" })
         exec(db, QStringLiteral("DROP FUNCTION IF EXISTS %1() CASCADE").arg(QLatin1String(function)), &ignored);
 }
 
@@ -252,10 +252,16 @@ bool migrate(const Endpoint& from, const Endpoint& to, QStringList* report, QStr
                 ok = ok && exec(dst, QStringLiteral("DELETE FROM %1").arg(QLatin1String(seeded)), &why);
             // The numbering memory last: the copied rows' triggers have filled it meanwhile, and the
             // source's own memory (numbers of records deleted long ago) replaces that.
+            // The users come as they are, with the log that already tells of them: the rule that a
+            // user changes only with a log row of its own is set aside for the copy and made again.
+            for (const QString& sql : dropUserGuardSql(dst))
+                ok = ok && exec(dst, sql, &why);
             for (const Table& t : tables())
                 ok = ok && (qstrcmp(t.name, "BHJL") == 0 || copyTable(src, dst, t, &why));
             ok = ok && exec(dst, QStringLiteral("DELETE FROM BHJL"), &why)
                 && copyTable(src, dst, *table(QStringLiteral("BHJL")), &why);
+            for (const QString& sql : userGuardSql(dst))
+                ok = ok && exec(dst, sql, &why);
             // The server's ID counters continue after the copied rows.
             if (ok && to.server)
                 for (const Table& t : tables())

@@ -533,6 +533,47 @@ const char* const kAuditAppendOnly[] = {
     "CREATE TRIGGER TR_RZ_NO_DELETE BEFORE DELETE ON RZ BEGIN SELECT RAISE(ABORT, 'RZ is append-only'); END",
 };
 
+// A user is changed only with its log row, written first in the same transaction: the program's login,
+// used by hand, cannot add, remove or promote a user or set a password unseen. The sign-in's count of
+// wrong passwords (CWCS, SDSJ) is not guarded. On SQLite the log's last row is the transaction's own, as
+// a file has one writer at a time.
+#define YH_GUARDED_CHANGE "(NEW.YHBH IS NOT OLD.YHBH OR NEW.YHMC IS NOT OLD.YHMC OR NEW.JS IS NOT OLD.JS OR " \
+                          "NEW.ZT IS NOT OLD.ZT OR NEW.MM IS NOT OLD.MM OR NEW.XGMM IS NOT OLD.XGMM)"
+#define YH_SERVER_CHANGE "(NEW.YHBH IS DISTINCT FROM OLD.YHBH OR NEW.YHMC IS DISTINCT FROM OLD.YHMC OR " \
+    "NEW.JS IS DISTINCT FROM OLD.JS OR NEW.ZT IS DISTINCT FROM OLD.ZT OR NEW.MM IS DISTINCT FROM OLD.MM OR " \
+    "NEW.XGMM IS DISTINCT FROM OLD.XGMM)"
+#define YH_NOT_LOGGED(code) "(SELECT CZ || '|' || COALESCE(DX, '') FROM RZ ORDER BY ID DESC LIMIT 1) IS NOT '用户变更|' || " code
+#define YH_REFUSE "BEGIN SELECT RAISE(ABORT, 'YH is changed only with its log row'); END"
+const char* const kUserGuard[] = {
+    "CREATE TRIGGER TR_YH_LOGGED_INSERT BEFORE INSERT ON YH WHEN " YH_NOT_LOGGED("NEW.YHBH") " " YH_REFUSE,
+    "CREATE TRIGGER TR_YH_LOGGED_UPDATE BEFORE UPDATE ON YH WHEN " YH_GUARDED_CHANGE " AND " YH_NOT_LOGGED("OLD.YHBH")
+    " " YH_REFUSE,
+    "CREATE TRIGGER TR_YH_LOGGED_DELETE BEFORE DELETE ON YH WHEN " YH_NOT_LOGGED("OLD.YHBH") " " YH_REFUSE,
+};
+const char* const kDropUserGuard[] = {
+    "DROP TRIGGER IF EXISTS TR_YH_LOGGED_INSERT",
+    "DROP TRIGGER IF EXISTS TR_YH_LOGGED_UPDATE",
+    "DROP TRIGGER IF EXISTS TR_YH_LOGGED_DELETE",
+};
+// On the server, a log row of this very transaction (its xmin), among the last ones written.
+const char* const kServerUserGuard[] = {
+    "CREATE OR REPLACE FUNCTION YH_LOGGED() RETURNS trigger LANGUAGE plpgsql AS $$ DECLARE code text; BEGIN "
+    "IF TG_OP = 'UPDATE' AND NOT " YH_SERVER_CHANGE " THEN RETURN NEW; END IF; "
+    "IF TG_OP = 'INSERT' THEN code := NEW.YHBH; ELSE code := OLD.YHBH; END IF; "
+    "IF NOT EXISTS (SELECT 1 FROM (SELECT CZ, DX, xmin AS X FROM RZ ORDER BY ID DESC LIMIT 100) r WHERE r.CZ = '用户变更' "
+    "AND r.DX = code AND r.X::text::bigint = txid_current() % 4294967296) THEN "
+    "RAISE EXCEPTION 'YH is changed only with its log row' USING ERRCODE = 'insufficient_privilege'; END IF; "
+    "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$",
+    "CREATE TRIGGER TR_YH_LOGGED BEFORE INSERT OR UPDATE OR DELETE ON YH FOR EACH ROW EXECUTE FUNCTION YH_LOGGED()",
+};
+const char* const kServerDropUserGuard[] = {
+    "DROP TRIGGER IF EXISTS TR_YH_LOGGED ON YH",
+};
+#undef YH_GUARDED_CHANGE
+#undef YH_SERVER_CHANGE
+#undef YH_NOT_LOGGED
+#undef YH_REFUSE
+
 // Added with the parts stock (version 6).
 const Index kStockIndexes[] = {
     { "UX_GYS_GYSBH", "GYS", "GYSBH", true },
@@ -1014,6 +1055,22 @@ const char* const kServerClearOrders[] = {
     "REVOKE ALL ON FUNCTION VARNEL_CLEAR_ORDERS() FROM PUBLIC",
 };
 
+} // namespace
+
+QStringList userGuardSql(const QSqlDatabase& db)
+{
+    return statements(db, kUserGuard, int(std::size(kUserGuard)), kServerUserGuard, int(std::size(kServerUserGuard)));
+}
+
+QStringList dropUserGuardSql(const QSqlDatabase& db)
+{
+    return statements(db, kDropUserGuard, int(std::size(kDropUserGuard)), kServerDropUserGuard,
+        int(std::size(kServerDropUserGuard)));
+}
+
+namespace
+{
+
 QStringList clearOrdersSql(const QSqlDatabase& db)
 {
     return statements(db, nullptr, 0, kServerClearOrders, int(std::size(kServerClearOrders)));
@@ -1461,6 +1518,8 @@ bool createSchema(QSqlDatabase db, QString* error)
     for (const QString& sql : numberingSql(db))
         ok = ok && run(db, sql, {}, error);
     for (const QString& sql : clearOrdersSql(db))
+        ok = ok && run(db, sql, {}, error);
+    for (const QString& sql : userGuardSql(db))
         ok = ok && run(db, sql, {}, error);
 
     // The company row the program reads and updates; the owner fills in the name.
@@ -2196,6 +2255,16 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = FrontDeskVersion;
+    }
+    if (version == LoggedUsersVersion - 1) {
+        if (!step(LoggedUsersVersion, [&] {
+                for (const QString& sql : dropUserGuardSql(db) + userGuardSql(db))
+                    if (!run(db, sql, {}, error))
+                        return false;
+                return true;
+            }))
+            return false;
+        version = LoggedUsersVersion;
     }
     if (version == SchemaVersion)
         return true;

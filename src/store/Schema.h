@@ -75,7 +75,10 @@ constexpr int ClearOrdersVersion = 26;
 // 27: before the work: service packages (TC, TCL, WXL.TCBH), estimates and their revisions (BJ, BJL; WX.BJBB,
 //     QRBB, QRR, QRSJ), bookings (YY) and the deposit a booking carries into its order (WX.YYBH, DJJE).
 constexpr int FrontDeskVersion = 27;
-constexpr int SchemaVersion = FrontDeskVersion;
+// 28: a user (YH) is added, removed, renamed, given another role, state or password only together with
+//     its 用户变更 log row, written first in the same transaction: kept by triggers on both engines.
+constexpr int LoggedUsersVersion = 28;
+constexpr int SchemaVersion = LoggedUsersVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
@@ -114,6 +117,11 @@ bool rebuildReceiptTotals(QSqlDatabase db, QString* error);
 bool rebuildCustomerSearch(QSqlDatabase db, QString* error);
 // The same for the reports' vehicle and debt tables (CLQJ, CLTJ, CLFW, KHQK).
 bool rebuildReportTotals(QSqlDatabase db, QString* error);
+// The triggers that refuse a change of a user (YH) not preceded in its transaction by the user's 用户变更
+// log row; and the statements that set them aside, for a copy of whole tables (the migrate tool's, a test's
+// fixture) that makes them again after.
+QStringList userGuardSql(const QSqlDatabase& db);
+QStringList dropUserGuardSql(const QSqlDatabase& db);
 // Empties the orders, their lines, the receipts and the order totals quickly, whatever their size.
 // The caller owns the transaction, and on a server has logged the 系统初始化 in it first.
 bool clearOrders(QSqlDatabase db, QString* error);

@@ -228,9 +228,7 @@ bool saveUser(const QString& yhbh, const QString& name, Rights::Role role, bool 
     QString was;
     if (ok && adding) {
         code = CreateCode(QStringLiteral("YH"), QStringLiteral("YHBH"));
-        ok = !code.isEmpty()
-            && ExecSql(QStringLiteral("INSERT INTO YH (YHBH, YHMC, JS, ZT, CWCS) VALUES (?, ?, ?, ?, 0)"),
-                { code, trimmed, Rights::roleName(role), enabled ? QStringLiteral("启用") : QStringLiteral("停用") });
+        ok = !code.isEmpty();
     } else if (ok) {
         if (before.isEmpty()) {
             Messages::show(QStringLiteral("该用户已不存在"));
@@ -238,8 +236,6 @@ bool saveUser(const QString& yhbh, const QString& name, Rights::Role role, bool 
         }
         was = before.text(QStringLiteral("YHMC")) + QStringLiteral("：")
             + describe(before.text(QStringLiteral("JS")), before.text(QStringLiteral("ZT")) == QStringLiteral("启用"));
-        ok = ExecSql(QStringLiteral("UPDATE YH SET YHMC=?, JS=?, ZT=? WHERE YHBH=?"),
-            { trimmed, Rights::roleName(role), enabled ? QStringLiteral("启用") : QStringLiteral("停用"), yhbh });
     }
     QString now = trimmed + QStringLiteral("：") + describe(Rights::roleName(role), enabled);
     // Someone else's password typed by the owner is a reset: only its owner should know it from then on.
@@ -248,11 +244,19 @@ bool saveUser(const QString& yhbh, const QString& name, Rights::Role role, bool 
         now += adding ? QStringLiteral("，设置了密码（下次登录须修改）") : QStringLiteral("，重置了密码（下次登录须修改）");
     else if (!password.isEmpty())
         now += QStringLiteral("，设置了新密码");
+    // Logged first: the store refuses a change of a user that its transaction has not logged.
+    ok = ok
+        && Audit::recordAs(first ? setupName() : Rights::currentUser(), QString::fromUtf8(Audit::UserChange), code,
+            Audit::change(was, now));
+    if (ok && adding)
+        ok = ExecSql(QStringLiteral("INSERT INTO YH (YHBH, YHMC, JS, ZT, CWCS) VALUES (?, ?, ?, ?, 0)"),
+            { code, trimmed, Rights::roleName(role), enabled ? QStringLiteral("启用") : QStringLiteral("停用") });
+    else if (ok)
+        ok = ExecSql(QStringLiteral("UPDATE YH SET YHMC=?, JS=?, ZT=? WHERE YHBH=?"),
+            { trimmed, Rights::roleName(role), enabled ? QStringLiteral("启用") : QStringLiteral("停用"), yhbh });
     ok = ok && (password.isEmpty() || storePassword(code, password))
         && (password.isEmpty()
             || ExecSql(QStringLiteral("UPDATE YH SET XGMM=? WHERE YHBH=?"), { reset ? 1 : 0, code }))
-        && Audit::recordAs(first ? setupName() : Rights::currentUser(), QString::fromUtf8(Audit::UserChange), code,
-            Audit::change(was, now))
         && tx.commit();
     if (!ok) {
         const QString why = tx.lastError();
@@ -286,12 +290,14 @@ bool removeUser(const QString& yhbh)
         return false;
     }
     Store::Transaction tx;
-    ok = tx.isActive() && ExecSql(QStringLiteral("DELETE FROM YH WHERE YHBH=?"), { yhbh });
+    // Logged first: the store refuses a change of a user that its transaction has not logged.
+    ok = tx.isActive()
+        && Audit::record(QString::fromUtf8(Audit::UserChange), yhbh, Audit::change(name, QStringLiteral("已删除")))
+        && ExecSql(QStringLiteral("DELETE FROM YH WHERE YHBH=?"), { yhbh });
     // The user's own rights go too: a later user given the same code starts from the role.
     for (const QString& key : Rights::userRightKeys(yhbh))
         ok = ok && ExecSql(QStringLiteral("DELETE FROM XTSZ WHERE SZMC=?"), { key });
-    ok = ok && Audit::record(QString::fromUtf8(Audit::UserChange), yhbh, Audit::change(name, QStringLiteral("已删除")))
-        && tx.commit();
+    ok = ok && tx.commit();
     if (!ok)
         return false;
     if (users == 1)
@@ -311,10 +317,10 @@ bool changeOwnPassword(const QString& password)
         return false;
     }
     Store::Transaction tx;
-    ok = tx.isActive() && storePassword(yhbh, password)
-        && ExecSql(QStringLiteral("UPDATE YH SET XGMM=0 WHERE YHBH=?"), { yhbh })
+    ok = tx.isActive()
         && Audit::record(QString::fromUtf8(Audit::UserChange), yhbh,
             Rights::currentUser() + QStringLiteral("：修改了自己的密码"))
+        && storePassword(yhbh, password) && ExecSql(QStringLiteral("UPDATE YH SET XGMM=0 WHERE YHBH=?"), { yhbh })
         && tx.commit();
     if (!ok)
         Messages::show(QStringLiteral("密码未保存") + (tx.lastError().isEmpty() ? QString() : QLatin1Char('\n') + tx.lastError()));

@@ -40,7 +40,7 @@ bool anyUsers();
 QString ownerProblem(const QString& yhbh, Rights::Role role, bool enabled, bool removing = false);
 
 // Stores a new hash for the user and clears a lock. Runs on the shared connection, inside the caller's
-// transaction if any. False after a shown failure.
+// transaction, which has logged the change first (the store refuses it otherwise). False after a shown failure.
 bool storePassword(const QString& yhbh, const QString& password);
 
 // Who the log names for what is done before anyone has signed in: the first users are made by the

@@ -472,14 +472,14 @@ private slots:
     {
         MessageRecorder rec;
         TempDatabase db;
-        sqlExec("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES ('00001', '老张', '老板', '启用', 'h1', 0)");
+        sqlExecUsers("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES ('00001', '老张', '老板', '启用', 'h1', 0)");
         sqlExec("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES ('2024-06-30 07:00:00', '老张', '登录', '老张', '老板')");
         addOrder("WX_202406300001");
         Store::BackupFile morning;
         QVERIFY(Store::makeBackup(Store::BackupKind::Automatic, QDateTime(QDate(2024, 6, 30), QTime(8, 0)), &morning, nullptr));
         // After the backup: a user, a right, an initialisation in the log, another order.
-        sqlExec("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES ('00002', '小王', '前台', '启用', 'h2', 0)");
-        sqlExec("UPDATE YH SET MM='h1new' WHERE YHBH='00001'");
+        sqlExecUsers("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES ('00002', '小王', '前台', '启用', 'h2', 0)");
+        sqlExecUsers("UPDATE YH SET MM='h1new' WHERE YHBH='00001'");
         sqlExec("INSERT INTO XTSZ (SZMC, SZZ) VALUES ('权限.前台.Export', '0')");
         sqlExec("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES ('2024-06-30 09:00:00', '老张', '系统初始化', '', '')");
         addOrder("WX_202406300002");

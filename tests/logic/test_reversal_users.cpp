@@ -1,12 +1,14 @@
 // Reversing receipts (红冲), passwords and signing in.
 #include "TestSupport.h"
 
+#include "core/Audit.h"
 #include "core/Clock.h"
 #include "core/Rights.h"
 #include "core/uSys.h"
 #include "receivables/Receivables.h"
 #include "users/Users.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Receivables;
@@ -31,7 +33,7 @@ int count(const char* sql)
 void addUser(const QString& name, const QString& role, const QString& password, const QString& state = "启用")
 {
     static int n = 0;
-    sqlExec("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES (?, ?, ?, ?, ?, 0)",
+    sqlExecUsers("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES (?, ?, ?, ?, ?, 0)",
         { QString::number(++n).rightJustified(5, '0'), name, role, state, Users::hashPassword(password) });
 }
 } // namespace
@@ -260,6 +262,55 @@ private slots:
         QCOMPARE(Users::ownerProblem(zhang, R::Owner, true, true), refused);
         QCOMPARE(Users::ownerProblem(wang, R::Technician, false), QString());
         QCOMPARE(Users::ownerProblem(wang, R::Technician, true, true), QString());
+    }
+
+    // With the program's own login used by hand, a user is neither added, removed, promoted, re-enabled
+    // nor given a password unless the same transaction logged that user's change first; a log row naming
+    // another user does not do. The sign-in's count of wrong passwords is not such a change. Through the
+    // logic each change goes with its row.
+    void usersChangeOnlyWithTheirLogRow_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("delete") << "DELETE FROM YH WHERE YHMC='小王'";
+        QTest::newRow("delete all") << "DELETE FROM YH";
+        QTest::newRow("promote") << "UPDATE YH SET JS='老板' WHERE YHMC='小王'";
+        QTest::newRow("re-enable") << "UPDATE YH SET ZT='启用' WHERE YHMC='小李'";
+        QTest::newRow("password") << "UPDATE YH SET MM='x', CWCS=0 WHERE YHMC='老张'";
+        QTest::newRow("rename") << "UPDATE YH SET YHMC='老板' WHERE YHMC='小王'";
+        QTest::newRow("no reset") << "UPDATE YH SET XGMM=0 WHERE YHMC='小王'";
+        QTest::newRow("add") << "INSERT INTO YH (YHBH, YHMC, JS, ZT, CWCS) VALUES ('00099', '外人', '老板', '启用', 0)";
+    }
+    void usersChangeOnlyWithTheirLogRow()
+    {
+        QFETCH(QString, sql);
+        MessageRecorder rec;
+        TempDatabase db;
+        addUser("老张", "老板", "laozhang");
+        addUser("小王", "前台", "xiaowang");
+        addUser("小李", "前台", "xiaoli", "停用");
+        sqlExecUsers("UPDATE YH SET XGMM=1 WHERE YHMC='小王'");
+        const QString before = sqlValue("SELECT " + sqlGroupConcat("YHBH || YHMC || JS || ZT || MM || XGMM") + " FROM YH").toString();
+        for (bool otherLogged : { false, true }) {
+            Store::Transaction tx;
+            if (otherLogged)
+                QVERIFY(Audit::record(Audit::UserChange, "00003", "小李：前台，停用 → 前台，停用"));
+            QSqlQuery q(Store::connection());
+            QVERIFY2(!q.exec(sql), qPrintable(sql));
+            tx.rollback();
+        }
+        QCOMPARE(sqlValue("SELECT " + sqlGroupConcat("YHBH || YHMC || JS || ZT || MM || XGMM") + " FROM YH").toString(), before);
+
+        // What the sign-in writes needs no row of its own.
+        QSqlQuery q(Store::connection());
+        QVERIFY(q.exec("UPDATE YH SET CWCS=3, SDSJ='2021-01-29 10:31:00' WHERE YHMC='老张'"));
+        // Through the logic: each change with its row.
+        const int logged = sqlValue("SELECT COUNT(*) FROM RZ WHERE CZ='用户变更'").toInt();
+        QString code;
+        QVERIFY(Users::saveUser("", "小赵", Rights::Role::Technician, true, "xiaozhao1", &code));
+        QVERIFY(Users::saveUser(code, "小赵", Rights::Role::FrontDesk, true, "xiaozhao2"));
+        QVERIFY(Users::removeUser(code));
+        QVERIFY(Users::changeOwnPassword("laozhang2"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ WHERE CZ='用户变更'").toInt(), logged + 4);
     }
 };
 

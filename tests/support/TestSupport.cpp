@@ -281,6 +281,13 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::LoggedUsersVersion) {
+        if (Store::isOpen() && Store::isPostgres())
+            out << QStringLiteral("DROP TRIGGER TR_YH_LOGGED ON YH") << QStringLiteral("DROP FUNCTION YH_LOGGED()");
+        else
+            for (const char* name : { "TR_YH_LOGGED_INSERT", "TR_YH_LOGGED_UPDATE", "TR_YH_LOGGED_DELETE" })
+                out << QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name));
+    }
     if (version < Store::FrontDeskVersion) {
         for (const char* t : { "TC", "TCL", "BJ", "BJL", "YY" })
             out << QStringLiteral("DROP TABLE %1").arg(QLatin1String(t));
@@ -414,6 +421,15 @@ void sqlExec(const QString& sql, const QVariantList& params, std::source_locatio
     }
     if (!ok)
         fail(QStringLiteral("SQL failed: %1: %2").arg(sql, q.lastError().text()), where);
+}
+
+void sqlExecUsers(const QString& sql, const QVariantList& params, std::source_location where)
+{
+    for (const QString& drop : Store::dropUserGuardSql(Store::connection()))
+        sqlExec(drop, {}, where);
+    sqlExec(sql, params, where);
+    for (const QString& make : Store::userGuardSql(Store::connection()))
+        sqlExec(make, {}, where);
 }
 
 void stockUp(const QString& xmbh, qint64 quantity)

@@ -109,6 +109,9 @@ QStringList olderVersionStatements(int version);
 // Runs a statement on the shared connection and fails the test when it does not succeed.
 void sqlExec(const QString& sql, const QVariantList& params = {},
     std::source_location where = std::source_location::current());
+// The same for a fixture's users: written past the store's rule that a user changes only with its log row.
+void sqlExecUsers(const QString& sql, const QVariantList& params = {},
+    std::source_location where = std::source_location::current());
 QVariant sqlValue(const QString& sql, const QVariantList& params = {});
 // SQL for test fixtures on either engine: a number zero-padded to `width` digits; a comma-joined list.
 QString sqlPadded(const QString& expr, int width);

@@ -290,10 +290,10 @@ private slots:
             QVERIFY(menu.btnXTCSH->isEnabled());
             QVERIFY(menu.btnYH->isEnabled());
             // The first user added in this run: no longer "未设置用户", though nobody has signed in yet.
-            sqlExec("INSERT INTO YH (YHBH, YHMC) VALUES ('00001', '老张')");
+            sqlExecUsers("INSERT INTO YH (YHBH, YHMC) VALUES ('00001', '老张')");
             menu.applySession();
             QCOMPARE(menu.lblUser->text(), QString("已添加用户：下次启动时需要登录"));
-            sqlExec("DELETE FROM YH");
+            sqlExecUsers("DELETE FROM YH");
         }
         Rights::setSession("小王", Rights::Role::FrontDesk);
         {

@@ -208,7 +208,7 @@ private slots:
     {
         MessageRecorder rec;
         seed();
-        sqlExec("INSERT INTO YH (YHBH, YHMC) VALUES ('00001', '老张')");
+        sqlExecUsers("INSERT INTO YH (YHBH, YHMC) VALUES ('00001', '老张')");
         Rights::setSession("老张", Rights::Role::Owner);
         const QStringList out = misfits();
         rec.take();
