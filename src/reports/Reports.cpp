@@ -86,6 +86,8 @@ bool vehiclesByPeriod(const QDate& from, const QDate& to, Period period, const A
     return true;
 }
 
+qint64 g_countedAtMost = 100000;
+
 // The vehicles of the whole range, each once. A range that reaches the newest order (or the oldest) is one
 // count of the vehicles whose last order (or first) falls inside it; a short one reads its orders' index.
 bool vehiclesInRange(const QDate& from, const QDate& to, qint64 ordersInRange, qint64* out, QString* error)
@@ -107,14 +109,29 @@ bool vehiclesInRange(const QDate& from, const QDate& to, qint64 ordersInRange, q
     } else if (range.at(0).toString() <= first) {
         sql = QStringLiteral("SELECT COUNT(*) FROM CLFW WHERE SCRQ<=?");
         params = { range.at(1) };
-    } else if (ordersInRange <= 100000) {
+    } else if (ordersInRange <= g_countedAtMost) {
         sql = QStringLiteral("SELECT COUNT(DISTINCT CLBH) FROM WX WHERE ZDRQ>=? AND ZDRQ<=? AND CLBH<>''");
         params = range;
     } else {
-        // Years in the middle of the shop's life: each vehicle probed once on the (CLBH, ZDRQ) index.
-        sql = QStringLiteral("SELECT COUNT(*) FROM CLFW AS V WHERE V.SCRQ<=? AND V.ZJRQ>=? AND EXISTS (SELECT 1 FROM WX "
-                             "WHERE WX.CLBH=V.CLBH AND WX.ZDRQ>=? AND WX.ZDRQ<=?)");
-        params = { range.at(1), range.at(0), range.at(0), range.at(1) };
+        // Years in the middle of the shop's life. A vehicle whose last order (or first) falls in the range is
+        // counted from the kept ends; only those with orders on both sides of that end are probed on the
+        // (CLBH, ZDRQ) index: the ones with an order after the range, or before it, whichever are fewer.
+        DataSet sides;
+        if (!open(sides, QStringLiteral("SELECT (SELECT COUNT(*) FROM CLFW WHERE ZJRQ>?), (SELECT COUNT(*) FROM CLFW WHERE SCRQ<?)"),
+                { range.at(1), range.at(0) }, error))
+            return false;
+        const QString probe = QStringLiteral("EXISTS (SELECT 1 FROM WX WHERE WX.CLBH=V.CLBH AND WX.ZDRQ>=? AND WX.ZDRQ<=?)");
+        if (rawOf(sides.value(0, 0)) <= rawOf(sides.value(0, 1))) {
+            sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM CLFW WHERE ZJRQ>=? AND ZJRQ<=?) + (SELECT COUNT(*) FROM CLFW "
+                                 "AS V WHERE V.ZJRQ>? AND V.SCRQ<=? AND %1)")
+                      .arg(probe);
+            params = { range.at(0), range.at(1), range.at(1), range.at(1), range.at(0), range.at(1) };
+        } else {
+            sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM CLFW WHERE SCRQ>=? AND SCRQ<=?) + (SELECT COUNT(*) FROM CLFW "
+                                 "AS V WHERE V.SCRQ<? AND V.ZJRQ>=? AND %1)")
+                      .arg(probe);
+            params = { range.at(0), range.at(1), range.at(0), range.at(0), range.at(0), range.at(1) };
+        }
     }
     DataSet set;
     if (!open(set, sql, params, error))
@@ -124,6 +141,11 @@ bool vehiclesInRange(const QDate& from, const QDate& to, qint64 ordersInRange, q
 }
 
 } // namespace
+
+void setRangeOrdersCountedAtMost(qint64 orders)
+{
+    g_countedAtMost = orders;
+}
 
 int Table::column(const QString& field) const
 {

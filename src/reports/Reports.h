@@ -37,6 +37,9 @@ enum class Period { Day, Month, Year };
 // received by each payment method and in all, the debt left at collection, repaid, written off; card
 // top-ups. A reversal counts, negative, on its own date under the kind of receipt it takes back.
 bool takings(const QDate& from, const QDate& to, Period period, Table* out, QString* error);
+// Up to this many orders (100,000) a range's vehicles are counted from its orders; beyond, from each
+// vehicle's first and last order. Tests lower it to take the other way on a small shop.
+void setRangeOrdersCountedAtMost(qint64 orders);
 // "2021-01-29", "2021-01", "2021" for the period holding the date.
 QString periodKey(const QDate& date, Period period);
 

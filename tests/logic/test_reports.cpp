@@ -8,6 +8,7 @@
 #include "reports/Reports.h"
 #include "store/Database.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <QDate>
@@ -204,19 +205,27 @@ private slots:
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
         QTest::addColumn<int>("period");
-        QTest::newRow("whole months") << QDate(2020, 12, 1) << QDate(2021, 3, 31) << int(Period::Month);
-        QTest::newRow("cut months") << QDate(2020, 12, 20) << QDate(2021, 3, 10) << int(Period::Month);
-        QTest::newRow("inside one month") << QDate(2021, 1, 1) << QDate(2021, 1, 30) << int(Period::Month);
-        QTest::newRow("years up to the newest") << QDate(2020, 1, 1) << QDate(2021, 12, 31) << int(Period::Year);
-        QTest::newRow("from the oldest") << QDate(2020, 1, 1) << QDate(2021, 1, 31) << int(Period::Month);
-        QTest::newRow("the middle by day") << QDate(2021, 1, 1) << QDate(2021, 2, 28) << int(Period::Day);
-        QTest::newRow("up to the newest") << QDate(2021, 2, 1) << QDate(2021, 3, 15) << int(Period::Day);
+        QTest::addColumn<bool>("byEnds"); // the middle of a long shop: from each vehicle's first and last order
+        QTest::newRow("whole months") << QDate(2020, 12, 1) << QDate(2021, 3, 31) << int(Period::Month) << false;
+        QTest::newRow("cut months") << QDate(2020, 12, 20) << QDate(2021, 3, 10) << int(Period::Month) << false;
+        QTest::newRow("inside one month") << QDate(2021, 1, 1) << QDate(2021, 1, 30) << int(Period::Month) << false;
+        QTest::newRow("years up to the newest") << QDate(2020, 1, 1) << QDate(2021, 12, 31) << int(Period::Year) << false;
+        QTest::newRow("from the oldest") << QDate(2020, 1, 1) << QDate(2021, 1, 31) << int(Period::Month) << false;
+        QTest::newRow("the middle by day") << QDate(2021, 1, 1) << QDate(2021, 2, 28) << int(Period::Day) << false;
+        QTest::newRow("up to the newest") << QDate(2021, 2, 1) << QDate(2021, 3, 15) << int(Period::Day) << false;
+        // Fewer vehicles come back after the range than came before it, and the other way round.
+        QTest::newRow("the middle, by the orders after") << QDate(2021, 1, 1) << QDate(2021, 2, 28) << int(Period::Month) << true;
+        QTest::newRow("the middle, by the orders before") << QDate(2021, 1, 1) << QDate(2021, 1, 31) << int(Period::Day) << true;
+        QTest::newRow("the middle, one day") << QDate(2021, 1, 31) << QDate(2021, 1, 31) << int(Period::Day) << true;
     }
     void takingsCountEachVehicleOnce()
     {
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(int, period);
+        QFETCH(bool, byEnds);
+        Reports::setRangeOrdersCountedAtMost(byEnds ? 0 : 100000);
+        auto restore = qScopeGuard([] { Reports::setRangeOrdersCountedAtMost(100000); });
         order("WX_1", "2020-12-31", "00001", "1", "10");
         order("WX_2", "2021-01-01", "00001", "1", "20");
         order("WX_3", "2021-01-31", "00002", "1", "30");
