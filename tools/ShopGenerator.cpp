@@ -456,6 +456,8 @@ struct Receipt {
     int method; // index into the payment methods
     int card = -1; // paid from this member card (index); with `redeemed`, no receipt but a count used
     int redeemed = -1; // service index of a count-card line of order zdbh
+    std::vector<std::pair<int, Money>> more {}; // the further methods of one payment, with their parts of sk
+    Money tendered {}; // cash handed over for the first part, when it is cash
 };
 
 // Member cards: the types a shop sells and each card's state as its ledger leaves it.
@@ -578,6 +580,9 @@ private:
     Money cardDiscount(const CardType& t, Money services, Money parts) const;
     bool orders(QSqlDatabase db, QString* error);
     bool flushReceipts(int day, QString* error);
+    // The shop stands as at 18:00 of its last day, the benchmark's "now": nothing that day happens later.
+    static constexpr int kLastSecond = 18 * 3600;
+    int closing(int day) const { return day == m_days - 1 ? kLastSecond : 86399; }
 
     // Parts stock, in the order things happen: every movement is a ledger row with before and after.
     bool stockTables(QSqlDatabase db, QString* error);
@@ -974,7 +979,7 @@ bool Generator::cardDay(int day, QString* error)
     int second = 8 * 3600 + m_rng.below(1800);
     auto when = [&] {
         second += m_rng.range(30, 300);
-        return dateText + QLatin1Char(' ') + clock(second);
+        return dateText + QLatin1Char(' ') + clock(std::min(second, closing(day)));
     };
     // Money in: the bonus of the highest rule reached comes with it.
     auto valueIn = [&](CardState& c, Cards::Move move, qint64 yuan) {
@@ -1090,7 +1095,9 @@ bool Generator::finishShop(QSqlDatabase db, QString* error)
             if (m_rng.chance(0.01))
                 entries.push_back({ second - 20, u, 0 });
             entries.push_back({ second, u, 1 });
-            entries.push_back({ 19 * 3600 + 600 + m_rng.below(1800), u, 2 });
+            const int out = 19 * 3600 + 600 + m_rng.below(1800);
+            if (day < m_days - 1) // on the last day they are still signed in
+                entries.push_back({ out, u, 2 });
         }
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.second < b.second; });
         for (const Entry& e : entries) {
@@ -1145,7 +1152,7 @@ bool Generator::finishShop(QSqlDatabase db, QString* error)
             second = 9 * 3600;
         }
         second += m_rng.range(60, 600);
-        const QString when = DateText(m_last.addDays(-call.dayBack)) + QLatin1Char(' ') + clock(std::min(second, 86399));
+        const QString when = DateText(m_last.addDays(-call.dayBack)) + QLatin1Char(' ') + clock(std::min(second, closing(m_days - 1 - call.dayBack)));
         if (!insTX.run({ call.clbh, call.khbh, when, call.dqrq, u8("电话提醒：保养、年检或车险到期"),
                            results.at(m_rng.weighted(std::array<double, 4> { 0.5, 0.25, 0.2, 0.05 })),
                            m_rng.chance(0.1) ? QVariant(u8("下周到店")) : QVariant() },
@@ -1177,17 +1184,36 @@ bool Generator::flushReceipts(int day, QString* error)
                 return false;
             continue;
         }
-        const QString number = QStringLiteral("%1_%2%3")
-                                   .arg(r.repayment ? QStringLiteral("HK") : QStringLiteral("SK"), ymd)
-                                   .arg(++seq[r.repayment ? 1 : 0], 4, 10, QLatin1Char('0'));
-        const QString name = m_methodNames.at(r.method);
-        const QString memo = r.repayment ? name + QLatin1Char(':') + r.sk.toPlain() + u8(";坏账:") + r.hz.toPlain()
-                                         : name + QLatin1Char(':') + r.sk.toPlain() + u8(";欠款:") + r.qk.toPlain();
-        if (!m_insSK->run({ number, dateText, r.zdbh, money(r.sk), money(r.qk), r.repayment ? money(r.hz) : QVariant(),
-                              m_methods.at(r.method), r.repayment ? ReceiptKind::Repayment : ReceiptKind::Collection,
-                              dateText + QLatin1Char(' ') + clock(r.second), QString(), memo },
-                error))
-            return false;
+        // One receipt per method of the payment, each naming the first as its group, the debt after each part.
+        std::vector<std::pair<int, Money>> parts { { r.method, r.sk } };
+        for (const auto& [method, part] : r.more) {
+            parts.front().second -= part;
+            parts.push_back({ method, part });
+        }
+        QString number, group;
+        Money owed = r.sk + r.qk;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const auto& [method, part] = parts[i];
+            number = QStringLiteral("%1_%2%3")
+                         .arg(r.repayment ? QStringLiteral("HK") : QStringLiteral("SK"), ymd)
+                         .arg(++seq[r.repayment ? 1 : 0], 4, 10, QLatin1Char('0'));
+            if (i == 0)
+                group = number;
+            owed -= part;
+            const Money qk = r.repayment ? r.qk : owed;
+            const QString name = m_methodNames.at(method);
+            const QString memo = r.repayment ? name + QLatin1Char(':') + part.toPlain() + u8(";坏账:") + r.hz.toPlain()
+                                             : name + QLatin1Char(':') + part.toPlain() + u8(";欠款:") + qk.toPlain();
+            const bool cash = i == 0 && r.tendered > Money();
+            if (!m_insSK->run({ number, dateText, r.zdbh, money(part), money(qk), r.repayment ? money(r.hz) : QVariant(),
+                                  m_methods.at(method), r.repayment ? ReceiptKind::Repayment : ReceiptKind::Collection,
+                                  dateText + QLatin1Char(' ') + clock(r.second), QString(), memo, group,
+                                  cash ? money(r.tendered) : QVariant(), cash ? money(r.tendered - part) : QVariant() },
+                    error))
+                return false;
+            if (i + 1 < parts.size())
+                ++m_stats->receipts;
+        }
         ++m_stats->receipts;
         if (r.card >= 0
             && !cardRow(m_cards[size_t(r.card)], Cards::Move::Payment, -1, -r.sk.raw(), Money(), QVariant(), number,
@@ -1262,8 +1288,8 @@ bool Generator::orders(QSqlDatabase db, QString* error)
     if (!stockTables(db, error))
         return false;
     m_insSK.emplace(db,
-        QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QStringLiteral("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, HZ, FKBH, SKLB, SKSJ, SKRBH, BZ, SKPC, SYJE, ZLJE) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const qint64 yuan = Money::Scale;
     const std::array<double, 8> lineWeights { 0.20, 0.26, 0.22, 0.13, 0.08, 0.055, 0.035, 0.02 };
     const std::array<double, 4> methodWeights { 0.30, 0.40, 0.20, 0.10 };
@@ -1282,7 +1308,7 @@ bool Generator::orders(QSqlDatabase db, QString* error)
         const int n = perDay[size_t(day)];
         std::vector<int> seconds(static_cast<size_t>(n));
         for (int& s : seconds)
-            s = m_rng.range(8 * 3600, 19 * 3600);
+            s = m_rng.range(8 * 3600, std::min(19 * 3600, closing(day)));
         std::sort(seconds.begin(), seconds.end());
 
         for (int k = 0; k < n; ++k) {
@@ -1403,10 +1429,34 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                 Money debt = receivable - received;
                 Money written;
                 bool anyRepayment = false;
-                int second = collectDay == day ? std::min(seconds[size_t(k)] + m_rng.range(20 * 60, 180 * 60), 86399)
-                                               : m_rng.range(8 * 3600, 19 * 3600);
+                int second = collectDay == day
+                    ? std::min(seconds[size_t(k)] + m_rng.range(20 * 60, 180 * 60), closing(collectDay))
+                    : m_rng.range(8 * 3600, std::min(19 * 3600, closing(collectDay)));
                 Receipt collection { second, m_scheduled++, false, zdbh, received, debt, Money(), method };
                 collection.card = paidBy;
+                // One payment in a few by two or three methods, each part its own receipt; cash handed over
+                // in whole hundreds when cash comes first.
+                if (paidBy < 0 && received > Money::fromUnits(100) && m_rng.chance(0.06)) {
+                    Money rest = received;
+                    const int parts = m_rng.chance(0.25) ? 2 : 1;
+                    for (int i = 0; i < parts; ++i) {
+                        int other = m_rng.weighted(methodWeights);
+                        if (other == method || (!collection.more.empty() && other == collection.more.front().first))
+                            continue;
+                        const Money part = Money::fromUnits(rest.raw() * (20 + m_rng.below(40)) / 100 / yuan);
+                        if (part.isZero() || part >= rest)
+                            continue;
+                        rest -= part;
+                        collection.more.push_back({ other, part });
+                    }
+                }
+                if (method == 0 && paidBy < 0 && m_rng.chance(0.5)) {
+                    Money cash = received;
+                    for (const auto& [m, part] : collection.more)
+                        cash -= part;
+                    const qint64 hundred = 100 * yuan;
+                    collection.tendered = Money::fromRaw((cash.raw() + hundred - 1) / hundred * hundred);
+                }
                 m_pending[collectDay].push_back(collection);
 
                 const int repayments = debt.isZero() ? 0 : m_rng.weighted(repaymentWeights);
@@ -1431,8 +1481,8 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                     received += paid;
                     written += off;
                     anyRepayment = true;
-                    m_pending[when].push_back({ m_rng.range(8 * 3600, 19 * 3600), m_scheduled++, true, zdbh, paid, debt,
-                        off, m_rng.weighted(methodWeights) });
+                    m_pending[when].push_back({ m_rng.range(8 * 3600, std::min(19 * 3600, closing(when))), m_scheduled++,
+                        true, zdbh, paid, debt, off, m_rng.weighted(methodWeights) });
                 }
                 ysje = money(receivable);
                 yhje = money(discount);
@@ -1463,16 +1513,18 @@ bool Generator::orders(QSqlDatabase db, QString* error)
                     return false;
                 if (gzzt != u8("接车")
                     && !insGZZTLS.run({ zdbh, u8("接车"), gzzt, dateText + QLatin1Char(' ')
-                                              + clock(std::min(seconds[size_t(k)] + 1800, 86399)),
+                                              + clock(std::min(seconds[size_t(k)] + 1800, closing(day))),
                                           front, dlbz },
                         error))
                     return false;
                 // The cars past the work have an hour on the clock of their first line's technician.
                 if (gzzt == u8("质检") || gzzt == u8("完工")) {
-                    const int start = std::min(seconds[size_t(k)] + 2400, 86399 - 3600);
+                    const int start
+                        = std::min(seconds[size_t(k)] + 2400, std::max(seconds[size_t(k)], closing(day) - 3600));
+                    const int end = std::min(start + 3600, closing(day));
                     if (!insBGJL.run({ m_technicians.at(fromNewest % m_technicians.size()), zdbh, m_stats->lines + 1,
                                          dateText + QLatin1Char(' ') + clock(start),
-                                         dateText + QLatin1Char(' ') + clock(start + 3600), 3600 },
+                                         dateText + QLatin1Char(' ') + clock(end), end - start },
                             error))
                         return false;
                 }
@@ -1678,7 +1730,7 @@ bool Generator::endOfDay(int day, QString* error)
         m_payments.erase(it);
     }
     // The yearly stocktake finds a few parts off by one.
-    if (day % 365 == 364) {
+    if (day % 365 == 364 && day < m_days - 1) { // the last day's evening has not come
         const QString no = docNumber("PD", day);
         const QString when = date + QStringLiteral(" 20:00:00");
         if (!m_insPD->run({ no, date, when, u8("年度盘点") }, error))

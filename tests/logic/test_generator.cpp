@@ -157,9 +157,19 @@ private slots:
 
     void receiptsMatchTheirOrders()
     {
-        // One collection per collected order; receipts add up to what the order says.
-        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE SKZT<>'1' AND (SELECT COUNT(*) FROM SK WHERE YDBH=W.ZDBH AND "
-                       "SKLB='1') <> 1"),
+        // One collection per collected order (a receipt per method, each naming the first as its group);
+        // receipts add up to what the order says.
+        QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE SKZT<>'1' AND (SELECT COUNT(DISTINCT SKPC) FROM SK WHERE "
+                       "YDBH=W.ZDBH AND SKLB='1') <> 1"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SK S WHERE NOT EXISTS (SELECT 1 FROM SK G WHERE G.SKBH=S.SKPC AND "
+                       "G.YDBH=S.YDBH AND G.SKLB=S.SKLB AND G.SKSJ=S.SKSJ AND G.ID<=S.ID)"),
+            0);
+        // Some collections are paid by two or three methods; cash handed over covers its part, with the change.
+        QVERIFY(count("SELECT COUNT(*) FROM SK WHERE SKPC<>SKBH") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM SK WHERE SYJE IS NOT NULL") > 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SK WHERE (SYJE IS NULL) <> (ZLJE IS NULL) OR SYJE < SK OR "
+                       "ZLJE <> SYJE - SK OR (SYJE IS NOT NULL AND (SKPC<>SKBH OR FKBH<>'00001'))"),
             0);
         QCOMPARE(count("SELECT COUNT(*) FROM WX W WHERE SKZT<>'1' AND (W.SSJE <> (SELECT SUM(SK) FROM SK WHERE "
                        "YDBH=W.ZDBH) OR COALESCE(W.HZJE, 0) <> (SELECT COALESCE(SUM(HZ), 0) FROM SK WHERE "
@@ -189,10 +199,13 @@ private slots:
             const Money sk = Money::fromVariant(q.value(2));
             const Money qk = Money::fromVariant(q.value(3));
             const Money hz = Money::fromVariant(q.value(4));
-            if (q.value(1).toString() == "1") {
-                QVERIFY(q.value(0).toString() != order);
+            if (q.value(1).toString() == "1" && q.value(0).toString() != order) {
                 order = q.value(0).toString();
                 QCOMPARE(qk, Money::fromVariant(q.value(7)) - sk);
+                QCOMPARE(q.value(5).toString(), q.value(6).toString() + ":" + sk.toPlain() + ";欠款:" + qk.toPlain());
+            } else if (q.value(1).toString() == "1") {
+                // A further method of the same payment takes its part off the debt left by the one before.
+                QCOMPARE(qk, debt - sk);
                 QCOMPARE(q.value(5).toString(), q.value(6).toString() + ":" + sk.toPlain() + ";欠款:" + qk.toPlain());
             } else {
                 QCOMPARE(q.value(0).toString(), order);
@@ -350,6 +363,22 @@ private slots:
         QVERIFY(Users::verifyPassword(sqlValue("SELECT MM FROM YH WHERE YHMC='老板'").toString(), "8888"));
         QVERIFY(!Users::verifyPassword(sqlValue("SELECT MM FROM YH WHERE YHMC='老板'").toString(), "8889"));
         QVERIFY(count("SELECT COUNT(*) FROM XM WHERE XMLX='配件' AND KCSL < AQKC") > 0);
+    }
+
+    // The shop stands as at 18:00 of its last day: nothing is timed after it, and those who signed in
+    // that day have not signed out.
+    void nothingAfterTheLastEvening()
+    {
+        const QString now = "2024-03-31 18:00:00";
+        for (const char* sql : { "SELECT COUNT(*) FROM WX WHERE ZDSJ > ?", "SELECT COUNT(*) FROM SK WHERE SKSJ > ?",
+                 "SELECT COUNT(*) FROM RZ WHERE RZSJ > ?", "SELECT COUNT(*) FROM HYKLS WHERE LSSJ > ?",
+                 "SELECT COUNT(*) FROM GZZTLS WHERE BDSJ > ?", "SELECT COUNT(*) FROM BGJL WHERE KSSJ > ? OR JSSJ > ?",
+                 "SELECT COUNT(*) FROM TXJL WHERE LXSJ > ?", "SELECT COUNT(*) FROM KCLS WHERE LSSJ > ?" })
+            QCOMPARE(sqlValue(sql, QString(sql).count('?') == 2 ? QVariantList { now, now } : QVariantList { now }).toInt(), 0);
+        QVERIFY(count("SELECT COUNT(*) FROM WX WHERE ZDRQ='2024-03-31'") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM RZ WHERE RZSJ LIKE '2024-03-31%' AND CZ='登录'") > 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM RZ WHERE RZSJ LIKE '2024-03-31%' AND CZ='退出登录'"), 0);
+        QVERIFY(count("SELECT COUNT(*) FROM RZ WHERE RZSJ LIKE '2024-03-30%' AND CZ='退出登录'") > 0);
     }
 
     // The check names each kind of fault in a copy of the shop broken on purpose.
