@@ -6,8 +6,11 @@
 #include "core/uSys.h"
 #include "orders/ReportEngine.h"
 #include "store/Database.h"
+#include "store/Statement.h"
 
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <array>
 
 namespace Reports
@@ -336,14 +339,6 @@ bool aging(const QDate& asOf, Table* out, QString* error)
     const QString d30 = DateText(asOf.addDays(-30));
     const QString d60 = DateText(asOf.addDays(-60));
     const QString d90 = DateText(asOf.addDays(-90));
-    // What each customer owes is kept as debts change; only the debts of the last 90 days are read to
-    // split it by age, from the index of owing orders by date. The rest is older.
-    DataSet owed;
-    if (!open(owed,
-            QStringLiteral("SELECT Q.KHBH, K.KHMC, K.DH, Q.DS, Q.QKJE, Q.ZZRQ FROM KHQK AS Q LEFT JOIN KH AS K ON "
-                           "K.KHBH=Q.KHBH WHERE Q.DS<>0 ORDER BY Q.QKJE DESC, Q.KHBH"),
-            {}, error))
-        return false;
     // Summed here rather than grouped by customer, which would lead the store to read every owing order
     // in customer order instead of the last days' by date.
     DataSet recent;
@@ -369,21 +364,34 @@ bool aging(const QDate& asOf, Table* out, QString* error)
         { QStringLiteral("ZZRQ"), QStringLiteral("最早欠款日期"), K::Date } };
     const int width = int(out->columns.size());
     QVector<qint64> total(width, 0);
-    out->rows.reserve(owed.rowCount());
-    for (int r = 0; r < owed.rowCount(); ++r) {
-        const std::array<qint64, 3> age = byAge.value(owed.value(r, 0).toString(), { 0, 0, 0 });
-        const qint64 all = rawOf(owed.value(r, 4));
-        const qint64 figures[] = { rawOf(owed.value(r, 3)), age[0], age[1], age[2], all - age[0] - age[1] - age[2], all };
+    // What each customer owes is kept as debts change (a row per customer owing); the debts of the last 90
+    // days above split it by age, the rest is older. Read forward straight into the rows: every customer
+    // owing is a row, and no copy of them is held on the way.
+    const QString sql = QStringLiteral("SELECT Q.KHBH, K.KHMC, K.DH, Q.DS, Q.QKJE, Q.ZZRQ FROM KHQK AS Q LEFT JOIN KH AS K "
+                                       "ON K.KHBH=Q.KHBH WHERE Q.DS<>0 ORDER BY Q.QKJE DESC, Q.KHBH");
+    Store::CachedStatement owed(sql);
+    if (!owed.exec({})) {
+        *error = Store::errorCause(owed.query().lastError()) == Store::ErrorCause::Disconnected
+            ? Store::disconnectedText()
+            : sql + QLatin1Char('\n') + owed.query().lastError().text();
+        return false;
+    }
+    QSqlQuery& q = owed.query();
+    while (q.next()) {
+        const QVariant khbh = q.value(0);
+        const std::array<qint64, 3> age = byAge.value(khbh.toString(), { 0, 0, 0 });
+        const qint64 all = rawOf(q.value(4));
+        const qint64 figures[] = { rawOf(q.value(3)), age[0], age[1], age[2], all - age[0] - age[1] - age[2], all };
         QVector<QVariant> row(width);
-        row[0] = owed.value(r, 0);
-        row[1] = owed.value(r, 1);
-        row[2] = owed.value(r, 2);
+        row[0] = khbh;
+        row[1] = q.value(1);
+        row[2] = q.value(2);
         for (int c = 3; c < 9; ++c) {
             row[c] = QVariant::fromValue<qlonglong>(figures[c - 3]);
             total[c] += figures[c - 3];
         }
-        row[9] = owed.value(r, 5);
-        out->rows.push_back(row);
+        row[9] = q.value(5);
+        out->rows.push_back(std::move(row));
     }
     out->total = QVector<QVariant>(width);
     out->total[1] = QStringLiteral("合计");
