@@ -43,6 +43,7 @@ const ReceiptColumn kColumns[] = {
 // Each receipt's 欠款金额 is the debt left after it: the footer shows the order's debt now under it,
 // never a sum of those.
 const char* const kSums[] = { "SK", "HZ" };
+const char* const kAmounts[] = { "SK", "QK", "HZ" };
 
 // "2021-01-29 10:30:00", as every list shows it; a text that is no date is shown as stored.
 QString dateTimeText(const QVariant& stored)
@@ -68,7 +69,7 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
     qry1->setObjectName(QStringLiteral("qry1"));
     qrySK = new DataSet(this);
     qrySK->setObjectName(QStringLiteral("qrySK"));
-    for (const char* f : kSums)
+    for (const char* f : kAmounts)
         qrySK->setFieldKind(QString::fromLatin1(f), Store::Kind::Money);
     qrySK->setFieldKind(QStringLiteral("SKSJ"), Store::Kind::DateTime);
 

@@ -775,6 +775,8 @@ private slots:
             QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("HZ")), QString("20.10"));
             // Under 欠款金额 the order's debt now (0), not the sum of what each receipt left (50.10).
             QCOMPARE(Money::fromVariant(s->qrySK->value(0, "QK")), M("50.10"));
+            QCOMPARE(cell(0, "QK"), QString("50.10")); // an amount, shown as the others are
+            QCOMPARE(cell(1, "QK"), QString("0.00"));
             QCOMPARE(s->cxGrid1Footer->text(s->qrySK->fieldIndex("QK")), QString("现欠 0.00"));
             QTest::mouseClick(s->btnTC, Qt::LeftButton);
             QVERIFY(!s->isVisible());
