@@ -589,7 +589,10 @@ private:
     bool book(int part, Stock::Move move, qint64 change, Money unitCost, const QString& docNo, qint64 docId,
         const QString& when, QString* error);
     bool purchase(int day, const QString& when, int supplier, const std::vector<std::pair<int, qint64>>& lines,
-        QString* error);
+        QString* error, const QString& order = QString());
+    // The day's order to a supplier (CGDD), received at once as its purchase unless it is still to come.
+    bool purchaseOrder(int day, const QString& when, int supplier, const std::vector<std::pair<int, qint64>>& lines,
+        bool received, QString* error);
     // Before an order takes `quantity`: an urgent purchase when the shelf has too little.
     bool issue(int part, qint64 quantity, const QString& zdbh, qint64 orderId, const QString& when, Money* cost,
         QString* error);
@@ -642,7 +645,7 @@ private:
     std::map<QString, int> m_sequence; // last document number of the day, by prefix and day
     qint64 m_cgId = 0;
     qint64 m_pdId = 0;
-    std::optional<Inserter> m_insCG, m_insCGL, m_insKCLS, m_insGYFK, m_insPD;
+    std::optional<Inserter> m_insCG, m_insCGL, m_insKCLS, m_insGYFK, m_insPD, m_insCGDD, m_insCGDDL;
 };
 
 bool Generator::masterData(QSqlDatabase db, QString* error)
@@ -1595,7 +1598,10 @@ bool Generator::stockTables(QSqlDatabase db, QString* error)
         m_low[i] = 1;
     }
     m_insCG.emplace(db,
-        QStringLiteral("INSERT INTO CG (CGBH, CGRQ, CGSJ, GYSBH, CGLX, HJJE, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        QStringLiteral("INSERT INTO CG (CGBH, CGRQ, CGSJ, GYSBH, CGLX, HJJE, BZ, DDBH) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    m_insCGDD.emplace(db,
+        QStringLiteral("INSERT INTO CGDD (DDBH, DDRQ, DDSJ, GYSBH, ZT, HJJE, BZ) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    m_insCGDDL.emplace(db, QStringLiteral("INSERT INTO CGDDL (DDBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, '')"));
     m_insCGL.emplace(db, QStringLiteral("INSERT INTO CGL (CGBH, XMBH, SL, DJ, JE, BZ) VALUES (?, ?, ?, ?, ?, ?)"));
     m_insKCLS.emplace(db,
         QStringLiteral("INSERT INTO KCLS (XMBH, LSRQ, LSSJ, LX, DJBH, DJID, SL, QCSL, QMSL, DJ) "
@@ -1633,8 +1639,31 @@ bool Generator::book(int part, Stock::Move move, qint64 change, Money unitCost, 
         error);
 }
 
-bool Generator::purchase(
-    int day, const QString& when, int supplier, const std::vector<std::pair<int, qint64>>& lines, QString* error)
+bool Generator::purchaseOrder(int day, const QString& when, int supplier,
+    const std::vector<std::pair<int, qint64>>& lines, bool received, QString* error)
+{
+    const QString no = docNumber("DD", day);
+    Money total;
+    for (const auto& [part, quantity] : lines)
+        total += costOf(Quantity::fromRaw(quantity), m_baseCost[size_t(part)]);
+    if (!m_insCGDD->run({ no, when.left(10), when, code5(supplier + 1), received ? QStringLiteral("3") : QStringLiteral("1"),
+                            money(total), QVariant() },
+            error))
+        return false;
+    for (const auto& [part, quantity] : lines) {
+        const Money cost = m_baseCost[size_t(part)];
+        if (!m_insCGDDL->run({ no, m_parts[size_t(part)].code, quantity, money(cost),
+                                 money(costOf(Quantity::fromRaw(quantity), cost)) },
+                error))
+            return false;
+        if (!received)
+            m_low[size_t(part)] = 1; // on order: not ordered again before it comes
+    }
+    return !received || purchase(day, when, supplier, lines, error, no);
+}
+
+bool Generator::purchase(int day, const QString& when, int supplier, const std::vector<std::pair<int, qint64>>& lines,
+    QString* error, const QString& order)
 {
     const QString no = docNumber("CG", day);
     std::vector<Money> costs;
@@ -1646,7 +1675,8 @@ bool Generator::purchase(
         costs.push_back(cost);
         total += costOf(Quantity::fromRaw(quantity), cost);
     }
-    if (!m_insCG->run({ no, when.left(10), when, code5(supplier + 1), QStringLiteral("1"), money(total), QVariant() },
+    if (!m_insCG->run({ no, when.left(10), when, code5(supplier + 1), QStringLiteral("1"), money(total), QVariant(),
+                          order.isEmpty() ? QVariant() : QVariant(order) },
             error))
         return false;
     const qint64 id = ++m_cgId;
@@ -1666,7 +1696,7 @@ bool Generator::purchase(
         const Money cost = costs.front();
         const QString back = docNumber("CT", day);
         if (!m_insCG->run({ back, when.left(10), when, code5(supplier + 1), QStringLiteral("2"), money(cost),
-                              u8("质量问题退回") },
+                              u8("质量问题退回"), QVariant() },
                 error)
             || !m_insCGL->run({ back, m_parts[size_t(part)].code, Quantity::Scale, money(cost), money(cost), QVariant() },
                 error)
@@ -1709,11 +1739,11 @@ bool Generator::endOfDay(int day, QString* error)
     }
     m_restock.clear();
     const QString evening = date + (day < 0 ? QStringLiteral(" 07:30:00") : QStringLiteral(" 19:30:00"));
-    // The last days' deliveries have not come yet: the shop ends with parts under their safety stock.
-    if (day < m_days - 3)
-        for (const auto& [supplier, lines] : orders)
-            if (!purchase(d, evening, supplier, lines, error))
-                return false;
+    // Ordered from the supplier and delivered the same evening, except the last days' orders: those have
+    // not come yet, and the shop ends with parts under their safety stock.
+    for (const auto& [supplier, lines] : orders)
+        if (!purchaseOrder(d, evening, supplier, lines, day < m_days - 3, error))
+            return false;
     if (day < 0)
         return true;
     // Payments due today.

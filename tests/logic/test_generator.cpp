@@ -225,6 +225,12 @@ private slots:
         QVERIFY(count("SELECT COUNT(*) FROM GYS") > 0);
         QVERIFY(count("SELECT COUNT(*) FROM CG WHERE CGLX='1'") > 0);
         QVERIFY(count("SELECT COUNT(*) FROM GYFK") > 0);
+        // Restocking goes through purchase orders: delivered ones with their purchase, the last days' still
+        // to come, each order's total its lines'.
+        QVERIFY(count("SELECT COUNT(*) FROM CGDD WHERE ZT='3'") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM CGDD WHERE ZT='1'") > 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM CGDD D WHERE (D.ZT='3') <> EXISTS (SELECT 1 FROM CG WHERE DDBH=D.DDBH)"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM CGDD D WHERE HJJE <> (SELECT SUM(JE) FROM CGDDL WHERE DDBH=D.DDBH)"), 0);
         QVERIFY(count("SELECT COUNT(*) FROM PD") == 0 || count("SELECT COUNT(*) FROM KCLS WHERE LX='5'") > 0);
         QCOMPARE(count("SELECT COUNT(*) FROM XM WHERE COALESCE(KCSL,0) <> "
                        "(SELECT COALESCE(SUM(SL),0) FROM KCLS WHERE KCLS.XMBH=XM.XMBH)"),
