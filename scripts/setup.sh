@@ -14,9 +14,10 @@ VARNEL_PACKAGES=(
     rime-data-pinyin-simp fonts-babelstone-han
 )
 # And what the tests and the benchmark need besides: a PostgreSQL server for throwaway clusters, PDF
-# tools, Google Benchmark, dpkg-deb for the package, a barcode reader (zbarimg) that checks what we print.
+# tools, Google Benchmark, dpkg-deb for the package, a barcode reader (zbarimg) that checks what we print,
+# openssl for the certificates of the TLS test's server.
 VARNEL_TEST_PACKAGES=(
-    poppler-utils libbenchmark-dev postgresql dpkg-dev file zbar-tools
+    poppler-utils libbenchmark-dev postgresql dpkg-dev file zbar-tools openssl
 )
 
 # The packages of the lists named (VARNEL_PACKAGES by default) that are not installed.
