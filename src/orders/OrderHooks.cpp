@@ -1,5 +1,7 @@
 #include "orders/OrderHooks.h"
 
+#include "orders/Estimates.h"
+
 #include "core/DataSet.h"
 #include "core/uSys.h"
 #include "stock/StockLogic.h"
@@ -79,6 +81,9 @@ void installParticipants()
         return ExecSql(QStringLiteral("DELETE FROM WXLJS WHERE ZDBH=?"), { removal.zdbh });
     };
     registerParticipant(shares);
+
+    // An estimate's lines changed by the save make its next revision.
+    installEstimateParticipant();
 }
 
 void setCardRedemption(const CardRedemption& r)

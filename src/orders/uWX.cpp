@@ -221,7 +221,9 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     addEditor(QStringLiteral("故障描述"), dbedtGZMS, true);
     // Where the car is moves with the workshop's own commands, never with a save of the order: a copy
     // open on another PC must not put it back.
-    qryWX->setUnwrittenFields({ QStringLiteral("GZZT"), QStringLiteral("DLBZ"), QStringLiteral("JCSJ") });
+    // So do an estimate's revision and signature, and the booking's deposit: each has its own writes.
+    qryWX->setUnwrittenFields({ QStringLiteral("GZZT"), QStringLiteral("DLBZ"), QStringLiteral("JCSJ"),
+        QStringLiteral("BJBB"), QStringLiteral("QRBB"), QStringLiteral("QRR"), QStringLiteral("QRSJ") });
 
     // Lines.
     lines = new LinesGrid(qryWXL, this);
@@ -247,6 +249,7 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     connect(actDeleteLine, &QAction::triggered, this, &TfrmWX::deleteLine);
     setUpLineActions();
     setUpPackages();
+    setUpEstimates();
 
     dbtxtHJJE = new QLabel(this);
     dbtxtHJJE->setObjectName(QStringLiteral("dbtxtHJJE"));
@@ -275,6 +278,8 @@ TfrmWX::TfrmWX(TfrmDataM& dm, QWidget* parent)
     auto* total = new QHBoxLayout;
     total->setContentsMargins(8, 4, 16, 6);
     total->addWidget(btnXZXM);
+    total->addWidget(btnFWTC);
+    total->addWidget(btnBJ);
     total->addWidget(lblHint);
     total->addStretch(1);
     total->addWidget(lblHJJE);

@@ -64,7 +64,9 @@ public:
     QAction* dxbrPrint = nullptr;
     QAction* dxbrPreview = nullptr;
     QAction* dxbrDesign = nullptr;
-    QToolButton* btnFWTC = nullptr; // 套餐: adds every line of a service package
+    QPushButton* btnFWTC = nullptr; // 套餐: adds every line of a service package
+    QPushButton* btnBJ = nullptr; // 报价: the order as an estimate, its revisions and the customer's signature
+    QLabel* lblBJ = nullptr; // which revision the customer signed
 
     void btnFirstClick() override;
     void btnPriorClick() override;
@@ -119,6 +121,7 @@ public:
     void redeemWithCard();
     void assignTechnicians();
     void btnFWTCClick();
+    void btnBJClick();
     // Adds the package's lines as if each item were typed, then prices them as the package says. With
     // `onRow` the first item goes on that line (the package's code was typed there). False (told) adds
     // nothing.
@@ -176,6 +179,9 @@ private:
     void setUpLineActions();
     // Packages (uWXTC.cpp): the 套餐 button, and a package's code or name typed as a line's item.
     void setUpPackages();
+    // Estimates (uWXBJ.cpp): 报价 and the revision the customer signed.
+    void setUpEstimates();
+    void showEstimate();
     bool expandTypedPackage(const QString& code);
 
     static QList<QPair<QString, Extension>>& extensions();

@@ -10,14 +10,17 @@
 #include "orders/OrderLogic.h"
 
 #include <QInputDialog>
+#include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 
 void TfrmWX::setUpPackages()
 {
-    btnFWTC = addToolButton(QStringLiteral("btnFWTC"), QStringLiteral("套餐&T"), BtnPrint, false, false);
+    // Beside 新增项目 under the lines, where the lines are added to; the tool bar is full.
+    btnFWTC = new QPushButton(QStringLiteral("套餐(&T)"), this);
+    btnFWTC->setObjectName(QStringLiteral("btnFWTC"));
+    btnFWTC->setAutoDefault(false);
     btnFWTC->setToolTip(QStringLiteral("添加服务套餐的全部项目；在项目编号里输入套餐编号或名称也可以"));
-    connect(btnFWTC, &QToolButton::clicked, this, &TfrmWX::btnFWTCClick);
+    connect(btnFWTC, &QPushButton::clicked, this, &TfrmWX::btnFWTCClick);
 }
 
 void TfrmWX::btnFWTCClick()

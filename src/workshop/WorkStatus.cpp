@@ -1,5 +1,7 @@
 #include "workshop/WorkStatus.h"
 
+#include "orders/Estimates.h"
+
 #include "core/Audit.h"
 #include "core/Clock.h"
 #include "core/Codes.h"
@@ -86,6 +88,12 @@ bool setStatus(const QString& zdbh, const QString& to, const QString& givenNote,
         if (skzt.isValid() && skzt.toString() != OrderStatus::Paid
             && !Messages::confirmTitled(QStringLiteral("交车"),
                 QStringLiteral("维修单 %1 尚未结清，确定交车吗？").arg(zdbh)))
+            return false;
+    }
+    // Work goes ahead on an estimate the customer signed, or after someone says so.
+    if (to == Dispatched || to == InRepair) {
+        const QString question = Orders::workQuestion(zdbh);
+        if (!question.isEmpty() && !Messages::confirmTitled(QStringLiteral("报价单未确认"), question))
             return false;
     }
     Store::Transaction tx;
