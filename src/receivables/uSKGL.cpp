@@ -471,6 +471,7 @@ void TfrmSKGL::btnSKClick()
             return;
         m_writeIds.remove(zdbh);
         btnSSClick();
+        selectOrder(zdbh); // F11 next shows the receipt just taken
         AfterPayment(receiptNo, slip, this);
     }
 }
@@ -494,8 +495,10 @@ void TfrmSKGL::btnSKXQClick()
     gZDBH = currentZDBH();
     TfrmSKXQ details(this);
     details.exec();
-    if (details.reversed())
+    if (details.reversed()) {
         btnSSClick(); // the order's figures went back
+        selectOrder(gZDBH);
+    }
 
 }
 

@@ -166,7 +166,7 @@ TfrmSKXQ::TfrmSKXQ(QWidget* parent)
         applyRight(w, Rights::Action::ReverseReceipt);
 
     KeyFilter::install(this, KeyFilter::Mode::List); // F5 closes; Esc does not
-    resize(1010, 540);
+    resize(1080, 540); // every column whole, 收款人 included
     FormCreate();
 }
 

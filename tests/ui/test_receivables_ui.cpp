@@ -560,6 +560,7 @@ private slots:
         MessageRecorder rec;
         TfrmSKGL w(*m_dm);
         QVERIFY(showActive(w));
+        QVERIFY(rowOf(w.qryWX, B) > 0);
         w.qryWX->moveTo(rowOf(w.qryWX, B));
         bool ran = false;
         whenShown<TfrmHK>(
@@ -585,6 +586,8 @@ private slots:
                      .toString(),
             QString("HK_202101290001:00001:300000:200000:HK_202101290001,HK_202101290002:00002:200000:0:HK_202101290001"));
         QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH=?", { B }).toString(), QString("3"));
+        QCOMPARE(w.qryWX->text("ZDBH"), B); // still the order repaid, for F11 next
+        QCOMPARE(w.qryWX->text("SKZT"), QString("3"));
         QCOMPARE(sqlValue("SELECT SYJE || '/' || ZLJE FROM SK WHERE SKBH='HK_202101290001'").toString(),
             QString("%1/%2").arg(M("50").raw()).arg(M("20").raw()));
     }
