@@ -183,6 +183,10 @@ bool carryUsersAndLog(QSqlDatabase live, QSqlDatabase fresh, const QStringList& 
     // (a rollback brings it back too).
     if (!f.exec(QStringLiteral("ALTER TABLE RZ DISABLE TRIGGER USER")))
         return failed(f);
+    // So do the users, changed only with their log row: the whole table is copied here, its log with it.
+    const bool usersGuarded = fresh.tables().contains(QStringLiteral("yh"), Qt::CaseInsensitive);
+    if (usersGuarded && !f.exec(QStringLiteral("ALTER TABLE YH DISABLE TRIGGER USER")))
+        return failed(f);
     for (const CarriedTable& c : carriedOnRestore()) {
         const QString table = QString::fromLatin1(c.table);
         const QSqlRecord mine = fresh.record(table.toLower());
@@ -231,6 +235,8 @@ bool carryUsersAndLog(QSqlDatabase live, QSqlDatabase fresh, const QStringList& 
     if (!row.exec())
         return failed(row);
     if (!f.exec(QStringLiteral("ALTER TABLE RZ ENABLE TRIGGER USER")))
+        return failed(f);
+    if (usersGuarded && !f.exec(QStringLiteral("ALTER TABLE YH ENABLE TRIGGER USER")))
         return failed(f);
     if (!fresh.commit()) {
         *error = fresh.lastError().text();
