@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <array>
 
 namespace Reports
@@ -366,9 +367,10 @@ bool aging(const QDate& asOf, Table* out, QString* error)
     QVector<qint64> total(width, 0);
     // What each customer owes is kept as debts change (a row per customer owing); the debts of the last 90
     // days above split it by age, the rest is older. Read forward straight into the rows: every customer
-    // owing is a row, and no copy of them is held on the way.
+    // owing is a row, and no copy of them is held on the way. They are put in order here: the store would
+    // sort them all through a file first.
     const QString sql = QStringLiteral("SELECT Q.KHBH, K.KHMC, K.DH, Q.DS, Q.QKJE, Q.ZZRQ FROM KHQK AS Q LEFT JOIN KH AS K "
-                                       "ON K.KHBH=Q.KHBH WHERE Q.DS<>0 ORDER BY Q.QKJE DESC, Q.KHBH");
+                                       "ON K.KHBH=Q.KHBH WHERE Q.DS<>0");
     Store::CachedStatement owed(sql);
     if (!owed.exec({})) {
         *error = Store::errorCause(owed.query().lastError()) == Store::ErrorCause::Disconnected
@@ -377,6 +379,12 @@ bool aging(const QDate& asOf, Table* out, QString* error)
         return false;
     }
     QSqlQuery& q = owed.query();
+    struct Key {
+        qint64 owed;
+        QString khbh;
+        int row;
+    };
+    std::vector<Key> keys;
     while (q.next()) {
         const QVariant khbh = q.value(0);
         const std::array<qint64, 3> age = byAge.value(khbh.toString(), { 0, 0, 0 });
@@ -391,8 +399,17 @@ bool aging(const QDate& asOf, Table* out, QString* error)
             total[c] += figures[c - 3];
         }
         row[9] = q.value(5);
+        keys.push_back({ all, khbh.toString(), int(out->rows.size()) });
         out->rows.push_back(std::move(row));
     }
+    // Largest debt first, then by customer code.
+    std::sort(keys.begin(), keys.end(),
+        [](const Key& a, const Key& b) { return a.owed != b.owed ? a.owed > b.owed : a.khbh < b.khbh; });
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(out->rows.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(out->rows[k.row]));
+    out->rows = std::move(sorted);
     out->total = QVector<QVariant>(width);
     out->total[1] = QStringLiteral("合计");
     for (int c = 3; c < width - 1; ++c)

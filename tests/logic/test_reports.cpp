@@ -282,7 +282,8 @@ private slots:
 
     void agingPutsEachDebtInItsBucket()
     {
-        sqlExec("INSERT INTO KH (KHBH, KHMC, DH) VALUES ('00001', '张三', '138'), ('00002', '李四', '139')");
+        sqlExec("INSERT INTO KH (KHBH, KHMC, DH) VALUES ('00001', '张三', '138'), ('00002', '李四', '139'), "
+                "('00003', '王五', '137')");
         const QDate today(2021, 6, 30);
         // Days since the order: the edges of each bucket.
         const int ages[] = { 0, 30, 31, 60, 61, 90, 91 };
@@ -291,14 +292,15 @@ private slots:
             sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE, YSJE, SSJE, QKJE) VALUES (?, ?, '00001', '2', ?, ?, 0, ?)",
                 { QString("WX_X%1").arg(++n), today.addDays(-age).toString("yyyy-MM-dd"), M("100").raw() * n,
                     M("100").raw() * n, M("100").raw() * n });
-        // Paid, uncollected and another customer's small debt.
+        // Paid, uncollected and two other customers' equal small debts, the later code owing first.
+        sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE, QKJE) VALUES ('WX_T', '2021-06-02', '00003', '2', 100000, 100000)");
         sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT, HJJE, QKJE) VALUES "
                 "('WX_P', '2021-01-01', '00001', '3', 5000000, 0), ('WX_U', '2021-01-01', '00001', '1', 5000000, NULL), "
                 "('WX_L', '2021-06-01', '00002', '2', 100000, 100000)");
         Reports::Table t;
         QString error;
         QVERIFY2(Reports::aging(today, &t, &error), qPrintable(error));
-        QCOMPARE(t.rows.size(), 2);
+        QCOMPARE(t.rows.size(), 3);
         QCOMPARE(t.value(0, "KHMC").toString(), QString("张三")); // largest debt first
         QCOMPARE(t.raw(0, "DS"), 7);
         QCOMPARE(t.raw(0, "D30"), M("300").raw()); // 0 and 30 days
@@ -308,7 +310,9 @@ private slots:
         QCOMPARE(t.raw(0, "QKJE"), M("2800").raw());
         QCOMPARE(t.value(0, "ZZRQ").toString(), today.addDays(-91).toString("yyyy-MM-dd"));
         QCOMPARE(t.raw(1, "QKJE"), M("10").raw());
-        QCOMPARE(t.totalRaw("QKJE"), M("2810").raw());
+        QCOMPARE(t.value(1, "KHBH").toString(), QString("00002")); // equal debts by customer code
+        QCOMPARE(t.value(2, "KHBH").toString(), QString("00003"));
+        QCOMPARE(t.totalRaw("QKJE"), M("2820").raw());
     }
 
     void commissionFollowsRulesAndShares()
