@@ -42,10 +42,14 @@ if [ "$action" = stop ]; then
     exit 0
 fi
 
-# The options the server runs with, on `port`.
+# The options the server runs with, on `port`. The tests' server skips the disk's flushes; with
+# VARNEL_PG_DURABLE=1 (the benchmark) every commit is on disk, as on a shop's server.
 server_options() {
-    echo "-p $1 -c listen_addresses=127.0.0.1 -c unix_socket_directories=$2 -c fsync=off \
-            -c synchronous_commit=off -c full_page_writes=off -c max_connections=60"
+    local durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    if [ "${VARNEL_PG_DURABLE:-}" = 1 ]; then
+        durability=""
+    fi
+    echo "-p $1 -c listen_addresses=127.0.0.1 -c unix_socket_directories=$2 $durability -c max_connections=60"
 }
 
 if [ "$action" = halt ] || [ "$action" = resume ]; then

@@ -34,10 +34,11 @@ if [ "${1:-}" != "--postgresql" ]; then
     QT_QPA_PLATFORM=offscreen exec "$root/build/varnel-bench" "$@"
 fi
 # --postgresql: the same measurements on SQLite, then on a throwaway PostgreSQL cluster holding a copy of
-# the shop, side by side in build/bench/results-postgresql.md.
+# the shop (fsync on), side by side in build/bench/results-postgresql.md.
 shift
 pg="$root/build/bench/pgcluster"
-scripts/pgcluster.sh start "$pg"
+# Durable, as a shop's server runs: fsync on, every commit flushed.
+VARNEL_PG_DURABLE=1 scripts/pgcluster.sh start "$pg"
 trap 'scripts/pgcluster.sh stop "$pg"' EXIT
 # shellcheck disable=SC1091
 source "$pg/env"
