@@ -386,7 +386,8 @@ void TfrmWX::setUpGrid()
             return;
         const QStringList order
             = { "ID", "ZDBH", "XMBH", "XMMC", "GG", "DWMC", "SL", "DJ", "JE", "ZKL", "FWRY", "HYKH", "BZ", "XMLX" };
-        const QList<int> widths = { 0, 0, 110, 200, 110, 60, 70, 100, 110, 70, 90, 90, 200, 80 };
+        // Every column fits a 1366-pixel screen, the card and package columns included.
+        const QList<int> widths = { 0, 0, 110, 200, 100, 60, 70, 100, 110, 70, 90, 90, 130, 80 };
         QHeaderView* h = lines->horizontalHeader();
         const bool first = !m_gridArranged;
         for (int i = 0; i < order.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "core/Rights.h"
 #include "core/uSys.h"
 #include "masterdata/uCL.h"
+#include "orders/uWX.h"
 #include "orders/uWXCZ.h"
 #include "orders/uWXDPrint.h"
 #include "orders/uXZCL.h"
@@ -37,6 +38,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +217,24 @@ private slots:
         const QStringList out = misfits();
         rec.take();
         QVERIFY2(out.isEmpty(), qPrintable(out.join('\n')));
+    }
+
+    // The order editor, maximised, shows every column of its lines without scrolling sideways, the
+    // member-card column included where the shop sells cards.
+    void orderLinesShowEveryColumn()
+    {
+        MessageRecorder rec;
+        seed();
+        sqlExec("INSERT INTO TC (TCBH, TCMC) VALUES ('00001', '小保养')");
+        TfrmWX w(dm());
+        w.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(0);
+        QTableView* grid = w.findChild<QTableView*>("cxGrid1");
+        QVERIFY(grid);
+        QVERIFY2(!grid->horizontalScrollBar()->isVisible(),
+            qPrintable(QString("%1 of %2").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
+        rec.take();
     }
 };
 
