@@ -1,6 +1,7 @@
 #include "app/Screens.h"
 
 #include "intake/IntakeScreens.h"
+#include "orders/uWXJY.h"
 #include "reminders/ScreenHooks.h"
 #include "workshop/uWXGZ.h"
 
@@ -12,6 +13,7 @@ void installScreens()
     Workshop::installEditorCommands();
     Reminders::installScreenHooks();
     Intake::installScreenHooks();
+    Orders::installSuggestionCommands();
 }
 
 } // namespace App

@@ -4,6 +4,7 @@
 
 #include "core/DataSet.h"
 #include "core/uSys.h"
+#include "orders/Suggestions.h"
 #include "stock/StockLogic.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ QVector<Participant> participants()
 
 void installParticipants()
 {
+    installSuggestionParticipant();
     // Parts the lines add are issued (those they drop returned); going below zero is asked about
     // before anything is locked.
     Participant stock;

@@ -635,6 +635,13 @@ void TfrmWX::deleteLine()
         return; // the new-line row
     if (!Messages::confirmTitled(QStringLiteral("删除"), QStringLiteral("确实删除该明细？")))
         return;
+    dropLine(row);
+}
+
+void TfrmWX::dropLine(int row)
+{
+    if (!qryWX->isEditing() || row < 0 || row >= qryWXL->rowCount())
+        return;
     if (qryWXL->state() == DataSet::State::Insert) {
         qryWXL->cancel();
     } else {

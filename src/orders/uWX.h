@@ -118,6 +118,8 @@ public:
     void dxbrDesignClick();
     // Deletes the grid's current line (in the cache).
     void deleteLine();
+    // Takes line `row` off the order being edited (in the cache), without asking.
+    void dropLine(int row);
     void redeemWithCard();
     void assignTechnicians();
     void btnFWTCClick();

@@ -90,6 +90,19 @@ struct Where {
     QVariantList params;
 };
 
+// Work declined on or before the cutoff day and still suggested.
+const char* const kSuggestionDue
+    = "EXISTS (SELECT 1 FROM JYXM AS J WHERE J.CLBH=C.CLBH AND J.ZT='1' AND J.JYRQ <= ?)";
+// And no contact (other than an unanswered call) since it was declined.
+const char* const kSuggestionPending
+    = "EXISTS (SELECT 1 FROM JYXM AS J WHERE J.CLBH=C.CLBH AND J.ZT='1' AND J.JYRQ <= ? AND NOT EXISTS "
+      "(SELECT 1 FROM TXJL AS T WHERE T.CLBH=C.CLBH AND T.LXSJ > J.JYRQ AND COALESCE(T.JG,'') <> ?))";
+
+QString suggestionCutoff(const DueFilter& f, const QDate& today)
+{
+    return DateText(today.addDays(-std::max(0, f.suggestionDays)));
+}
+
 Where dueWhere(const DueFilter& f, const QDate& today)
 {
     const QString last = DateText(today.addDays(std::max(0, f.days)));
@@ -102,12 +115,20 @@ Where dueWhere(const DueFilter& f, const QDate& today)
         if (c == QLatin1String("XCBY"))
             terms << QLatin1String(kMileageDue);
     }
+    if (f.suggestions) {
+        terms << QLatin1String(kSuggestionDue);
+        w.params << suggestionCutoff(f, today);
+    }
     w.sql = terms.isEmpty() ? QStringLiteral("1=0") : QStringLiteral("(") + terms.join(QStringLiteral(" OR ")) + ')';
-    if (f.pendingOnly && !columns.isEmpty()) {
+    if (f.pendingOnly && !terms.isEmpty()) {
         QStringList pending;
         for (const QString& c : columns) {
             pending << pendingTerm(c);
             w.params << pendingParams(c, last);
+        }
+        if (f.suggestions) {
+            pending << QLatin1String(kSuggestionPending);
+            w.params << suggestionCutoff(f, today) << unansweredResult();
         }
         w.sql += QStringLiteral(" AND (") + pending.join(QStringLiteral(" OR ")) + ')';
     }
@@ -298,6 +319,11 @@ QString vehicleNotice(const QString& clbh, const QDate& today, int days, double 
 
 // ---------------------------------------------------------------------------------------------
 
+QString suggestionKindName()
+{
+    return QStringLiteral("建议项目");
+}
+
 Statement dueListStatement(const DueFilter& f, const QDate& today)
 {
     const QString last = DateText(today.addDays(std::max(0, f.days)));
@@ -318,6 +344,12 @@ Statement dueListStatement(const DueFilter& f, const QDate& today)
         dueParams << last;
         pending << pendingTerm(c);
         pendingList << pendingParams(c, last);
+    }
+    if (f.suggestions) {
+        due << QStringLiteral("CASE WHEN %1 THEN '%2 ' ELSE '' END").arg(QLatin1String(kSuggestionDue), suggestionKindName());
+        dueParams << suggestionCutoff(f, today);
+        pending << QLatin1String(kSuggestionPending);
+        pendingList << suggestionCutoff(f, today) << unansweredResult();
     }
     const QString dueText = due.isEmpty() ? QStringLiteral("''") : due.join(QStringLiteral(" || "));
     const QString pendingExpr = pending.isEmpty() ? QStringLiteral("1=0") : pending.join(QStringLiteral(" OR "));

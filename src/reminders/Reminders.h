@@ -61,12 +61,18 @@ struct DueFilter {
     int kinds = AllKinds;
     int days = 30;
     bool pendingOnly = false; // only vehicles whose due dates no contact has covered yet
+    // Vehicles with work the customer declined (建议项目) at least `suggestionDays` days ago, not taken
+    // since; a contact after it was declined covers it.
+    bool suggestions = false;
+    int suggestionDays = 30;
     QString text; // plate, or customer name, pinyin code or phone, contained
 };
 struct Statement {
     QString sql;
     QVariantList params;
 };
+// The due list's name for suggested work.
+QString suggestionKindName(); // 建议项目
 // Columns: ID (CL.ID), CLBH, KHBH, KHMC, DH, CPHM, QCXH, XSLC, XCBYLC, XCBY, NJSJ, CXDQ, DQXM (what is due),
 // DQRQ (earliest due), SCJC (last visit), LXZT (contact state), LXSJ, LXJG, LXBZ (last contact).
 Statement dueListStatement(const DueFilter& filter, const QDate& today);

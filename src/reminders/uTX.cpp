@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/uSys.h"
 #include "orders/ReportPrint.h"
+#include "orders/Suggestions.h"
 #include "reminders/Reminders.h"
 #include "reminders/uCLLS.h"
 #include "ui/Controls.h"
@@ -97,6 +98,8 @@ int kindMaskOf(int comboIndex)
         return Reminders::Inspection;
     case 3:
         return Reminders::Insurance;
+    case 4:
+        return 0; // suggested work only
     default:
         return Reminders::AllKinds;
     }
@@ -127,7 +130,8 @@ TfrmTX::TfrmTX(QWidget* parent)
     };
     lblLX = named(new QLabel(QStringLiteral("提醒类型"), this), "lblLX");
     cbbLX = named(new QComboBox(this), "cbbLX");
-    cbbLX->addItems({ QStringLiteral("全部"), QStringLiteral("保养"), QStringLiteral("年检"), QStringLiteral("车险") });
+    cbbLX->addItems({ QStringLiteral("全部"), QStringLiteral("保养"), QStringLiteral("年检"), QStringLiteral("车险"),
+        Reminders::suggestionKindName() });
     lblTS = named(new QLabel(QStringLiteral("到期天数"), this), "lblTS");
     spnTS = named(new QSpinBox(this), "spnTS");
     spnTS->setRange(0, 3650);
@@ -238,6 +242,8 @@ void TfrmTX::btnSSClick()
     f.kinds = kindMaskOf(cbbLX->currentIndex());
     f.days = spnTS->value();
     f.pendingOnly = chkDLX->isChecked();
+    f.suggestions = cbbLX->currentIndex() == 0 || cbbLX->currentIndex() == 4;
+    f.suggestionDays = Orders::suggestionDueDays();
     f.text = edtSS->text();
     m_days = f.days;
 
@@ -554,6 +560,8 @@ TfrmTXSZ::TfrmTXSZ(QWidget* parent)
     spnBYLC = spin("spnBYLC", 0, 1000000, p.serviceKm, QStringLiteral(" 公里"));
     spnBYLC->setSingleStep(500);
     spnBYYS = spin("spnBYYS", 0, 120, p.serviceMonths, QStringLiteral(" 个月"));
+    spnJYTS = spin("spnJYTS", 0, 3650, Orders::suggestionDueDays(), QStringLiteral(" 天后"));
+    spnJYTS->setToolTip(QStringLiteral("客户暂不做的建议项目，过了这么多天列入提醒"));
     memMB = new QPlainTextEdit(p.messageTemplate, this);
     memMB->setObjectName(QStringLiteral("memMB"));
     KeyFilter::setOwnKeys(memMB, true);
@@ -572,6 +580,7 @@ TfrmTXSZ::TfrmTXSZ(QWidget* parent)
     form->addRow(QStringLiteral("提前提醒"), spnTS);
     form->addRow(QStringLiteral("保养间隔里程"), spnBYLC);
     form->addRow(QStringLiteral("保养间隔时间"), spnBYYS);
+    form->addRow(QStringLiteral("建议项目提醒"), spnJYTS);
     form->addRow(QStringLiteral("提醒短信模板"), memMB);
     form->addRow(QString(), fieldsHint);
     auto* buttons = new QHBoxLayout;
@@ -601,5 +610,8 @@ void TfrmTXSZ::btnOKClick()
         Messages::show(QStringLiteral("设置无法保存：KVSet.ini 不能写入"));
         return;
     }
+    // Shared by every PC, as the suggestions are.
+    if (spnJYTS->value() != Orders::suggestionDueDays() && !Orders::setSuggestionDueDays(spnJYTS->value()))
+        return;
     accept();
 }

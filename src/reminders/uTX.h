@@ -96,6 +96,7 @@ public:
     QSpinBox* spnTS;
     QSpinBox* spnBYLC;
     QSpinBox* spnBYYS;
+    QSpinBox* spnJYTS; // days before declined work is due
     QPlainTextEdit* memMB;
     QPushButton* btnMR; // back to the default template
     QPushButton* btnOK;
