@@ -9,6 +9,8 @@
 #include "core/Messages.h"
 #include "core/SystemInit.h"
 #include "core/uSys.h"
+#include "intake/Photos.h"
+#include "intake/uYJ.h"
 #include "masterdata/Packages.h"
 #include "masterdata/uDW.h"
 #include "masterdata/uKH.h"
@@ -50,6 +52,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QBuffer>
+#include <QListWidget>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -1741,6 +1747,60 @@ void scanAnswer(benchmark::State& st)
         report(st, QStringLiteral("Job clock: a dispatch sheet scanned"), program, -1, QStringLiteral("< 30 ms"), 30, 0);
 }
 
+// 预检单 opened on an intake with twenty photos: the list shows their cached thumbnails, no photo is
+// decoded. The photos are camera-sized JPEGs taken in through the program's own photo store.
+void intakeOpen(benchmark::State& st)
+{
+    QTemporaryDir folder;
+    Intake::setPhotoFolder(folder.path() + QStringLiteral("/YJZP"));
+    const auto [khbh, clbh] = busyVehicle();
+    const QString yjbh = QStringLiteral("YJ_209901010001");
+    ExecSql(QStringLiteral("DELETE FROM YJZP WHERE YJBH=?"), { yjbh });
+    ExecSql(QStringLiteral("DELETE FROM YJ WHERE YJBH=?"), { yjbh });
+    ExecSql(QStringLiteral("INSERT INTO YJ (YJBH, YJRQ, YJSJ, KHBH, CLBH, GZMS) VALUES (?, '2099-01-01', "
+                           "'2099-01-01 09:00:00', ?, ?, '刹车异响')"),
+        { yjbh, khbh, clbh });
+    QImage camera(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < camera.height(); ++y)
+        for (int x = 0; x < camera.width(); x += 8)
+            camera.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, ((x + y) * 5) & 255));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    camera.save(&buffer, "JPEG", 90);
+    for (int i = 0; i < Intake::MaxPhotos; ++i) {
+        QString why;
+        if (!Intake::attachPhoto(yjbh, jpeg, QString(), nullptr, &why)) {
+            st.SkipWithError(qPrintable(why));
+            return;
+        }
+    }
+    double program = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        auto* w = new TfrmYJ(yjbh);
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w);
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        const int shown = w->lstZP->count();
+        delete w;
+        if (shown != Intake::MaxPhotos) {
+            st.SkipWithError("the photos were not listed");
+            return;
+        }
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+    }
+    ExecSql(QStringLiteral("DELETE FROM YJZP WHERE YJBH=?"), { yjbh });
+    ExecSql(QStringLiteral("DELETE FROM YJ WHERE YJBH=?"), { yjbh });
+    Intake::setPhotoFolder({});
+    if (noMessages(st))
+        report(st, QStringLiteral("预检单: open an intake with twenty photos"), program, -1, QStringLiteral("< 100 ms"),
+            100, 0);
+}
+
 void registerAll(bool withSystemInit)
 {
     auto reg = [](const char* name, auto fn, int iterations) {
@@ -1757,6 +1817,7 @@ void registerAll(bool withSystemInit)
     reg("orders/finder_keystroke", finderKeystroke, 120);
     reg("workshop/board_refresh", boardRefresh, 30);
     reg("workshop/scan", scanAnswer, 40);
+    reg("intake/open_twenty_photos", intakeOpen, 10);
     reg("receivables/open", receivablesOpen, 5);
     reg("reports/takings_open", takingsOpen, 5);
     reg("reports/takings_1_year_by_month", [](benchmark::State& st) { takingsByMonth(st, 1); }, 5);

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 #include "core/uSys.h"
+#include "core/DataSet.h"
+#include "intake/Intake.h"
 #include "intake/Photos.h"
 
 #include <QBuffer>
@@ -184,6 +186,54 @@ private slots:
         QVERIFY(!Intake::attachPhotoFile("YJ_202701040001", path, nullptr, &why));
         QVERIFY2(why.startsWith(QStringLiteral("car.png：")), qPrintable(why));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM YJZP").toInt(), 1);
+    }
+
+    // An intake is refused whole, with the reason, when it names no vehicle, holds a mileage that is no
+    // number, an unknown fuel level or check state, or a mark off its view; nothing is written.
+    void intakeRefusals_data()
+    {
+        QTest::addColumn<QString>("clbh");
+        QTest::addColumn<QString>("km");
+        QTest::addColumn<QString>("fuel");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no vehicle") << "" << "1000" << "1/2" << "正常" << 0.5 << "请先输入车牌号码";
+        QTest::newRow("mileage") << "00001" << "12万" << "1/2" << "正常" << 0.5 << "进厂里程必须是数字";
+        QTest::newRow("fuel") << "00001" << "1000" << "半箱多" << "正常" << 0.5 << "油量";
+        QTest::newRow("state") << "00001" << "1000" << "1/2" << "还行" << 0.5 << "无法识别";
+        QTest::newRow("mark off the view") << "00001" << "1000" << "1/2" << "正常" << 1.5 << "不在车辆图上";
+        QTest::newRow("kept") << "00001" << "1000" << "1/2" << "正常" << 0.5 << "";
+    }
+
+    void intakeRefusals()
+    {
+        QFETCH(QString, clbh);
+        QFETCH(QString, km);
+        QFETCH(QString, fuel);
+        QFETCH(QString, state);
+        QFETCH(double, x);
+        QFETCH(QString, reason);
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '王先生')");
+        sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM) VALUES ('00001', '00001', '京A12345')");
+        DataSet header;
+        header.setTable("YJ");
+        QVERIFY(header.open("SELECT * FROM YJ WHERE 1=0") && header.append());
+        header.setValue("KHBH", "00001");
+        if (!clbh.isEmpty())
+            header.setValue("CLBH", clbh);
+        header.setValue("JCLC", km);
+        header.setValue("YL", fuel);
+        QString why;
+        const bool saved = Intake::saveIntake(header, { { "外观", state, {} } }, { { "左", x, 0.5, "划痕", {} } }, &why);
+        QCOMPARE(saved, reason.isEmpty());
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM YJ").toInt(), saved ? 1 : 0);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM YJSS").toInt(), saved ? 1 : 0);
+        if (saved)
+            QCOMPARE(sqlValue("SELECT JCLC FROM YJ").toDouble(), 1000.0);
     }
 
 private:
