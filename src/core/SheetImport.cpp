@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QHash>
+#include <QIODevice>
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <minizip/unzip.h>
 
@@ -72,6 +75,56 @@ QVariant fromSerial(double serial)
     return QDateTime(d, QTime(0, 0).addSecs(seconds));
 }
 
+// One part of a zip, unpacked a block at a time as the XML reader asks for it, so a large part is never
+// whole in memory; never more than `limit` bytes, whatever its header says.
+class ZipPart : public QIODevice
+{
+public:
+    explicit ZipPart(qint64 limit)
+        : m_limit(limit)
+    {
+    }
+    ~ZipPart() override
+    {
+        if (m_zip)
+            unzCloseCurrentFile(m_zip);
+    }
+    qint64 limit() const { return m_limit; }
+    bool start(unzFile zip)
+    {
+        if (unzOpenCurrentFile(zip) != UNZ_OK)
+            return false;
+        m_zip = zip;
+        return QIODevice::open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_end && QIODevice::bytesAvailable() == 0; }
+    // It unpacked past its limit or is damaged: what the reader saw is not the whole part.
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (m_failed || m_end || max <= 0)
+            return m_failed ? -1 : 0;
+        const int n = unzReadCurrentFile(m_zip, data, unsigned(std::min<qint64>(max, 1 << 20)));
+        if (n < 0 || (m_read += n) > m_limit) {
+            m_failed = true;
+            return -1;
+        }
+        m_end = n == 0;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    unzFile m_zip = nullptr;
+    qint64 m_limit;
+    qint64 m_read = 0;
+    bool m_end = false;
+    bool m_failed = false;
+};
+
 class Zip
 {
 public:
@@ -108,6 +161,18 @@ public:
         }
         const int closed = unzCloseCurrentFile(m_zip);
         return n < 0 || closed != UNZ_OK ? -1 : 0;
+    }
+
+    // The part opened for reading as it unpacks: 0 open, 1 missing, -1 broken or declared too large.
+    int open(const QString& name, ZipPart* part)
+    {
+        if (unzLocateFile(m_zip, name.toUtf8().constData(), 0) != UNZ_OK)
+            return 1;
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+            || qint64(info.uncompressed_size) > part->limit())
+            return -1;
+        return part->start(m_zip) ? 0 : -1;
     }
 
 private:
@@ -236,25 +301,38 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
     }
 
     QStringList shared;
-    if (const int rc = zip.read(QStringLiteral("xl/sharedStrings.xml"), &data, limits.partBytes); rc < 0) {
-        *error = tooLarge();
-        return false;
-    } else if (rc == 0) {
-        QXmlStreamReader x(data);
-        qint64 chars = 0;
-        while (!x.atEnd())
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si")) {
+    // Characters of all texts kept: a text shared by many cells counts once, as it is kept once.
+    qint64 chars = 0;
+    {
+        ZipPart part(limits.partBytes);
+        const int rc = zip.open(QStringLiteral("xl/sharedStrings.xml"), &part);
+        if (rc < 0) {
+            *error = tooLarge();
+            return false;
+        }
+        QXmlStreamReader x(&part);
+        while (rc == 0 && !x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("sst")) {
+                // The count it declares, within the cells' limit, saves growing the list step by step.
+                const qint64 count = x.attributes().value(QLatin1String("uniqueCount")).toLongLong();
+                shared.reserve(qsizetype(std::clamp<qint64>(count, 0, limits.sharedTexts)));
+            } else if (x.isStartElement() && x.name() == QLatin1String("si")) {
                 shared << richText(x);
                 chars += shared.last().size();
                 // Texts as many as the cells may hold, and no longer than a cell may be.
-                if (shared.size() > limits.cells || shared.last().size() > limits.cellChars || chars > limits.partBytes) {
-                    *error = QStringLiteral("表格中的文字超过上限（最多 %1 个单元格，每格最多 %2 个字符）")
-                                 .arg(limits.cells)
-                                 .arg(limits.cellChars);
+                if (shared.size() > limits.sharedTexts || shared.last().size() > limits.cellChars
+                    || chars > limits.textChars) {
+                    *error = QStringLiteral("表格中的文字超过上限（最多 %1 段不同的文字，每格最多 %2 个字符，共 %3 个字符）")
+                                 .arg(limits.sharedTexts)
+                                 .arg(limits.cellChars)
+                                 .arg(limits.textChars);
                     return false;
                 }
             }
-        data.clear();
+        if (part.failed()) {
+            *error = tooLarge();
+            return false;
+        }
     }
 
     // Which cell styles show a date.
@@ -281,11 +359,13 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
         }
     }
 
-    if (const int rc = zip.read(sheetPart, &data, limits.partBytes); rc != 0) {
+    data.clear();
+    ZipPart sheet(limits.partBytes);
+    if (const int rc = zip.open(sheetPart, &sheet); rc != 0) {
         *error = rc > 0 ? QStringLiteral("文件中没有工作表") : tooLarge();
         return false;
     }
-    QXmlStreamReader x(data);
+    QXmlStreamReader x(&sheet);
     int nextRow = 0;
     qint64 filled = 0;
     while (!x.atEnd()) {
@@ -362,6 +442,11 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
                 *error = QStringLiteral("第 %1 行有一格超过 %2 个字符的上限").arg(rowIndex + 1).arg(limits.cellChars);
                 return false;
             }
+            if (cell.typeId() == QMetaType::QString && type != QLatin1String("s")
+                && (chars += cell.toString().size()) > limits.textChars) {
+                *error = QStringLiteral("表格中的文字超过 %1 个字符的上限").arg(limits.textChars);
+                return false;
+            }
             if (++filled > limits.cells) {
                 *error = QStringLiteral("单元格超过 %1 个的上限").arg(limits.cells);
                 return false;
@@ -370,7 +455,12 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
                 cells.resize(col + 1);
             cells[col] = cell;
         }
+        cells.squeeze();
         rows->append(cells);
+    }
+    if (sheet.failed()) {
+        *error = tooLarge();
+        return false;
     }
     if (x.hasError()) {
         *error = QStringLiteral("工作表无法读取：%1").arg(x.errorString());
@@ -380,122 +470,235 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
     return true;
 }
 
-bool readCsv(const QByteArray& raw, Rows* rows, QString* error, QString* encoding, const Limits& limits)
+namespace
+{
+
+// CSV text handed over a piece at a time; each bound is kept as the text goes by, so no row, cell or
+// file is ever held larger than the limits allow.
+class CsvParser
+{
+public:
+    CsvParser(Rows* rows, const Limits& limits, QString* error)
+        : m_rows(rows)
+        , m_limits(limits)
+        , m_error(error)
+    {
+    }
+    void setSeparator(QChar sep) { m_sep = sep; }
+
+    bool feed(QStringView text)
+    {
+        for (const QChar c : text) {
+            if (m_quoteSeen) {
+                // A quote inside quotes: doubled, it is one quote; else it closed the field.
+                m_quoteSeen = false;
+                if (c == QLatin1Char('"')) {
+                    if (!add(c))
+                        return false;
+                    continue;
+                }
+                m_quoted = false;
+            }
+            if (m_quoted) {
+                if (c == QLatin1Char('"'))
+                    m_quoteSeen = true;
+                else if (!add(c))
+                    return false;
+            } else if (c == QLatin1Char('"') && m_field.isEmpty()) {
+                m_quoted = true;
+                m_wasQuoted = true;
+            } else if (c == m_sep) {
+                if (!endField())
+                    return false;
+            } else if (c == QLatin1Char('\r')) {
+                continue;
+            } else if (c == QLatin1Char('\n')) {
+                if (!endRow())
+                    return false;
+            } else if (!add(c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool finish()
+    {
+        m_quoteSeen = false;
+        if (!m_field.isEmpty() || !m_row.isEmpty() || m_wasQuoted)
+            if (!endRow())
+                return false;
+        trimTrailing(m_rows);
+        return true;
+    }
+
+private:
+    bool add(QChar c)
+    {
+        m_field += c;
+        if (m_field.size() > m_limits.cellChars)
+            return fail(QStringLiteral("第 %1 行有一格超过 %2 个字符的上限").arg(m_rows->size() + 1).arg(m_limits.cellChars));
+        if (++m_chars > m_limits.textChars)
+            return fail(QStringLiteral("表格中的文字超过 %1 个字符的上限").arg(m_limits.textChars));
+        return true;
+    }
+    bool endField()
+    {
+        const bool empty = m_field.isEmpty() && !m_wasQuoted;
+        m_row.append(empty ? QVariant() : QVariant(m_field));
+        m_field.clear();
+        m_wasQuoted = false;
+        if (m_row.size() > m_limits.columns)
+            return fail(QStringLiteral("列数超过 %1 列的上限").arg(m_limits.columns));
+        if (!empty && ++m_filled > m_limits.cells)
+            return fail(QStringLiteral("单元格超过 %1 个的上限").arg(m_limits.cells));
+        return true;
+    }
+    bool endRow()
+    {
+        if (!endField())
+            return false;
+        m_row.squeeze();
+        m_rows->append(m_row);
+        m_row.clear();
+        if (m_rows->size() > m_limits.rows + 1)
+            return fail(QStringLiteral("行数超过 %1 行的上限").arg(m_limits.rows));
+        return true;
+    }
+    bool fail(const QString& why)
+    {
+        *m_error = why;
+        return false;
+    }
+
+    Rows* m_rows;
+    const Limits& m_limits;
+    QString* m_error;
+    QChar m_sep = QLatin1Char(',');
+    QVector<QVariant> m_row;
+    QString m_field;
+    bool m_quoted = false;
+    bool m_quoteSeen = false;
+    bool m_wasQuoted = false;
+    qint64 m_filled = 0;
+    qint64 m_chars = 0;
+};
+
+constexpr qint64 kChunk = 1 << 20;
+
+// True when the whole of `in` decodes without error in `encoding`; read a block at a time.
+bool decodes(QIODevice& in, QStringConverter::Encoding encoding)
+{
+    in.seek(0);
+    QStringDecoder decoder(encoding);
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(kChunk);
+        if (block.isEmpty())
+            break;
+        (void)QString(decoder(block));
+        if (decoder.hasError())
+            return false;
+    }
+    return !decoder.hasError();
+}
+bool decodes(QIODevice& in, const char* name)
+{
+    in.seek(0);
+    QStringDecoder decoder(name);
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(kChunk);
+        if (block.isEmpty())
+            break;
+        (void)QString(decoder(block));
+        if (decoder.hasError())
+            return false;
+    }
+    return !decoder.hasError();
+}
+
+// The list in `in` (a file or bytes in memory), read a block at a time: what is held is the rows, never
+// the file or its text whole.
+bool readCsvFrom(QIODevice& in, Rows* rows, QString* error, QString* encoding, const Limits& limits)
 {
     rows->clear();
-    if (raw.size() > limits.fileBytes) {
+    if (in.size() > limits.fileBytes) {
         *error = tooLarge();
         return false;
     }
     // Each kind of file that is no list of text says what it is.
-    if (raw.isEmpty()) {
+    if (in.size() == 0) {
         *error = QStringLiteral("文件是空的（0 字节）");
         return false;
     }
-    if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF")) {
+    const QByteArray head = in.peek(4096);
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
         *error = QStringLiteral("这是 UTF-16 编码的文本：请在 Excel 或 WPS 中另存为“CSV（逗号分隔）”或 UTF-8 编码后再导入");
         return false;
     }
-    if (raw.startsWith("PK\x03\x04")) {
+    if (head.startsWith("PK\x03\x04")) {
         *error = QStringLiteral("这是压缩包或 .xlsx 文件，不是 .csv 文本：请把扩展名改回 .xlsx 再导入");
         return false;
     }
-    if (raw.left(4096).contains('\0')) {
+    if (head.contains('\0')) {
         *error = QStringLiteral("这不是文本文件（含有二进制内容），不是可以导入的表格");
         return false;
     }
-    QString text;
-    QString used = QStringLiteral("UTF-8");
-    if (raw.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(raw.mid(3));
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        text = utf8(raw);
-        if (utf8.hasError()) {
-            // Not UTF-8: what Excel and WPS write for a Chinese Windows.
-            QStringDecoder gbk("GB18030");
-            if (!gbk.isValid()) {
-                *error = QStringLiteral("无法识别文件编码");
-                return false;
-            }
-            text = gbk(raw);
-            used = QStringLiteral("GBK");
-            if (gbk.hasError()) {
-                *error = QStringLiteral("这不是 UTF-8 或 GBK 编码的文本（可能是 Big5、Latin-1 或已损坏的文件）："
-                                        "请在 Excel 或 WPS 中另存为 UTF-8 的 CSV 后再导入");
-                return false;
-            }
+    // UTF-8 when it carries its mark or is valid UTF-8; else GBK, what Excel and WPS write for a Chinese
+    // Windows.
+    bool gbk = false;
+    if (!head.startsWith("\xEF\xBB\xBF") && !decodes(in, QStringConverter::Utf8)) {
+        if (!QStringDecoder("GB18030").isValid()) {
+            *error = QStringLiteral("无法识别文件编码");
+            return false;
         }
+        if (!decodes(in, "GB18030")) {
+            *error = QStringLiteral("这不是 UTF-8 或 GBK 编码的文本（可能是 Big5、Latin-1 或已损坏的文件）："
+                                    "请在 Excel 或 WPS 中另存为 UTF-8 的 CSV 后再导入");
+            return false;
+        }
+        gbk = true;
     }
     if (encoding)
-        *encoding = used;
+        *encoding = gbk ? QStringLiteral("GBK") : QStringLiteral("UTF-8");
 
-    // A tab-separated file saved as .csv is taken as such; else comma.
-    const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
-    const QStringView firstLine = QStringView(text).left(firstEnd < 0 ? text.size() : firstEnd);
-    const QChar sep = firstLine.count(QLatin1Char('\t')) > firstLine.count(QLatin1Char(','))
-        ? QLatin1Char('\t')
-        : QLatin1Char(',');
-
-    QVector<QVariant> row;
-    QString field;
-    bool quoted = false;
-    bool wasQuoted = false;
-    auto endField = [&] {
-        row.append(field.isEmpty() && !wasQuoted ? QVariant() : QVariant(field));
-        field.clear();
-        wasQuoted = false;
-    };
-    auto endRow = [&] {
-        endField();
-        if (row.size() > limits.columns) {
-            *error = QStringLiteral("列数超过 %1 列的上限").arg(limits.columns);
-            return false;
+    in.seek(0);
+    QStringDecoder decoder = gbk ? QStringDecoder("GB18030") : QStringDecoder(QStringConverter::Utf8);
+    CsvParser parser(rows, limits, error);
+    bool first = true;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(kChunk);
+        if (block.isEmpty())
+            break;
+        QString text = decoder(block);
+        if (first) {
+            // A tab-separated file saved as .csv is taken as such; else comma.
+            const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
+            const QStringView firstLine = QStringView(text).left(firstEnd < 0 ? text.size() : firstEnd);
+            parser.setSeparator(firstLine.count(QLatin1Char('\t')) > firstLine.count(QLatin1Char(','))
+                    ? QLatin1Char('\t')
+                    : QLatin1Char(','));
+            first = false;
         }
-        rows->append(row);
-        row.clear();
-        if (rows->size() > limits.rows + 1) {
-            *error = QStringLiteral("行数超过 %1 行的上限").arg(limits.rows);
-            return false;
-        }
-        return true;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-        } else if (c == QLatin1Char('"') && field.isEmpty()) {
-            quoted = true;
-            wasQuoted = true;
-        } else if (c == sep) {
-            endField();
-        } else if (c == QLatin1Char('\r')) {
-            continue;
-        } else if (c == QLatin1Char('\n')) {
-            if (!endRow())
-                return false;
-        } else {
-            field += c;
-        }
-        if (field.size() > limits.cellChars) {
-            *error = QStringLiteral("第 %1 行有一格超过 %2 个字符的上限").arg(rows->size() + 1).arg(limits.cellChars);
+        if (!parser.feed(text)) {
+            rows->clear();
             return false;
         }
     }
-    if (!field.isEmpty() || !row.isEmpty() || wasQuoted)
-        if (!endRow())
-            return false;
-    trimTrailing(rows);
+    if (!parser.finish()) {
+        rows->clear();
+        return false;
+    }
     return true;
+}
+
+} // namespace
+
+bool readCsv(const QByteArray& raw, Rows* rows, QString* error, QString* encoding, const Limits& limits)
+{
+    QByteArray bytes = raw; // shared, not copied
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    return readCsvFrom(in, rows, error, encoding, limits);
 }
 
 bool readFile(const QString& path, Rows* rows, QString* error, const Limits& limits)
@@ -518,7 +721,7 @@ bool readFile(const QString& path, Rows* rows, QString* error, const Limits& lim
             *error = QStringLiteral("无法打开文件：%1").arg(QDir::toNativeSeparators(path));
             return false;
         }
-        return readCsv(f.readAll(), rows, error, nullptr, limits);
+        return readCsvFrom(f, rows, error, nullptr, limits);
     }
     *error = QStringLiteral("只能导入 .xlsx 或 .csv 文件");
     return false;

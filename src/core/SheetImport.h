@@ -19,6 +19,8 @@ struct Limits {
     int columns = 256;
     qint64 cells = 1000000; // filled cells of the whole sheet (99,000 customers of 8 columns fit)
     int cellChars = 32767; // Excel's own limit for one cell
+    qint64 textChars = 8LL * 1024 * 1024; // characters of all texts together (a shared text once)
+    qint64 sharedTexts = 600000; // different texts of an .xlsx (99,000 customers of 6 text columns fit)
 };
 
 // Each row's cells: text, a number (double), or a date (QDate, QDateTime with a time); empty cells are

@@ -7,7 +7,11 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <minizip/zip.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Store::Kind;
 
@@ -222,6 +226,108 @@ private slots:
         QVERIFY(!Sheet::readFile(empty.fileName(), &rows, &error));
         QVERIFY2(error.contains("文件是空的"), qPrintable(error));
         QVERIFY(!Sheet::readFile(dir.filePath("list.doc"), &rows, &error));
+    }
+
+    // Hostile files are read in bounded memory: at the limits, and far past them, what the reading adds to
+    // the process stays under 100 MB. Each file is read in a child of its own, whose peak is its own.
+    void hostileFilesStayWithinMemory_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a million one-letter cells") << "cells.csv" << true;
+        QTest::newRow("a 60 MB file of small cells") << "many.csv" << false;
+        QTest::newRow("one row of 60 million columns") << "columns.csv" << false;
+        QTest::newRow("cells of 30,000 characters") << "long.csv" << false;
+        QTest::newRow("600,000 shared texts in a million cells") << "shared.xlsx" << true;
+        QTest::newRow("a sheet of two million columns") << "columns.xlsx" << false;
+    }
+    void hostileFilesStayWithinMemory()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kind);
+        auto lines = [&](qint64 count, const QByteArray& line) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray block;
+            for (qint64 i = 0; i < count; ++i) {
+                block += line;
+                if (block.size() > (1 << 20)) {
+                    f.write(block);
+                    block.clear();
+                }
+            }
+            f.write(block);
+        };
+        if (kind == "cells.csv")
+            lines(124999, "1,2,3,4,5,6,7,8\n");
+        else if (kind == "many.csv")
+            lines(200000, QByteArray("1,").repeated(150) + "1\n");
+        else if (kind == "columns.csv")
+            lines(1, QByteArray(60 * 1024 * 1024, ',') + "\n");
+        else if (kind == "long.csv")
+            lines(1000, QByteArray(30000, 'x') + "," + QByteArray(30000, 'y') + "\n");
+        else {
+            // The zip written part by part, as a spreadsheet program writes it.
+            zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+            QVERIFY(zip);
+            auto part = [&](const char* name, const QByteArray& xml) {
+                QCOMPARE(zipOpenNewFileInZip64(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1), ZIP_OK);
+                QCOMPARE(zipWriteInFileInZip(zip, xml.constData(), unsigned(xml.size())), ZIP_OK);
+                QCOMPARE(zipCloseFileInZip(zip), ZIP_OK);
+            };
+            QByteArray sheet = "<worksheet><sheetData>";
+            if (kind == "shared.xlsx") {
+                QByteArray texts = "<sst>";
+                for (int i = 0; i < 600000; ++i)
+                    texts += "<si><t>" + QByteArray::number(1000000 + i) + "</t></si>";
+                part("xl/sharedStrings.xml", texts + "</sst>");
+                for (int r = 0; r < 124999; ++r) {
+                    sheet += "<row>";
+                    for (int c = 0; c < 8; ++c)
+                        sheet += "<c t=\"s\"><v>" + QByteArray::number((r * 8 + c) % 600000) + "</v></c>";
+                    sheet += "</row>";
+                }
+            } else {
+                sheet += "<row>" + QByteArray("<c><v>1</v></c>").repeated(2000000) + "</row>";
+            }
+            part("xl/worksheets/sheet1.xml", sheet + "</sheetData></worksheet>");
+            QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
+        }
+
+        int report[2];
+        QCOMPARE(pipe(report), 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // The pages resident now are the parent's; what reading adds is the growth of the peak.
+            long pages = 0, resident = 0;
+            if (FILE* statm = fopen("/proc/self/statm", "r")) {
+                if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                    resident = 0;
+                fclose(statm);
+            }
+            Sheet::Rows rows;
+            QString error;
+            const qint64 ok = Sheet::readFile(path, &rows, &error) ? 1 : 0;
+            rusage usage {};
+            getrusage(RUSAGE_SELF, &usage);
+            const qint64 out[2] = { ok, qint64(usage.ru_maxrss) * 1024 - qint64(resident) * sysconf(_SC_PAGESIZE) };
+            if (write(report[1], out, sizeof out) != sizeof out)
+                _exit(2);
+            _exit(0);
+        }
+        close(report[1]);
+        qint64 in[2] = { -1, -1 };
+        const bool got = read(report[0], in, sizeof in) == sizeof in;
+        close(report[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY(got);
+        QCOMPARE(in[0] == 1, accepted);
+        qInfo("%s: %lld MB", qPrintable(kind), in[1] >> 20);
+        QVERIFY2(in[1] < 100LL * 1024 * 1024, qPrintable(QString("%1 MB").arg(in[1] >> 20)));
     }
 };
 
