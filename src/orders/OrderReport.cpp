@@ -228,6 +228,7 @@ Engine orderEngine()
 {
     Engine e;
     e.registerFunction(moneyToCnFunction());
+    e.registerFunction(qrCodeFunction());
     return e;
 }
 

@@ -294,6 +294,42 @@ FunctionInfo moneyToCnFunction()
     return f;
 }
 
+FunctionInfo qrCodeFunction()
+{
+    FunctionInfo f;
+    f.name = QStringLiteral("QRCode");
+    f.declaration = QStringLiteral("function QRCode(AText: String; ASize: Integer = 100): String;");
+    f.category = QStringLiteral("Myfunction");
+    f.description = QStringLiteral("二维码（扫码打开这张单）");
+    f.call = [](const QVector<Value>& args, QString* error) -> Value {
+        if (args.isEmpty() || args.size() > 2) {
+            *error = QStringLiteral("QRCode 需要一个或两个参数：QRCode(内容) 或 QRCode(内容, 大小)");
+            return {};
+        }
+        const QString text = displayText(args.at(0));
+        if (text.isEmpty())
+            return {};
+        int size = 100;
+        if (args.size() == 2) {
+            Money m;
+            const bool ok = toMoney(args.at(1), &m) && m.raw() % 10000 == 0;
+            size = ok ? int(std::clamp<qint64>(m.raw() / 10000, 0, 100000)) : 0;
+            if (!ok || size < 20 || size > 1000) {
+                *error = QStringLiteral("QRCode 的大小应为 20 到 1000 之间的整数：%1").arg(displayText(args.at(1)));
+                return {};
+            }
+        }
+        // The text travels percent-encoded, so nothing in it can end the attribute or the tag.
+        Value v;
+        v.data = QStringLiteral("<img src=\"qrcode:%1\" width=\"%2\" height=\"%2\">")
+                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(text)))
+                     .arg(size);
+        v.markup = true;
+        return v;
+    };
+    return f;
+}
+
 void Engine::clear()
 {
     m_sources.clear();
@@ -753,7 +789,7 @@ void renderNodes(const QVector<Node>& nodes, Context& ctx, QString& out)
                 if (!ok)
                     ctx.problem(n.line, QStringLiteral("格式“%1”不适用于“%2”").arg(n.format, displayText(v)));
             }
-            out += escapeHtml(text);
+            out += v.markup && n.format.isEmpty() ? v.data.toString() : escapeHtml(text);
             break;
         }
         case Node::Kind::Block: {

@@ -17,6 +17,7 @@ class DataSet;
 //   {{数据集.别名}}                 a field of the data set's current row (the first row outside a block)
 //   {{数据集.别名 | #,##0.00}}      the same, formatted (number pattern, or date pattern such as yyyy-MM-dd)
 //   {{MoneyToCn(维修单主表.合计金额)}}  a registered function, name matched without regard to case
+//   {{QRCode(维修单主表.维修编号)}}    the QR code of a value, as a picture (optional size in pixels: , 120)
 //   {{#数据集}} ... {{/数据集}}      repeated once for each row; inside, {{别名}} and {{序号}} may be used bare
 //   {{^数据集}} ... {{/数据集}}      shown only when the data set has no rows
 //   <meta name="page" content="A4 portrait 10mm">   paper, orientation and margins; the paper may be a
@@ -31,6 +32,7 @@ Type typeOfKind(Store::Kind kind);
 struct Value {
     QVariant data; // null or invalid: empty
     Type type = Type::Text;
+    bool markup = false; // HTML the engine made itself (a function's picture), placed without escaping
 
     bool isEmpty() const { return data.isNull() || !data.isValid(); }
     static Value text(const QString& s) { return { QVariant(s), Type::Text }; }
@@ -66,6 +68,9 @@ struct FunctionInfo {
 
 // The amount in Chinese capital numerals, as printed on a repair order.
 FunctionInfo moneyToCnFunction();
+// QRCode(text[, size]): the QR code of the text as a picture `size` pixels square (default 100), which
+// the printing draws: <img src="qrcode:...">.
+FunctionInfo qrCodeFunction();
 
 struct PageSetup {
     QString paper = QStringLiteral("A4"); // A3 A4 A5 B5 Letter Legal, or "Custom" for the size below

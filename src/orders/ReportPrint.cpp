@@ -126,6 +126,11 @@ protected:
         if (type != QTextDocument::ImageResource)
             return {};
         // <img src="barcode:WX_202101280001">: the Code 128 symbol of the text, drawn here.
+        // <img src="qrcode:WX_202101280001">: the QR code of the text, a few pixels a module.
+        if (name.scheme() == QLatin1String("qrcode")) {
+            const QImage symbol = Barcode::qrCode(name.path(QUrl::FullyDecoded), 8);
+            return symbol.isNull() ? QVariant() : QVariant(symbol);
+        }
         if (name.scheme() == QLatin1String("barcode")) {
             const QImage symbol = Barcode::code128(name.path(QUrl::FullyDecoded), 3, 80);
             return symbol.isNull() ? QVariant() : QVariant(symbol);

@@ -439,6 +439,8 @@ bool statementData(const QString& khbh, const QDate& asOf, Report::Engine* engin
     engine->clear();
     if (!engine->function(QStringLiteral("MoneyToCn")))
         engine->registerFunction(Report::moneyToCnFunction());
+    if (!engine->function(QStringLiteral("QRCode")))
+        engine->registerFunction(Report::qrCodeFunction());
     DataSet gs, kh, orders, receipts;
     if (!open(gs, QStringLiteral("SELECT GSMC, DH, LXR, DZ FROM GS WHERE GSBH='00001'"), {}, error)
         || !open(kh, QStringLiteral("SELECT KHBH, KHMC, LXR, DZ, DH FROM KH WHERE KHBH=?"), { khbh }, error))

@@ -1,6 +1,7 @@
 #include "ui/Barcode.h"
 
 #include "core/Code128.h"
+#include "core/QrCode.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -82,6 +83,23 @@ bool printBadge(QPrinter* printer, const QString& shop, const QString& name, con
 
 namespace Barcode
 {
+
+QImage qrCode(const QString& text, int modulePx)
+{
+    const QrCode::Symbol s = QrCode::encode(text);
+    if (s.isNull() || modulePx <= 0)
+        return {};
+    const int side = (s.size + 2 * QrCode::kQuietZone) * modulePx;
+    QImage img(side, side, QImage::Format_Mono);
+    img.fill(1);
+    img.setColor(0, qRgb(0, 0, 0));
+    img.setColor(1, qRgb(255, 255, 255));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (s.dark(x / modulePx - QrCode::kQuietZone, y / modulePx - QrCode::kQuietZone))
+                img.setPixel(x, y, 0);
+    return img;
+}
 
 EscPos::Raster raster(const QImage& image, int maxDots)
 {

@@ -17,6 +17,9 @@ namespace Barcode
 // text cannot be encoded.
 QImage code128(const QString& text, int modulePx = 3, int heightPx = 90);
 
+// The QR code of `text`, `modulePx` pixels a module, its quiet zone included; null when it cannot be encoded.
+QImage qrCode(const QString& text, int modulePx = 8);
+
 // The symbol filling `rect` (its quiet zones included), each module a whole number of device pixels where
 // the rect allows, so a scanner reads clean edges.
 bool paintCode128(QPainter& painter, const QRectF& rect, const QString& text);

@@ -5,10 +5,14 @@
 #include "core/DataSet.h"
 #include "core/uSys.h"
 #include "counter/uDYSZ.h"
+#include "orders/OrderReport.h"
+#include "orders/ReportPrint.h"
+#include "orders/uWXCZ.h"
 #include "orders/uWXDPrint.h"
 #include "pos/EscPos.h"
 #include "pos/PosPrinter.h"
 #include "receivables/Receivables.h"
+#include "reports/Reports.h"
 #include "receivables/uSF.h"
 #include "receivables/uSKGL.h"
 #include "receivables/uSKXQ.h"
@@ -16,6 +20,9 @@
 #include "ui/uDataM.h"
 
 #include <QCheckBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +49,15 @@ void seed()
     sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES (?, 'JY', 400, 450000, 1800000), "
             "(?, 'LX', 100, 12000000, 12000000)",
         { A, A });
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("(%1 did not finish)").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 void useFakePrinter(quint16 port, bool drawer)
@@ -222,6 +238,91 @@ private slots:
         QCOMPARE(s.port, int(printer.port()));
         QCOMPARE(s.columns, 32);
         QVERIFY(sqlValue("SELECT NR FROM RZ WHERE DX='小票打印机'").toString().contains(QStringLiteral("每行字数：48 → 32")));
+        QCOMPARE(rec.take(), QStringList());
+    }
+    // The printed order carries its number as a QR code that a reader decodes from the page.
+    void printedOrderQrDecodes()
+    {
+        MessageRecorder rec;
+        SetPrintHandler({});
+        QTemporaryDir out;
+        const QString pdf = out.filePath("order.pdf");
+        ReportPrint::setPrinterFactory([pdf]() {
+            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            return p;
+        });
+        PrintOrder(A, PrintMode::Print);
+        ReportPrint::setPrinterFactory({});
+        QVERIFY(QFile::exists(pdf));
+        QCOMPARE(run("pdftoppm", { "-r", "150", "-png", "-singlefile", pdf, out.filePath("page") }), QString());
+        QCOMPARE(run("zbarimg", { "--raw", "-q", "-Sdisable", "-Sqrcode.enable", out.filePath("page.png") }), A);
+        QCOMPARE(rec.take(), QStringList());
+    }
+
+    // QRCode() in a template: the value reaches the picture percent-encoded, never as markup; a wrong
+    // size is named as a problem. The statement's engine knows it too.
+    void qrCodeFunctionInTemplates()
+    {
+        Report::Engine e = Report::orderEngine();
+        Report::DataSource d;
+        d.name = QStringLiteral("维修单主表");
+        d.fields = QStringList { "ZDBH" };
+        d.aliases = QStringList { QStringLiteral("维修编号") };
+        d.types = { Report::Type::Text };
+        d.rows = { { QVariant(QStringLiteral("A\"><b>x&")) } };
+        e.addDataSource(d);
+        Report::Result r = e.render(QStringLiteral("{{qrcode(维修单主表.维修编号, 80)}}"));
+        QVERIFY(r.problems.isEmpty());
+        QCOMPARE(r.html, QStringLiteral("<img src=\"qrcode:A%22%3E%3Cb%3Ex%26\" width=\"80\" height=\"80\">"));
+        r = e.render(QStringLiteral("{{QRCode(维修单主表.维修编号, 5.5)}}"));
+        QCOMPARE(r.problems.size(), 1);
+        QVERIFY(r.problems.first().text.contains(QStringLiteral("QRCode 的大小")));
+        Report::Engine statement;
+        QString error;
+        Reports::statementData(QStringLiteral("00001"), QDate(2021, 3, 1), &statement, &error);
+        QVERIFY(statement.function(QStringLiteral("QRCode")));
+    }
+
+    // A scanner typing a printed order's number: the finder takes that order to the editor; 收款管理 lists
+    // it whatever the filters, and opens 收费 on it. Typed by hand, the same box stays a search box.
+    void scannedOrderOpens()
+    {
+        MessageRecorder rec;
+        {
+            TfrmWXCZ finder;
+            QVERIFY(showActive(finder));
+            QTest::keyClicks(finder.edtCZ, A);
+            QTest::keyClick(finder.edtCZ, Qt::Key_Return);
+            QCOMPARE(finder.chosenNumber(), A);
+        }
+        TfrmSKGL w(*m_dm);
+        QVERIFY(showActive(w));
+        w.cbbSKZT->setCurrentIndex(3); // 已收: A is not listed
+        click(w.btnSS);
+        QCOMPARE(w.qryWX->rowCount(), 0);
+        QString opened;
+        whenShown<TfrmSF>([&](TfrmSF* d) {
+            opened = gZDBH;
+            click(d->btnQX);
+        });
+        w.dtKHMC->setFocus();
+        QTest::keyClicks(w.dtKHMC, A);
+        QTest::keyClick(w.dtKHMC, Qt::Key_Return);
+        QTRY_COMPARE(opened, A);
+        QCOMPARE(w.qryWX->text("ZDBH"), A);
+        QCOMPARE(w.dtKHMC->text(), QString());
+
+        // A person typing: the box searches by name as ever.
+        QTest::keyClicks(w.dtKHMC, A, Qt::NoModifier, 60);
+        QTest::keyClick(w.dtKHMC, Qt::Key_Return);
+        QCOMPARE(w.dtKHMC->text(), A);
+        QCOMPARE(w.qryWX->rowCount(), 0);
+        w.dtKHMC->clear();
+        QTest::keyClicks(w.dtKHMC, QStringLiteral("WX_209901010001"));
+        QTest::keyClick(w.dtKHMC, Qt::Key_Return);
+        QCOMPARE(rec.takeOne(), QStringLiteral("没有单号为 WX_209901010001 的维修单"));
         QCOMPARE(rec.take(), QStringList());
     }
 };
