@@ -1,6 +1,8 @@
 #include "receivables/uSKGL.h"
 #include "pos/PosPrinter.h"
+#include "ui/ScanInput.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "orders/uWX.h"
@@ -203,6 +205,11 @@ TfrmSKGL::TfrmSKGL(TfrmDataM& dm, QWidget* parent)
     KeyFilter::install(this, KeyFilter::Mode::List);
     KeyFilter::setEnterPresses(dtKHMC, btnSS);
     KeyFilter::setEnterPresses(dtCPHM, btnSS);
+    // A printed order's QR code or number scanned into either box opens that order at the till.
+    static const QRegularExpression orderNumber(QStringLiteral("^WX_\\d{12}$"));
+    for (QLineEdit* box : { dtKHMC, dtCPHM })
+        connect(ScanInput::install(box, [](const QString& code) { return orderNumber.match(code).hasMatch(); }),
+            &ScanInput::scanned, this, &TfrmSKGL::openScanned);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(lblSKZT);
@@ -416,6 +423,28 @@ void TfrmSKGL::selectOrder(const QString& zdbh)
     const int row = ok ? qryWX->locate(QStringLiteral("ID"), id) : -1;
     if (row >= 0)
         qryWX->moveTo(row);
+}
+
+void TfrmSKGL::openScanned(const QString& zdbh)
+{
+    bool ok = false;
+    const QVariant status = QueryValue(QStringLiteral("SELECT SKZT FROM WX WHERE ZDBH=?"), { zdbh }, &ok);
+    if (!ok)
+        return;
+    if (status.isNull() || !status.isValid()) {
+        Messages::show(QStringLiteral("没有单号为 %1 的维修单").arg(zdbh));
+        return;
+    }
+    // Every status and date, so the order is listed whatever the filters showed before.
+    cbbSKZT->setCurrentIndex(0);
+    chWX->setChecked(false);
+    chWXClick();
+    dtKHMC->clear();
+    dtCPHM->clear();
+    btnSSClick();
+    selectOrder(zdbh);
+    if (currentZDBH() == zdbh && btnSK->isEnabled())
+        btnSKClick();
 }
 
 void TfrmSKGL::btnSKClick()

@@ -59,6 +59,8 @@ public:
     void dsWXDataChange();
     void btnSKClick();
     void btnSKXQClick();
+    // A scanned order number: the order listed and chosen, and 收费 or 还款 opened when it owes.
+    void openScanned(const QString& zdbh);
     // F9 (uncollected) and F10 (owing): the collection or repayment of the current order.
     void keyCollect(const QString& status);
     void cxGrid1DBTableView1CellDblClick(const QModelIndex& index);
