@@ -36,6 +36,23 @@ bool saveItem(DataSet& items, bool* shown)
         }
         before = DataSetModel::displayPlain(stored, Store::Kind::Money);
     }
+    // One barcode, one item: a scan that found two could not choose.
+    if (items.fieldIndex(QStringLiteral("TM")) >= 0) {
+        const QString tm = items.text(QStringLiteral("TM")).trimmed();
+        items.setValue(QStringLiteral("TM"), tm.isEmpty() ? QVariant() : QVariant(tm));
+        if (!tm.isEmpty()) {
+            bool ok = false;
+            const QString other = QueryValue(QStringLiteral("SELECT XMBH FROM XM WHERE TM=? AND ID<>?"),
+                { tm, items.state() == DataSet::State::Insert ? QVariant(-1) : items.value(QStringLiteral("ID")) }, &ok)
+                                      .toString();
+            if (!ok || !other.isEmpty()) {
+                if (ok)
+                    Messages::show(QStringLiteral("条码 %1 已用于项目 %2，一个条码只能对应一个项目").arg(tm, other));
+                *shown = true;
+                return false;
+            }
+        }
+    }
     if (items.fieldIndex(QStringLiteral("PYQT")) >= 0) {
         const QString other = PinyinOtherReadings(items.text(QStringLiteral("XMMC")), PinyinName::Thing);
         items.setValue(QStringLiteral("PYQT"), other.isEmpty() ? QVariant() : QVariant(other));
@@ -56,6 +73,15 @@ bool saveItem(DataSet& items, bool* shown)
         return false;
     items.finishPost();
     return true;
+}
+
+QString itemOfBarcode(const QString& code, bool* ok)
+{
+    const QString tm = code.trimmed();
+    *ok = true;
+    if (tm.isEmpty())
+        return {};
+    return QueryValue(QStringLiteral("SELECT XMBH FROM XM WHERE TM=?"), { tm }, ok).toString();
 }
 
 bool recordPriceChange(const QString& xmbh, const QString& xmmc, const QString& before, const QString& after)

@@ -17,4 +17,7 @@ bool saveItem(DataSet& items, bool* shown);
 // Every way of changing a price (the items screen, an import) records it through here.
 bool recordPriceChange(const QString& xmbh, const QString& xmmc, const QString& before, const QString& after);
 
+// The item whose barcode (XM.TM) is `code`; empty when none has it. *ok is false after a shown failure.
+QString itemOfBarcode(const QString& code, bool* ok);
+
 } // namespace MasterData

@@ -46,6 +46,8 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     line(dbdtJC, "dbdtJC", "JC");
     line(dbedtPYJM, "dbedtPYJM", "PYJM");
     line(dbedtGG, "dbedtGG", "GG");
+    // A scanner types the package's code here, its Enter moving on as a person's does.
+    line(dbedtTM, "dbedtTM", "TM");
     cbbSHBH = new QComboBox(this);
     cbbSHBH->setObjectName(QStringLiteral("cbbSHBH"));
     bindLookup(cbbSHBH, qryXM, QStringLiteral("DWBH"), m_units, QStringLiteral("DWBH"), QStringLiteral("DWMC"));
@@ -84,6 +86,7 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
     addEditor(QStringLiteral("简称"), dbdtJC);
     addEditor(QStringLiteral("拼音简码"), dbedtPYJM);
     addEditor(QStringLiteral("规格"), dbedtGG);
+    addEditor(QStringLiteral("条码"), dbedtTM);
     addEditor(QStringLiteral("*单位"), cbbSHBH);
     QLabel* priceCaption = addEditor(QStringLiteral("售价"), dbdtSJ);
     addEditor(QStringLiteral("备注"), dbedtBZ, true);
@@ -121,7 +124,7 @@ TfrmXM::TfrmXM(TfrmDataM& dm, QWidget* parent)
         { { QStringLiteral("XMBH"), QStringLiteral("项目编号") },
             { QStringLiteral("XMMC"), QStringLiteral("项目名称") }, { QStringLiteral("JC"), QStringLiteral("简称") },
             { QStringLiteral("PYJM"), QStringLiteral("拼音简码") }, { QStringLiteral("GG"), QStringLiteral("规格") },
-            { QStringLiteral("DWMC"), QStringLiteral("单位") }, { QStringLiteral("SJ"), QStringLiteral("售价") },
+            { QStringLiteral("TM"), QStringLiteral("条码") }, { QStringLiteral("DWMC"), QStringLiteral("单位") }, { QStringLiteral("SJ"), QStringLiteral("售价") },
             { QStringLiteral("BZ"), QStringLiteral("备注") }, { QStringLiteral("XMLX"), QStringLiteral("项目类型") },
             { QStringLiteral("PP"), QStringLiteral("品牌") }, { QStringLiteral("ZLLB"), QStringLiteral("质量类别") },
             { QStringLiteral("HW"), QStringLiteral("货位") }, { QStringLiteral("KCSL"), QStringLiteral("库存数量") },

@@ -21,6 +21,7 @@ public:
     QLineEdit* dbdtJC = nullptr;
     QLineEdit* dbedtPYJM = nullptr;
     QLineEdit* dbedtGG = nullptr;
+    QLineEdit* dbedtTM = nullptr; // 条码
     QComboBox* cbbSHBH = nullptr;
     QLineEdit* dbdtSJ = nullptr;
     QLineEdit* dbedtBZ = nullptr;

@@ -48,7 +48,9 @@ const std::vector<Table> kTables = {
             // Standard labour hours of a service; the warranty in days and kilometres.
             { "GS", K::Quantity, "工时" }, { "BXTS", K::Integer, "保修天数" }, { "BXLC", K::Integer, "保修里程" },
             // The initials of the name's other readings, one a line (长城: ZC), for search only.
-            { "PYQT", K::Text, "其他读音简码" } } },
+            { "PYQT", K::Text, "其他读音简码" },
+            // The barcode on the part's package (EAN-13 and the like), which a scanner types.
+            { "TM", K::Text, "条码" } } },
     { "KH", "客户资料",
         { { "ID", K::Id, "ID" }, { "KHBH", K::Code, "客户编号" }, { "KHMC", K::Text, "客户名称" },
             { "JC", K::Text, "客户简称" }, { "DH", K::Text, "客户电话" }, { "LXR", K::Text, "联系人" },
@@ -291,6 +293,9 @@ const AddedColumn kAddedEmployeePinyin[] = { { "YG", "PYJM" } };
 const AddedColumn kAddedFrontDesk[] = { { "WXL", "TCBH" }, { "WX", "BJBB" }, { "WX", "QRBB" }, { "WX", "QRR" },
     { "WX", "QRSJ" }, { "WX", "YYBH" }, { "WX", "DJJE" } };
 
+// Barcodes of charge items.
+const AddedColumn kAddedBarcode[] = { { "XM", "TM" } };
+
 // The workshop floor: work status, complaint, promised time, delivery, comebacks; labour hours and
 // warranty of items; vehicle classes.
 const AddedColumn kAddedWorkshop[] = { { "WX", "GZZT" }, { "WX", "GZMS" }, { "WX", "YJJC" }, { "WX", "JCSJ" },
@@ -477,6 +482,7 @@ const Index kIndexes[] = {
     { "IX_YY_YYRQ", "YY", "YYRQ, YYSJ", false },
     { "IX_YY_KHBH", "YY", "KHBH, ZT", false },
     { "IX_YY_ZDBH", "YY", "ZDBH", false },
+    { "IX_XM_TM", "XM", "TM", false },
 };
 
 // Added with the workshop: the cars in the shop by status, an order's status history and clock, a
@@ -524,6 +530,8 @@ bool indexSince(const Index& ix, int version)
         for (const char* f : { "TC", "TCL", "BJ", "BJL", "YY" })
             if (qstrcmp(ix.table, f) == 0)
                 return true;
+    if (version == BarcodeVersion)
+        return qstrcmp(ix.name, "IX_XM_TM") == 0;
     return false;
 }
 
@@ -1306,6 +1314,8 @@ QStringList columnNamesAt(const QString& name, int version)
         drop(std::begin(kAddedEmployeePinyin), std::end(kAddedEmployeePinyin));
     if (version < FrontDeskVersion)
         drop(std::begin(kAddedFrontDesk), std::end(kAddedFrontDesk));
+    if (version < BarcodeVersion)
+        drop(std::begin(kAddedBarcode), std::end(kAddedBarcode));
     if (version < WorkshopVersion)
         drop(std::begin(kAddedWorkshop), std::end(kAddedWorkshop));
     if (version < ReceiptGroupVersion)
@@ -2265,6 +2275,22 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
             }))
             return false;
         version = LoggedUsersVersion;
+    }
+    if (version == BarcodeVersion - 1) {
+        const bool ok = step(BarcodeVersion, [&] {
+            if (!addMissingColumns(kAddedBarcode))
+                return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, BarcodeVersion)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = BarcodeVersion;
     }
     if (version == SchemaVersion)
         return true;

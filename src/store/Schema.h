@@ -78,7 +78,9 @@ constexpr int FrontDeskVersion = 27;
 // 28: a user (YH) is added, removed, renamed, given another role, state or password only together with
 //     its 用户变更 log row, written first in the same transaction: kept by triggers on both engines.
 constexpr int LoggedUsersVersion = 28;
-constexpr int SchemaVersion = LoggedUsersVersion;
+// 29: charge items' barcodes (XM.TM), looked up by the scanner.
+constexpr int BarcodeVersion = 29;
+constexpr int SchemaVersion = BarcodeVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -390,7 +390,7 @@ private slots:
         QCOMPARE(w.cbbSHBH->itemText(10), QString("工时"));
         QCOMPARE(w.cbbSHBH->currentText(), QString("个"));
         QCOMPARE(shownColumns(w.cxGrid1),
-            QStringList({ "项目编号", "项目名称", "简称", "拼音简码", "规格", "单位", "售价", "备注", "项目类型", "品牌",
+            QStringList({ "项目编号", "项目名称", "简称", "拼音简码", "规格", "条码", "单位", "售价", "备注", "项目类型", "品牌",
                 "质量类别", "货位", "库存数量", "安全库存", "成本价", "工时", "保修天数", "保修里程" }));
         const int unitCol = w.qryXM->fieldIndex("DWMC");
         QCOMPARE(w.qryXM->model()->index(1, unitCol).data().toString(), QString("套"));
