@@ -1,4 +1,5 @@
 #include "orders/OrderLinesGrid.h"
+#include "masterdata/ItemSave.h"
 
 #include "core/DataSet.h"
 #include "core/TypedNumber.h"
@@ -235,7 +236,7 @@ public:
         if (auto* combo = qobject_cast<QComboBox*>(editor))
             v = combo->currentData();
         else
-            v = Orders::ParseLineValue(fieldOf(index), static_cast<QLineEdit*>(editor)->text());
+            v = Orders::ParseLineValue(fieldOf(index), itemCodeOf(fieldOf(index), static_cast<QLineEdit*>(editor)->text()));
         // Leaving a cell unchanged neither adds a line nor marks one as changed.
         if (!sameValue(v, index.data(Qt::EditRole)))
             model->setData(index, v);
@@ -280,6 +281,16 @@ protected:
     }
 
 private:
+    // A scanned barcode in the item cell stands for its item's code.
+    static QString itemCodeOf(const QString& field, const QString& typed)
+    {
+        if (field != QLatin1String("XMBH") || typed.trimmed().isEmpty())
+            return typed;
+        bool ok = false;
+        const QString xmbh = MasterData::itemOfBarcode(typed, &ok);
+        return ok && !xmbh.isEmpty() ? xmbh : typed;
+    }
+
     QString editText(const QVariant& v, const QString& field, const QModelIndex& index) const
     {
         if (!v.isValid() || v.isNull())
