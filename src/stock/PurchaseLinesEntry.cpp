@@ -1,4 +1,5 @@
 #include "stock/PurchaseLinesEntry.h"
+#include "masterdata/ItemSave.h"
 
 #include "core/Messages.h"
 #include "stock/StockLogic.h"
@@ -112,7 +113,11 @@ PurchaseLinesEntry::PurchaseLinesEntry(QWidget* parent)
 
 void PurchaseLinesEntry::itemEntered()
 {
-    const QString code = codeOf(edtXMBH->text());
+    QString code = codeOf(edtXMBH->text());
+    // A scanned barcode stands for its part.
+    bool ok = false;
+    if (const QString byBarcode = MasterData::itemOfBarcode(code, &ok); ok && !byBarcode.isEmpty())
+        code = byBarcode;
     if (code != edtXMBH->text())
         edtXMBH->setText(code);
     QSqlQuery q(Store::connection());

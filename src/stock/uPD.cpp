@@ -1,4 +1,6 @@
 #include "stock/uPD.h"
+#include "masterdata/ItemSave.h"
+#include "ui/ScanInput.h"
 
 #include "core/Messages.h"
 #include "core/uSys.h"
@@ -84,6 +86,8 @@ TfrmPD::TfrmPD(QWidget* parent)
     connect(btnTC, &QPushButton::clicked, this, &TfrmPD::reject);
     connect(grdPD, &QTableWidget::cellChanged, this, &TfrmPD::cellChanged);
     KeyFilter::install(this);
+    // A scanner's burst in the filter box counts one of that part; typing there still filters.
+    connect(ScanInput::install(edtFilter), &ScanInput::scanned, this, &TfrmPD::countScanned);
     btnLoadClick();
     resize(1000, 640);
 }
@@ -141,6 +145,29 @@ void TfrmPD::btnLoadClick()
     m_loading = false;
     QApplication::restoreOverrideCursor();
     updateSummary();
+}
+
+void TfrmPD::countScanned(const QString& code)
+{
+    bool ok = false;
+    QString xmbh = MasterData::itemOfBarcode(code, &ok);
+    if (!ok)
+        return;
+    if (xmbh.isEmpty() && rowOf(code) >= 0)
+        xmbh = code; // a label printed with the part's own code
+    const int row = xmbh.isEmpty() ? -1 : rowOf(xmbh);
+    if (row < 0) {
+        Messages::show(xmbh.isEmpty() ? QStringLiteral("未知条码：%1").arg(code)
+                                      : QStringLiteral("配件 %1 不在盘点清单中，请清空筛选后重新载入").arg(xmbh));
+        return;
+    }
+    QTableWidgetItem* counted = grdPD->item(row, CountedColumn);
+    Quantity now;
+    if (!Quantity::parse(counted->text().trimmed(), &now))
+        now = Quantity();
+    counted->setText(Stock::quantityText(now.raw() + 100));
+    grdPD->setCurrentCell(row, CountedColumn);
+    grdPD->scrollToItem(counted);
 }
 
 int TfrmPD::rowOf(const QString& xmbh) const

@@ -29,6 +29,8 @@ public:
     void btnLoadClick();
     // Books the counted rows after the owner confirms; false when refused or nothing was booked.
     bool btnBookClick();
+    // A scanned code: one more of its part counted; an unknown code is said so.
+    void countScanned(const QString& code);
     // The row of a part, or -1.
     int rowOf(const QString& xmbh) const;
 

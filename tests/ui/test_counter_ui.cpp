@@ -7,12 +7,17 @@
 #include "counter/uDYSZ.h"
 #include "orders/OrderReport.h"
 #include "orders/ReportPrint.h"
+#include "orders/uWX.h"
 #include "orders/uWXCZ.h"
 #include "orders/uWXDPrint.h"
+#include "masterdata/ItemSave.h"
+#include "masterdata/uXM.h"
 #include "pos/EscPos.h"
 #include "pos/PosPrinter.h"
 #include "receivables/Receivables.h"
 #include "reports/Reports.h"
+#include "stock/PurchaseLinesEntry.h"
+#include "stock/uPD.h"
 #include "receivables/uSF.h"
 #include "receivables/uSKGL.h"
 #include "receivables/uSKXQ.h"
@@ -28,7 +33,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QLabel>
 #include <QTableView>
+#include <QToolButton>
+#include <QTableWidget>
 #include <QTest>
 
 namespace
@@ -324,6 +332,106 @@ private slots:
         QTest::keyClick(w.dtKHMC, Qt::Key_Return);
         QCOMPARE(rec.takeOne(), QStringLiteral("没有单号为 WX_209901010001 的维修单"));
         QCOMPARE(rec.take(), QStringList());
+    }
+    // A barcode belongs to one item: saved on the item, refused on a second one.
+    void barcodeOnItems()
+    {
+        MessageRecorder rec;
+        DataSet items;
+        items.setTable(QStringLiteral("XM"));
+        QVERIFY(items.open(QStringLiteral("SELECT * FROM XM ORDER BY ID")));
+        items.moveTo(rowOf(&items, "JY", "XMBH"));
+        QVERIFY(items.edit());
+        items.setValue(QStringLiteral("TM"), QStringLiteral(" 6901234567892 "));
+        bool shown = false;
+        QVERIFY(MasterData::saveItem(items, &shown));
+        QCOMPARE(sqlValue("SELECT TM FROM XM WHERE XMBH='JY'").toString(), QString("6901234567892"));
+        bool ok = false;
+        QCOMPARE(MasterData::itemOfBarcode("6901234567892", &ok), QString("JY"));
+        QVERIFY(ok);
+        QCOMPARE(MasterData::itemOfBarcode("6900000000000", &ok), QString());
+        items.moveTo(rowOf(&items, "LX", "XMBH"));
+        QVERIFY(items.edit());
+        items.setValue(QStringLiteral("TM"), QStringLiteral("6901234567892"));
+        QVERIFY(!MasterData::saveItem(items, &shown));
+        QVERIFY(shown);
+        QCOMPARE(rec.takeOne(), QStringLiteral("条码 6901234567892 已用于项目 JY，一个条码只能对应一个项目"));
+        QVERIFY(items.isEditing());
+        items.cancel();
+        // The items screen has the box and the column.
+        TfrmXM xm(*m_dm);
+        QCOMPARE(xm.dbedtTM->objectName(), QString("dbedtTM"));
+        xm.qryXM->moveTo(rowOf(xm.qryXM, "JY", "XMBH"));
+        QCOMPARE(xm.dbedtTM->text(), QString("6901234567892"));
+    }
+
+    // The stocktake counts one of a part per scan; an unknown code says so; typed by hand, the box filters.
+    void stocktakeByScanning()
+    {
+        MessageRecorder rec;
+        sqlExec("UPDATE XM SET TM='6901234567892' WHERE XMBH='JY'");
+        TfrmPD w;
+        QVERIFY(showActive(w));
+        QCOMPARE(w.grdPD->rowCount(), 2);
+        w.edtFilter->setFocus();
+        QTest::keyClicks(w.edtFilter, "6901", Qt::NoModifier, 60);
+        QTest::keyClick(w.edtFilter, Qt::Key_Return);
+        QCOMPARE(w.edtFilter->text(), QString("6901")); // typing, not a scan
+        QVERIFY(w.grdPD->item(w.rowOf("JY"), TfrmPD::CountedColumn)->text().isEmpty());
+        w.edtFilter->clear();
+        w.edtFilter->setFocus();
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClicks(w.edtFilter, "6901234567892");
+            QTest::keyClick(w.edtFilter, Qt::Key_Return);
+        }
+        QCOMPARE(w.grdPD->item(w.rowOf("JY"), TfrmPD::CountedColumn)->text(), QString("3"));
+        QCOMPARE(w.edtFilter->text(), QString());
+        QCOMPARE(w.grdPD->rowCount(), 2);
+        QTest::keyClicks(w.edtFilter, "6900000000000");
+        QTest::keyClick(w.edtFilter, Qt::Key_Return);
+        QCOMPARE(rec.takeOne(), QStringLiteral("未知条码：6900000000000"));
+        QVERIFY(w.grdPD->item(w.rowOf("LX"), TfrmPD::CountedColumn)->text().isEmpty());
+        rec.answer(true); // leaving with counts not booked
+        w.reject();
+        rec.take();
+    }
+
+    // A purchase line's part box takes a scanned barcode as its part.
+    void purchaseLineByBarcode()
+    {
+        MessageRecorder rec;
+        sqlExec("UPDATE XM SET TM='6901234567892' WHERE XMBH='JY'");
+        QDialog host;
+        auto* entry = new PurchaseLinesEntry(&host);
+        QVERIFY(showActive(host));
+        entry->edtXMBH->setFocus();
+        QTest::keyClicks(entry->edtXMBH, "6901234567892");
+        QTest::keyClick(entry->edtXMBH, Qt::Key_Return);
+        QCOMPARE(entry->edtXMBH->text(), QString("JY"));
+        QCOMPARE(entry->lblXMMC->text(), QStringLiteral("机油"));
+        QVERIFY(entry->addLine(entry->edtXMBH->text(), "2", "30"));
+        QCOMPARE(entry->lines().first().xmbh, QString("JY"));
+        rec.take();
+    }
+    // A barcode scanned into an order line's item cell puts that item on the line.
+    void orderLineByBarcode()
+    {
+        MessageRecorder rec;
+        sqlExec("UPDATE XM SET TM='6901234567892' WHERE XMBH='JY'");
+        gZDBH.clear();
+        TfrmWX w(*m_dm);
+        QVERIFY(showActive(w));
+        click(w.BtnAdd);
+        QVERIFY(searchAndPick(w.cbbKHBH, "张三"));
+        w.dbedtGZMS->setFocus();
+        enter();
+        QCOMPARE(focusName(), QString("edtXMBH"));
+        keys("6901234567892");
+        enter();
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+        QCOMPARE(w.qryWXL->text("XMBH"), QString("JY"));
+        QCOMPARE(w.qryWXL->text("XMMC"), QStringLiteral("机油"));
+        rec.take();
     }
 };
 
