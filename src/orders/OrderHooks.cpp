@@ -76,6 +76,10 @@ void installParticipants()
     shares.name = QStringLiteral("lineTechnicians");
     shares.rank = 40;
     shares.save = [](OrderSave& save, QString*) {
+        // A new order has no line that went (its number was never used before): nothing to look for,
+        // which would read every share in the shop.
+        if (save.isNew)
+            return true;
         return ExecSql(QStringLiteral("DELETE FROM WXLJS WHERE ZDBH=? AND WXLID NOT IN (SELECT ID FROM WXL WHERE ZDBH=?)"),
             { save.zdbh, save.zdbh });
     };
