@@ -1032,4 +1032,43 @@ void installOrderParticipants()
     Orders::setCardRedemption(r);
 }
 
+bool topUpSlip(const QString& hykh, Pos::Slip* slip, bool* cash)
+{
+    DataSet q;
+    for (const char* f : { "JE", "SKJE", "HYE" })
+        q.setFieldKind(QString::fromLatin1(f), Store::Kind::Money);
+    if (!OpenQuery(q,
+            QStringLiteral("SELECT L.LSBH, L.LSSJ, L.JE, L.SKJE, L.HYE, L.HCS, (SELECT FKMC FROM FKFS WHERE FKBH=L.FKBH) AS FKMC,"
+                           " (SELECT K.KHMC FROM HYK AS C JOIN KH AS K ON K.KHBH=C.KHBH WHERE C.HYKH=L.HYKH) AS KHMC,"
+                           " (SELECT GSMC FROM GS WHERE GSBH='00001') AS GSMC, (SELECT DH FROM GS WHERE GSBH='00001') AS DH"
+                           " FROM HYKLS AS L WHERE L.HYKH=? AND L.LB=? ORDER BY L.ID DESC LIMIT 1"),
+            { hykh, moveCode(Move::TopUp) })
+        || q.isEmpty())
+        return false;
+    const auto v = [&](const char* f) { return q.value(0, QString::fromLatin1(f)); };
+    const Money paid = Money::fromVariant(v("SKJE"));
+    const Money credited = Money::fromVariant(v("JE"));
+    slip->shop = v("GSMC").toString();
+    slip->phone = v("DH").toString();
+    slip->title = QStringLiteral("会员卡充值收据");
+    slip->info = { { QStringLiteral("流水号"), v("LSBH").toString() },
+        { QStringLiteral("时间"), v("LSSJ").toString().left(16).replace(QLatin1Char('T'), QLatin1Char(' ')) },
+        { QStringLiteral("卡号"), hykh } };
+    if (!v("KHMC").toString().isEmpty())
+        slip->info << Pos::Field { QStringLiteral("持卡人"), v("KHMC").toString() };
+    slip->totals = { { QStringLiteral("充值金额"), paid.toGrouped(2) } };
+    if (credited > paid)
+        slip->totals << Pos::Field { QStringLiteral("赠送金额"), (credited - paid).toGrouped(2) };
+    const QString method = v("FKMC").toString();
+    slip->payment = { { method.isEmpty() ? QStringLiteral("付款") : method, paid.toGrouped(2) } };
+    if (!v("HYE").isNull())
+        slip->payment << Pos::Field { QStringLiteral("卡内余额"), Money::fromVariant(v("HYE")).toGrouped(2) };
+    if (!v("HCS").isNull() && v("HCS").toInt() > 0)
+        slip->payment << Pos::Field { QStringLiteral("剩余次数"), v("HCS").toString() };
+    slip->operatorName = Rights::currentUser();
+    slip->qr = hykh;
+    *cash = method.contains(QStringLiteral("现金"));
+    return true;
+}
+
 } // namespace Cards

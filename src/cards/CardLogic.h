@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pos/Receipt.h"
+
 #include "core/Money.h"
 #include "orders/ReportEngine.h"
 
@@ -142,5 +144,9 @@ QMap<QString, Money> cardTakings(const QDate& from, const QDate& to, bool* ok = 
 
 // Takes part in the order save and deletion, and offers the order editor its count-card redemption.
 void installOrderParticipants();
+
+// The receipt printer's slip of the card's latest top-up (流水, amount paid, bonus, method, balance after);
+// false when there is none to print (shown when it failed). `cash` tells whether it was paid in cash.
+bool topUpSlip(const QString& hykh, Pos::Slip* slip, bool* cash);
 
 } // namespace Cards

@@ -1,4 +1,5 @@
 #include "cards/uHYK.h"
+#include "pos/PosPrinter.h"
 
 #include "cards/CardLogic.h"
 #include "cards/uHYKCZ.h"
@@ -293,8 +294,19 @@ void TfrmHYK::runOperation(int mode)
     if (m != TfrmHYKCZ::Mode::Issue && currentCard().isEmpty())
         return;
     TfrmHYKCZ dialog(m, currentCard(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        refresh(dialog.resultCard());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    refresh(dialog.resultCard());
+    // Money taken at the counter gets its slip, when this PC has a receipt printer.
+    const Pos::PrinterSettings pos = Pos::settings();
+    Pos::Slip slip;
+    bool cash = false;
+    if (m != TfrmHYKCZ::Mode::TopUp || !pos.configured() || !Cards::topUpSlip(dialog.resultCard(), &slip, &cash))
+        return;
+    slip.openDrawer = cash && pos.drawerAfterCash;
+    QString error;
+    if (!Pos::send(pos, Pos::receiptBytes(slip, pos), &error))
+        Messages::show(error + QStringLiteral("\n\n充值已记录。"));
 }
 
 void TfrmHYK::btnFKClick()

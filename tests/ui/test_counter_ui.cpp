@@ -1,6 +1,9 @@
 #include "PosSupport.h"
 #include "UiSupport.h"
 
+#include "cards/CardLogic.h"
+#include "cards/uHYK.h"
+#include "cards/uHYKCZ.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/uSys.h"
@@ -432,6 +435,35 @@ private slots:
         QCOMPARE(w.qryWXL->text("XMBH"), QString("JY"));
         QCOMPARE(w.qryWXL->text("XMMC"), QStringLiteral("机油"));
         rec.take();
+    }
+    // A card top-up at the counter prints its slip: paid, bonus, method, the balance after; cash opens the drawer.
+    void cardTopUpSlip()
+    {
+        MessageRecorder rec;
+        FakePrinter printer;
+        useFakePrinter(printer.port(), true);
+        sqlExec("INSERT INTO KLX (KLXBH, KLXMC, KLB, CZGZ, JG, YXTS) VALUES ('00001', '金卡', '储值卡', "
+                "'充1000送100', 0, 0)");
+        QVERIFY(Cards::issueCard({ "00000001", "00001", "00001", M("100"), "00001", {} }));
+        TfrmHYK s;
+        QVERIFY(showActive(s));
+        whenShown<TfrmHYKCZ>([&](TfrmHYKCZ* d) {
+            type(d->dtJE, "1000");
+            d->cbbFKFS->setCurrentIndex(d->cbbFKFS->findText(QStringLiteral("现金")));
+            click(d->btnQD);
+        });
+        click(s.btnCZ);
+        QTRY_COMPARE(printer.received().size(), 1);
+        const PrintedSlip got = readSlip(printer.all());
+        QVERIFY2(got.text().contains(QStringLiteral("会员卡充值收据")), qPrintable(got.text()));
+        QVERIFY(got.text().contains(QStringLiteral("卡号：00000001")));
+        QVERIFY(got.text().contains(QStringLiteral("持卡人：张三")));
+        QVERIFY(got.lineWith(QStringLiteral("充值金额")).endsWith(QStringLiteral(" 1,000.00")));
+        QVERIFY(got.lineWith(QStringLiteral("赠送金额")).endsWith(QStringLiteral(" 100.00")));
+        QVERIFY(got.lineWith(QStringLiteral("卡内余额")).endsWith(QStringLiteral(" 1,200.00")));
+        QCOMPARE(got.pulses, 1);
+        QCOMPARE(got.cuts, 1);
+        QCOMPARE(rec.take(), QStringList());
     }
 };
 
