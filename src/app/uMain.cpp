@@ -1,4 +1,7 @@
 #include "app/uMain.h"
+
+#include "appointments/Bookings.h"
+#include "appointments/uYYDJ.h"
 #include "counter/uDYSZ.h"
 
 #include "core/Clock.h"
@@ -171,6 +174,10 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     btnXSCX = makeButton("btnXSCX", "财务管理");
     btnBF = makeButton("btnBF", "数据备份");
     btnTX = makeButton("btnTX", "客户提醒");
+    // Bookings sit beside the calls that make them, so the column still fits a 768-pixel screen.
+    btnYYDJ = makeButton("btnYYDJ", "预约登记");
+    for (QPushButton* b : { btnTX, btnYYDJ })
+        b->setMinimumWidth(73);
     btnKC = makeButton("btnKC", "库存管理");
     btnHYK = makeButton("btnHYK", "会员卡");
     btnBB = makeButton("btnBB", "统计报表");
@@ -253,8 +260,13 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     intake->addWidget(btnYJ);
     intake->addWidget(btnWXKD);
     buttons->addLayout(intake);
-    for (QPushButton* b : { btnXSCX, btnKC, btnHYK, btnBB, btnTX })
+    for (QPushButton* b : { btnXSCX, btnKC, btnHYK, btnBB })
         buttons->addWidget(b);
+    auto* calls = new QHBoxLayout;
+    calls->setSpacing(4);
+    calls->addWidget(btnTX);
+    calls->addWidget(btnYYDJ);
+    buttons->addLayout(calls);
     auto* workshop = new QHBoxLayout;
     workshop->setSpacing(4);
     workshop->addWidget(btnKB);
@@ -323,6 +335,10 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnXSCX, &QPushButton::clicked, this, &TfrmMain::btnXSCXClick);
     connect(btnBF, &QPushButton::clicked, this, &TfrmMain::btnBFClick);
     connect(btnTX, &QPushButton::clicked, this, &TfrmMain::btnTXClick);
+    connect(btnYYDJ, &QPushButton::clicked, this, [this] {
+        openModal<TfrmYYDJ>(this);
+        refreshGlance();
+    });
     connect(btnKB, &QPushButton::clicked, this, &TfrmMain::btnKBClick);
     connect(btnBG, &QPushButton::clicked, this, &TfrmMain::btnBGClick);
     connect(btnKC, &QPushButton::clicked, this, &TfrmMain::btnKCClick);
@@ -405,6 +421,8 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
             btnTXClick();
         else if (link == QLatin1String("kc"))
             btnKCClick();
+        else if (link == QLatin1String("yy"))
+            btnYYDJ->click();
     });
     centre(); // showFirstSteps has sized the window
 }
@@ -651,6 +669,9 @@ void TfrmMain::refreshGlance()
         if (!late.isEmpty())
             html << QStringLiteral("<p style=\"margin-left:12px;\">") + late.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
     }
+    // The day's bookings still to come.
+    if (const QString booked = Bookings::todayText(now.date()); !booked.isEmpty())
+        html << QStringLiteral("<p><a href=\"yy\">%1</a></p>").arg(booked.toHtmlEscaped());
     // Today's orders and, for those who may see money, what has come in so far.
     bool ok = false;
     const qlonglong orders = QueryValue(QStringLiteral("SELECT COALESCE(SUM(N),0) FROM WXTJ WHERE ZDRQ=?"), { today }, &ok).toLongLong();

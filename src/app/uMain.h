@@ -57,6 +57,7 @@ public:
     QPushButton* btnXSCX;
     QPushButton* btnBF;
     QPushButton* btnTX;
+    QPushButton* btnYYDJ; // 预约登记, beside 客户提醒
     QPushButton* btnKC; // 库存管理
     QPushButton* btnHYK; // 会员卡
     QPushButton* btnBB; // 统计报表: the reports and the import, from its menu

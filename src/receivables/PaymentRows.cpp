@@ -107,7 +107,8 @@ Money PaymentRows::partOf(const std::function<bool(const QString&, const QString
 
 Money PaymentRows::cashPart() const
 {
-    return partOf([](const QString&, const QString& name) { return name.contains(QStringLiteral("现金")); });
+    const Money cash = partOf([](const QString&, const QString& name) { return name.contains(QStringLiteral("现金")); });
+    return cash > m_prepaidCash ? cash - m_prepaidCash : Money();
 }
 
 Money PaymentRows::cardPart() const

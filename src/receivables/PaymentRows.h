@@ -33,8 +33,10 @@ public:
     void setTotal(Money total);
     QString first() const;
     QList<Receivables::Payment> more() const;
-    // The share paid by the methods named 现金.
+    // The share paid by the methods named 现金, less cash paid before (setPrepaidCash).
     Money cashPart() const;
+    // Cash among the shares that was paid before (a booking's deposit): not handed over now.
+    void setPrepaidCash(Money amount) { m_prepaidCash = amount; }
     // The share paid from a member card (0 when none).
     Money cardPart() const;
     // The control of a field a check names (FKSBH2, FKJE3, ...); the first list otherwise.
@@ -67,6 +69,7 @@ private:
     Money partOf(const std::function<bool(const QString& fkbh, const QString& name)>& which) const;
     void updateChange(bool followCash);
     Money m_total;
+    Money m_prepaidCash;
     QString m_name;
     MoneyEdit* m_tendered = nullptr;
     MoneyEdit* m_change = nullptr;

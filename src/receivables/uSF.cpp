@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QLabel* makeOrderLine(const QString& zdbh, QWidget* parent)
 {
@@ -184,6 +185,25 @@ void TfrmSF::FormCreate()
     if (!m_rows->load())
         return;
     m_rows->setTotal(gHJJE);
+    // A booking's deposit was paid already: it is part of what is received, in its own method (the
+    // second one, unless it is the first's), and cash paid then is not handed over now.
+    const Money deposit = std::min(qryWX->money(QStringLiteral("DJJE")), gHJJE);
+    if (deposit > Money() && qryWX->fieldIndex(QStringLiteral("YYBH")) >= 0) {
+        bool ok = false;
+        const QString fkbh = QueryValue(QStringLiteral("SELECT FKBH FROM YY WHERE YYBH=?"),
+            { qryWX->value(QStringLiteral("YYBH")) }, &ok).toString();
+        const int at = ok ? m_rows->cbb[1]->findData(fkbh) : -1;
+        if (at >= 0) {
+            if (fkbh != m_rows->first()) {
+                m_rows->cbb[1]->setCurrentIndex(at);
+                m_rows->dt[1]->setValue(deposit);
+            }
+            if (m_rows->cbb[1]->itemText(at).contains(QStringLiteral("现金")))
+                m_rows->setPrepaidCash(deposit);
+            m_rows->setTotal(gHJJE);
+            lblZJJE->setText(yuanText(gHJJE) + QStringLiteral("（含预约定金%1，%2）").arg(yuanText(deposit), m_rows->cbb[1]->itemText(at)));
+        }
+    }
 }
 
 void TfrmSF::showDebt()
