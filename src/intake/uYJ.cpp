@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +55,44 @@ QString intakeTemplate(QString* why)
         return Report::readTemplateFile(path, &text, why) ? text : QString();
     return Report::readTemplateFile(QStringLiteral(":/Rep/YJD.fr3"), &text, why) ? text : QString();
 }
+
+// The checklist by keyboard: on a row, 1 2 3 choose 未检 正常 异常 and Space steps to the next state;
+// the note cell is typed into as any cell.
+class ChecklistKeys : public QObject
+{
+public:
+    explicit ChecklistKeys(QTableWidget* table)
+        : QObject(table)
+        , m_table(table)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int row = m_table->currentRow();
+        auto* state = row >= 0 ? qobject_cast<QComboBox*>(m_table->cellWidget(row, 1)) : nullptr;
+        // A note being typed has its own editor, which gets the keys instead of the table.
+        if (!state || !state->isEnabled() || m_table->currentColumn() == 2)
+            return false;
+        const int count = state->count();
+        if (key->key() >= Qt::Key_1 && key->key() < Qt::Key_1 + count && key->modifiers() == Qt::NoModifier) {
+            state->setCurrentIndex(key->key() - Qt::Key_1);
+            return true;
+        }
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            state->setCurrentIndex((state->currentIndex() + 1) % count);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QTableWidget* m_table;
+};
 
 } // namespace
 
@@ -160,6 +199,8 @@ TfrmYJ::TfrmYJ(const QString& yjbh, const QString& khbh, const QString& clbh, co
     tblJC->horizontalHeader()->setStretchLastSection(true);
     tblJC->verticalHeader()->hide();
     KeyFilter::setOwnKeys(tblJC, true);
+    tblJC->installEventFilter(new ChecklistKeys(tblJC));
+    tblJC->setToolTip(QStringLiteral("状态：按 1 未检、2 正常、3 异常，空格换下一个；说明直接输入"));
     auto* checksBox = new QVBoxLayout(checks);
     checksBox->addWidget(tblJC);
 
@@ -287,6 +328,7 @@ void TfrmYJ::showChecks(const QVector<Intake::Check>& checks)
         state->addItems(Intake::checkStates());
         state->setCurrentText(checks.at(r).state);
         state->setEnabled(editing);
+        state->setFocusPolicy(Qt::NoFocus); // the table keeps the keys: 1 2 3 and Space choose the state
         tblJC->setCellWidget(r, 1, state);
         auto* note = new QTableWidgetItem(checks.at(r).note);
         note->setFlags(editing ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable

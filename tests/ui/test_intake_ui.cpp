@@ -139,11 +139,23 @@ private slots:
         QCOMPARE(w.cbbYL->currentText(), QString("1/2"));
         w.dbedtGZMS->setFocus();
         typeText(keyTarget("TfrmYJ"), "刹车异响");
-        // The first check abnormal with a note.
+        // The first check abnormal with a note, by keys: 3 is 异常, Space steps on from 未检 to 正常.
         auto* state = qobject_cast<QComboBox*>(w.tblJC->cellWidget(0, 1));
         QVERIFY(state && state->isEnabled());
-        state->setCurrentText("异常");
-        w.tblJC->item(0, 2)->setText("左前门划痕");
+        keyTarget("TfrmYJ"); // the window active again after the plate's list
+        w.tblJC->setFocus();
+        QCOMPARE(keyTarget("TfrmYJ"), w.tblJC);
+        w.tblJC->setCurrentCell(0, 1);
+        press(Qt::Key_3);
+        QCOMPARE(state->currentText(), QString("异常"));
+        w.tblJC->setCurrentCell(1, 1);
+        press(Qt::Key_Space);
+        QCOMPARE(qobject_cast<QComboBox*>(w.tblJC->cellWidget(1, 1))->currentText(), QString("正常"));
+        w.tblJC->setCurrentCell(0, 2);
+        press(Qt::Key_F2);
+        typeText(keyTarget("TfrmYJ"), "左前门划痕");
+        press(Qt::Key_Return);
+        QTRY_COMPARE(w.tblJC->item(0, 2)->text(), QString("左前门划痕"));
         // A scratch clicked on the left side, a dent placed by the keyboard's cross.
         Intake::Mark left { "左", 0.3, 0.4, {}, {} };
         QTest::mouseClick(w.imgCL, Qt::LeftButton, {}, w.imgCL->pointOf(left).toPoint());
@@ -168,7 +180,8 @@ private slots:
         QCOMPARE(sqlValue("SELECT GZMS FROM YJ").toString(), QString("刹车异响"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM YJJC").toInt(), Intake::checklistItems().size());
         QCOMPARE(sqlValue("SELECT ZT || BZ FROM YJJC WHERE XH=1").toString(), QString("异常左前门划痕"));
-        QCOMPARE(sqlValue("SELECT COUNT(*) FROM YJJC WHERE ZT='未检'").toInt(), Intake::checklistItems().size() - 1);
+        QCOMPARE(sqlValue("SELECT ZT FROM YJJC WHERE XH=2").toString(), QString("正常"));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM YJJC WHERE ZT='未检'").toInt(), Intake::checklistItems().size() - 2);
         DataSet marks;
         QVERIFY(marks.open("SELECT MW, X, Y, LX FROM YJSS ORDER BY ID"));
         QCOMPARE(marks.rowCount(), 2);
