@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +63,43 @@ QString foldLatin(const QString& text)
     return out;
 }
 
+// Where `needle` (not empty) starts in `text` at or after `from`, or npos. Its first character is looked for
+// eight at a time: a keystroke scans millions of characters, and the library looks at them one by one.
+size_t findIn(std::u16string_view text, std::u16string_view needle, size_t from)
+{
+    const size_t n = needle.size();
+    if (n == 0 || text.size() < n || from > text.size() - n)
+        return std::u16string_view::npos;
+    const size_t last = text.size() - n; // the last place a match can start
+    const char16_t* base = text.data();
+    const char16_t first = needle.front();
+    auto matchesAt = [&](size_t at) {
+        return std::char_traits<char16_t>::compare(base + at + 1, needle.data() + 1, n - 1) == 0;
+    };
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(first));
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        // Two bits for each character equal to the first.
+        unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, wanted)));
+        while (bits) {
+            const size_t at = i + size_t(__builtin_ctz(bits)) / 2;
+            if (at > last)
+                return std::u16string_view::npos;
+            if (matchesAt(at))
+                return at;
+            bits &= bits - 1;
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (base[i] == first && matchesAt(i))
+            return i;
+    return std::u16string_view::npos;
+}
+
 // The customers' search rows held in memory, so that a keystroke scans them there instead of every row
 // in the store. Each look first reads the store's count of changes (one row): rows written since are read
 // again, and everything when a customer was removed or the database is another. A customer another PC
@@ -86,7 +126,7 @@ public:
                     ranked[best].push_back(int(entry));
                 best = -1;
             };
-            for (size_t at = all.find(needle); at != std::u16string_view::npos; at = all.find(needle, at + 1)) {
+            for (size_t at = findIn(all, needle, 0); at != std::u16string_view::npos; at = findIn(all, needle, at + 1)) {
                 if (entry + 1 < m_starts.size() && at >= m_starts[entry + 1]) {
                     close();
                     entry = size_t(std::upper_bound(m_starts.begin(), m_starts.end(), at) - m_starts.begin()) - 1;
@@ -107,8 +147,8 @@ public:
             std::sort(byText.begin(), byText.end());
             const std::u16string_view all(m_other);
             int last = -1;
-            for (size_t at = all.find(needle); at != std::u16string_view::npos && int(ranked[2].size()) < limit;
-                 at = all.find(needle, at + 1)) {
+            for (size_t at = findIn(all, needle, 0); at != std::u16string_view::npos && int(ranked[2].size()) < limit;
+                 at = findIn(all, needle, at + 1)) {
                 const int entry = int(std::upper_bound(m_otherStarts.begin(), m_otherStarts.end(), at) - m_otherStarts.begin()) - 1;
                 if (entry == last)
                     continue;
@@ -134,7 +174,7 @@ public:
         const std::u16string_view needle(reinterpret_cast<const char16_t*>(folded.utf16()), size_t(folded.size()));
         auto scan = [&](const std::u16string& text, const std::vector<size_t>& starts, bool ownTexts, QStringList* out) {
             const std::u16string_view all(text);
-            for (size_t at = all.find(needle); at != std::u16string_view::npos && out->size() < limit;) {
+            for (size_t at = findIn(all, needle, 0); at != std::u16string_view::npos && out->size() < limit;) {
                 const size_t entry = size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
                 const Entry& e = m_entries[entry];
                 // In the search text the plates follow the customer's own texts.
@@ -142,7 +182,7 @@ public:
                     *out << e.khbh;
                 if (entry + 1 >= starts.size())
                     break;
-                at = all.find(needle, starts[entry + 1]);
+                at = findIn(all, needle, starts[entry + 1]);
             }
         };
         scan(m_text, m_starts, true, own);

@@ -184,6 +184,40 @@ private slots:
         QCOMPARE(find("张伟"), QStringList { "00002" });
     }
 
+    // What the search held in memory finds by a customer's own texts and by plates is what the store's LIKE
+    // finds in the same search rows, wherever the text falls in the texts laid end to end.
+    void memorySearchAgreesWithTheStore()
+    {
+        {
+            Store::Transaction tx;
+            for (int i = 10; i < 400; ++i) {
+                const QString code = QString("%1").arg(i, 5, 10, QLatin1Char('0'));
+                addCustomer(code, QString("客户%1号").arg(i * 7), QString("13%1").arg(i * 7919, 9, 10, QLatin1Char('0')));
+                addVehicle(code, code, QString("粤B%1X").arg(i * 31, 5, 10, QLatin1Char('0')));
+            }
+            QVERIFY(tx.commit());
+        }
+        auto store = [](const char* column, const QString& typed) {
+            QSqlQuery q(Store::connection());
+            q.prepare(Store::dialect(QString("SELECT KHBH FROM KHSS WHERE %1 LIKE ? ESCAPE '\\' ORDER BY KHBH").arg(column)));
+            q.addBindValue(LikeContains(typed));
+            QStringList out;
+            if (q.exec())
+                while (q.next())
+                    out << q.value(0).toString();
+            return out;
+        };
+        for (const QString typed : { "1", "3", "77", "号", "客户1", "粤B0", "b00", "0x", "9999", "伟", "x77", "5555",
+                 "00399", "13000", "39X" }) {
+            QStringList own, plated;
+            QVERIFY(CustomersLike(typed, 100000, &own, &plated));
+            own.sort();
+            plated.sort();
+            QCOMPARE(own, store("KHNR", typed));
+            QCOMPARE(plated, store("CPNR", typed));
+        }
+    }
+
     void vehiclesByPlate()
     {
         QList<VehicleHit> hits;
