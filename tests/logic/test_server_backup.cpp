@@ -143,6 +143,7 @@ private slots:
         // The log still refuses changes, and takes new rows after the carried ones.
         QSqlQuery q(Store::connection());
         QVERIFY(!q.exec("DELETE FROM RZ"));
+        QVERIFY(!q.exec("UPDATE YH SET JS='老板'")); // nor the users without their log row
         QVERIFY(Users::signIn("小王", "xiaowang1").ok);
         QVERIFY(Rights::can(Rights::Action::SeeCosts));
         QVERIFY(Users::signIn("老张", "laozhang1").ok);
