@@ -4,6 +4,7 @@
 #include "intake/Intake.h"
 #include "orders/OrderHooks.h"
 #include "reminders/Reminders.h"
+#include "workshop/PartsAwaited.h"
 #include "workshop/WorkStatus.h"
 
 namespace App
@@ -15,6 +16,7 @@ void installFeatures()
     Reminders::installOrderParticipants();
     Cards::installOrderParticipants();
     Workshop::installOrderParticipants();
+    Workshop::installPartsAwaited();
     Intake::installOrderParticipants();
 }
 

@@ -98,6 +98,12 @@ bool writeOrder(const QString& gysbh, const QVector<Line>& lines, const QString&
     return true;
 }
 
+QMap<QString, ReceiptHook>& receiptHooks()
+{
+    static QMap<QString, ReceiptHook> hooks;
+    return hooks;
+}
+
 QString stateOf(const QString& ddbh, bool* ok)
 {
     return QueryValue(QStringLiteral("SELECT ZT FROM CGDD WHERE DDBH=?") + Store::lockRowsClause(), { ddbh }, ok).toString();
@@ -287,11 +293,24 @@ bool receive(const QString& ddbh, const QVector<Stock::DocLine>& arrived, QStrin
         || !Audit::record(QString::fromUtf8(Audit::PurchaseOrder), ddbh,
             QStringLiteral("到货 %1：%2").arg(no, Audit::change(stateText(zt), stateText(after)))))
         return false;
+    QStringList items;
+    for (const Stock::DocLine& l : p.lines)
+        items << l.xmbh;
+    for (const ReceiptHook& hook : std::as_const(receiptHooks())) {
+        QString why;
+        if (!hook(ddbh, items, &why))
+            return why.isEmpty() ? false : failed(what, why);
+    }
     if (!tx.commit())
         return failed(what, tx.lastError());
     if (purchaseNumber)
         *purchaseNumber = no;
     return true;
+}
+
+void setReceiptHook(const QString& name, const ReceiptHook& hook)
+{
+    receiptHooks().insert(name, hook);
 }
 
 bool draftFromLowStock(const QDate& today, QStringList* numbers, QStringList* unplaced)

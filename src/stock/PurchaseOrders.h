@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // Purchase orders (采购订单, CGDD/CGDD L): what the shop ordered from a supplier and waits for. An order
 // books no stock; each delivery received against it is a purchase (采购入库, CG with CGDD's number in
 // DDBH) that books what arrived, so a line may arrive in parts.
@@ -52,6 +54,13 @@ bool outstanding(const QString& ddbh, QVector<Outstanding>* out);
 // booking the stock, and the order's state after it (部分到货 or 已到货), in one transaction. False after
 // the refusal or failure was shown.
 bool receive(const QString& ddbh, const QVector<Stock::DocLine>& arrived, QString* purchaseNumber = nullptr);
+
+// What a feature above the stock does when a delivery is received against an order, inside the
+// delivery's transaction (the workshop's lines waiting for those parts): the order and the items that
+// arrived. False fails the delivery; `why` tells why, or is empty when it was shown.
+using ReceiptHook = std::function<bool(const QString& ddbh, const QStringList& items, QString* why)>;
+// One hook per name: registering the name again replaces it.
+void setReceiptHook(const QString& name, const ReceiptHook& hook);
 
 // 库存预警's 生成采购单: one order per supplier for the parts under their safety stock with a suggested
 // quantity, each from the supplier it was last bought from, at its cost. Parts never bought are named

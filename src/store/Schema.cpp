@@ -205,6 +205,11 @@ const std::vector<Table> kTables = {
             { "SC", K::Integer, "秒数" } } },
     { "GSDJ", "工时单价", { { "ID", K::Id, "ID" }, { "CLLB", K::Text, "车辆类别" }, { "DJ", K::Money, "工时单价" } } },
     { "BDJS", "变动计数", { { "ID", K::Id, "ID" }, { "N", K::Integer, "计数" } } },
+    // An order line waiting for its part on a purchase order (状态 1 waiting, 2 arrived).
+    { "WXDL", "维修待料",
+        { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "WXLID", K::Integer, "明细" },
+            { "XMBH", K::Text, "项目编号" }, { "DDBH", K::DocNo, "采购订单" }, { "ZT", K::Text, "状态" },
+            { "DJSJ", K::DateTime, "登记时间" }, { "DHSJ", K::DateTime, "到货时间" } } },
     // Intake checks: the car as it came in (mileage, fuel, complaint), its checklist, the damage marked on
     // the outline (X, Y as fractions of the view), its photos (files in the data folder), the order it
     // turned into and when the customer's signature was taken.
@@ -339,6 +344,8 @@ bool tableSince(const char* table, int version)
         for (const char* f : { "TC", "TCL", "BJ", "BJL", "YY" })
             if (qstrcmp(table, f) == 0)
                 return true;
+    if (version == PartsAwaitedVersion)
+        return qstrcmp(table, "WXDL") == 0;
     return false;
 }
 
@@ -493,6 +500,8 @@ const Index kWorkshopIndexes[] = {
     { "IX_GZZTLS_ZDBH", "GZZTLS", "ZDBH", false },
     { "IX_BGJL_JSSJ", "BGJL", "JSSJ, YGBH", false },
     { "IX_BGJL_ZDBH", "BGJL", "ZDBH", false },
+    { "IX_WXDL_DDBH", "WXDL", "DDBH, XMBH", false },
+    { "IX_WXDL_ZDBH", "WXDL", "ZDBH", false },
     { "UX_GSDJ_CLLB", "GSDJ", "CLLB", true },
 };
 
@@ -532,6 +541,8 @@ bool indexSince(const Index& ix, int version)
                 return true;
     if (version == BarcodeVersion)
         return qstrcmp(ix.name, "IX_XM_TM") == 0;
+    if (version == PartsAwaitedVersion)
+        return qstrcmp(ix.table, "WXDL") == 0;
     return false;
 }
 
@@ -2291,6 +2302,25 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = BarcodeVersion;
+    }
+    if (version == PartsAwaitedVersion - 1) {
+        const bool ok = step(PartsAwaitedVersion, [&] {
+            for (const Table& t : kTables)
+                if (tableSince(t.name, PartsAwaitedVersion)
+                    && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, PartsAwaitedVersion)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = PartsAwaitedVersion;
     }
     if (version == SchemaVersion)
         return true;

@@ -80,7 +80,9 @@ constexpr int FrontDeskVersion = 27;
 constexpr int LoggedUsersVersion = 28;
 // 29: charge items' barcodes (XM.TM), looked up by the scanner.
 constexpr int BarcodeVersion = 29;
-constexpr int SchemaVersion = BarcodeVersion;
+// 30: order lines waiting for a part on a purchase order (WXDL), which the part's arrival clears.
+constexpr int PartsAwaitedVersion = 30;
+constexpr int SchemaVersion = PartsAwaitedVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -59,6 +59,40 @@ bool addLedger(const QString& zdbh, const QString& from, const QString& to, cons
 
 } // namespace
 
+bool moveInTransaction(const QString& zdbh, const QString& to, const QString& note, QString* why)
+{
+    DataSet order;
+    if (!order.open(QStringLiteral("SELECT GZZT, DLBZ, JCSJ FROM WX WHERE ZDBH=?") + Store::lockRowsClause(), { zdbh })) {
+        *why = order.lastError();
+        return false;
+    }
+    if (order.isEmpty()) {
+        *why = QStringLiteral("维修单 %1 已不存在").arg(zdbh);
+        return false;
+    }
+    const QString from = order.text(QStringLiteral("GZZT"));
+    if (from == to && order.text(QStringLiteral("DLBZ")) == note)
+        return true; // nothing changes
+    if (from == Delivered && to != Delivered && !Rights::can(Rights::Action::ReopenDelivered)) {
+        *why = QStringLiteral("维修单已交车，只有老板可以改回之前的状态");
+        return false;
+    }
+    const QString now = DateTimeText(Clock::now());
+    QVariant delivered = order.value(QStringLiteral("JCSJ"));
+    if (to == Delivered && from != Delivered)
+        delivered = now;
+    else if (to != Delivered)
+        delivered = QVariant(QMetaType::fromType<QString>());
+    if (!ExecSql(QStringLiteral("UPDATE WX SET GZZT=?, DLBZ=?, JCSJ=? WHERE ZDBH=?"),
+            { to, note.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(note), delivered, zdbh })
+        || !addLedger(zdbh, from, to, note)
+        || !Audit::record(QStringLiteral("工作状态"), QStringLiteral("维修单 %1").arg(zdbh),
+            Audit::change(statusText(from, order.text(QStringLiteral("DLBZ"))), statusText(to, note)))
+        || !countChange())
+        return false;
+    return true;
+}
+
 bool setStatus(const QString& zdbh, const QString& to, const QString& givenNote, QString* why)
 {
     why->clear();
@@ -101,34 +135,7 @@ bool setStatus(const QString& zdbh, const QString& to, const QString& givenNote,
         *why = tx.lastError();
         return false;
     }
-    DataSet order;
-    if (!order.open(QStringLiteral("SELECT GZZT, DLBZ, JCSJ FROM WX WHERE ZDBH=?") + Store::lockRowsClause(), { zdbh })) {
-        *why = order.lastError();
-        return false;
-    }
-    if (order.isEmpty()) {
-        *why = QStringLiteral("维修单 %1 已不存在").arg(zdbh);
-        return false;
-    }
-    const QString from = order.text(QStringLiteral("GZZT"));
-    if (from == to && order.text(QStringLiteral("DLBZ")) == note)
-        return true; // nothing changes
-    if (from == Delivered && to != Delivered && !Rights::can(Rights::Action::ReopenDelivered)) {
-        *why = QStringLiteral("维修单已交车，只有老板可以改回之前的状态");
-        return false;
-    }
-    const QString now = DateTimeText(Clock::now());
-    QVariant delivered = order.value(QStringLiteral("JCSJ"));
-    if (to == Delivered && from != Delivered)
-        delivered = now;
-    else if (to != Delivered)
-        delivered = QVariant(QMetaType::fromType<QString>());
-    if (!ExecSql(QStringLiteral("UPDATE WX SET GZZT=?, DLBZ=?, JCSJ=? WHERE ZDBH=?"),
-            { to, note.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(note), delivered, zdbh })
-        || !addLedger(zdbh, from, to, note)
-        || !Audit::record(QStringLiteral("工作状态"), QStringLiteral("维修单 %1").arg(zdbh),
-            Audit::change(statusText(from, order.text(QStringLiteral("DLBZ"))), statusText(to, note)))
-        || !countChange())
+    if (!moveInTransaction(zdbh, to, note, why))
         return false;
     if (!tx.commit()) {
         *why = tx.lastError();

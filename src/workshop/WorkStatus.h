@@ -30,6 +30,10 @@ QString statusText(const QString& status, const QString& note);
 // tells why, or is empty when the user declined.
 bool setStatus(const QString& zdbh, const QString& to, const QString& note, QString* why);
 
+// The move of setStatus inside the caller's transaction, asking nothing and checking no right but the
+// owner's to leave 交车: for a change that follows from another one (the awaited part arrived). False: `why` tells why.
+bool moveInTransaction(const QString& zdbh, const QString& to, const QString& note, QString* why);
+
 // Inside the caller's transaction: counts the workshop's changes up by one. False after a shown failure.
 bool countChange();
 // The counter as stored; -1 when it cannot be read.

@@ -8,8 +8,10 @@
 #include "orders/OrderReport.h"
 #include "orders/ReportEngine.h"
 #include "orders/ReportPrint.h"
+#include "stock/StockLogic.h"
 #include "workshop/Dispatch.h"
 #include "workshop/JobClock.h"
+#include "workshop/PartsAwaited.h"
 #include "workshop/Warranty.h"
 #include "workshop/WorkStatus.h"
 
@@ -54,6 +56,53 @@ void moveTo(TfrmWX& w, const QString& to)
     }
     QString why;
     if (!setStatus(zdbh, to, note, &why)) {
+        if (!why.isEmpty())
+            Messages::show(why);
+        return;
+    }
+    w.refreshOrder();
+}
+
+// 等料: the current line waits for its part on a purchase order; the car goes to 待料 naming it, and back
+// when the part arrives.
+void awaitLine(TfrmWX& w)
+{
+    if (w.qryWX->isEditing()) {
+        Messages::show(QStringLiteral("请先保存维修单，再设待料"));
+        return;
+    }
+    if (w.qryWX->currentRow() < 0 || w.qryWXL->currentRow() < 0 || w.qryWXL->text(QStringLiteral("XMBH")).isEmpty()) {
+        Messages::show(QStringLiteral("请先选中等配件的那一行"));
+        return;
+    }
+    const QString zdbh = w.qryWX->text(QStringLiteral("ZDBH"));
+    const QString xmbh = w.qryWXL->text(QStringLiteral("XMBH"));
+    const qint64 line = w.qryWXL->value(QStringLiteral("ID")).toLongLong();
+    QVector<OpenPurchaseOrder> open;
+    QString why;
+    if (!ordersBringing(xmbh, &open, &why)) {
+        Messages::show(why);
+        return;
+    }
+    if (open.isEmpty()) {
+        Messages::show(QStringLiteral("没有正在采购“%1”的采购订单。请先在“采购订单”中为它下单，再设待料。").arg(xmbh));
+        return;
+    }
+    QStringList choices;
+    for (const OpenPurchaseOrder& o : open)
+        choices << QStringLiteral("%1  %2  %3  未到 %4").arg(o.ddbh, o.supplier, o.date, Stock::quantityText(o.left));
+    QInputDialog ask(&w);
+    ask.setObjectName(QStringLiteral("dlgDLDD"));
+    ask.setWindowTitle(QStringLiteral("待料"));
+    ask.setLabelText(QStringLiteral("“%1”等哪张采购订单到货？").arg(xmbh));
+    ask.setComboBoxItems(choices);
+    ask.setComboBoxEditable(false);
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    const int chosen = int(choices.indexOf(ask.textValue()));
+    if (chosen < 0)
+        return;
+    if (!awaitPart(zdbh, line, open.at(chosen).ddbh, &why)) {
         if (!why.isEmpty())
             Messages::show(why);
         return;
@@ -180,6 +229,9 @@ void extend(TfrmWX& w)
     QToolButton* pg = w.addCommand(QStringLiteral("btnPG"), QStringLiteral("派工&W"));
     pg->setToolTip(QStringLiteral("派工并打印派工单（技师、项目、故障描述和条码）(Alt+W)"));
     QObject::connect(pg, &QToolButton::clicked, &w, [&w] { dispatch(w); });
+    QToolButton* dl = w.addCommand(QStringLiteral("btnDL"), QStringLiteral("等料&K"));
+    dl->setToolTip(QStringLiteral("当前这一行等采购订单上的配件：车辆设为待料，配件到货后自动恢复 (Alt+K)"));
+    QObject::connect(dl, &QToolButton::clicked, &w, [&w] { awaitLine(w); });
     QToolButton* button = w.addCommand(QStringLiteral("btnGZZT"), QStringLiteral("状态&G"));
     button->setToolTip(QStringLiteral("车辆的工作状态：接车、派工、维修中、待料、质检、完工、交车 (Alt+G)"));
     auto* menu = new QMenu(button);
@@ -194,10 +246,11 @@ void extend(TfrmWX& w)
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     // Usable on a shown order that is not being changed; every role on the floor may.
-    auto follow = [&w, button, pg, fx] {
+    auto follow = [&w, button, pg, fx, dl] {
         const bool browse = w.qryWX->isActive() && !w.qryWX->isEditing() && w.qryWX->currentRow() >= 0;
         button->setEnabled(browse && Rights::can(Rights::Action::WorkshopFloor));
         pg->setEnabled(browse && Rights::can(Rights::Action::WorkshopFloor));
+        dl->setEnabled(browse && Rights::can(Rights::Action::WorkshopFloor));
         fx->setEnabled(browse && Rights::can(Rights::Action::ChangeData));
         const QString of = browse ? w.qryWX->text(QStringLiteral("FXDH")) : QString();
         fx->setText(of.isEmpty() ? QStringLiteral("返修&Y") : QStringLiteral("返修✓&Y"));

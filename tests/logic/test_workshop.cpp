@@ -9,7 +9,9 @@
 #include "reports/Commission.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "stock/PurchaseOrders.h"
 #include "workshop/JobClock.h"
+#include "workshop/PartsAwaited.h"
 #include "workshop/Warranty.h"
 #include "workshop/WorkStatus.h"
 
@@ -59,6 +61,90 @@ private slots:
     {
         Rights::clearSession();
         Clock::setFixed(QDateTime());
+    }
+
+    // A line waiting for its part on a purchase order puts the car at 待料 naming what it waits for; each
+    // part's arrival against its order takes its line off, and once none waits the car goes back to where
+    // it was, counted for the boards. A line taken out of the order waits no more.
+    void linesWaitForPartsOnOrder()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '王先生')");
+        sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '恒通配件')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '机油滤清器', '00001', '配件'), "
+                "('P2', '刹车片', '00001', '配件'), ('P3', '雨刮', '00001', '配件')");
+        Rights::setSession("小王", Role::FrontDesk);
+        QString dd1, dd2, dd3;
+        QVERIFY(PurchaseOrders::createOrder("00001", { { "P1", 200, Money::fromUnits(20) } }, QString(), &dd1));
+        QVERIFY(PurchaseOrders::createOrder("00001", { { "P2", 100, Money::fromUnits(80) }, { "P3", 100, Money::fromUnits(5) } },
+            QString(), &dd2));
+        DataSet header, lines;
+        header.setTable("WX");
+        header.setUnwrittenFields({ "GZZT", "DLBZ", "JCSJ" }); // as the editor: the workshop's to write
+        lines.setTable("WXL");
+        lines.setCachedUpdates(true);
+        QVERIFY(OpenQuery(header, "SELECT * FROM WX WHERE ZDBH=?", { "WX_1" }));
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID", { "WX_1" }));
+        QVERIFY(header.append());
+        header.setValue("ZDBH", "WX_1");
+        header.setValue("ZDRQ", "2026-03-01");
+        header.setValue("KHBH", "00001");
+        header.setValue("SKZT", "1");
+        for (const char* xmbh : { "P1", "P2", "P3" }) {
+            QVERIFY(lines.append());
+            lines.setValue("ZDBH", "WX_1");
+            lines.setValue("XMBH", xmbh);
+            lines.setValue("SL", Quantity::fromUnits(1).toVariant());
+            QVERIFY(lines.post());
+        }
+        rec.answer(true); // the parts are not on the shelf yet
+        QVERIFY(Orders::SaveOrder(header, lines));
+        QVERIFY(rec.takeOne().endsWith("保存后库存将小于0，确定继续吗？"));
+        QString why;
+        QVERIFY(setStatus("WX_1", InRepair, QString(), &why));
+        auto line = [](const char* xmbh) { return sqlValue("SELECT ID FROM WXL WHERE XMBH=?", { xmbh }).toLongLong(); };
+
+        QVector<OpenPurchaseOrder> open;
+        QVERIFY(ordersBringing("P2", &open, &why));
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open[0].ddbh, dd2);
+        QCOMPARE(open[0].left, 100);
+        QVERIFY(awaitPart("WX_1", line("P1"), dd1, &why));
+        QCOMPARE(statusOf("WX_1"), WaitingParts);
+        QVERIFY(awaitPart("WX_1", line("P2"), dd2, &why));
+        QVERIFY(awaitPart("WX_1", line("P3"), dd2, &why));
+        QCOMPARE(sqlValue("SELECT DLBZ FROM WX").toString(), QString("机油滤清器 %1，刹车片 %2，雨刮 %2").arg(dd1, dd2));
+        // An order without the part, or one no longer to come, is refused.
+        QVERIFY(!awaitPart("WX_1", line("P1"), dd2, &why));
+        QCOMPARE(why, QString("采购订单 %1 没有订购 P1").arg(dd2));
+        QVERIFY(PurchaseOrders::createOrder("00001", { { "P1", 100, Money::fromUnits(20) } }, QString(), &dd3));
+        QVERIFY(PurchaseOrders::cancelOrder(dd3));
+        QVERIFY(!awaitPart("WX_1", line("P1"), dd3, &why));
+        QCOMPARE(why, QString("采购订单 %1 的状态是“作废”，不能再等它到货").arg(dd3));
+
+        // Part of the first order comes: its line waits no more, the others still do.
+        const qint64 counted = changeCount();
+        QVERIFY(PurchaseOrders::receive(dd1, { { "P1", 100, Money::fromUnits(20), QString() } }));
+        QCOMPARE(statusOf("WX_1"), WaitingParts);
+        QCOMPARE(sqlValue("SELECT DLBZ FROM WX").toString(), QString("刹车片 %1，雨刮 %1").arg(dd2));
+        QVERIFY(changeCount() > counted);
+        // The wiper is taken out of the order; then the brake pads arrive: back to 维修中.
+        QVERIFY(lines.reopen());
+        QVERIFY(header.edit());
+        lines.moveTo(2);
+        QVERIFY(lines.remove());
+        QVERIFY(Orders::SaveOrder(header, lines));
+        QCOMPARE(sqlValue("SELECT DLBZ FROM WX").toString(), QString("刹车片 %1").arg(dd2));
+        QVERIFY(PurchaseOrders::receive(dd2, { { "P2", 100, Money::fromUnits(80), QString() } }));
+        QCOMPARE(statusOf("WX_1"), InRepair);
+        QVERIFY(sqlValue("SELECT DLBZ FROM WX").isNull());
+        QCOMPARE(sqlValue("SELECT QZT || ' → ' || GZZT FROM GZZTLS ORDER BY ID DESC LIMIT 1").toString(),
+            QString("待料 → 维修中"));
+        // Deleting the order takes its links along.
+        QVERIFY(Orders::DeleteOrder(header));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXDL").toInt(), 0);
+        rec.take();
     }
 
     // A new order is taken in; each move is kept with who and when, audited and counted; 待料 says what

@@ -15,6 +15,8 @@
 #include "masterdata/uGS.h"
 #include "ui/MoneyEdit.h"
 #include "ui/Barcode.h"
+#include "stock/PurchaseOrders.h"
+#include "workshop/Board.h"
 #include "workshop/uBG.h"
 #include "workshop/uKB.h"
 #include "ui/uDataM.h"
@@ -187,6 +189,51 @@ private slots:
                 .isEmpty());
         QCOMPARE(run("zbarimg", { "--raw", "-q", out.filePath("b.png") }), QString("YG00001"));
         QVERIFY(run("pdftotext", { out.filePath("badge.pdf"), "-" }).contains("张师傅"));
+        QVERIFY(rec.take().isEmpty());
+    }
+
+    // 等料 (Alt+K) in the order editor: the current part line waits for a purchase order picked by keys; the
+    // badge and the board show 待料 naming it until the part arrives, then where the car was before.
+    void lineWaitsForAPurchaseOrder()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        seed();
+        Clock::setFixed(QDateTime(QDate(2021, 3, 1), QTime(9, 30)));
+        sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '恒通配件')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, XMLX) VALUES ('P1', '刹车片', '配件')");
+        sqlExec("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE) VALUES ('WX_202103010001', 'P1', 100, 800000, 800000)");
+        QString dd;
+        QVERIFY(PurchaseOrders::createOrder("00001", { { "P1", 400, Money::fromUnits(50) } }, QString(), &dd));
+        TfrmDataM dm;
+        TfrmWX w(dm);
+        QVERIFY(showActive(w));
+        auto* badge = findWidget<QLabel>(&w, "lblGZZT");
+        QCOMPARE(badge->text(), QString("接车"));
+        QVERIFY(w.qryWXL->moveTo(w.qryWXL->locate("XMBH", "P1")));
+        bool asked = false;
+        whenShown<QInputDialog>(
+            [&](QInputDialog* d) {
+                QCOMPARE(d->objectName(), QString("dlgDLDD"));
+                QCOMPARE(d->comboBoxItems(), QStringList { dd + "  恒通配件  2021-03-01  未到 4" });
+                QTest::keyClick(keyTarget("dlgDLDD"), Qt::Key_Return);
+            },
+            &asked);
+        QTest::keyClick(&w, Qt::Key_K, Qt::AltModifier);
+        QTRY_VERIFY(asked);
+        QTRY_COMPARE(badge->text(), QString("待料：刹车片 %1").arg(dd));
+        QVector<Workshop::Card> cards;
+        QString why;
+        QVERIFY(Workshop::readBoard(Clock::now(), &cards, &why));
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards[0].status, QString("待料"));
+        QCOMPARE(cards[0].awaited, QString("刹车片 %1").arg(dd));
+
+        QVERIFY(PurchaseOrders::receive(dd, { { "P1", 400, Money::fromUnits(50), QString() } }));
+        w.refreshOrder();
+        QTRY_COMPARE(badge->text(), QString("接车"));
+        QVERIFY(Workshop::readBoard(Clock::now(), &cards, &why));
+        QCOMPARE(cards[0].status, QString("接车"));
         QVERIFY(rec.take().isEmpty());
     }
 
