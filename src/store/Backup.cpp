@@ -908,6 +908,15 @@ bool carryUsersAndLog(const QString& staged, const QString& live, const QStringL
                 error))
             return rollback();
     }
+    // The carried users came in with the numbering's trigger set aside: the memory of the highest user
+    // code takes the shop's, so that a code of a user removed before the restore is not issued again.
+    if (!columnsOf(db, QStringLiteral("main"), QStringLiteral("BHJL"), error).isEmpty()
+        && !run(db, QStringLiteral("INSERT INTO main.BHJL (BM, ZDZ) SELECT 'YH.YHBH', MAX(v) FROM (SELECT ZDZ AS v "
+                                   "FROM cur.BHJL WHERE BM='YH.YHBH' UNION ALL SELECT YHBH FROM main.YH WHERE "
+                                   "length(YHBH)=5) HAVING MAX(v) IS NOT NULL ON CONFLICT (BM) DO UPDATE SET "
+                                   "ZDZ=excluded.ZDZ WHERE excluded.ZDZ>BHJL.ZDZ"),
+            {}, error))
+        return rollback();
     // The restore's row joins the carried log's chain.
     QStringList last;
     if (!db.column("SELECT COALESCE(JYM,'') FROM main.RZ ORDER BY ID DESC LIMIT 1", &last, error))

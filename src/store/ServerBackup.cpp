@@ -222,6 +222,24 @@ bool carryUsersAndLog(QSqlDatabase live, QSqlDatabase fresh, const QStringList& 
                     .arg(table.toLower())))
             return failed(f);
     }
+    // The users came in with every trigger of theirs off, the numbering's too: the memory of the highest
+    // user code takes the shop's, so that a code of a user removed before the restore is not issued again.
+    if (fresh.tables().contains(QStringLiteral("bhjl"), Qt::CaseInsensitive)) {
+        QSqlQuery remembered(live);
+        if (!remembered.exec(QStringLiteral("SELECT ZDZ FROM BHJL WHERE BM='YH.YHBH'")))
+            return failed(remembered);
+        const QVariant highest = remembered.next() ? remembered.value(0) : QVariant();
+        QSqlQuery raise(fresh);
+        // The ID as the numbering's trigger gives it, the sequence not being kept up by it.
+        if (!raise.prepare(QStringLiteral("INSERT INTO BHJL (ID, BM, ZDZ) SELECT (SELECT COALESCE(MAX(ID), 0) + 1 FROM "
+                                          "BHJL), 'YH.YHBH', MAX(v) FROM (SELECT CAST(? AS TEXT) AS v UNION ALL SELECT "
+                                          "YHBH FROM YH WHERE length(YHBH)=5) s HAVING MAX(v) IS NOT NULL ON CONFLICT "
+                                          "(BM) DO UPDATE SET ZDZ=excluded.ZDZ WHERE excluded.ZDZ>BHJL.ZDZ")))
+            return failed(raise);
+        raise.addBindValue(highest.isNull() ? QVariant(QMetaType(QMetaType::QString)) : highest.toString());
+        if (!raise.exec())
+            return failed(raise);
+    }
     const bool chained = fresh.record(QStringLiteral("rz")).contains(QStringLiteral("jym"));
     QString last;
     if (chained && !lastChainHash(fresh, &last, error))

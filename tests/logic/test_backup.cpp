@@ -480,6 +480,8 @@ private slots:
         // After the backup: a user, a right, an initialisation in the log, another order.
         sqlExecUsers("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES ('00002', '小王', '前台', '启用', 'h2', 0)");
         sqlExecUsers("UPDATE YH SET MM='h1new' WHERE YHBH='00001'");
+        sqlExecUsers("INSERT INTO YH (YHBH, YHMC, JS, ZT, MM, CWCS) VALUES ('00003', '小李', '前台', '启用', 'h3', 0)");
+        sqlExecUsers("DELETE FROM YH WHERE YHBH='00003'");
         sqlExec("INSERT INTO XTSZ (SZMC, SZZ) VALUES ('权限.前台.Export', '0')");
         sqlExec("INSERT INTO RZ (RZSJ, YHMC, CZ, DX, NR) VALUES ('2024-06-30 09:00:00', '老张', '系统初始化', '', '')");
         addOrder("WX_202406300002");
@@ -505,6 +507,8 @@ private slots:
         QVERIFY2(row.startsWith("老张|2024-06-30 11:00:00|恢复 2024-06-30 08:00:00 的备份（1 张维修单，最后一张 "
                                 "WX_202406300001（2024-06-30）），恢复前的数据已备份为 "),
             qPrintable(row));
+        // The code of the user removed before the restore is not issued again.
+        QCOMPARE(CreateCode("YH", "YHBH"), QString("00004"));
         // The log is as closed to changes as before.
         QSqlQuery q(Store::connection());
         QVERIFY(!q.exec("DELETE FROM RZ"));

@@ -127,6 +127,11 @@ private slots:
         QVERIFY(Users::saveUser({}, "小王", Rights::Role::FrontDesk, true, "xiaowang1", &wang));
         QVERIFY(Rights::saveUserRights(wang, "小王", { { Rights::Action::SeeCosts }, {} }));
         QVERIFY(Rights::saveShopRights({ { Rights::Role::FrontDesk, { Rights::Action::ChangeData } } }));
+        // A user added and removed again: the code stays used.
+        QString li;
+        QVERIFY(Users::saveUser({}, "小李", Rights::Role::FrontDesk, true, "xiaoli123", &li));
+        QCOMPARE(li, QString("00003"));
+        QVERIFY(Users::removeUser(li));
         const int logRows = sqlValue("SELECT COUNT(*) FROM RZ").toInt();
 
         BackupFile safety;
@@ -147,7 +152,9 @@ private slots:
         QVERIFY(Users::signIn("小王", "xiaowang1").ok);
         QVERIFY(Rights::can(Rights::Action::SeeCosts));
         QVERIFY(Users::signIn("老张", "laozhang1").ok);
-        QVERIFY(Users::saveUser({}, "小赵", Rights::Role::Technician, true, "xiaozhao1"));
+        QString zhao;
+        QVERIFY(Users::saveUser({}, "小赵", Rights::Role::Technician, true, "xiaozhao1", &zhao));
+        QCOMPARE(zhao, QString("00004"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), logRows + 4);
         QVERIFY(Store::checkChain(Store::connection(), &broken, &error));
         QVERIFY(!broken.broken);
