@@ -62,6 +62,7 @@ PrintedSlip readSlip(const QByteArray& b)
                 const int x = at(i + 4) | (at(i + 5) << 8);
                 const int y = at(i + 6) | (at(i + 7) << 8);
                 out.rasters++;
+                out.images << PrintedSlip::Raster { x, y, b.mid(i + 8, qsizetype(x) * y) };
                 i += 8 + qsizetype(x) * y;
             } else {
                 unknown(2);

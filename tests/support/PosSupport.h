@@ -17,6 +17,12 @@ struct PrintedSlip
     int cuts = 0;
     int pulses = 0;
     int rasters = 0;
+    struct Raster {
+        int widthBytes = 0;
+        int height = 0;
+        QByteArray bits; // row by row, the first dot in the high bit
+    };
+    QList<Raster> images; // the raster pictures, as sent
     int statusAsks = 0;
     QStringList unknown; // commands the reader does not know, as hex
 

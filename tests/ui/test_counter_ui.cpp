@@ -24,10 +24,15 @@
 #include "receivables/uSF.h"
 #include "receivables/uSKGL.h"
 #include "receivables/uSKXQ.h"
+#include "orders/ReportEngine.h"
+#include "ui/Barcode.h"
 #include "ui/MoneyEdit.h"
 #include "ui/uDataM.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QScopeGuard>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -463,6 +468,42 @@ private slots:
         QVERIFY(got.lineWith(QStringLiteral("卡内余额")).endsWith(QStringLiteral(" 1,200.00")));
         QCOMPARE(got.pulses, 1);
         QCOMPARE(got.cuts, 1);
+        QCOMPARE(rec.take(), QStringList());
+    }
+    // The shop's 收款码 from Rep/SKM.png goes on the slip as the printer's raster, and still scans.
+    void payCodeOnTheSlip()
+    {
+        MessageRecorder rec;
+        FakePrinter printer;
+        useFakePrinter(printer.port(), false);
+        Pos::PrinterSettings s = Pos::settings();
+        s.payCode = true;
+        QVERIFY(Pos::storeSettings(s));
+        const QString file = Report::shopTemplateFile(QStringLiteral("SKM.png"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        const auto removeAfter = qScopeGuard([file] { QFile::remove(file); }); // it is the shop's folder
+        const QString link = QStringLiteral("https://pay.example.cn/s/00001");
+        QVERIFY(Barcode::qrCode(link, 6).save(file));
+        TfrmSKGL w(*m_dm);
+        collectInCash(w);
+        QTRY_COMPARE(printer.received().size(), 1);
+        const PrintedSlip got = readSlip(printer.all());
+        QCOMPARE(got.images.size(), 1);
+        const PrintedSlip::Raster& r = got.images.first();
+        QVERIFY(r.widthBytes * 8 <= 576 * 2 / 3 + 7);
+        // Back to a picture, each dot four pixels, for the reader.
+        QByteArray pgm = QByteArray("P5\n") + QByteArray::number(r.widthBytes * 32) + ' ' + QByteArray::number(r.height * 4)
+            + "\n255\n";
+        for (int y = 0; y < r.height * 4; ++y)
+            for (int x = 0; x < r.widthBytes * 32; ++x) {
+                const uchar byte = uchar(r.bits[(y / 4) * r.widthBytes + (x / 4) / 8]);
+                pgm.append((byte & (0x80 >> ((x / 4) % 8))) ? char(0) : char(255));
+            }
+        QTemporaryDir dir;
+        QFile out(dir.filePath("skm.pgm"));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(pgm) == pgm.size());
+        out.close();
+        QCOMPARE(run("zbarimg", { "--raw", "-q", "-Sdisable", "-Sqrcode.enable", out.fileName() }), link);
         QCOMPARE(rec.take(), QStringList());
     }
 };
