@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -166,6 +167,9 @@ TfrmKB::TfrmKB(QWidget* parent)
     connect(btnTC, &QPushButton::clicked, this, &QDialog::reject);
     KeyFilter::setEscapeCancels(this);
     resize(1280, 720);
+    // A screen with no room for that and a title bar (the front desk's 1366x768) gets the board maximised.
+    if (const QScreen* sc = screen(); sc && sc->availableSize().height() < 720 + 60)
+        setWindowState(Qt::WindowMaximized);
 
     // One small read a second: the counter every workshop change counts up, on the file or the server.
     m_timer->setInterval(1000);
@@ -197,7 +201,9 @@ void TfrmKB::refresh(bool always)
 
 void TfrmKB::toggleFullScreen()
 {
-    if (isFullScreen())
+    if (isFullScreen() && screen() && screen()->availableSize().height() < 720 + 60)
+        showMaximized();
+    else if (isFullScreen())
         showNormal();
     else
         showFullScreen();

@@ -32,6 +32,7 @@
 #include "users/uGRQX.h"
 #include "users/uLogin.h"
 #include "users/uXGMM.h"
+#include "workshop/uKB.h"
 
 #include <QApplication>
 #include <QDir>
@@ -234,6 +235,22 @@ private slots:
         QVERIFY(grid);
         QVERIFY2(!grid->horizontalScrollBar()->isVisible(),
             qPrintable(QString("%1 of %2").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
+        rec.take();
+    }
+
+    // The workshop board is 1280x720 on a TV; with a title bar that is taller than this screen, where it
+    // opens maximised, and F11 and back leave it so.
+    void boardTakesTheSmallScreen()
+    {
+        MessageRecorder rec;
+        TfrmKB board;
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QVERIFY(board.windowState() & Qt::WindowMaximized);
+        QTest::keyClick(&board, Qt::Key_F11);
+        QTRY_VERIFY(board.isFullScreen());
+        QTest::keyClick(&board, Qt::Key_F11);
+        QTRY_VERIFY(board.windowState() & Qt::WindowMaximized);
         rec.take();
     }
 };
