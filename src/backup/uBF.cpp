@@ -372,10 +372,21 @@ bool TfrmBF::restoreServerFrom(const QString& path)
         Messages::showTitled(kTitle, QStringLiteral("这份备份不能恢复，当前数据没有改变。\n%1").arg(error));
         return false;
     }
+    Store::BackupSummary summary;
+    {
+        WaitCursor wait;
+        QString unread;
+        Store::summarizeServerBackup(path, &summary, &unread);
+    }
     if (!Messages::confirmRisky(kTitle,
             QStringLiteral("恢复将用这份备份替换服务器上全店的数据：\n%1\n\n"
-                           "恢复前会先把当前数据备份一份；其他电脑会断开片刻，然后自动重新连接。确定要恢复吗？")
-                .arg(QDir::toNativeSeparators(path))))
+                           "备份时间：%2\n文件大小：%3\n维修单：%4 张%5\n\n"
+                           "当前的用户、权限和操作日志保留不变；恢复前会先把当前数据备份一份；其他电脑会断开片刻，"
+                           "然后自动重新连接。确定要恢复吗？")
+                .arg(QDir::toNativeSeparators(path), summary.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    sizeText(summary.size))
+                .arg(summary.orders)
+                .arg(summary.lastOrder.isEmpty() ? QString() : QStringLiteral("，最后一张 ") + summary.lastOrder)))
         return false;
     Store::BackupFile safety;
     bool ok;

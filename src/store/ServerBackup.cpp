@@ -313,6 +313,84 @@ bool checkServerBackup(const QString& path, QString* error)
     return true;
 }
 
+bool summarizeServerBackup(const QString& path, BackupSummary* out, QString* error)
+{
+    *out = BackupSummary();
+    const QFileInfo info(path);
+    const BackupFile named = describe(info);
+    out->time = named.isValid() ? named.time : info.lastModified();
+    out->size = info.size();
+    const QString program = tool(QStringLiteral("pg_restore"));
+    if (program.isEmpty()) {
+        *error = QStringLiteral("找不到 pg_restore（请安装 Debian 软件包 postgresql-client）");
+        return false;
+    }
+    // The orders' rows as the dump holds them, read as they stream out: counted, the newest by ID kept.
+    QProcess p;
+    p.start(program, { QStringLiteral("--data-only"), QStringLiteral("--table=wx"), QStringLiteral("-f"), QStringLiteral("-"), path });
+    if (!p.waitForStarted(10000)) {
+        *error = QStringLiteral("pg_restore 没有运行（%1）").arg(p.errorString());
+        return false;
+    }
+    int id = -1;
+    int zdbh = -1;
+    int zdrq = -1;
+    bool inRows = false;
+    qint64 newest = -1;
+    auto take = [&](QByteArray line) {
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (!inRows) {
+            if (!line.startsWith("COPY ") || !line.contains(" FROM stdin"))
+                return;
+            const QByteArray list = line.mid(line.indexOf('(') + 1, line.indexOf(')') - line.indexOf('(') - 1);
+            const QList<QByteArray> columns = list.split(',');
+            for (int i = 0; i < columns.size(); ++i) {
+                const QByteArray c = columns.at(i).trimmed().toLower();
+                id = c == "id" ? i : id;
+                zdbh = c == "zdbh" ? i : zdbh;
+                zdrq = c == "zdrq" ? i : zdrq;
+            }
+            inRows = true;
+            return;
+        }
+        if (line == "\\.") {
+            inRows = false;
+            return;
+        }
+        const QList<QByteArray> f = line.split('\t');
+        ++out->orders;
+        const qint64 n = f.value(id).toLongLong();
+        if (n > newest) {
+            newest = n;
+            const QByteArray date = f.value(zdrq) == "\\N" ? QByteArray() : f.value(zdrq);
+            out->lastOrder = QString::fromUtf8(f.value(zdbh)) + QStringLiteral("（") + QString::fromUtf8(date) + QStringLiteral("）");
+        }
+    };
+    for (;;) {
+        const bool more = p.waitForReadyRead(60000);
+        while (p.canReadLine())
+            take(p.readLine());
+        if (!more) {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(5000);
+                *error = QStringLiteral("pg_restore 没有运行完");
+                return false;
+            }
+            break;
+        }
+    }
+    p.waitForFinished(5000);
+    if (const QByteArray rest = p.readAll(); !rest.isEmpty())
+        take(rest);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QStringLiteral("pg_restore 出错：%1").arg(Log::scrub(QString::fromUtf8(p.readAllStandardError()).trimmed()));
+        return false;
+    }
+    return true;
+}
+
 bool makeServerBackup(BackupKind kind, const QDateTime& now, BackupFile* made, QString* error)
 {
     const ServerSettings server = currentServer();

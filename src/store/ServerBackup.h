@@ -29,6 +29,9 @@ BackupFile lastGoodServerBackup();
 bool serverBackupDueToday(const QDate& today);
 // Checks that `path` is a complete dump pg_restore can read.
 bool checkServerBackup(const QString& path, QString* error);
+// What a dump holds, for the question before it is restored, as summarizeBackup tells of a file: when it
+// was made (from its name, else the file's time), its size, how many repair orders it has and the newest.
+bool summarizeServerBackup(const QString& path, BackupSummary* out, QString* error);
 // Restores `path` in place of the shop's database: a backup of the current data first (`safety`), then
 // the dump into a new empty database, checked to be this program's of no newer version, then swapped in
 // under the shop's name (the other PCs' connections are ended; they reconnect by themselves) and opened.

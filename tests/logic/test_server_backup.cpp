@@ -10,6 +10,7 @@
 #include "users/Users.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -88,6 +89,13 @@ private slots:
         sqlExec("DELETE FROM WX");
         sqlExec("INSERT INTO WX (ZDBH, ZDRQ, HJJE) VALUES ('WX_202407010001', '2024-07-01', 50000)");
 
+        // What the question before the restore tells of the dump.
+        Store::BackupSummary summary;
+        QVERIFY2(Store::summarizeServerBackup(dump.path, &summary, &error), qPrintable(error));
+        QCOMPARE(summary.time, QDateTime(QDate(2024, 6, 30), QTime(9, 0)));
+        QCOMPARE(summary.size, QFileInfo(dump.path).size());
+        QCOMPARE(summary.orders, 1);
+        QCOMPARE(summary.lastOrder, QString("WX_202406300001（2024-06-30）"));
         BackupFile safety;
         QVERIFY2(Store::restoreServerBackup(dump.path, QDateTime(QDate(2024, 7, 1), QTime(10, 0)), &safety, &error),
             qPrintable(error));
