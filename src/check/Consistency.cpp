@@ -316,15 +316,18 @@ void stock(Checker& c)
 }
 
 // Purchase orders: each one's state is what its deliveries (the purchases received against it) say, no
-// line received beyond what was ordered, and no delivery of an item the order does not hold.
+// line received beyond what was ordered, and no delivery of an item the order does not hold. What each line
+// received is summed once over all deliveries: looked up line by line, the store went through every
+// purchase of the item for each.
 void purchaseOrders(Checker& c)
 {
     c.rows(QStringLiteral("CGDD"),
         QStringLiteral("SELECT DDBH, ZT FROM (SELECT D.DDBH AS DDBH, D.ZT AS ZT, COUNT(*) AS N, "
                        "SUM(CASE WHEN X.R>0 THEN 1 ELSE 0 END) AS GOT, SUM(CASE WHEN X.R>=X.SL THEN 1 ELSE 0 END) AS WHOLE, "
                        "SUM(CASE WHEN X.R>X.SL THEN 1 ELSE 0 END) AS OVER FROM CGDD AS D JOIN (SELECT L.DDBH AS DDBH, "
-                       "L.SL AS SL, (SELECT COALESCE(SUM(C.SL),0) FROM CGL AS C JOIN CG AS G ON G.CGBH=C.CGBH "
-                       "WHERE G.DDBH=L.DDBH AND G.CGLX='1' AND C.XMBH=L.XMBH) AS R FROM CGDDL AS L) AS X "
+                       "L.SL AS SL, COALESCE(R.Q,0) AS R FROM CGDDL AS L LEFT JOIN (SELECT G.DDBH AS DDBH, C.XMBH AS XMBH, "
+                       "SUM(C.SL) AS Q FROM CG AS G JOIN CGL AS C ON C.CGBH=G.CGBH WHERE G.DDBH IS NOT NULL AND G.CGLX='1' "
+                       "GROUP BY G.DDBH, C.XMBH) AS R ON R.DDBH=L.DDBH AND R.XMBH=L.XMBH) AS X "
                        "ON X.DDBH=D.DDBH GROUP BY D.DDBH, D.ZT) AS T WHERE OVER>0 OR (ZT='1' AND GOT>0) "
                        "OR (ZT='2' AND (GOT=0 OR WHOLE=N)) OR (ZT='3' AND WHOLE<N) OR (ZT='4' AND GOT>0) "
                        "OR ZT NOT IN ('1','2','3','4')"),
