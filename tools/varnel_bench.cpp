@@ -1932,6 +1932,28 @@ void registerAll(bool withSystemInit)
                 });
         },
         5);
+    // The floor under every screen: a plain Qt window over a standard model with a screenful of rows of
+    // Chinese text, made, shown and painted; each screen's least work above includes such a window.
+    reg(
+        "masterdata/qt_floor",
+        [](benchmark::State& st) {
+            QList<QStringList> rows;
+            for (int r = 0; r < VisibleRows; ++r)
+                rows << QStringList { QStringLiteral("WX_20240630%1").arg(r + 1, 4, 10, QLatin1Char('0')),
+                    QStringLiteral("深圳鑫达汽车服务%1").arg(r), QStringLiteral("粤B%1").arg(10000 + r * 37),
+                    QStringLiteral("1380013%1").arg(r, 4, 10, QLatin1Char('0')), QStringLiteral("1,234.50"),
+                    QStringLiteral("已收") };
+            double total = 0;
+            for (auto _ : st) {
+                const double ms = plainWindow(rows);
+                st.SetIterationTime(ms / 1000);
+                total += ms;
+            }
+            const QString name = QStringLiteral("Qt floor: a plain window with a screenful of rows (reference)");
+            report(st, name, total, -1, QStringLiteral("(for information)"), 1e9, 0);
+            row(name).verdict.clear();
+        },
+        5);
     reg(
         "masterdata/open_units",
         [](benchmark::State& st) {
