@@ -219,6 +219,16 @@ void trimTrailing(Rows* rows)
         rows->removeLast();
 }
 
+// A row just read, handed to `texts` when the rows are kept as text: the row is then left empty, so
+// that what is held is the text alone while the readers keep counting rows as before.
+void keepRow(Rows* rows, TextRows* texts)
+{
+    if (!texts)
+        return;
+    texts->append(rows->last());
+    rows->last() = QVector<QVariant>();
+}
+
 } // namespace
 
 bool zipEntry(const QString& path, const QString& name, QByteArray* out, QString* error, qint64 limit)
@@ -258,7 +268,10 @@ QString cellText(const QVariant& cell)
     }
 }
 
-bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& limits)
+namespace
+{
+
+bool readXlsxTo(const QString& path, Rows* rows, TextRows* texts, QString* error, const Limits& limits)
 {
     rows->clear();
     if (QFileInfo(path).size() > limits.fileBytes) {
@@ -379,8 +392,10 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
             *error = QStringLiteral("行数超过 %1 行的上限").arg(limits.rows);
             return false;
         }
-        while (rows->size() < rowIndex)
+        while (rows->size() < rowIndex) {
             rows->append(QVector<QVariant>());
+            keepRow(rows, texts);
+        }
         nextRow = rowIndex + 1;
         QVector<QVariant> cells;
         int nextCol = 0;
@@ -457,6 +472,7 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
         }
         cells.squeeze();
         rows->append(cells);
+        keepRow(rows, texts);
     }
     if (sheet.failed()) {
         *error = tooLarge();
@@ -467,7 +483,16 @@ bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& lim
         return false;
     }
     trimTrailing(rows);
+    if (texts)
+        texts->trimTrailing();
     return true;
+}
+
+} // namespace
+
+bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& limits)
+{
+    return readXlsxTo(path, rows, nullptr, error, limits);
 }
 
 namespace
@@ -478,8 +503,9 @@ namespace
 class CsvParser
 {
 public:
-    CsvParser(Rows* rows, const Limits& limits, QString* error)
+    CsvParser(Rows* rows, TextRows* texts, const Limits& limits, QString* error)
         : m_rows(rows)
+        , m_texts(texts)
         , m_limits(limits)
         , m_error(error)
     {
@@ -529,6 +555,8 @@ public:
             if (!endRow())
                 return false;
         trimTrailing(m_rows);
+        if (m_texts)
+            m_texts->trimTrailing();
         return true;
     }
 
@@ -560,6 +588,7 @@ private:
             return false;
         m_row.squeeze();
         m_rows->append(m_row);
+        keepRow(m_rows, m_texts);
         m_row.clear();
         if (m_rows->size() > m_limits.rows + 1)
             return fail(QStringLiteral("行数超过 %1 行的上限").arg(m_limits.rows));
@@ -572,6 +601,7 @@ private:
     }
 
     Rows* m_rows;
+    TextRows* m_texts;
     const Limits& m_limits;
     QString* m_error;
     QChar m_sep = QLatin1Char(',');
@@ -618,7 +648,7 @@ bool decodes(QIODevice& in, const char* name)
 
 // The list in `in` (a file or bytes in memory), read a block at a time: what is held is the rows, never
 // the file or its text whole.
-bool readCsvFrom(QIODevice& in, Rows* rows, QString* error, QString* encoding, const Limits& limits)
+bool readCsvFrom(QIODevice& in, Rows* rows, TextRows* texts, QString* error, QString* encoding, const Limits& limits)
 {
     rows->clear();
     if (in.size() > limits.fileBytes) {
@@ -663,7 +693,7 @@ bool readCsvFrom(QIODevice& in, Rows* rows, QString* error, QString* encoding, c
 
     in.seek(0);
     QStringDecoder decoder = gbk ? QStringDecoder("GB18030") : QStringDecoder(QStringConverter::Utf8);
-    CsvParser parser(rows, limits, error);
+    CsvParser parser(rows, texts, limits, error);
     bool first = true;
     while (!in.atEnd()) {
         const QByteArray block = in.read(kChunk);
@@ -681,11 +711,15 @@ bool readCsvFrom(QIODevice& in, Rows* rows, QString* error, QString* encoding, c
         }
         if (!parser.feed(text)) {
             rows->clear();
+            if (texts)
+                texts->clear();
             return false;
         }
     }
     if (!parser.finish()) {
         rows->clear();
+        if (texts)
+            texts->clear();
         return false;
     }
     return true;
@@ -698,11 +732,16 @@ bool readCsv(const QByteArray& raw, Rows* rows, QString* error, QString* encodin
     QByteArray bytes = raw; // shared, not copied
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
-    return readCsvFrom(in, rows, error, encoding, limits);
+    return readCsvFrom(in, rows, nullptr, error, encoding, limits);
 }
 
-bool readFile(const QString& path, Rows* rows, QString* error, const Limits& limits)
+namespace
 {
+
+bool readFileTo(const QString& path, Rows* rows, TextRows* texts, QString* error, const Limits& limits)
+{
+    if (texts)
+        texts->clear();
     const QFileInfo info(path);
     if (!info.isFile()) {
         *error = QStringLiteral("找不到文件：%1").arg(QDir::toNativeSeparators(path));
@@ -713,18 +752,91 @@ bool readFile(const QString& path, Rows* rows, QString* error, const Limits& lim
         return false;
     }
     const QString suffix = info.suffix().toLower();
-    if (suffix == QLatin1String("xlsx"))
-        return readXlsx(path, rows, error, limits);
-    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt")) {
+    bool ok = false;
+    if (suffix == QLatin1String("xlsx")) {
+        ok = readXlsxTo(path, rows, texts, error, limits);
+    } else if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt")) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("无法打开文件：%1").arg(QDir::toNativeSeparators(path));
             return false;
         }
-        return readCsvFrom(f, rows, error, nullptr, limits);
+        ok = readCsvFrom(f, rows, texts, error, nullptr, limits);
+    } else {
+        *error = QStringLiteral("只能导入 .xlsx 或 .csv 文件");
     }
-    *error = QStringLiteral("只能导入 .xlsx 或 .csv 文件");
-    return false;
+    if (!ok && texts)
+        texts->clear();
+    return ok;
+}
+
+} // namespace
+
+bool readFile(const QString& path, Rows* rows, QString* error, const Limits& limits)
+{
+    return readFileTo(path, rows, nullptr, error, limits);
+}
+
+bool readFile(const QString& path, TextRows* rows, QString* error, const Limits& limits)
+{
+    Rows counted; // rows left empty as they are read: the readers count with them
+    return readFileTo(path, &counted, rows, error, limits);
+}
+
+TextRows TextRows::from(const Rows& rows)
+{
+    TextRows out;
+    for (const QVector<QVariant>& r : rows)
+        out.append(r);
+    return out;
+}
+
+int TextRows::columns(int row) const
+{
+    if (row < 0 || row >= size())
+        return 0;
+    const qint32 end = row + 1 < size() ? m_rowStart.at(row + 1) : qint32(m_cellEnd.size());
+    return end - m_rowStart.at(row);
+}
+
+QString TextRows::cell(int row, int column) const
+{
+    if (column < 0 || column >= columns(row))
+        return {};
+    const qint32 at = m_rowStart.at(row) + column;
+    const qint32 begin = at == 0 ? 0 : m_cellEnd.at(at - 1);
+    return m_text.mid(begin, m_cellEnd.at(at) - begin);
+}
+
+void TextRows::append(const QVector<QVariant>& cells)
+{
+    m_rowStart.append(qint32(m_cellEnd.size()));
+    for (const QVariant& c : cells) {
+        m_text += cellText(c);
+        m_cellEnd.append(qint32(m_text.size()));
+    }
+}
+
+void TextRows::trimTrailing()
+{
+    auto blank = [this](int row) {
+        for (int c = 0; c < columns(row); ++c)
+            if (!cell(row, c).trimmed().isEmpty())
+                return false;
+        return true;
+    };
+    while (!isEmpty() && blank(size() - 1)) {
+        const qint32 first = m_rowStart.takeLast();
+        m_cellEnd.resize(first);
+        m_text.truncate(first == 0 ? 0 : m_cellEnd.at(first - 1));
+    }
+}
+
+void TextRows::clear()
+{
+    m_text.clear();
+    m_cellEnd.clear();
+    m_rowStart.clear();
 }
 
 } // namespace Sheet

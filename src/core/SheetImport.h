@@ -27,7 +27,29 @@ struct Limits {
 // null. Rows keep their place in the file, an empty row included; trailing empty rows are dropped.
 using Rows = QVector<QVector<QVariant>>;
 
+// A sheet as the texts of its cells (`cellText`), all in one buffer: about 2 bytes a character and 4 a
+// cell, where `Rows` takes some 80 bytes a cell. What an import keeps of a file while it is checked.
+class TextRows
+{
+public:
+    static TextRows from(const Rows& rows);
+    int size() const { return int(m_rowStart.size()); }
+    bool isEmpty() const { return m_rowStart.isEmpty(); }
+    int columns(int row) const;
+    QString cell(int row, int column) const; // empty past the row's end
+    void append(const QVector<QVariant>& cells);
+    void trimTrailing(); // drops the trailing rows of blank cells
+    void clear();
+
+private:
+    QString m_text;
+    QVector<qint32> m_cellEnd; // where each cell's text ends in m_text
+    QVector<qint32> m_rowStart; // each row's first cell in m_cellEnd
+};
+
 bool readFile(const QString& path, Rows* rows, QString* error, const Limits& limits = {});
+// The same, each row kept as text as soon as it is read.
+bool readFile(const QString& path, TextRows* rows, QString* error, const Limits& limits = {});
 bool readXlsx(const QString& path, Rows* rows, QString* error, const Limits& limits = {});
 // `encoding` receives "UTF-8" or "GBK": UTF-8 when the bytes carry its mark or are valid UTF-8.
 bool readCsv(const QByteArray& data, Rows* rows, QString* error, QString* encoding = nullptr,

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <iterator>
 
 namespace Import
@@ -164,6 +165,25 @@ int Plan::count(Action action) const
     return n;
 }
 
+QString Plan::value(const Sheet::TextRows& sheet, const RowPlan& row, int field) const
+{
+    const int c = mapping.value(field, -1);
+    if (c < 0 || row.line < 2 || row.line > sheet.size())
+        return {};
+    QString v = sheet.cell(row.line - 1, c).trimmed();
+    v.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    return v;
+}
+
+QStringList Plan::values(const Sheet::TextRows& sheet, const RowPlan& row) const
+{
+    QStringList out;
+    out.reserve(mapping.size());
+    for (int i = 0; i < mapping.size(); ++i)
+        out << value(sheet, row, i);
+    return out;
+}
+
 QString actionText(Action action)
 {
     switch (action) {
@@ -179,9 +199,10 @@ QString actionText(Action action)
     return {};
 }
 
-bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool update, Plan* out, QString* error)
+bool plan(Kind kind, const Sheet::TextRows& rows, const QVector<int>& mapping, bool update, Plan* out, QString* error)
 {
     out->rows.clear();
+    out->mapping = mapping;
     const QVector<Field> f = fields(kind);
     if (mapping.size() != f.size()) {
         *error = QStringLiteral("列的对应关系不完整");
@@ -198,15 +219,8 @@ bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool 
     for (int r = 1; r < rows.size(); ++r) {
         RowPlan p;
         p.line = r + 1;
-        bool empty = true;
-        for (int i = 0; i < f.size(); ++i) {
-            const int c = mapping.at(i);
-            QString v = c >= 0 ? Sheet::cellText(rows.at(r).value(c)).trimmed() : QString();
-            v.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
-            empty = empty && v.isEmpty();
-            p.values << v;
-        }
-        if (empty)
+        const QStringList values = out->values(rows, p);
+        if (std::all_of(values.begin(), values.end(), [](const QString& v) { return v.isEmpty(); }))
             continue;
         auto reject = [&](const QString& why) {
             p.action = Action::Reject;
@@ -215,19 +229,19 @@ bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool 
         };
         QString why;
         for (int i = 0; i < f.size() && why.isEmpty(); ++i) {
-            if (f.at(i).required && p.values.at(i).isEmpty())
+            if (f.at(i).required && values.at(i).isEmpty())
                 why = QStringLiteral("%1为空").arg(f.at(i).caption);
-            else if (p.values.at(i).size() > MaxText)
+            else if (values.at(i).size() > MaxText)
                 why = QStringLiteral("%1超过%2个字").arg(f.at(i).caption).arg(MaxText);
             else if (f.at(i).name != QLatin1String("SJ") && f.at(i).name != QLatin1String("XSLC")) // numbers below
                 // What the screens refuse (control characters) is refused here too.
-                why = Store::checkValue(tableOf(kind, f.at(i).name), f.at(i).name, p.values.at(i));
+                why = Store::checkValue(tableOf(kind, f.at(i).name), f.at(i).name, values.at(i));
         }
         if (!why.isEmpty()) {
             reject(why);
             continue;
         }
-        auto v = [&](const char* name) { return p.values.at(at(name)); };
+        auto v = [&](const char* name) { return values.at(at(name)); };
 
         if (kind == Kind::Customers) {
             bool isNumber = true;
@@ -328,7 +342,7 @@ bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool 
     return true;
 }
 
-bool apply(Kind kind, const Plan& plan, QString* error)
+bool apply(Kind kind, const Sheet::TextRows& rows, const Plan& plan, QString* error)
 {
     Store::Transaction tx;
     if (!tx.isActive()) {
@@ -349,7 +363,8 @@ bool apply(Kind kind, const Plan& plan, QString* error)
     for (const RowPlan& p : plan.rows) {
         if (p.action != Action::Add && p.action != Action::Update)
             continue;
-        auto v = [&](const char* name) { return p.values.at(at(name)); };
+        const QStringList cells = plan.values(rows, p);
+        auto v = [&](const char* name) { return cells.at(at(name)); };
         const QString failedAt = QStringLiteral("第%1行：").arg(p.line);
         if (kind == Kind::Customers) {
             QString khbh;

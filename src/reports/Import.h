@@ -32,20 +32,26 @@ struct RowPlan {
     int line = 0; // the row's number in the file, the header being 1
     Action action = Action::Reject;
     QString reason; // why rejected or skipped
-    QStringList values; // one per field, trimmed
 };
 
+// What each row will do. The values stay in the rows read: a plan of the largest file is a few MB, not
+// a second copy of it.
 struct Plan {
     QVector<RowPlan> rows;
+    QVector<int> mapping; // as checked
     int count(Action action) const;
+    // A row's values, one per field, trimmed as checked; or one field's.
+    QStringList values(const Sheet::TextRows& sheet, const RowPlan& row) const;
+    QString value(const Sheet::TextRows& sheet, const RowPlan& row, int field) const;
 };
 
 // Checks every data row against the store: required values, lengths, numbers and dates, duplicates in
 // the file and in the store (skipped, or updated when `update`).
-bool plan(Kind kind, const Sheet::Rows& rows, const QVector<int>& mapping, bool update, Plan* out, QString* error);
+bool plan(Kind kind, const Sheet::TextRows& rows, const QVector<int>& mapping, bool update, Plan* out, QString* error);
 
-// Writes the accepted rows of the plan in one transaction; nothing is written when any fails.
-bool apply(Kind kind, const Plan& plan, QString* error);
+// Writes the accepted rows of the plan, made from `rows`, in one transaction; nothing is written when any
+// fails.
+bool apply(Kind kind, const Sheet::TextRows& rows, const Plan& plan, QString* error);
 
 QString actionText(Action action);
 

@@ -1,11 +1,12 @@
 #include "reports/uDR.h"
 
 #include "core/Messages.h"
-#include "reports/ReportModel.h"
+#include "core/SheetExport.h"
 #include "ui/Controls.h"
 #include "ui/GridSupport.h"
 #include "ui/KeyFilter.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +22,79 @@
 #include <QTableView>
 #include <QTableWidget>
 
+// The preview of a plan: each cell is read from the rows of the file when it is shown, so that even the
+// largest file is not held a second time as a table.
+class ImportPreviewModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void show(Import::Kind kind, const Sheet::TextRows* rows, const Import::Plan* plan)
+    {
+        beginResetModel();
+        m_fields = Import::fields(kind);
+        m_rows = rows;
+        m_plan = plan;
+        m_order.clear();
+        if (plan) {
+            m_order.reserve(plan->rows.size());
+            // Rejected rows first: they are what needs looking at.
+            for (const Import::Action first :
+                { Import::Action::Reject, Import::Action::Add, Import::Action::Update, Import::Action::Skip })
+                for (int i = 0; i < plan->rows.size(); ++i)
+                    if (plan->rows.at(i).action == first)
+                        m_order << i;
+        }
+        endResetModel();
+    }
+    void clear() { show(Import::Kind::Customers, nullptr, nullptr); }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_order.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_fields.size()) + 3;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || !m_plan || index.row() >= m_order.size())
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(index.column() == 0 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        const Import::RowPlan& p = m_plan->rows.at(m_order.at(index.row()));
+        switch (index.column()) {
+        case 0:
+            return role == Qt::EditRole ? QVariant::fromValue<qlonglong>(p.line) : QVariant(QString::number(p.line));
+        case 1:
+            return Import::actionText(p.action);
+        case 2:
+            return p.reason;
+        default:
+            return m_plan->value(*m_rows, p, index.column() - 3);
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+            return {};
+        if (role == Qt::DisplayRole)
+            return section == 0 ? QStringLiteral("行号")
+                : section == 1  ? QStringLiteral("处理")
+                : section == 2  ? QStringLiteral("原因")
+                                : m_fields.at(section - 3).caption;
+        if (role == Sheet::KindRole)
+            return int(section == 0 ? Store::Kind::Integer : Store::Kind::Text);
+        return {};
+    }
+
+private:
+    QVector<Import::Field> m_fields;
+    const Sheet::TextRows* m_rows = nullptr;
+    const Import::Plan* m_plan = nullptr;
+    QVector<int> m_order; // rows of the plan in the order shown
+};
+
 std::function<QString(QWidget*)> TfrmDR::chooseFile = [](QWidget* parent) {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty())
@@ -32,7 +106,7 @@ std::function<QString(QWidget*)> TfrmDR::chooseFile = [](QWidget* parent) {
 TfrmDR::TfrmDR(QWidget* parent)
     : QDialog(parent,
         Controls::ListWindowFlags)
-    , m_model(new Reports::TableModel(this))
+    , m_model(new ImportPreviewModel(this))
 {
     setObjectName(QStringLiteral("TfrmDR"));
     setWindowTitle(QStringLiteral("数据导入"));
@@ -147,7 +221,7 @@ void TfrmDR::btnWJClick()
 
 void TfrmDR::loadFile(const QString& path)
 {
-    Sheet::Rows rows;
+    Sheet::TextRows rows;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = Sheet::readFile(path, &rows, &error);
@@ -160,10 +234,10 @@ void TfrmDR::loadFile(const QString& path)
         Messages::show(QStringLiteral("文件中没有数据：第一行应是列名，从第二行起是数据"));
         return;
     }
-    m_rows = rows;
+    m_rows = std::move(rows);
     m_header.clear();
-    for (const QVariant& v : m_rows.first())
-        m_header << Sheet::cellText(v).trimmed();
+    for (int c = 0; c < m_rows.columns(0); ++c)
+        m_header << m_rows.cell(0, c).trimmed();
     edtWJ->setText(QDir::toNativeSeparators(path));
     fillMapping();
 }
@@ -190,7 +264,7 @@ void TfrmDR::fillMapping()
         tblYS->setCellWidget(i, 1, box);
     }
     m_planned = false;
-    m_model->setTable({});
+    m_model->clear();
     lblTJ->setText(m_rows.isEmpty() ? QStringLiteral("请选择要导入的 .xlsx 或 .csv 文件（第一行为列名）")
                                     : QStringLiteral("共 %1 行数据。核对列的对应后按“预览”。").arg(m_rows.size() - 1));
     btnYL->setEnabled(!m_rows.isEmpty());
@@ -220,25 +294,7 @@ void TfrmDR::btnYLClick()
 
 void TfrmDR::showPlan()
 {
-    const QVector<Import::Field> fields = Import::fields(kind());
-    Reports::Table t;
-    t.columns = { { QStringLiteral("HH"), QStringLiteral("行号"), Store::Kind::Integer },
-        { QStringLiteral("CL"), QStringLiteral("处理"), Store::Kind::Text },
-        { QStringLiteral("YY"), QStringLiteral("原因"), Store::Kind::Text } };
-    for (const Import::Field& f : fields)
-        t.columns.push_back({ f.name, f.caption, Store::Kind::Text });
-    // Rejected rows first: they are what needs looking at.
-    for (const Import::Action first : { Import::Action::Reject, Import::Action::Add, Import::Action::Update,
-             Import::Action::Skip })
-        for (const Import::RowPlan& p : m_plan.rows) {
-            if (p.action != first)
-                continue;
-            QVector<QVariant> row { QVariant::fromValue<qlonglong>(p.line), Import::actionText(p.action), p.reason };
-            for (const QString& v : p.values)
-                row << v;
-            t.rows.push_back(row);
-        }
-    m_model->setTable(t);
+    m_model->show(kind(), &m_rows, &m_plan);
     lblTJ->setText(QStringLiteral("新增 %1 行，更新 %2 行，跳过 %3 行，拒绝 %4 行。被拒绝的行不会导入，原因见列表（可导出）。")
                        .arg(m_plan.count(Import::Action::Add))
                        .arg(m_plan.count(Import::Action::Update))
@@ -252,7 +308,7 @@ void TfrmDR::btnDRClick()
         return;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = Import::apply(kind(), m_plan, &error);
+    const bool ok = Import::apply(kind(), m_rows, m_plan, &error);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         Messages::show(QStringLiteral("导入失败，文件中的数据都没有导入：\n%1").arg(error));

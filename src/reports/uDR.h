@@ -13,10 +13,7 @@ class QRadioButton;
 class QTableView;
 class QTableWidget;
 
-namespace Reports
-{
-class TableModel;
-}
+class ImportPreviewModel;
 
 // 数据导入: customers with their vehicles, or charge items, from an .xlsx or .csv file: choose the file,
 // match its columns, preview what each row will do, then import the file in one go.
@@ -55,9 +52,9 @@ private:
     void fillMapping();
     void showPlan();
 
-    Sheet::Rows m_rows;
+    Sheet::TextRows m_rows; // the file, as text
     QStringList m_header;
     Import::Plan m_plan;
     bool m_planned = false;
-    Reports::TableModel* m_model;
+    ImportPreviewModel* m_model;
 };

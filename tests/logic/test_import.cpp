@@ -5,19 +5,22 @@
 #include <QTemporaryDir>
 
 #include <QStringEncoder>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Import::Action;
 
 namespace
 {
 
-Sheet::Rows csv(const QString& text)
+Sheet::TextRows csv(const QString& text)
 {
     Sheet::Rows rows;
     QString error;
     if (!Sheet::readCsv(text.toUtf8(), &rows, &error))
         qFatal("csv: %s", qPrintable(error));
-    return rows;
+    return Sheet::TextRows::from(rows);
 }
 
 QStringList actions(const Import::Plan& plan)
@@ -60,7 +63,7 @@ private slots:
 
     void customersAreCheckedRowByRowThenWrittenTogether()
     {
-        const Sheet::Rows rows = csv(QStringLiteral(
+        const Sheet::TextRows rows = csv(QStringLiteral(
             "客户名称,电话,地址,车牌号码,汽车型号,年检时间,行驶里程\n"
             "王五,139,新街,沪C33333,大众,2021/5/1,12000\n" // 2: new customer and vehicle
             "王五,139,,沪C44444,丰田,,\n" // 3: a second vehicle of the same new customer
@@ -84,7 +87,7 @@ private slots:
                 "6 拒绝 客户名称为空", "7 拒绝 车牌号码已登记在其他客户名下（客户编号00002）",
                 "8 拒绝 车牌号码与第2行重复", "9 拒绝 年检时间不是日期：2021-13-01",
                 "10 拒绝 行驶里程不是数字：很远", "11 拒绝 行驶里程不能小于0：-5", "12 拒绝 客户名称不能含有控制字符" }));
-        QVERIFY2(Import::apply(Import::Kind::Customers, plan, &error), qPrintable(error));
+        QVERIFY2(Import::apply(Import::Kind::Customers, rows, plan, &error), qPrintable(error));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH WHERE KHMC='王五'").toInt(), 1);
         const QString wang = sqlValue("SELECT KHBH FROM KH WHERE KHMC='王五'").toString();
         QCOMPARE(wang, QString("00003"));
@@ -98,7 +101,7 @@ private slots:
         // Chosen to update: the known customer takes what the file gives, blanks keep what is stored.
         QVERIFY(Import::plan(Import::Kind::Customers, rows, mapping, true, &plan, &error));
         QCOMPARE(plan.rows[2].action, Action::Update);
-        QVERIFY(Import::apply(Import::Kind::Customers, plan, &error));
+        QVERIFY(Import::apply(Import::Kind::Customers, rows, plan, &error));
         QCOMPARE(sqlValue("SELECT DZ FROM KH WHERE KHBH='00001'").toString(), QString("新地址"));
         QCOMPARE(sqlValue("SELECT DZ FROM KH WHERE KHBH=?", { wang }).toString(), QString("新街"));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH").toInt(), 3);
@@ -106,7 +109,7 @@ private slots:
 
     void aFileGoesInWholeOrNotAtAll()
     {
-        const Sheet::Rows rows = csv(QStringLiteral("客户名称,车牌号码\n甲,沪D1\n乙,沪D2\n丙,沪D3\n"));
+        const Sheet::TextRows rows = csv(QStringLiteral("客户名称,车牌号码\n甲,沪D1\n乙,沪D2\n丙,沪D3\n"));
         const QVector<int> mapping = Import::guessMapping(Import::Kind::Customers, { "客户名称", "车牌号码" });
         Import::Plan plan;
         QString error;
@@ -114,12 +117,12 @@ private slots:
         QCOMPARE(plan.count(Action::Add), 3);
         // The store refuses the last vehicle, as a full disk would.
         sqlRefuse("TR_NO_D3", "CL", "INSERT", "refused", "NEW.CPHM='沪D3'");
-        QVERIFY(!Import::apply(Import::Kind::Customers, plan, &error));
+        QVERIFY(!Import::apply(Import::Kind::Customers, rows, plan, &error));
         QVERIFY2(error.startsWith("第4行："), qPrintable(error));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH").toInt(), 2);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL").toInt(), 2);
         sqlDropRefusal("TR_NO_D3", "CL");
-        QVERIFY(Import::apply(Import::Kind::Customers, plan, &error));
+        QVERIFY(Import::apply(Import::Kind::Customers, rows, plan, &error));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM KH").toInt(), 5);
 
         // Without a column for the required name nothing is planned.
@@ -140,13 +143,14 @@ private slots:
                                                     "B01,刹车片(重复),副,1,配件\r\n"
                                                     "B05,轮胎,,300,配件\r\n"
                                                     "B06,发动机总成,台,99999999999,配件\r\n"));
-        Sheet::Rows rows;
+        Sheet::Rows sheet;
         QString error, encoding;
-        QVERIFY(Sheet::readCsv(bytes, &rows, &error, &encoding));
+        QVERIFY(Sheet::readCsv(bytes, &sheet, &error, &encoding));
         QCOMPARE(encoding, QString("GBK"));
+        const Sheet::TextRows rows = Sheet::TextRows::from(sheet);
         QStringList header;
-        for (const QVariant& v : rows[0])
-            header << v.toString();
+        for (int c = 0; c < rows.columns(0); ++c)
+            header << rows.cell(0, c);
         const QVector<int> mapping = Import::guessMapping(Import::Kind::Items, header);
         Import::Plan plan;
         QVERIFY2(Import::plan(Import::Kind::Items, rows, mapping, true, &plan, &error), qPrintable(error));
@@ -154,7 +158,7 @@ private slots:
             (QStringList { "2 更新", "3 新增", "4 新增", "5 拒绝 售价必须是不小于0的数字，最多两位小数：12.555",
                 "6 拒绝 项目类型只能是“配件”或“服务”：杂项", "7 拒绝 项目编号与第3行重复", "8 拒绝 单位为空",
                 "9 拒绝 售价不能超过9,999,999.99" }));
-        QVERIFY2(Import::apply(Import::Kind::Items, plan, &error), qPrintable(error));
+        QVERIFY2(Import::apply(Import::Kind::Items, rows, plan, &error), qPrintable(error));
         QCOMPARE(sqlValue("SELECT XMMC || '|' || SJ FROM XM WHERE XMBH='A01'").toString(), QString("全合成机油|3000000"));
         QCOMPARE(sqlValue("SELECT SJ FROM XM WHERE XMBH='B02'").toLongLong(), 885000);
         // The one price that changed is in the audit log; new items are no price change. The import itself
@@ -185,13 +189,13 @@ private slots:
             &error));
         w.addRow({ "王五", qlonglong(13800138000), "2021-05-01", 12345.5 });
         QVERIFY(w.finish(&error));
-        Sheet::Rows rows;
+        Sheet::TextRows rows;
         QVERIFY2(Sheet::readFile(path, &rows, &error), qPrintable(error));
         const QVector<int> mapping = Import::guessMapping(Import::Kind::Customers, { "客户名称", "手机", "年检", "里程" });
         Import::Plan plan;
         QVERIFY2(Import::plan(Import::Kind::Customers, rows, mapping, false, &plan, &error), qPrintable(error));
         QCOMPARE(plan.rows.size(), 1);
-        const auto& values = plan.rows[0].values;
+        const QStringList values = plan.values(rows, plan.rows[0]);
         const auto at = [](const char* name) {
             const auto f = Import::fields(Import::Kind::Customers);
             for (int i = 0; i < f.size(); ++i)
@@ -202,6 +206,95 @@ private slots:
         QCOMPARE(values[at("DH")], QString("13800138000"));
         QCOMPARE(values[at("NJSJ")], QString("2021-05-01"));
         QCOMPARE(values[at("XSLC")], QString("12345.5"));
+    }
+
+    // The whole import of the largest file accepted, read, checked and written into the shop's database,
+    // stays under 100 MB more than the program took before: measured in a child of its own, whose peak
+    // is its own. Rows refused each keep their reason, so a file refused row by row is measured too.
+    void aWholeImportStaysWithinMemory_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("refused");
+        // As many customers as their five-digit codes allow.
+        QTest::newRow("99,000 customers with a vehicle each") << 99000 << false;
+        // With the header, 1,000,000 cells of 8 columns: the most a file may hold.
+        QTest::newRow("124,999 rows, each refused") << 124999 << true;
+    }
+    void aWholeImportStaysWithinMemory()
+    {
+        SKIP_ON_SERVER("the child measured writes to a file of its own engine");
+        QFETCH(int, count);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("customers.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray block = QStringLiteral("客户名称,电话,地址,车牌号码,汽车型号,年检时间,车险到期,行驶里程\n").toUtf8();
+            for (int r = 0; r < count; ++r) {
+                block += QStringLiteral("客户%1,139%2,人民路%3号,沪%4%5,朗逸,2025-05-01,2025-09-30,%6\n")
+                             .arg(r)
+                             .arg(r, 8, 10, QLatin1Char('0'))
+                             .arg(r % 500)
+                             .arg(QChar(u'A' + r % 26))
+                             .arg(r / 26, 5, 10, QLatin1Char('0'))
+                             .arg(refused ? QStringLiteral("很远") : QString::number(r))
+                             .toUtf8();
+                if (block.size() > (1 << 20)) {
+                    f.write(block);
+                    block.clear();
+                }
+            }
+            f.write(block);
+        }
+        int report[2];
+        QCOMPARE(pipe(report), 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            QString error;
+            // The program as it runs: its own connection open, its screens' code loaded.
+            long pages = 0, resident = 0;
+            qint64 out[4] = { 0, 0, 0, 0 };
+            if (TempDatabase::openLocation(m_db->location(), &error)) {
+                if (FILE* statm = fopen("/proc/self/statm", "r")) {
+                    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                        resident = 0;
+                    fclose(statm);
+                }
+                Sheet::TextRows rows;
+                Import::Plan plan;
+                out[0] = Sheet::readFile(path, &rows, &error) ? 1 : 0;
+                QStringList header;
+                for (int c = 0; c < rows.columns(0); ++c)
+                    header << rows.cell(0, c);
+                const QVector<int> mapping = Import::guessMapping(Import::Kind::Customers, header);
+                out[1] = out[0] && Import::plan(Import::Kind::Customers, rows, mapping, false, &plan, &error)
+                    ? plan.count(Action::Add) + 10 * qint64(plan.count(Action::Reject))
+                    : -1;
+                out[2] = out[1] >= 0 && Import::apply(Import::Kind::Customers, rows, plan, &error) ? 1 : 0;
+                rusage usage {};
+                getrusage(RUSAGE_SELF, &usage);
+                out[3] = qint64(usage.ru_maxrss) * 1024 - qint64(resident) * sysconf(_SC_PAGESIZE);
+            }
+            if (!error.isEmpty())
+                qWarning("%s", qPrintable(error));
+            _exit(write(report[1], out, sizeof out) == sizeof out ? 0 : 2);
+        }
+        close(report[1]);
+        qint64 in[4] = { -1, -1, -1, -1 };
+        const bool got = read(report[0], in, sizeof in) == sizeof in;
+        close(report[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY(got);
+        QCOMPARE(in[0], 1);
+        QCOMPARE(in[1], refused ? 10 * qint64(count) : qint64(count));
+        QCOMPARE(in[2], 1);
+        // What the child wrote is in the file.
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM CL").toInt(), refused ? 2 : count + 2);
+        qInfo("%s: %lld MB", refused ? "refused" : "added", in[3] >> 20);
+        QVERIFY2(in[3] < 100LL * 1024 * 1024, qPrintable(QString("%1 MB").arg(in[3] >> 20)));
     }
 };
 

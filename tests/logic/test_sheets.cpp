@@ -230,6 +230,53 @@ private slots:
 
     // Hostile files are read in bounded memory: at the limits, and far past them, what the reading adds to
     // the process stays under 100 MB. Each file is read in a child of its own, whose peak is its own.
+    // Kept as text while read, a file holds the texts its rows give, rows left empty or out included,
+    // and blank rows at its end dropped as the rows' reader drops them.
+    void rowsKeptAsTextAreTheRowsRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("csv, blank rows inside and at the end")
+            << "list.csv" << QByteArray("名称,数量\n甲,1\n\n乙,\n , \n\n");
+        QTest::newRow("csv, a ragged row and a quoted line break")
+            << "list.csv" << QByteArray("a,b,c\n\"x\ny\"\n1,2,3,4\n");
+        QTest::newRow("csv, only blank rows after the header") << "list.csv" << QByteArray("a\n \n\n");
+        QTest::newRow("xlsx, numbers, dates and texts") << "list.xlsx" << QByteArray();
+    }
+    void rowsKeptAsTextAreTheRowsRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QString error;
+        if (bytes.isEmpty()) {
+            Sheet::XlsxWriter w;
+            QVERIFY(w.open(path, { { "名称", Kind::Text }, { "金额", Kind::Money }, { "日期", Kind::Date } }, &error));
+            w.addRow({ "机油", qlonglong(123450000), "2021-01-29" });
+            w.addRow({ QVariant(), QVariant(), QVariant() });
+            w.addRow({ "", qlonglong(5), QVariant() });
+            w.addRow({ QVariant(), QVariant(), QVariant() });
+            QVERIFY2(w.finish(&error), qPrintable(error));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        Sheet::Rows rows;
+        Sheet::TextRows texts;
+        QVERIFY2(Sheet::readFile(path, &rows, &error), qPrintable(error));
+        QVERIFY2(Sheet::readFile(path, &texts, &error), qPrintable(error));
+        QCOMPARE(texts.size(), rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            QCOMPARE(texts.columns(r), rows[r].size());
+            for (int c = 0; c <= rows[r].size(); ++c)
+                QCOMPARE(texts.cell(r, c), Sheet::cellText(rows[r].value(c)));
+        }
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(texts.cell(texts.size() - 1, 99), QString());
+    }
+
     void hostileFilesStayWithinMemory_data()
     {
         QTest::addColumn<QString>("kind");
