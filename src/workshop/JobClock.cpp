@@ -46,6 +46,114 @@ bool stopOpen(const QString& ygbh, const QDateTime& now, QString* stoppedOn)
 
 } // namespace
 
+bool startClock(const QString& ygbh, const QString& zdbh, qint64 wxlId, QString* stoppedOn, QString* why)
+{
+    stoppedOn->clear();
+    if (!Rights::can(Rights::Action::WorkshopFloor)) {
+        *why = Rights::refusalText(Rights::Action::WorkshopFloor);
+        return false;
+    }
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        *why = tx.lastError();
+        return false;
+    }
+    DataSet order;
+    if (!order.open(QStringLiteral("SELECT GZZT FROM WX WHERE ZDBH=?"), { zdbh })) {
+        *why = order.lastError();
+        return false;
+    }
+    if (order.isEmpty()) {
+        *why = QStringLiteral("没有维修单 %1").arg(zdbh);
+        return false;
+    }
+    const QString status = order.text(QStringLiteral("GZZT"));
+    if (status == Delivered) {
+        *why = QStringLiteral("维修单 %1 已交车，不能再报工").arg(zdbh);
+        return false;
+    }
+    const QDateTime now = Clock::now();
+    bool ok = false;
+    QVariant line = wxlId > 0 ? QVariant(wxlId) : QVariant();
+    if (!line.isValid()) {
+        // The line is the technician's own on the order when there is one: a share, else the 服务人员.
+        line = QueryValue(QStringLiteral("SELECT MIN(L.ID) FROM WXL L WHERE L.ZDBH=? AND (L.FWRY=? OR EXISTS "
+                                         "(SELECT 1 FROM WXLJS J WHERE J.WXLID=L.ID AND J.YGBH=?))"),
+            { zdbh, ygbh, ygbh }, &ok);
+        if (!ok) {
+            *why = QStringLiteral("读取维修明细失败");
+            return false;
+        }
+    }
+    QString was;
+    if (!stopOpen(ygbh, now, &was)
+        || !ExecSql(QStringLiteral("INSERT INTO BGJL (YGBH, ZDBH, WXLID, KSSJ) VALUES (?, ?, ?, ?)"),
+            { ygbh, zdbh, line.isValid() && !line.isNull() ? line : QVariant(QMetaType::fromType<qlonglong>()),
+                DateTimeText(now) })
+        || !countChange()) {
+        *why = QStringLiteral("报工未完成");
+        return false;
+    }
+    if (!tx.commit()) {
+        *why = tx.lastError();
+        return false;
+    }
+    if (was != zdbh)
+        *stoppedOn = was;
+    // The car is being worked on (its own transaction: the status keeps its ledger and audit).
+    if (status != InRepair) {
+        QString ignored;
+        setStatus(zdbh, InRepair, {}, &ignored);
+    }
+    return true;
+}
+
+bool stopClock(const QString& ygbh, const QString& zdbh, bool* stopped, QString* why)
+{
+    *stopped = false;
+    if (!Rights::can(Rights::Action::WorkshopFloor)) {
+        *why = Rights::refusalText(Rights::Action::WorkshopFloor);
+        return false;
+    }
+    Store::Transaction tx;
+    if (!tx.isActive()) {
+        *why = tx.lastError();
+        return false;
+    }
+    bool ok = false;
+    const QVariant running = QueryValue(
+        QStringLiteral("SELECT ID FROM BGJL WHERE YGBH=? AND ZDBH=? AND JSSJ IS NULL"), { ygbh, zdbh }, &ok);
+    if (!ok) {
+        *why = QStringLiteral("读取报工记录失败");
+        return false;
+    }
+    if (!running.isValid())
+        return true;
+    if (!stopOpen(ygbh, Clock::now(), nullptr) || !countChange()) {
+        *why = QStringLiteral("报工未完成");
+        return false;
+    }
+    if (!tx.commit()) {
+        *why = tx.lastError();
+        return false;
+    }
+    *stopped = true;
+    return true;
+}
+
+namespace
+{
+
+// The scan's rule: the same order again stops its clock, else the technician's clock starts there.
+bool toggleClock(const QString& ygbh, const QString& zdbh, bool* stopped, QString* was, QString* why)
+{
+    if (!stopClock(ygbh, zdbh, stopped, why))
+        return false;
+    return *stopped || startClock(ygbh, zdbh, -1, was, why);
+}
+
+} // namespace
+
 ScanAnswer scan(const QString& typed, ScanState* state)
 {
     const QString code = typed.trimmed();
@@ -75,54 +183,12 @@ ScanAnswer scan(const QString& typed, ScanState* state)
     state->ygbh.clear(); // the next order needs the badge again
     state->ygxm.clear();
 
-    Store::Transaction tx;
-    if (!tx.isActive())
-        return refused(tx.lastError());
-    DataSet order;
-    if (!order.open(QStringLiteral("SELECT GZZT FROM WX WHERE ZDBH=?"), { zdbh }))
-        return refused(order.lastError());
-    if (order.isEmpty())
-        return refused(QStringLiteral("没有维修单 %1").arg(zdbh));
-    const QString status = order.text(QStringLiteral("GZZT"));
-    const QDateTime now = Clock::now();
-    bool ok = false;
-    const QVariant running = QueryValue(
-        QStringLiteral("SELECT ID FROM BGJL WHERE YGBH=? AND ZDBH=? AND JSSJ IS NULL"), { who, zdbh }, &ok);
-    if (!ok)
-        return refused(QStringLiteral("读取报工记录失败"));
-    if (running.isValid()) {
-        // The same order again: that clock stops.
-        if (!stopOpen(who, now, nullptr) || !countChange())
-            return refused(QStringLiteral("报工未完成"));
-        if (!tx.commit())
-            return refused(tx.lastError());
+    bool stopped = false;
+    QString was, why;
+    if (!toggleClock(who, zdbh, &stopped, &was, &why))
+        return refused(why);
+    if (stopped)
         return { ScanAnswer::Stopped, QStringLiteral("%1 停止 %2").arg(name, zdbh) };
-    }
-    if (status == Delivered)
-        return refused(QStringLiteral("维修单 %1 已交车，不能再报工").arg(zdbh));
-    QString was;
-    if (!stopOpen(who, now, &was))
-        return refused(QStringLiteral("报工未完成"));
-    // The line is the technician's own on the order when there is one: a share, else the 服务人员.
-    const QVariant line = QueryValue(
-        QStringLiteral("SELECT MIN(L.ID) FROM WXL L WHERE L.ZDBH=? AND (L.FWRY=? OR EXISTS "
-                       "(SELECT 1 FROM WXLJS J WHERE J.WXLID=L.ID AND J.YGBH=?))"),
-        { zdbh, who, who }, &ok);
-    if (!ok)
-        return refused(QStringLiteral("读取维修明细失败"));
-    if (!ExecSql(QStringLiteral("INSERT INTO BGJL (YGBH, ZDBH, WXLID, KSSJ) VALUES (?, ?, ?, ?)"),
-            { who, zdbh, line.isValid() && !line.isNull() ? line : QVariant(QMetaType::fromType<qlonglong>()),
-                DateTimeText(now) }))
-        return refused(QStringLiteral("报工未完成"));
-    if (!countChange())
-        return refused(QStringLiteral("报工未完成"));
-    if (!tx.commit())
-        return refused(tx.lastError());
-    // The car is being worked on (its own transaction: the status keeps its ledger and audit).
-    if (status != InRepair) {
-        QString why;
-        setStatus(zdbh, InRepair, {}, &why);
-    }
     QString text = QStringLiteral("%1 开始 %2").arg(name, zdbh);
     if (!was.isEmpty() && was != zdbh)
         text += QStringLiteral("（已停止 %1）").arg(was);
