@@ -12,12 +12,14 @@ VARNEL_PACKAGES=(
     libqt6sql6-psql postgresql-client
     qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libminizip-dev libfontconfig-dev libqrencode-dev
     rime-data-pinyin-simp fonts-babelstone-han
+    qt6-httpserver-dev qt6-websockets-dev
 )
 # And what the tests and the benchmark need besides: a PostgreSQL server for throwaway clusters, PDF
 # tools, Google Benchmark, dpkg-deb for the package, a barcode reader (zbarimg) that checks what we print,
-# openssl for the certificates of the TLS test's server.
+# openssl for the certificates of the TLS test's server, and the browser (with its WebDriver) the phone pages
+# are tested in.
 VARNEL_TEST_PACKAGES=(
-    poppler-utils libbenchmark-dev postgresql dpkg-dev file zbar-tools openssl
+    poppler-utils libbenchmark-dev postgresql dpkg-dev file zbar-tools openssl chromium chromium-driver
 )
 
 # The packages of the lists named (VARNEL_PACKAGES by default) that are not installed.

@@ -5,6 +5,7 @@
 #include "orders/OrderHooks.h"
 #include "reminders/Reminders.h"
 #include "workshop/PartsAwaited.h"
+#include "web/Floor.h"
 #include "workshop/WorkStatus.h"
 
 namespace App
@@ -18,6 +19,7 @@ void installFeatures()
     Workshop::installOrderParticipants();
     Workshop::installPartsAwaited();
     Intake::installOrderParticipants();
+    Web::installOrderParticipants();
 }
 
 } // namespace App

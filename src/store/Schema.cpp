@@ -263,6 +263,15 @@ const std::vector<Table> kTables = {
             { "NR", K::Text, "预约项目" }, { "DJR", K::Text, "登记人" }, { "DJSJ", K::DateTime, "登记时间" },
             { "DJJE", K::Money, "定金" }, { "FKBH", K::Code, "定金付款方式" }, { "SJBH", K::DocNo, "定金收据" },
             { "ZT", K::Text, "状态" }, { "ZDBH", K::DocNo, "维修编号" }, { "BZ", K::Text, "备注" } } },
+    // The technicians' phones: each technician's PIN (a salted slow hash, as the users' passwords), and the
+    // lines a technician reported finished. Apart from YG and WXL so that the screens that write those
+    // whole rows never carry a PIN or overwrite a finish reported meanwhile.
+    { "JSPIN", "技师PIN",
+        { { "ID", K::Id, "ID" }, { "YGBH", K::Code, "技师" }, { "MM", K::Text, "PIN散列" },
+            { "SZSJ", K::DateTime, "设置时间" } } },
+    { "WXLWG", "明细完工",
+        { { "ID", K::Id, "ID" }, { "ZDBH", K::DocNo, "维修编号" }, { "WXLID", K::Integer, "明细" },
+            { "YGBH", K::Code, "技师" }, { "WGSJ", K::DateTime, "完工时间" } } },
 };
 
 // Columns that version 4 added to existing tables (reminders and mileage), in table order.
@@ -332,6 +341,8 @@ bool tableSince(const char* table, int version)
                 return true;
     if (version == 14)
         return qstrcmp(table, "XRJL") == 0;
+    if (version == TechnicianWebVersion)
+        return qstrcmp(table, "JSPIN") == 0 || qstrcmp(table, "WXLWG") == 0;
     if (version == WorkshopVersion)
         for (const char* w : { "GZZTLS", "BGJL", "GSDJ", "BDJS" })
             if (qstrcmp(table, w) == 0)
@@ -420,6 +431,9 @@ struct Index {
 
 const Index kIndexes[] = {
     { "UX_XRJL_XRID", "XRJL", "XRID", true },
+    { "UX_JSPIN_YGBH", "JSPIN", "YGBH", true },
+    // By order and line: a line's ID can come again once 系统初始化 emptied the lines, an order number never.
+    { "UX_WXLWG_ZDBH_WXLID", "WXLWG", "ZDBH, WXLID", true },
     { "IX_XRJL_SJ", "XRJL", "SJ", false },
     { "UX_GS_GSBH", "GS", "GSBH", true },
     { "UX_YG_YGBH", "YG", "YGBH", true },
@@ -543,6 +557,8 @@ bool indexSince(const Index& ix, int version)
         return qstrcmp(ix.name, "IX_XM_TM") == 0;
     if (version == PartsAwaitedVersion)
         return qstrcmp(ix.table, "WXDL") == 0;
+    if (version == TechnicianWebVersion)
+        return qstrcmp(ix.table, "JSPIN") == 0 || qstrcmp(ix.table, "WXLWG") == 0;
     return false;
 }
 
@@ -2321,6 +2337,25 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = PartsAwaitedVersion;
+    }
+    if (version == TechnicianWebVersion - 1) {
+        const bool ok = step(TechnicianWebVersion, [&] {
+            for (const Table& t : kTables)
+                if (tableSince(t.name, TechnicianWebVersion)
+                    && !db.tables().contains(QLatin1String(t.name), Qt::CaseInsensitive)
+                    && !run(db, createTableSql(t, onServer(db)), {}, error))
+                    return false;
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, TechnicianWebVersion)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = TechnicianWebVersion;
     }
     if (version == SchemaVersion)
         return true;

@@ -82,7 +82,9 @@ constexpr int LoggedUsersVersion = 28;
 constexpr int BarcodeVersion = 29;
 // 30: order lines waiting for a part on a purchase order (WXDL), which the part's arrival clears.
 constexpr int PartsAwaitedVersion = 30;
-constexpr int SchemaVersion = PartsAwaitedVersion;
+// 31: technicians' PINs for the phones (JSPIN) and the lines they reported finished (WXLWG).
+constexpr int TechnicianWebVersion = 31;
+constexpr int SchemaVersion = TechnicianWebVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
