@@ -14,6 +14,7 @@
 #include "workshop/WorkStatus.h"
 #include "workshop/uBG.h"
 #include "workshop/uKB.h"
+#include "web/uSJBG.h"
 #include "users/Users.h"
 #include "users/uLogin.h"
 #include "users/uRZ.h"
@@ -173,6 +174,9 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
         b->setMinimumWidth(73);
     btnXSCX = makeButton("btnXSCX", "财务管理");
     btnBF = makeButton("btnBF", "数据备份");
+    btnSJBG = makeButton("btnSJBG", "手机报工");
+    for (QPushButton* b : { btnBF, btnSJBG })
+        b->setMinimumWidth(73);
     btnTX = makeButton("btnTX", "客户提醒");
     // Bookings sit beside the calls that make them, so the column still fits a 768-pixel screen.
     btnYYDJ = makeButton("btnYYDJ", "预约登记");
@@ -282,7 +286,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
         buttons->addLayout(row);
     };
     pair(btnYH, btnRZ);
-    buttons->addWidget(btnBF);
+    pair(btnBF, btnSJBG);
     buttons->addWidget(btnXTCSH);
     // Emptying every order is kept well away from closing the program.
     buttons->addSpacing(28);
@@ -334,6 +338,10 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     connect(btnYJ, &QPushButton::clicked, this, &TfrmMain::btnYJClick);
     connect(btnXSCX, &QPushButton::clicked, this, &TfrmMain::btnXSCXClick);
     connect(btnBF, &QPushButton::clicked, this, &TfrmMain::btnBFClick);
+    connect(btnSJBG, &QPushButton::clicked, this, [this] {
+        if (Rights::check(Rights::Action::ManageUsers))
+            openModal<TfrmSJBG>(this);
+    });
     connect(btnTX, &QPushButton::clicked, this, &TfrmMain::btnTXClick);
     connect(btnYYDJ, &QPushButton::clicked, this, [this] {
         openModal<TfrmYYDJ>(this);

@@ -56,6 +56,7 @@ public:
     QPushButton* btnYJ; // 预检单
     QPushButton* btnXSCX;
     QPushButton* btnBF;
+    QPushButton* btnSJBG; // 手机报工: the phones' address and the technicians' PINs
     QPushButton* btnTX;
     QPushButton* btnYYDJ; // 预约登记, beside 客户提醒
     QPushButton* btnKC; // 库存管理

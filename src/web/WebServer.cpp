@@ -9,7 +9,7 @@
 #include "store/Link.h"
 #include "web/Floor.h"
 #include "web/Pages.h"
-#include "web/Photo.h"
+#include "intake/Intake.h"
 #include "workshop/Board.h"
 #include "workshop/WorkStatus.h"
 
@@ -561,7 +561,7 @@ void Server::orderPage(Call& call)
         call.body = Pages::message(QStringLiteral("不是您的工单"), why, QStringLiteral("/orders"));
         return;
     }
-    call.body = Pages::order(call.session->ygxm, order, call.session->csrf, call.session->flash, false);
+    call.body = Pages::order(call.session->ygxm, order, call.session->csrf, call.session->flash, true);
     call.session->flash.clear();
 }
 
@@ -622,8 +622,31 @@ void Server::photoPost(Call& call)
     const QHash<QString, QByteArray> parts = multipart(header(call.request, "Content-Type"), call.request.body());
     if (!csrfOk(call, QString::fromLatin1(parts.value(QStringLiteral("csrf")))))
         return;
-    call.status = 404;
-    call.body = Pages::message(QStringLiteral("没有这个页面"), QStringLiteral("没有这个页面"));
+    const QString zdbh = QString::fromUtf8(parts.value(QStringLiteral("zdbh")));
+    FloorOrder order;
+    bool notMine = false;
+    QString why;
+    if (!myOrder(call.session->ygbh, zdbh, &order, &notMine, &why)) {
+        if (!notMine)
+            return failurePage(call, why);
+        call.status = 403;
+        call.body = Pages::message(QStringLiteral("不是您的工单"), why, QStringLiteral("/orders"));
+        return;
+    }
+    const QByteArray photo = parts.value(QStringLiteral("photo"));
+    const QString yjbh = Intake::intakeOfOrder(zdbh);
+    qint64 id = 0;
+    if (photo.isEmpty())
+        call.session->flash = QStringLiteral("!请先拍照或选择照片");
+    else if (yjbh.isEmpty())
+        call.session->flash = QStringLiteral("!维修单 %1 没有预检单，照片无处存放：请前台先为这辆车做预检").arg(zdbh);
+    else if (Intake::attachPhoto(yjbh, photo, Rights::currentUser(), &id, &why))
+        call.session->flash = QStringLiteral("照片已存入预检单 %1").arg(yjbh);
+    else if (Store::Link::instance().isLost() || Store::textSaysDisconnected(why) || why.contains(QStringLiteral("等待超时")))
+        return failurePage(call, why);
+    else
+        call.session->flash = QLatin1Char('!') + why;
+    redirect(call, QStringLiteral("/order?zdbh=") + QString::fromLatin1(QUrl::toPercentEncoding(zdbh)));
 }
 
 QByteArray Server::boardHtml()

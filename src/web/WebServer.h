@@ -1,5 +1,6 @@
 #pragma once
 
+#include "intake/Photos.h"
 #include "web/Pins.h"
 #include "web/Sessions.h"
 
@@ -19,13 +20,12 @@ namespace Web
 {
 
 struct Limits {
-    qint64 maxBody = 12 * 1024 * 1024; // an upload from a phone's camera
+    qint64 maxBody = Intake::MaxPhotoBytes + 256 * 1024; // a photo from a phone's camera, with its form
     qint64 maxHeaders = 32 * 1024;
     int idleMs = 30000; // a connection that sends nothing for this long is closed
     int requestMs = 60000; // a request must arrive whole within this
     int maxConnections = 256;
     int maxPerAddress = 64;
-    int maxPixels = 50 * 1000 * 1000; // of a photo, before it is decoded
 };
 
 struct Options {

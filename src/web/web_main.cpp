@@ -3,6 +3,7 @@
 #include "app/Features.h"
 #include "core/Rights.h"
 #include "core/ShopSettings.h"
+#include "intake/Photos.h"
 #include "store/Database.h"
 #include "store/Migrate.h"
 #include "web/WebServer.h"
@@ -32,8 +33,9 @@ int main(int argc, char** argv)
     const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("HTTPS: the shop's certificate (PEM)."), QStringLiteral("FILE"));
     const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("HTTPS: the certificate's private key (PEM)."), QStringLiteral("FILE"));
     const QCommandLineOption allowPublic(QStringLiteral("allow-public"), QStringLiteral("Also answer addresses outside the shop's network (behind a VPN, say)."));
+    const QCommandLineOption photos(QStringLiteral("photos"), QStringLiteral("Where the intake photos are kept (default: YJZP beside a database file, as the program keeps them)."), QStringLiteral("DIR"));
     const QCommandLineOption shift(QStringLiteral("shift-hours"), QStringLiteral("How long a phone stays signed in (default 10)."), QStringLiteral("N"), QStringLiteral("10"));
-    cli.addOptions({ database, listen, port, cert, key, allowPublic, shift });
+    cli.addOptions({ database, listen, port, cert, key, allowPublic, photos, shift });
     cli.process(app);
 
     if (!cli.isSet(database)) {
@@ -88,6 +90,11 @@ int main(int argc, char** argv)
         err << error << '\n';
         return 2;
     }
+    // Photos go where the program on this PC keeps them: the data folder the file is in.
+    if (cli.isSet(photos))
+        Intake::setPhotoFolder(cli.value(photos));
+    else if (!at.server)
+        Intake::setPhotoFolder(QFileInfo(at.file).absolutePath() + QStringLiteral("/YJZP"));
     // The shop's own database or none: a missing file is never created here.
     if (!at.server && !QFileInfo(at.file).isFile()) {
         err << "varnel-web: no such database file: " << at.file << '\n';

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WebShop.h"
 #include "app/Features.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
@@ -16,7 +17,15 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QFile>
+#include <QProcess>
+#include <QSslKey>
+#include <QStandardPaths>
+#include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -82,7 +91,6 @@ private:
             done.wait(20000);
         Answer a;
         a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!a.status) qWarning("reply error %s", qPrintable(reply->errorString()));
         a.body = reply->readAll();
         a.location = reply->rawHeader("Location");
         for (const auto& [k, v] : reply->rawHeaderPairs())
@@ -94,59 +102,6 @@ private:
     QString m_base;
     QNetworkAccessManager m_net;
 };
-
-// A shop with two technicians with PINs and three cars: 王工 has a line on the first two, 李工 on the
-// second and third. Lines carry prices; the customer a phone and an address.
-void makeShop()
-{
-    sqlExec("INSERT INTO KH (KHBH, KHMC, DH, DZ) VALUES ('00001', '赵先生', '13912345678', '东风路88号')");
-    sqlExec("INSERT INTO CL (KHBH, CLBH, CPHM, QCXH) VALUES ('00001', '00001', '粤B12345', '丰田卡罗拉')");
-    sqlExec("INSERT INTO XM (XMBH, XMMC, SJ) VALUES ('A', '更换刹车片', 3500000), ('B', '四轮定位', 1200000)");
-    sqlExec("INSERT INTO YG (YGBH, YGXM, ZT) VALUES ('00001', '王工', '启用'), ('00002', '李工', '启用'), "
-            "('00003', '张工', '停用')");
-    const struct {
-        const char* zdbh;
-        QStringList technicians;
-    } orders[] = { { "WX_202603010001", { "00001" } }, { "WX_202603010002", { "00001", "00002" } },
-        { "WX_202603010003", { "00002" } } };
-    for (const auto& o : orders) {
-        DataSet header, lines;
-        header.setTable("WX");
-        lines.setTable("WXL");
-        lines.setCachedUpdates(true);
-        QVERIFY(OpenQuery(header, "SELECT * FROM WX WHERE ZDBH=?", { o.zdbh }));
-        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=?", { o.zdbh }));
-        QVERIFY(header.append());
-        header.setValue("ZDBH", o.zdbh);
-        header.setValue("ZDRQ", "2026-03-01");
-        header.setValue("KHBH", "00001");
-        header.setValue("CLBH", "00001");
-        header.setValue("SKZT", "1");
-        header.setValue("GZMS", "刹车异响");
-        for (const QString& who : o.technicians) {
-            QVERIFY(lines.append());
-            lines.setValue("ZDBH", o.zdbh);
-            lines.setValue("XMBH", who == "00001" ? "A" : "B");
-            lines.setValue("SL", Quantity::fromUnits(1).toVariant());
-            lines.setValue("DJ", Money::fromRaw(who == "00001" ? 3500000 : 1200000).toVariant());
-            lines.setValue("JE", Money::fromRaw(who == "00001" ? 3500000 : 1200000).toVariant());
-            lines.setValue("FWRY", who);
-            QVERIFY(lines.post());
-        }
-        QVERIFY(Orders::SaveOrder(header, lines));
-    }
-    Rights::setSession("老板", Role::Owner);
-    QString why;
-    QVERIFY2(Web::setPin("00001", "1234", &why), qPrintable(why));
-    QVERIFY2(Web::setPin("00002", "567890", &why), qPrintable(why));
-    QVERIFY2(Web::setPin("00003", "4321", &why), qPrintable(why));
-    Rights::clearSession();
-}
-
-qint64 lineOf(const char* zdbh, const char* fwry)
-{
-    return sqlValue("SELECT ID FROM WXL WHERE ZDBH=? AND FWRY=?", { zdbh, fwry }).toLongLong();
-}
 
 bool hasCookie(const Answer& a, const QByteArray& start, const QList<QByteArray>& attributes)
 {
@@ -194,7 +149,7 @@ private slots:
     {
         MessageRecorder rec;
         TempDatabase db;
-        makeShop();
+        WebShop::make();
         Web::Options options;
         options.address = QHostAddress::LocalHost;
         options.port = 0;
@@ -249,7 +204,7 @@ private slots:
     {
         MessageRecorder rec;
         TempDatabase db;
-        makeShop();
+        WebShop::make();
         Web::Options options;
         options.address = QHostAddress::LocalHost;
         options.port = 0;
@@ -280,15 +235,15 @@ private slots:
 
         const QString csrf = Phone::formValue(mine.body, "csrf");
         QVERIFY(!csrf.isEmpty());
-        const qint64 own = lineOf("WX_202603010002", "00001");
-        const qint64 other = lineOf("WX_202603010002", "00002");
+        const qint64 own = WebShop::lineOf("WX_202603010002", "00001");
+        const qint64 other = WebShop::lineOf("WX_202603010002", "00002");
         auto act = [&](const QString& token, const char* zdbh, qint64 id, const char* action) {
             return phone.post("/line", { { "csrf", token }, { "zdbh", zdbh }, { "id", QString::number(id) }, { "action", action } });
         };
         QCOMPARE(act(QString(), "WX_202603010002", own, "start").status, 403);
         QCOMPARE(act("x" + csrf.mid(1), "WX_202603010002", own, "start").status, 403);
         QCOMPARE(act(csrf, "WX_202603010002", other, "start").status, 403);
-        QCOMPARE(act(csrf, "WX_202603010003", lineOf("WX_202603010003", "00002"), "finish").status, 403);
+        QCOMPARE(act(csrf, "WX_202603010003", WebShop::lineOf("WX_202603010003", "00002"), "finish").status, 403);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM BGJL").toInt(), 0);
 
         const Answer started = act(csrf, "WX_202603010002", own, "start");
@@ -310,7 +265,7 @@ private slots:
         QCOMPARE(sqlValue("SELECT GZZT FROM WX WHERE ZDBH='WX_202603010002'").toString(), Workshop::InRepair);
 
         // The only line of the first car: finishing it finishes the car, clock stopped.
-        const qint64 first = lineOf("WX_202603010001", "00001");
+        const qint64 first = WebShop::lineOf("WX_202603010001", "00001");
         QCOMPARE(act(csrf, "WX_202603010001", first, "start").status, 303);
         Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
         QCOMPARE(act(csrf, "WX_202603010001", first, "finish").status, 303);
@@ -347,7 +302,7 @@ private slots:
     {
         MessageRecorder rec;
         TempDatabase db;
-        makeShop();
+        WebShop::make();
         Web::Options options;
         options.address = QHostAddress::LocalHost;
         options.port = 0;
@@ -371,6 +326,180 @@ private slots:
         QVERIFY(slow.readAll().startsWith("HTTP/1.1 408"));
         // The service goes on answering.
         QCOMPARE(phone.get("/login").status, 200);
+    }
+
+    // Fifty TVs polling the board every five seconds and ten phones posting at once, on loopback and for a
+    // bounded time: every request is answered as it should be, no clock is lost or doubled, and a desk PC
+    // writing beside them is never refused.
+    void manyPhonesAtOnce()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        WebShop::make();
+        Web::Options options;
+        options.address = QHostAddress::LocalHost;
+        options.port = 0;
+        Web::Server server(options);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+
+        constexpr int kPollers = 50, kPosters = 10, kRunMs = 11000, kPollMs = 5000, kPostMs = 500;
+        struct Poster {
+            std::unique_ptr<Phone> phone;
+            QString csrf;
+            QString zdbh;
+            qint64 line = 0;
+            bool running = false;
+        };
+        std::vector<Poster> posters(kPosters);
+        for (int i = 0; i < kPosters; ++i) {
+            Poster& p = posters[i];
+            p.phone = std::make_unique<Phone>(server.port());
+            const bool wang = i % 2 == 0;
+            QCOMPARE(p.phone->signIn(wang ? "00001" : "00002", wang ? "1234" : "567890").status, 303);
+            p.csrf = p.phone->csrf();
+            p.zdbh = wang ? "WX_202603010001" : "WX_202603010003";
+            p.line = WebShop::lineOf(qPrintable(p.zdbh), wang ? "00001" : "00002");
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        int boards = 0, badBoards = 0, posts = 0, badPosts = 0, pending = 0;
+        qint64 slowestBoard = 0;
+        std::vector<std::unique_ptr<QNetworkAccessManager>> tvs;
+        std::vector<std::unique_ptr<QTimer>> timers;
+        for (int i = 0; i < kPollers; ++i) {
+            tvs.push_back(std::make_unique<QNetworkAccessManager>());
+            auto* tv = tvs.back().get();
+            auto poll = [&, tv] {
+                if (clock.elapsed() > kRunMs)
+                    return;
+                ++pending;
+                QElapsedTimer* took = new QElapsedTimer;
+                took->start();
+                QNetworkReply* r = tv->get(QNetworkRequest(QUrl(base + "/board")));
+                QObject::connect(r, &QNetworkReply::finished, r, [&, r, took] {
+                    --pending;
+                    ++boards;
+                    slowestBoard = qMax(slowestBoard, took->elapsed());
+                    delete took;
+                    if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200 || !r->readAll().contains("粤B12345"))
+                        ++badBoards;
+                    r->deleteLater();
+                });
+            };
+            timers.push_back(std::make_unique<QTimer>());
+            timers.back()->setInterval(kPollMs);
+            QObject::connect(timers.back().get(), &QTimer::timeout, poll);
+            // Spread over the interval, as TVs switched on at different times are.
+            QTimer::singleShot(i * kPollMs / kPollers, timers.back().get(), [t = timers.back().get(), poll] {
+                poll();
+                t->start();
+            });
+        }
+        // The phones post start and pause in turn; each answer is awaited before the next post.
+        for (Poster& p : posters) {
+            timers.push_back(std::make_unique<QTimer>());
+            timers.back()->setInterval(kPostMs);
+            QObject::connect(timers.back().get(), &QTimer::timeout, [&] {
+                if (clock.elapsed() > kRunMs)
+                    return;
+                const Answer a = p.phone->post("/line", { { "csrf", p.csrf }, { "zdbh", p.zdbh },
+                                                            { "id", QString::number(p.line) },
+                                                            { "action", p.running ? "pause" : "start" } });
+                ++posts;
+                if (a.status != 303)
+                    ++badPosts;
+                p.running = !p.running;
+            });
+            timers.back()->start();
+        }
+        // The desk PC: a write of its own every 200 ms on its own connection.
+        QSqlDatabase desk = TempDatabase::openSide(db.location(), "desk");
+        int deskWrites = 0, deskFailures = 0;
+        qint64 slowestDesk = 0;
+        QTimer deskTimer;
+        deskTimer.setInterval(200);
+        QObject::connect(&deskTimer, &QTimer::timeout, [&] {
+            QElapsedTimer t;
+            t.start();
+            QSqlQuery q(desk);
+            const bool ok = desk.transaction() && q.prepare("UPDATE KH SET BZ=? WHERE KHBH='00001'")
+                && (q.addBindValue(QString::number(deskWrites)), q.exec()) && desk.commit();
+            if (!ok) {
+                ++deskFailures;
+                desk.rollback();
+            }
+            ++deskWrites;
+            slowestDesk = qMax(slowestDesk, t.elapsed());
+        });
+        deskTimer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > kRunMs && pending == 0, kRunMs + 20000);
+        timers.clear();
+        deskTimer.stop();
+        desk.close();
+        desk = QSqlDatabase();
+        QSqlDatabase::removeDatabase("desk");
+
+        qInfo("%d board polls (slowest %lld ms), %d posts, %d desk writes (slowest %lld ms) in %lld ms", boards,
+            slowestBoard, posts, deskWrites, slowestDesk, clock.elapsed());
+        QVERIFY(boards >= kPollers * 2);
+        QVERIFY(posts >= kPosters * 10);
+        QCOMPARE(badBoards, 0);
+        QCOMPARE(badPosts, 0);
+        QCOMPARE(deskFailures, 0);
+        // Never two clocks open for one technician, and every stopped one has its seconds.
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM (SELECT YGBH FROM BGJL WHERE JSSJ IS NULL GROUP BY YGBH HAVING COUNT(*) > 1) T").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM BGJL WHERE JSSJ IS NOT NULL AND SC IS NULL").toInt(), 0);
+        rec.take();
+    }
+
+    // HTTPS with the shop's own certificate: the phone trusting it gets the pages, and the session cookie
+    // only ever travels encrypted.
+    void httpsWithShopCertificate()
+    {
+        if (QStandardPaths::findExecutable("openssl").isEmpty())
+            QFAIL("openssl is not installed (scripts/setup.sh)");
+        MessageRecorder rec;
+        TempDatabase db;
+        WebShop::make();
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start("openssl", { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-keyout",
+                                     dir.filePath("web.key"), "-out", dir.filePath("web.crt"), "-subj", "/CN=127.0.0.1",
+                                     "-addext", "subjectAltName=IP:127.0.0.1" });
+        QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+        QFile crt(dir.filePath("web.crt")), key(dir.filePath("web.key"));
+        QVERIFY(crt.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+        const QList<QSslCertificate> chain = QSslCertificate::fromData(crt.readAll());
+        Web::Options options;
+        options.address = QHostAddress::LocalHost;
+        options.port = 0;
+        options.tls = QSslConfiguration::defaultConfiguration();
+        options.tls.setLocalCertificateChain(chain);
+        options.tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+        Web::Server server(options);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY(server.address().startsWith("https://"));
+
+        QNetworkAccessManager net;
+        QNetworkRequest r(QUrl(QStringLiteral("https://127.0.0.1:%1/login").arg(server.port())));
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.setCaCertificates(chain);
+        r.setSslConfiguration(trusting);
+        QNetworkReply* reply = net.get(r);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(reply->rawHeader("Set-Cookie").contains("; Secure"));
+        reply->deleteLater();
+
+        // Plain HTTP on the same port gets nothing.
+        Phone plain(server.port());
+        QCOMPARE(plain.get("/login").status, 0);
     }
 };
 
