@@ -4,16 +4,19 @@
 # tools/server-setup.sh's. The shop's data is never in the package's folders, so removing the package
 # keeps it; an upgraded program upgrades the database at its first start, after a checked backup.
 set(VARNEL_PREFIX opt/varnel)
-install(TARGETS varnel varnel-migrate varnel-gen RUNTIME DESTINATION ${VARNEL_PREFIX})
+install(TARGETS varnel varnel-migrate varnel-gen varnel-web RUNTIME DESTINATION ${VARNEL_PREFIX})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/runtime/ DESTINATION ${VARNEL_PREFIX})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/package.ini DESTINATION ${VARNEL_PREFIX})
 # The links are made at configure time, before anything else has made this folder.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
-foreach(command varnel varnel-migrate varnel-gen)
+foreach(command varnel varnel-migrate varnel-gen varnel-web)
     file(CREATE_LINK /${VARNEL_PREFIX}/${command} ${CMAKE_BINARY_DIR}/packaging/${command} SYMBOLIC)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/${command} DESTINATION usr/bin)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/varnel.desktop DESTINATION usr/share/applications)
+# The phone pages as a service, left for the shop to enable once its options are set.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/varnel-web.service DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/varnel-web.default DESTINATION etc/default RENAME varnel-web)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/varnel.png DESTINATION usr/share/icons/hicolor/256x256/apps)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION usr/share/doc/varnel OPTIONAL)
 
@@ -31,4 +34,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-sqlite, libqt6sql6-psql, qt6-translations-l10n, fonts-wqy-microhei, fonts-babelstone-han, rime-data-pinyin-simp, postgresql-client")
+# The service's options are the shop's: an upgrade keeps them.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 include(CPack)
