@@ -3,6 +3,7 @@
 #include "appointments/Bookings.h"
 #include "appointments/uYYDJ.h"
 #include "counter/uDYSZ.h"
+#include "counter/uXS.h"
 
 #include "core/Clock.h"
 #include "core/Messages.h"
@@ -183,6 +184,10 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     for (QPushButton* b : { btnTX, btnYYDJ })
         b->setMinimumWidth(73);
     btnKC = makeButton("btnKC", "库存管理");
+    // The counter sale sits beside the stock it sells from, so the column still fits a 768-pixel screen.
+    btnXS = makeButton("btnXS", "销售单");
+    for (QPushButton* b : { btnKC, btnXS })
+        b->setMinimumWidth(73);
     btnHYK = makeButton("btnHYK", "会员卡");
     btnBB = makeButton("btnBB", "统计报表");
     // The workshop's two screens share a row: the column of buttons still fits a 768-pixel screen.
@@ -264,7 +269,13 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
     intake->addWidget(btnYJ);
     intake->addWidget(btnWXKD);
     buttons->addLayout(intake);
-    for (QPushButton* b : { btnXSCX, btnKC, btnHYK, btnBB })
+    buttons->addWidget(btnXSCX);
+    auto* stock = new QHBoxLayout;
+    stock->setSpacing(4);
+    stock->addWidget(btnKC);
+    stock->addWidget(btnXS);
+    buttons->addLayout(stock);
+    for (QPushButton* b : { btnHYK, btnBB })
         buttons->addWidget(b);
     auto* calls = new QHBoxLayout;
     calls->setSpacing(4);
@@ -328,6 +339,7 @@ TfrmMain::TfrmMain(TfrmDataM& dm, QWidget* parent)
 
     connect(btnGS, &QPushButton::clicked, this, &TfrmMain::btnGSClick);
     connect(btnDYSZ, &QPushButton::clicked, this, [this] { openModal<TfrmDYSZ>(this); });
+    connect(btnXS, &QPushButton::clicked, this, [this] { openModal<TfrmXS>(this); });
     connect(btnYG, &QPushButton::clicked, this, &TfrmMain::btnYGClick);
     connect(btnFKFS, &QPushButton::clicked, this, &TfrmMain::btnFKFSClick);
     connect(btnPJDW, &QPushButton::clicked, this, &TfrmMain::btnPJDWClick);

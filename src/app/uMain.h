@@ -58,6 +58,7 @@ public:
     QPushButton* btnBF;
     QPushButton* btnSJBG; // 手机报工: the phones' address and the technicians' PINs
     QPushButton* btnTX;
+    QPushButton* btnXS; // 销售单, beside 库存管理: parts sold over the counter
     QPushButton* btnYYDJ; // 预约登记, beside 客户提醒
     QPushButton* btnKC; // 库存管理
     QPushButton* btnHYK; // 会员卡

@@ -455,8 +455,9 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, const 
         if (!numberTaken(shown, &taken))
             return fail(QStringLiteral("读取单号失败"));
         if (taken) {
-            const QString next = CreateOrderNum(
-                QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"), QStringLiteral("WX"));
+            // The next number of the same kind: a counter sale stays an XS_ number.
+            const QString next = CreateOrderNum(QStringLiteral("ZDBH"), QStringLiteral("WX"), QStringLiteral("ZDRQ"),
+                IsCounterSale(shown) ? QString::fromLatin1(CounterSalePrefix) : QStringLiteral("WX"));
             if (next.isEmpty())
                 return fail(QStringLiteral("无法生成新单号"));
             header.setValue(QStringLiteral("ZDBH"), next);
@@ -515,6 +516,11 @@ SaveResult saveOnce(DataSet& header, DataSet& lines, QVariantHash& notes, const 
 }
 
 } // namespace
+
+bool IsCounterSale(const QString& zdbh)
+{
+    return zdbh.startsWith(QLatin1String(CounterSalePrefix) + QLatin1Char('_'), Qt::CaseInsensitive);
+}
 
 QString DiscountProblem(const QString& zdbh, const DataSet& lines)
 {

@@ -72,6 +72,11 @@ std::optional<LineProblem> CheckLines(const DataSet& lines);
 // (折扣率 below 1 − limit) by someone without the right; lines kept as stored pass. Empty when they may.
 QString DiscountProblem(const QString& zdbh, const DataSet& lines);
 
+// A counter sale is an order of its own number kind (XS_…) without customer or vehicle: parts sold
+// over the counter, issued and collected as an order's, that never enter the workshop.
+inline constexpr char CounterSalePrefix[] = "XS";
+bool IsCounterSale(const QString& zdbh);
+
 // How saving an order ended; true when it was written.
 struct SaveResult {
     enum class Error {

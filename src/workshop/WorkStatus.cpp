@@ -10,6 +10,7 @@
 #include "core/Rights.h"
 #include "core/uSys.h"
 #include "orders/OrderHooks.h"
+#include "orders/OrderLogic.h"
 #include "store/Database.h"
 
 namespace Workshop
@@ -150,8 +151,8 @@ void installOrderParticipants()
     p.name = QStringLiteral("workshop");
     p.rank = 50;
     p.save = [](Orders::OrderSave& save, QString*) {
-        // A new order's car has just been taken in.
-        if (save.isNew
+        // A new order's car has just been taken in; a counter sale brings no car.
+        if (save.isNew && !Orders::IsCounterSale(save.zdbh)
             && (!ExecSql(QStringLiteral("UPDATE WX SET GZZT=? WHERE ZDBH=? AND GZZT IS NULL"), { TakenIn, save.zdbh })
                 || !addLedger(save.zdbh, QString(), TakenIn, QString())))
             return false;

@@ -7,7 +7,9 @@
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/uSys.h"
+#include "check/Consistency.h"
 #include "counter/uDYSZ.h"
+#include "counter/uXS.h"
 #include "orders/OrderReport.h"
 #include "orders/ReportPrint.h"
 #include "orders/uWX.h"
@@ -28,7 +30,10 @@
 #include "ui/Barcode.h"
 #include "ui/MoneyEdit.h"
 #include "ui/uDataM.h"
+#include "orders/OrderLinesGrid.h"
+#include "store/Database.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QScopeGuard>
@@ -440,6 +445,100 @@ private slots:
         QCOMPARE(w.qryWXL->text("XMBH"), QString("JY"));
         QCOMPARE(w.qryWXL->text("XMMC"), QStringLiteral("机油"));
         rec.take();
+    }
+    // A counter sale by keyboard alone: the oil scanned twice and the filter typed, collected in cash at
+    // once with its slip and drawer (Tab from 条码 goes to a new line); the parts leave stock, the receipt is booked, the sale is numbered
+    // XS_… apart from the orders, and the shop stays consistent. A sale is paid in full: no debt.
+    void counterSaleByKeyboard()
+    {
+        MessageRecorder rec;
+        sqlExec("DELETE FROM WXL");
+        sqlExec("DELETE FROM WX");
+        sqlExec("UPDATE XM SET TM='6901234567892' WHERE XMBH='JY'");
+        stockUp("JY", 10);
+        stockUp("LX", 5);
+        const QString nextOrder = CreateOrderNum("ZDBH", "WX", "ZDRQ", "WX");
+        FakePrinter printer;
+        useFakePrinter(printer.port(), true);
+        TfrmXS w;
+        QVERIFY(showActive(w));
+        QCOMPARE(focusName(), QString("edtTM"));
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClicks(w.edtTM, "6901234567892");
+            QTest::keyClick(w.edtTM, Qt::Key_Return);
+        }
+        QCOMPARE(w.qryWXL->rowCount(), 1);
+        QCOMPARE(w.qryWXL->value(0, "SL").toLongLong(), 200);
+        QCOMPARE(w.qryWXL->value(0, "JE").toLongLong(), 900000);
+        QCOMPARE(w.edtTM->text(), QString());
+        // Typed: the item search of the order lines, on the line after the last.
+        QTest::keyClick(w.edtTM, Qt::Key_Tab);
+        QCOMPARE(focusName(), QString("edtXMBH"));
+        keys("LX");
+        enter();
+        QTRY_COMPARE(focusName(), QString("edtSL"));
+        QCOMPARE(w.lblHJJE->text(), QStringLiteral("合计：1,290.00"));
+        bool ran = false;
+        whenShown<TfrmSF>(
+            [&](TfrmSF* d) {
+                QVERIFY(d->lblDD->text().contains("XS_202103010001"));
+                type(d->dtSYJE, "1300");
+                if (d->chSK->isChecked())
+                    click(d->chSK);
+                if (!d->chSJ->isChecked())
+                    click(d->chSJ);
+                click(d->btnQD);
+            },
+            &ran);
+        QTest::keyClick(keyTarget("TfrmXS"), Qt::Key_F9);
+        QVERIFY(ran);
+        const QString sale = w.lastSale();
+        QCOMPARE(sale, QString("XS_202103010001"));
+        QCOMPARE(sqlValue("SELECT SKZT || '|' || SSJE || '|' || COALESCE(QKJE,0) || '|' || COALESCE(KHBH,'') || '|' || "
+                          "COALESCE(CLBH,'') || '|' || COALESCE(GZZT,'') FROM WX WHERE ZDBH=?", { sale }).toString(),
+            QString("3|12900000|0|||"));
+        QCOMPARE(sqlValue("SELECT SUM(SK) FROM SK WHERE YDBH=?", { sale }).toLongLong(), 12900000);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='JY'").toInt(), 800);
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='LX'").toInt(), 400);
+        QTRY_COMPARE(printer.received().size(), 1);
+        const PrintedSlip got = readSlip(printer.all());
+        QCOMPARE(got.qr, QStringList { sale });
+        QCOMPARE(got.pulses, 1);
+        QVERIFY(got.lineWith(QStringLiteral("找零")).endsWith(QStringLiteral(" 10.00")));
+        QCOMPARE(rec.take(), QStringList());
+        QCOMPARE(w.qryWXL->rowCount(), 0); // the next sale begins
+        keyTarget("TfrmXS");
+        QCOMPARE(focusName(), QString("edtTM"));
+
+        // The next sale: an unknown code is said so; an amount left owing is refused, paid in full it is taken.
+        QTest::keyClicks(w.edtTM, "6900000000000");
+        QTest::keyClick(w.edtTM, Qt::Key_Return);
+        QCOMPARE(rec.takeOne(), QStringLiteral("未知条码：6900000000000"));
+        QTest::keyClicks(w.edtTM, "JY", Qt::NoModifier, 60); // typed by hand
+        QTest::keyClick(w.edtTM, Qt::Key_Return);
+        QCOMPARE(w.qryWXL->value(0, "XMBH").toString(), QString("JY"));
+        ran = false;
+        whenShown<TfrmSF>(
+            [&](TfrmSF* d) {
+                type(d->dtSSJE, "20");
+                click(d->btnQD);
+                QCOMPARE(rec.takeOne(), QStringLiteral("销售单须当场收清，不能欠款"));
+                QVERIFY(d->isVisible());
+                type(d->dtSSJE, "45");
+                type(d->dtSYJE, "50");
+                click(d->btnQD);
+            },
+            &ran);
+        QTest::keyClick(w.edtTM, Qt::Key_F9);
+        QVERIFY(ran);
+        QCOMPARE(w.lastSale(), QString("XS_202103010002"));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH='XS_202103010002'").toString(), QString("3"));
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='JY'").toInt(), 700);
+        // The orders' own numbers go on as before.
+        QCOMPARE(CreateOrderNum("ZDBH", "WX", "ZDRQ", "WX"), nextOrder);
+        rec.take();
+        const QStringList faults = Consistency::check(Store::connection());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
     // A card top-up at the counter prints its slip: paid, bonus, method, the balance after; cash opens the drawer.
     void cardTopUpSlip()
