@@ -177,7 +177,10 @@ void TfrmYYDJ::refresh()
         qryYY->model()->setCaption(QString::fromLatin1(f), QString::fromUtf8(c));
     for (const char* hidden : { "ID", "KHBH", "CLBH" })
         grdYY->setColumnHidden(qryYY->fieldIndex(QString::fromLatin1(hidden)), true);
-    grdYY->setColumnWidth(qryYY->fieldIndex(QStringLiteral("YYSJ")), 140);
+    // Numbers and times whole: 15 characters each.
+    const int number = grdYY->fontMetrics().horizontalAdvance(QStringLiteral("YY_202101290001")) + 16;
+    for (const char* f : { "YYBH", "SJBH", "ZDBH", "YYSJ" })
+        grdYY->setColumnWidth(qryYY->fieldIndex(QString::fromLatin1(f)), number);
     grdYY->horizontalHeader()->setStretchLastSection(true);
     if (!keep.isEmpty()) {
         const int at = qryYY->locate(QStringLiteral("YYBH"), keep);

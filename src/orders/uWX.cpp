@@ -672,6 +672,8 @@ void TfrmWX::dsStateChange()
     btnXZKH->setEnabled(editing);
     if (btnXZXM)
         btnXZXM->setEnabled(editing);
+    if (btnFWTC)
+        btnFWTC->setEnabled(editing);
     remindersStateChange(editing);
     actDeleteLine->setEnabled(editing);
     // Cells take input, lines can be deleted and single cells selected only while editing or adding.

@@ -122,8 +122,7 @@ private slots:
         Editor e;
         TfrmWX& w = *e.w;
         QVERIFY(showActive(w));
-        click(w.btnFWTC);
-        QCOMPARE(rec.takeOne(), QString("请先点“新增”或“修改”，再添加套餐"));
+        QVERIFY(!w.btnFWTC->isEnabled()); // lines are added while the order is being changed
 
         click(w.BtnEdit);
         w.qryWX->setValue("CLBH", "00002"); // the 朗逸
