@@ -195,7 +195,11 @@ TfrmDR::TfrmDR(QWidget* parent)
     fillMapping();
 }
 
-TfrmDR::~TfrmDR() = default;
+TfrmDR::~TfrmDR()
+{
+    // The grid may still ask for cells while the window closes, after the rows and plan are gone.
+    m_model->clear();
+}
 
 Import::Kind TfrmDR::kind() const
 {
