@@ -15,7 +15,7 @@
 #include <QGraphicsScene>
 #include <QPainter>
 #include <algorithm>
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -29,6 +29,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QValueAxis>
 
@@ -62,7 +63,7 @@ TfrmYYBB::TfrmYYBB(QWidget* parent)
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     setUpReadOnlyGrid(cxGrid1, m_model);
-    cxGrid1->horizontalHeader()->setMinimumSectionSize(70);
+    cxGrid1->horizontalHeader()->setMinimumSectionSize(24);
 
     chtYY = new QChartView(this);
     chtYY->setObjectName(QStringLiteral("chtYY"));
@@ -152,8 +153,53 @@ void TfrmYYBB::btnSSClick()
         Messages::show(error);
         return;
     }
-    Reports::showTable(cxGrid1, m_model, t);
+    m_model->setTable(t);
+    fitColumns();
     redrawChart();
+}
+
+void TfrmYYBB::fitColumns()
+{
+    // Each column as wide as its widest figure or its caption: every row counts, the bold total too, so
+    // no figure is cut. Measured once per reading; the margins follow the grid's width.
+    cxGrid1->ensurePolished();
+    QHeaderView* header = cxGrid1->horizontalHeader();
+    header->ensurePolished();
+    const QFontMetrics captionMetrics = header->fontMetrics();
+    QFont bold = cxGrid1->font();
+    bold.setBold(true);
+    const QFontMetrics plain = cxGrid1->fontMetrics();
+    const QFontMetrics strong(bold);
+    const int rows = m_model->rowCount();
+    const int totalRow = int(m_model->table().rows.size()); // the model's last row, when it has one
+    m_widths.clear();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int width = captionMetrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString());
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m_model->index(r, c).data().toString();
+            width = std::max(width, (r == totalRow ? strong : plain).horizontalAdvance(text));
+        }
+        m_widths << width;
+    }
+    applyWidths();
+}
+
+void TfrmYYBB::applyWidths()
+{
+    if (m_widths.size() != m_model->columnCount())
+        return;
+    // Room either side of each figure; a shop with many payment methods gets less of it, so the whole row
+    // still shows at 1366 px. Past that the grid scrolls rather than cut a figure.
+    const int frame = cxGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cxGrid1) + 1;
+    const int least = 2 * std::max(frame, 2);
+    int content = 0;
+    for (int w : m_widths)
+        content += w;
+    const int room = cxGrid1->viewport()->width();
+    const int margin = std::clamp(m_widths.isEmpty() ? 0 : (room - content) / int(m_widths.size()), least, 2 * (frame + 4));
+    QHeaderView* header = cxGrid1->horizontalHeader();
+    for (int c = 0; c < m_widths.size(); ++c)
+        header->resizeSection(c, m_widths[c] + margin);
 }
 
 void TfrmYYBB::redrawChart()
@@ -164,21 +210,14 @@ void TfrmYYBB::redrawChart()
     chart->legend()->setAlignment(Qt::AlignTop);
     const int total = t.column(QStringLiteral("HJJE"));
     const int received = t.column(QStringLiteral("SSHJ"));
-    QStringList categories;
     const bool days = period() == Period::Day;
-    const bool manyMonths = days && !t.rows.isEmpty()
-        && t.rows.first().value(0).toString().left(7) != t.rows.last().value(0).toString().left(7);
-    for (const auto& row : t.rows) {
-        const QString key = row.value(0).toString();
-        categories << (days ? (manyMonths ? key.mid(5) : QString::number(key.mid(8).toInt())) : key);
-    }
     auto yuan = [](const QVariant& raw) { return double(raw.toLongLong()) / 10000.0; };
     double top = 0;
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(categories);
-    // Past two months of days the labels would only overlap; the table names each day.
-    if (categories.size() > 62)
-        axisX->setLabelsVisible(false);
+    // Values, not bar categories: the axis then names only some of the periods when all would overlap.
+    auto* axisX = new QCategoryAxis;
+    axisX->setObjectName(QStringLiteral("axisX"));
+    axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axisX->setGridLineVisible(false);
     auto* axisY = new QValueAxis;
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(axisX, Qt::AlignBottom);
@@ -219,9 +258,55 @@ void TfrmYYBB::redrawChart()
     }
     axisY->setRange(0, top > 0 ? top * 1.1 : 100);
     axisY->applyNiceNumbers();
+    axisX->setRange(-0.5, std::max<qsizetype>(t.rows.size(), 1) - 0.5); // each period centred on its value
+    // Labelled before it is shown, so a page printed at once has them too.
+    m_labelStep = 0;
+    labelAxis(chart);
     QChart* old = chtYY->chart();
     chtYY->setChart(chart);
     delete old;
+    // A wider or narrower plot names more or fewer periods; queued, as the chart is then in its layout.
+    connect(chart, &QChart::plotAreaChanged, this, [this] { labelAxis(); }, Qt::QueuedConnection);
+}
+
+QString TfrmYYBB::axisLabel(const QString& key, Period period)
+{
+    // Keys are yyyy-MM-dd, yyyy-MM or yyyy; a day drops its year, the range names it.
+    return period == Period::Day ? key.mid(5) : key;
+}
+
+void TfrmYYBB::labelAxis(QChart* chart)
+{
+    if (!chart)
+        chart = chtYY->chart();
+    auto* axisX = chart ? qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0)) : nullptr;
+    if (!axisX)
+        return;
+    const Reports::Table& t = m_model->table();
+    // Every n-th period, n chosen so the labels keep a gap between them across the plot's width; until the
+    // chart is laid out, the view's width less the value axis stands for it.
+    int step = 1;
+    if (!t.rows.isEmpty()) {
+        const QFontMetrics metrics(axisX->labelsFont());
+        const int labelWidth = metrics.horizontalAdvance(axisLabel(t.rows.first().value(0).toString(), period())) + 16;
+        const qreal plot = chart->plotArea().width() > 1 && chart == chtYY->chart() ? chart->plotArea().width()
+                                                                                  : chtYY->width() - 160;
+        const int fit = std::max(1, int(plot * t.rows.size() / (t.rows.size() + 1) / labelWidth));
+        step = (int(t.rows.size()) + fit - 1) / fit;
+    }
+    if (step == m_labelStep && axisX->count() > 0)
+        return; // unchanged: relabelling would lay the chart out again
+    m_labelStep = step;
+    for (const QString& label : axisX->categoriesLabels())
+        axisX->remove(label);
+    for (int i = 0; i < t.rows.size(); i += step)
+        axisX->append(axisLabel(t.rows[i].value(0).toString(), period()), i);
+}
+
+void TfrmYYBB::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    applyWidths();
 }
 
 QString TfrmYYBB::chartHtml() const

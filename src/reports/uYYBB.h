@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QChart;
 class QChartView;
 class QComboBox;
 class QDateEdit;
@@ -45,6 +46,18 @@ public:
     // The chart as an image for the printed page; empty without rows.
     QString chartHtml() const;
 
+    // Sizes the columns to what they show, so the row fits the screen without cutting a figure.
+    void fitColumns();
+    // A period's label on the chart's axis: MM-dd for a day, yyyy-MM for a month, yyyy for a year.
+    static QString axisLabel(const QString& key, Reports::Period period);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void labelAxis(QChart* chart = nullptr); // the one shown unless given
+    void applyWidths();
     Reports::TableModel* m_model;
+    QList<int> m_widths; // each column's widest text, without margins
+    int m_labelStep = 0; // the axis names every n-th period
 };

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -81,6 +82,50 @@ private slots:
         whenShown<TfrmZLBB>([](TfrmZLBB* w) { QCOMPARE(w->windowTitle(), QString("应收账龄")); }, &ran);
         main.actZLBB->trigger();
         QVERIFY(ran);
+    }
+
+    // The chart's axis names the periods by date, each label under its own day or month; a long range
+    // names every few days, so the labels keep apart across the plot.
+    void takingsChartNamesThePeriods()
+    {
+        MessageRecorder rec;
+        TfrmYYBB w;
+        w.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        struct Case
+        {
+            int grouping;
+            QDate from;
+            QStringList first; // the first labels, in order
+            bool all; // every period named
+        };
+        const QList<Case> cases {
+            { 0, QDate(2021, 3, 1), { "03-01", "03-02", "03-03" }, true },
+            { 1, QDate(2021, 1, 1), { "2021-01", "2021-02", "2021-03" }, true },
+            { 2, QDate(2019, 1, 1), { "2019", "2020", "2021" }, true },
+            { 0, QDate(2020, 3, 11), { "03-11" }, false },
+        };
+        for (const Case& c : cases) {
+            w.cbbTJFS->setCurrentIndex(c.grouping);
+            w.dtBegin->setDate(c.from);
+            w.dtEnd->setDate(QDate(2021, 3, 10));
+            click(w.btnSS);
+            QTest::qWait(0);
+            auto* axis = qobject_cast<QCategoryAxis*>(w.chtYY->chart()->axes(Qt::Horizontal).value(0));
+            QVERIFY(axis);
+            const QStringList labels = axis->categoriesLabels();
+            QCOMPARE(labels.mid(0, c.first.size()), c.first);
+            const int rows = int(w.table().rows.size());
+            QCOMPARE(labels.size() == rows, c.all);
+            QVERIFY(labels.size() >= 2);
+            const qreal gap = w.chtYY->chart()->plotArea().width() / rows * (axis->endValue(labels[1]) - axis->endValue(labels[0]));
+            for (const QString& label : labels) {
+                const int at = int(axis->endValue(label));
+                QCOMPARE(TfrmYYBB::axisLabel(w.table().rows.value(at).value(0).toString(), w.period()), label);
+                QVERIFY2(QFontMetrics(axis->labelsFont()).horizontalAdvance(label) < gap, qPrintable(label));
+            }
+        }
+        rec.take();
     }
 
     void takingsShowTheMonthByDayThenByMonth()
