@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -204,9 +205,11 @@ void TfrmHYK::refresh(const QString& hykh)
         grdHYK->setColumnHidden(qryHYK->fieldIndex(QString::fromLatin1(hidden)), true);
     hideMoneyColumns(grdHYK, qryHYK); // a technician sees no balance
     hideColumnsWithout(grdHYK, qryHYK, Rights::Action::SeeContacts, contactFields());
+    grdHYK->ensurePolished(); // measured in the style sheet's font, before the window first shows
     grdHYK->resizeColumnsToContents();
     for (int c = 0; c < qryHYK->fieldCount(); ++c)
         grdHYK->setColumnWidth(c, qMax(grdHYK->columnWidth(c), 90));
+    fitTypeColumn();
     const int row = hykh.isEmpty() ? -1 : qryHYK->locate(QStringLiteral("HYKH"), hykh);
     if (row >= 0)
         qryHYK->moveTo(row);
@@ -220,6 +223,25 @@ void TfrmHYK::refresh(const QString& hykh)
                 qryHYK->moveTo(current.row());
         });
     showCard();
+}
+
+void TfrmHYK::fitTypeColumn()
+{
+    // Wide enough for every card type's name, not only the rows read so far, with room either side; at
+    // most a third of the screen so the rest of the row stays in view.
+    const int column = qryHYK->fieldIndex(QStringLiteral("KLXMC"));
+    if (column < 0)
+        return;
+    DataSet types;
+    if (!OpenQuery(types, QStringLiteral("SELECT KLXMC FROM KLX")))
+        return;
+    const QFontMetrics metrics = grdHYK->fontMetrics();
+    int width = grdHYK->columnWidth(column);
+    for (int r = 0; r < types.rowCount(); ++r)
+        width = qMax(width, metrics.horizontalAdvance(types.value(r, 0).toString()) + 20);
+    const QScreen* screen = this->screen();
+    const int most = screen ? screen->availableGeometry().width() / 3 : 450;
+    grdHYK->setColumnWidth(column, qMin(width + 12, qMax(most, 90)));
 }
 
 void TfrmHYK::showCard()

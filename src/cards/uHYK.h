@@ -62,6 +62,7 @@ public:
 
 private:
     void showCard();
+    void fitTypeColumn();
     void updateButtons();
     void runOperation(int mode);
 

@@ -3,6 +3,7 @@
 // The test runs on an offscreen screen of that size, so windows that size themselves by the screen do so.
 #include "UiSupport.h"
 #include "app/uMain.h"
+#include "cards/uHYK.h"
 #include "cards/uHYKCZ.h"
 #include "cards/uKLX.h"
 #include "core/Clock.h"
@@ -22,6 +23,7 @@
 #include "reminders/uTX.h"
 #include "reports/uTCBB.h"
 #include "reports/uTCGZ.h"
+#include "reports/uYYBB.h"
 #include "stock/uCG.h"
 #include "stock/uCGDD.h"
 #include "stock/uGYS.h"
@@ -41,6 +43,7 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QScreen>
 #include <QTest>
@@ -53,6 +56,29 @@ namespace
 
 // 1366x768 less what a window manager puts around a window: borders and a title bar.
 constexpr QSize kRoom(1366 - 6, 768 - 30);
+
+// The cells of `grid` whose text its column cuts, named: "3,2 1,234,567.89"; the header's captions too.
+QStringList cutCells(QTableView* grid)
+{
+    QStringList out;
+    const QAbstractItemModel* model = grid->model();
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        if (grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption) + margin > grid->columnWidth(c))
+            out << QStringLiteral("caption %1").arg(caption);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex i = model->index(r, c);
+            const QVariant font = i.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>().resolve(grid->font()) : grid->font());
+            if (metrics.horizontalAdvance(i.data().toString()) + margin > grid->columnWidth(c))
+                out << QStringLiteral("%1,%2 %3").arg(r).arg(c).arg(i.data().toString());
+        }
+    }
+    return out;
+}
 
 // What does not fit, named: "TfrmXX opens 1400x700".
 QString misfit(QWidget* w)
@@ -235,6 +261,52 @@ private slots:
         QVERIFY(grid);
         QVERIFY2(!grid->horizontalScrollBar()->isVisible(),
             qPrintable(QString("%1 of %2").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
+        rec.take();
+    }
+
+    // Takings with eight payment methods and a busy month's amounts show the whole row, maximised, with
+    // no figure cut and no scrolling sideways.
+    void takingsShowEveryColumn()
+    {
+        MessageRecorder rec;
+        seed();
+        sqlExec("INSERT INTO FKFS (FKBH, FKMC) VALUES ('00006', '美团'), ('00007', '抖音团购'), ('00008', '对公转账')");
+        for (int m = 1; m <= 8; ++m)
+            sqlExec(QString("INSERT INTO SK (SKBH, SKRQ, YDBH, SK, QK, FKBH, SKLB, SKSJ, SKRBH, BZ) VALUES "
+                            "('SK_20210128%1', '2021-01-28', 'WX_202101280001', 1234567800, 0, '0000%2', '1', "
+                            "'2021-01-28 10:00:00', '', '')")
+                        .arg(m, 4, 10, QLatin1Char('0'))
+                        .arg(m));
+        TfrmYYBB w;
+        w.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(0);
+        QCOMPARE(w.table().column("FK_00008") >= 0, true);
+        QVERIFY2(!w.cxGrid1->horizontalScrollBar()->isVisible(),
+            qPrintable(QString("%1 of %2").arg(w.cxGrid1->horizontalHeader()->length()).arg(w.cxGrid1->viewport()->width())));
+        const QStringList cut = cutCells(w.cxGrid1);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        rec.take();
+    }
+
+    // A card type's long name shows whole in the card list, on the oldest card too: the list is newest
+    // first, and a long list is not measured to its end.
+    void cardTypeNamesShowWhole()
+    {
+        MessageRecorder rec;
+        seed();
+        sqlExec("INSERT INTO KLX (KLXBH, KLXMC, KLB) VALUES ('00002', '发动机舱精洗养护年度二十次尊享卡', '次卡')");
+        sqlExec("INSERT INTO HYK (HYKH, KHBH, KLXBH, YE, ZT, FKRQ) VALUES ('7001', '00001', '00002', 0, '1', "
+                "'2020-01-01')");
+        sqlExec("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 1200) "
+                "INSERT INTO HYK (HYKH, KHBH, KLXBH, YE, ZT, FKRQ) "
+                "SELECT CAST(900000 + I AS VARCHAR(20)), '00001', '00001', 0, '1', '2020-06-01' FROM N");
+        TfrmHYK w;
+        w.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(0);
+        const QStringList cut = cutCells(w.grdHYK);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
         rec.take();
     }
 
