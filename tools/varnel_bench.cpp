@@ -1,5 +1,7 @@
 // varnel-bench: measures the program on a generated shop, in process and headless, and runs every
 // statement the measured step reads straight through the SQLite C API for comparison.
+#include "web/Pins.h"
+#include "web/WebServer.h"
 #include "app/Features.h"
 #include "app/Screens.h"
 #include "app/uMain.h"
@@ -52,6 +54,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QNetworkAccessManager>
 #include <QBuffer>
 #include <QListWidget>
 #include <QImage>
@@ -1801,6 +1806,99 @@ void intakeOpen(benchmark::State& st)
             100, 0);
 }
 
+// The technicians' phone pages, answered by the web service in this process over loopback: one whole HTTP
+// request each, from the socket to the page. The board's read is made afresh every time (a change is
+// counted before each request), not the copy the service keeps between changes.
+class WebClient
+{
+public:
+    explicit WebClient(quint16 port)
+        : m_base(QStringLiteral("http://127.0.0.1:%1").arg(port))
+    {
+    }
+    QByteArray request(const QString& path, const QByteArray& form = QByteArray(), int* status = nullptr)
+    {
+        QNetworkRequest r(QUrl(m_base + path));
+        r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkReply* reply = form.isNull() ? m_net.get(r) : m_net.post(r, form);
+        QEventLoop wait;
+        QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+        if (!reply->isFinished())
+            wait.exec();
+        if (status)
+            *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return body;
+    }
+
+private:
+    QString m_base;
+    QNetworkAccessManager m_net;
+};
+
+void webPage(benchmark::State& st, bool board)
+{
+    // A technician with a line on a car in the shop, given a PIN for the run.
+    const QString lineId = rawValue(QStringLiteral("SELECT MAX(L.ID) FROM WXL L JOIN WX W ON W.ZDBH=L.ZDBH "
+                                                   "WHERE W.GZZT='维修中' AND L.FWRY IS NOT NULL")).toString();
+    const QStringList car { rawValue(QStringLiteral("SELECT ZDBH FROM WXL WHERE ID=?"), { lineId }).toString(),
+        rawValue(QStringLiteral("SELECT FWRY FROM WXL WHERE ID=?"), { lineId }).toString() };
+    if (car.size() < 2 || car.at(1).isEmpty()) {
+        st.SkipWithError("no car in the shop with a technician's line");
+        return;
+    }
+    Rights::setSession(QStringLiteral("老板"), Rights::Role::Owner);
+    QString why;
+    const bool pinned = Web::setPin(car.at(1), QStringLiteral("1234"), &why);
+    Rights::clearSession();
+    if (!pinned) {
+        st.SkipWithError(qPrintable(why));
+        return;
+    }
+    Web::Options options;
+    options.address = QHostAddress::LocalHost;
+    options.port = 0;
+    Web::Server server(options);
+    if (!server.start(&why)) {
+        st.SkipWithError(qPrintable(why));
+        return;
+    }
+    WebClient phone(server.port());
+    const QString page = QString::fromUtf8(phone.request(QStringLiteral("/login")));
+    const QString pre = QRegularExpression(QStringLiteral("name=\"pre\" value=\"([^\"]*)\"")).match(page).captured(1);
+    int status = 0;
+    phone.request(QStringLiteral("/login"),
+        QStringLiteral("pre=%1&who=%2&pin=1234").arg(pre, car.at(1)).toUtf8(), &status);
+    if (status != 303) {
+        st.SkipWithError("the technician could not sign in");
+        return;
+    }
+    const QString path = board ? QStringLiteral("/board") : QStringLiteral("/order?zdbh=") + car.at(0);
+    double program = 0;
+    for (auto _ : st) {
+        if (board)
+            ExecSql(QStringLiteral("UPDATE BDJS SET N = N + 1"));
+        QElapsedTimer t;
+        t.start();
+        phone.request(path, QByteArray(), &status);
+        const double ms = msSince(t);
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+        if (status != 200) {
+            st.SkipWithError("the page was not answered");
+            return;
+        }
+    }
+    st.counters["cars"] = rawValue(QStringLiteral("SELECT COUNT(*) FROM WX WHERE GZZT IN ('接车','派工','维修中','待料','质检','完工')")).toDouble();
+    if (noMessages(st))
+        report(st,
+            board ? QStringLiteral("Phone pages: the board page (HTTP, on loopback)")
+                  : QStringLiteral("Phone pages: a technician's order page (HTTP, on loopback)"),
+            program, -1, board ? QStringLiteral("< 30 ms") : QStringLiteral("< 20 ms"), board ? 30 : 20, 0);
+}
+
 void registerAll(bool withSystemInit)
 {
     auto reg = [](const char* name, auto fn, int iterations) {
@@ -1817,6 +1915,8 @@ void registerAll(bool withSystemInit)
     reg("orders/finder_keystroke", finderKeystroke, 120);
     reg("workshop/board_refresh", boardRefresh, 30);
     reg("workshop/scan", scanAnswer, 40);
+    reg("web/order_page", [](benchmark::State& st) { webPage(st, false); }, 50);
+    reg("web/board_page", [](benchmark::State& st) { webPage(st, true); }, 50);
     reg("intake/open_twenty_photos", intakeOpen, 10);
     reg("receivables/open", receivablesOpen, 5);
     reg("reports/takings_open", takingsOpen, 5);
