@@ -116,6 +116,18 @@ QHash<QString, QByteArray> multipart(const QByteArray& contentType, const QByteA
     return parts;
 }
 
+// Another PC's write held the database past the wait: in the store's words for it.
+bool busyText(const QString& why)
+{
+    return why.contains(Store::causeText(Store::ErrorCause::Locked)) || why.contains(QStringLiteral("等待超时"));
+}
+
+// The database cannot be reached or is busy: the phone gets a page saying so instead of a refusal.
+bool databaseTrouble(const QString& why)
+{
+    return Store::Link::instance().isLost() || Store::textSaysDisconnected(why) || busyText(why);
+}
+
 // Messages the logic shows go to the service's log; the last one explains a failure page.
 class LogSink : public Messages::Sink
 {
@@ -489,7 +501,7 @@ void Server::failurePage(Call& call, const QString& given)
         call.status = 503;
         call.body = Pages::message(QStringLiteral("连接不上数据库"),
             QStringLiteral("连接不上店里的数据库，正在自动重新连接，请稍后刷新。没有保存任何改动。"), call.path);
-    } else if (why.contains(QStringLiteral("等待超时"))) {
+    } else if (busyText(why)) {
         call.status = 503;
         call.body = Pages::message(QStringLiteral("数据库正忙"),
             QStringLiteral("数据库正忙（有电脑正在保存），请稍后再试。没有保存任何改动。"), call.path);
@@ -586,7 +598,7 @@ void Server::linePost(Call& call)
             call.body = Pages::message(QStringLiteral("不是您的项目"), why, QStringLiteral("/orders"));
             return;
         }
-        if (Store::Link::instance().isLost() || Store::textSaysDisconnected(why) || why.contains(QStringLiteral("等待超时")))
+        if (databaseTrouble(why))
             return failurePage(call, why);
         call.session->flash = QLatin1Char('!') + why;
     } else {
@@ -608,7 +620,7 @@ void Server::partsPost(Call& call)
             call.body = Pages::message(QStringLiteral("不是您的工单"), why, QStringLiteral("/orders"));
             return;
         }
-        if (Store::Link::instance().isLost() || Store::textSaysDisconnected(why) || why.contains(QStringLiteral("等待超时")))
+        if (databaseTrouble(why))
             return failurePage(call, why);
         call.session->flash = QLatin1Char('!') + why;
     } else {
@@ -642,7 +654,7 @@ void Server::photoPost(Call& call)
         call.session->flash = QStringLiteral("!维修单 %1 没有预检单，照片无处存放：请前台先为这辆车做预检").arg(zdbh);
     else if (Intake::attachPhoto(yjbh, photo, Rights::currentUser(), &id, &why))
         call.session->flash = QStringLiteral("照片已存入预检单 %1").arg(yjbh);
-    else if (Store::Link::instance().isLost() || Store::textSaysDisconnected(why) || why.contains(QStringLiteral("等待超时")))
+    else if (databaseTrouble(why))
         return failurePage(call, why);
     else
         call.session->flash = QLatin1Char('!') + why;

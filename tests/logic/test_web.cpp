@@ -455,6 +455,44 @@ private slots:
         rec.take();
     }
 
+    // A desk PC holding the file's write lock past the wait: the phone is told the database is busy, and
+    // nothing of its change is stored.
+    void busyDatabaseSaysSo()
+    {
+        if (TempDatabase::onServer())
+            QSKIP("the file's write lock: SQLite only");
+        MessageRecorder rec;
+        Store::setBusyTimeoutMs(300);
+        TempDatabase db;
+        WebShop::make();
+        Web::Options options;
+        options.address = QHostAddress::LocalHost;
+        options.port = 0;
+        Web::Server server(options);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        Phone phone(server.port());
+        QCOMPARE(phone.signIn("00001", "1234").status, 303);
+        const QString csrf = phone.csrf();
+
+        QSqlDatabase desk = TempDatabase::openSide(db.location(), "desk", 300);
+        QSqlQuery lock(desk);
+        QVERIFY(lock.exec("BEGIN IMMEDIATE"));
+        const Answer busy = phone.post("/line", { { "csrf", csrf }, { "zdbh", "WX_202603010001" },
+                                                    { "id", QString::number(WebShop::lineOf("WX_202603010001", "00001")) },
+                                                    { "action", "start" } });
+        QCOMPARE(busy.status, 503);
+        QVERIFY(QString::fromUtf8(busy.body).contains("数据库正忙"));
+        QVERIFY(lock.exec("ROLLBACK"));
+        lock = QSqlQuery();
+        desk.close();
+        desk = QSqlDatabase();
+        QSqlDatabase::removeDatabase("desk");
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM BGJL").toInt(), 0);
+        Store::setBusyTimeoutMs(5000);
+        rec.take();
+    }
+
     // HTTPS with the shop's own certificate: the phone trusting it gets the pages, and the session cookie
     // only ever travels encrypted.
     void httpsWithShopCertificate()
