@@ -879,6 +879,86 @@ void orderSave(benchmark::State& st)
             QStringLiteral("< 20 ms, ≤ 3× least work"), 20, 3);
 }
 
+// An order saved again after one part line's quantity changed: the stock moves by the difference, the
+// line and the header's total are rewritten, and the shares of lines that went are looked for.
+void orderSaveEdited(benchmark::State& st)
+{
+    TfrmWX* w = orderEditor();
+    const QString item = rawValue(QStringLiteral("SELECT XMBH FROM XM WHERE XMLX='配件' ORDER BY ID LIMIT 1")).toString();
+    const QString person = rawValue(QStringLiteral("SELECT YGBH FROM YG ORDER BY ID LIMIT 1")).toString();
+    const qint64 onHand = rawValue(QStringLiteral("SELECT COALESCE(KCSL,0) FROM XM WHERE XMBH=?"), { item }).toLongLong();
+    if (!g_serverUrl.isEmpty())
+        ExecSql(QStringLiteral("UPDATE XM SET KCSL=? WHERE XMBH=?"), { onHand + 100000, item });
+    // The order being edited, made as the desk makes one; and its raw twin on a day of its own.
+    const QString rawNo = QStringLiteral("WX_209912300001");
+    const QString when = QStringLiteral("2099-12-30 10:00:00");
+    rawWrite({ { QStringLiteral("UPDATE XM SET KCSL=? WHERE XMBH=?"), { onHand + 100000, item } },
+        { QStringLiteral("INSERT INTO WX (ZDBH, ZDSJ, ZDRQ, KHBH, CLBH, HJJE, SKZT) VALUES (?, ?, ?, '00001', '00001', ?, ?)"),
+            { rawNo, when, when.left(10), Money::fromUnits(50).toVariant(), OrderStatus::Uncollected } },
+        { QStringLiteral("INSERT INTO WXL (ZDBH, XMBH, SL, DJ, JE, FWRY) VALUES (?, ?, ?, ?, ?, ?)"),
+            { rawNo, item, Quantity::fromUnits(1).toVariant(), Money::fromUnits(50).toVariant(),
+                Money::fromUnits(50).toVariant(), person } } });
+    const qint64 rawLine = rawValue(QStringLiteral("SELECT ID FROM WXL WHERE ZDBH=?"), { rawNo }).toLongLong();
+    w->btnAddClick();
+    w->qryWX->setValue(QStringLiteral("KHBH"), QStringLiteral("00001"));
+    w->qryWX->setValue(QStringLiteral("CLBH"), QStringLiteral("00001"));
+    w->qryWXL->append();
+    w->qryWXL->setValue(QStringLiteral("XMBH"), item);
+    w->qryWXL->setValue(QStringLiteral("SL"), Quantity::fromUnits(1).toVariant());
+    w->qryWXL->setValue(QStringLiteral("DJ"), Money::fromUnits(50).toVariant());
+    w->qryWXL->setValue(QStringLiteral("FWRY"), person);
+    w->qryWXL->post();
+    w->btnSaveClick();
+    QCoreApplication::processEvents();
+    if (w->qryWX->isEditing()) {
+        st.SkipWithError(qPrintable(QStringLiteral("not saved: ") + g_sink.take().join(QLatin1Char(' '))));
+        return;
+    }
+    double program = 0, raw = 0;
+    int n = 0;
+    for (auto _ : st) {
+        ++n;
+        const int before = 1 + (n + 1) % 2, after = 1 + n % 2; // 1 -> 2 -> 1 ...
+        w->btnEditClick();
+        w->qryWXL->first();
+        w->qryWXL->edit();
+        w->qryWXL->setValue(QStringLiteral("SL"), Quantity::fromUnits(after).toVariant());
+        w->qryWXL->post();
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        w->btnSaveClick();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        if (w->qryWX->isEditing()) {
+            st.SkipWithError(qPrintable(QStringLiteral("not saved: ") + g_sink.take().join(QLatin1Char(' '))));
+            return;
+        }
+        st.SetIterationTime(ms / 1000);
+        program += ms;
+
+        // The same change straight to SQLite on the twin: the part's stock by the difference with its
+        // ledger row, the line, the header's total.
+        const qint64 shelf = rawValue(QStringLiteral("SELECT KCSL FROM XM WHERE XMBH=?"), { item }).toLongLong();
+        const qint64 moved = after - before;
+        const QVariant cost = rawValue(QStringLiteral("SELECT CBJ FROM XM WHERE XMBH=?"), { item });
+        const double written = rawWrite({ { QStringLiteral("SELECT KCSL, CBJ, XMLX FROM XM WHERE XMBH=?"), { item } },
+            { QStringLiteral("UPDATE XM SET KCSL=? WHERE XMBH=?"), { shelf - moved, item } },
+            { QStringLiteral("INSERT INTO KCLS (XMBH, LSRQ, LSSJ, LX, DJBH, DJID, SL, QCSL, QMSL, DJ) "
+                             "VALUES (?, ?, ?, '3', ?, ?, ?, ?, ?, ?)"),
+                { item, when.left(10), when, rawNo, rawLine, -moved, shelf, shelf - moved, cost } },
+            { QStringLiteral("UPDATE WXL SET SL=?, JE=? WHERE ID=?"),
+                { Quantity::fromUnits(after).toVariant(), Money::fromUnits(50 * after).toVariant(), rawLine } },
+            { QStringLiteral("UPDATE WX SET HJJE=? WHERE ZDBH=?"), { Money::fromUnits(50 * after).toVariant(), rawNo } } });
+        raw += written
+            + plainRefresh({ QStringList { item, QString::number(after), QStringLiteral("50.00"),
+                QString::number(50 * after) + QStringLiteral(".00"), person } });
+    }
+    if (noMessages(st))
+        report(st, QStringLiteral("Order editor: save an edited order, one line's quantity changed"), program, raw,
+            QStringLiteral("< 20 ms, ≤ 3× least work"), 20, 3);
+}
+
 // 套餐 at the desk: a package of ten items added to a new order, each line as if typed, then priced.
 void orderAddPackage(benchmark::State& st)
 {
@@ -1908,6 +1988,7 @@ void registerAll(bool withSystemInit)
     reg("orders/open_editor_all_orders", orderEditorOpen, 5);
     reg("orders/prior", orderPrior, 50);
     reg("orders/save_five_lines", orderSave, 30);
+    reg("orders/save_edited", orderSaveEdited, 30);
     reg("orders/add_ten_item_package", orderAddPackage, 30);
     reg("orders/customer_box_keystroke", customerBoxKeystroke, 120);
     reg("orders/customer_search_keystroke", customerSearchLogic, 120);

@@ -504,6 +504,8 @@ const Index kIndexes[] = {
     { "IX_YY_KHBH", "YY", "KHBH, ZT", false },
     { "IX_YY_ZDBH", "YY", "ZDBH", false },
     { "IX_XM_TM", "XM", "TM", false },
+    // An order's shares, read from the index alone when a save looks for those of lines that went.
+    { "IX_WXLJS_ZDBH", "WXLJS", "ZDBH, WXLID", false },
 };
 
 // Added with the workshop: the cars in the shop by status, an order's status history and clock, a
@@ -532,7 +534,7 @@ bool indexSince(const Index& ix, int version)
         return qstrcmp(ix.table, "YH") == 0 || qstrcmp(ix.table, "RZ") == 0 || name == QLatin1String("UX_SK_YSKBH");
     if (version == 7)
         return name == QLatin1String("IX_WX_SKZT") || name == QLatin1String("IX_WX_ZDRQ_CLBH")
-            || qstrcmp(ix.table, "TCGZ") == 0 || qstrcmp(ix.table, "WXLJS") == 0;
+            || qstrcmp(ix.table, "TCGZ") == 0 || name == QLatin1String("IX_WXLJS_WXLID");
     if (version == 11)
         return name == QLatin1String("IX_WX_CLBH_ZDRQ");
     if (version == ReportTotalsVersion)
@@ -559,6 +561,8 @@ bool indexSince(const Index& ix, int version)
         return qstrcmp(ix.table, "WXDL") == 0;
     if (version == TechnicianWebVersion)
         return qstrcmp(ix.table, "JSPIN") == 0 || qstrcmp(ix.table, "WXLWG") == 0;
+    if (version == ShareByOrderVersion)
+        return name == QLatin1String("IX_WXLJS_ZDBH");
     return false;
 }
 
@@ -2356,6 +2360,20 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = TechnicianWebVersion;
+    }
+    if (version == ShareByOrderVersion - 1) {
+        const bool ok = step(ShareByOrderVersion, [&] {
+            for (const Index& ix : kIndexes)
+                if (indexSince(ix, ShareByOrderVersion)
+                    && !run(db,
+                        indexSql(ix).replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS ")), {},
+                        error))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return false;
+        version = ShareByOrderVersion;
     }
     if (version == SchemaVersion)
         return true;

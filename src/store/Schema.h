@@ -84,7 +84,9 @@ constexpr int BarcodeVersion = 29;
 constexpr int PartsAwaitedVersion = 30;
 // 31: technicians' PINs for the phones (JSPIN) and the lines they reported finished (WXLWG).
 constexpr int TechnicianWebVersion = 31;
-constexpr int SchemaVersion = TechnicianWebVersion;
+// 32: technicians' shares by order, so saving an edited order finds the shares of its removed lines.
+constexpr int ShareByOrderVersion = 32;
+constexpr int SchemaVersion = ShareByOrderVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

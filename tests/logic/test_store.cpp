@@ -113,6 +113,28 @@ private slots:
                 ix);
     }
 
+    // Saving an edited order looks for the shares of its lines that went by the order's number: the
+    // statement finds them through an index, not by reading every share in the shop.
+    void sharesOfAnOrderAreFoundByIndex()
+    {
+        TempDatabase db;
+        QVERIFY2(db.isOpen(), qPrintable(db.error()));
+        const QString del = "DELETE FROM WXLJS WHERE ZDBH='WX1' AND WXLID NOT IN (SELECT ID FROM WXL WHERE ZDBH='WX1')";
+        QSqlQuery q(Store::connection());
+        // An empty table is cheapest to read whole: the server is told not to, so the plan shows what it could use.
+        if (TempDatabase::onServer())
+            QVERIFY(q.exec("SET enable_seqscan = off"));
+        QVERIFY(q.exec((TempDatabase::onServer() ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + del));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(TempDatabase::onServer() ? 0 : 3).toString();
+        if (TempDatabase::onServer())
+            QVERIFY(q.exec("RESET enable_seqscan"));
+        const QString text = plan.join('\n');
+        QVERIFY2(text.contains("ix_wxljs_zdbh", Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY2(!text.contains("SCAN WXLJS") && !text.contains("Seq Scan on wxljs"), qPrintable(text));
+    }
+
     void storeRefusesDuplicatesAndBadValues()
     {
         MessageRecorder rec;

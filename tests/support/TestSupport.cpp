@@ -281,6 +281,8 @@ QString TempDatabase::appPath() const
 QStringList olderVersionStatements(int version)
 {
     QStringList out;
+    if (version < Store::ShareByOrderVersion)
+        out << QStringLiteral("DROP INDEX IX_WXLJS_ZDBH");
     if (version < Store::BarcodeVersion)
         out << QStringLiteral("DROP INDEX IX_XM_TM") << QStringLiteral("ALTER TABLE XM DROP COLUMN TM");
     if (version < Store::LoggedUsersVersion) {
