@@ -631,6 +631,7 @@ private:
         bool enabled;
     };
     std::vector<User> m_users;
+    std::vector<QString> m_cashiers; // the enabled front-desk users' names
     int m_days = 0;
 
     int m_suppliers = 0;
@@ -1195,6 +1196,12 @@ bool Generator::flushReceipts(int day, QString* error)
         }
         QString number, group;
         Money owed = r.sk + r.qk;
+        // Taken by one of the front desk's signed-in users, as the program names whoever took the money.
+        if (m_cashiers.empty())
+            for (const User& u : m_users)
+                if (u.enabled && u.role == Rights::roleName(Rights::Role::FrontDesk))
+                    m_cashiers.push_back(u.name);
+        const QString taker = m_cashiers.empty() ? QString() : m_cashiers[size_t(day + r.second) % m_cashiers.size()];
         for (size_t i = 0; i < parts.size(); ++i) {
             const auto& [method, part] = parts[i];
             number = QStringLiteral("%1_%2%3")
@@ -1210,7 +1217,7 @@ bool Generator::flushReceipts(int day, QString* error)
             const bool cash = i == 0 && r.tendered > Money();
             if (!m_insSK->run({ number, dateText, r.zdbh, money(part), money(qk), r.repayment ? money(r.hz) : QVariant(),
                                   m_methods.at(method), r.repayment ? ReceiptKind::Repayment : ReceiptKind::Collection,
-                                  dateText + QLatin1Char(' ') + clock(r.second), QString(), memo, group,
+                                  dateText + QLatin1Char(' ') + clock(r.second), taker, memo, group,
                                   cash ? money(r.tendered) : QVariant(), cash ? money(r.tendered - part) : QVariant() },
                     error))
                 return false;

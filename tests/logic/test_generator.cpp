@@ -181,7 +181,7 @@ private slots:
                        "YDBH=W.ZDBH ORDER BY ID DESC LIMIT 1)"),
             0);
         QCOMPARE(count("SELECT COUNT(*) FROM SK WHERE (SKLB='1' AND HZ IS NOT NULL) OR (SKLB='2' AND HZ IS NULL) OR "
-                       "SKLB NOT IN ('1', '2') OR SKRBH <> '' OR SK < 0 OR QK < 0"),
+                       "SKLB NOT IN ('1', '2') OR SK < 0 OR QK < 0"),
             0);
         QCOMPARE(count("SELECT COUNT(*) FROM SK S JOIN WX W ON W.ZDBH=S.YDBH WHERE S.SKRQ < W.ZDRQ OR S.SKSJ < W.ZDSJ "
                        "OR S.SKRQ > '2024-03-31' OR substr(S.SKSJ, 1, 10) <> S.SKRQ"),
@@ -366,6 +366,11 @@ private slots:
         QCOMPARE(count("SELECT COUNT(DISTINCT JS) FROM YH WHERE ZT='启用'"), 3);
         QCOMPARE(count("SELECT COUNT(DISTINCT R.YHMC) FROM RZ R JOIN YH U ON U.YHMC=R.YHMC WHERE R.CZ='登录'"), 5);
         QCOMPARE(count("SELECT COUNT(*) FROM RZ A JOIN RZ B ON B.ID=A.ID+1 WHERE B.RZSJ < A.RZSJ"), 0);
+        // Every receipt was taken by an enabled front-desk user, and not all by the same one.
+        QCOMPARE(count("SELECT COUNT(*) FROM SK S WHERE NOT EXISTS (SELECT 1 FROM YH U WHERE U.YHMC=S.SKRBH "
+                       "AND U.JS='前台' AND U.ZT='启用')"),
+            0);
+        QVERIFY(count("SELECT COUNT(DISTINCT SKRBH) FROM SK") > 1);
         QVERIFY(Users::verifyPassword(sqlValue("SELECT MM FROM YH WHERE YHMC='老板'").toString(), "8888"));
         QVERIFY(!Users::verifyPassword(sqlValue("SELECT MM FROM YH WHERE YHMC='老板'").toString(), "8889"));
         QVERIFY(count("SELECT COUNT(*) FROM XM WHERE XMLX='配件' AND KCSL < AQKC") > 0);
