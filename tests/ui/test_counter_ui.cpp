@@ -534,6 +534,17 @@ private slots:
         QCOMPARE(w.lastSale(), QString("XS_202103010002"));
         QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH='XS_202103010002'").toString(), QString("3"));
         QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='JY'").toInt(), 700);
+        // 收费 closed without collecting: the sale stays saved, uncollected, for 财务管理.
+        keyTarget("TfrmXS");
+        QTest::keyClicks(w.edtTM, "6901234567892");
+        QTest::keyClick(w.edtTM, Qt::Key_Return);
+        ran = false;
+        whenShown<TfrmSF>([&](TfrmSF* d) { click(d->btnQX); }, &ran);
+        QTest::keyClick(w.edtTM, Qt::Key_F9);
+        QVERIFY(ran);
+        QCOMPARE(rec.takeOne(), QStringLiteral("销售单 XS_202103010003 已保存，尚未收款：可在“财务管理”中收款"));
+        QCOMPARE(sqlValue("SELECT SKZT FROM WX WHERE ZDBH='XS_202103010003'").toString(), QString("1"));
+        QCOMPARE(sqlValue("SELECT KCSL FROM XM WHERE XMBH='JY'").toInt(), 600);
         // The orders' own numbers go on as before.
         QCOMPARE(CreateOrderNum("ZDBH", "WX", "ZDRQ", "WX"), nextOrder);
         rec.take();
