@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -893,7 +894,9 @@ bool Generator::shopSetup(QSqlDatabase db, QString* error)
     m_cardTypes.push_back({ QStringLiteral("00002"), u8("金卡"), true, u8("充3000送500；充5000送1000"),
         { { 5000, 1000 }, { 3000, 500 } }, 90 * percent, 95 * percent, 0, 0, {} });
     if (m_services.size() >= 3) {
-        m_cardTypes.push_back({ QStringLiteral("00003"), m_services[0].name.left(6) + u8("十次卡"), false, QString(), {}, 0,
+        // The service's name without its variant in brackets: a card is named for the service as a whole.
+        const QString service = m_services[0].name.section(QRegularExpression(QStringLiteral("[(（]")), 0, 0).left(6);
+        m_cardTypes.push_back({ QStringLiteral("00003"), service + u8("十次卡"), false, QString(), {}, 0,
             0, m_services[0].price * 8, 365, { { 0, 10 } } });
         m_cardTypes.push_back({ QStringLiteral("00004"), u8("保养套餐卡"), false, QString(), {}, 0, 0,
             (m_services[1].price + m_services[2].price) * 3 / 2, 730, { { 1, 2 }, { 2, 2 } } });
