@@ -1,8 +1,9 @@
-# The Debian package (cpack -G DEB in the build folder): the program, varnel-migrate and varnel-gen in
-# /opt/varnel beside the files they read (Rep/, Skin/, Dev/), commands in /usr/bin, a desktop entry with
+# The Debian package (cpack -G DEB in the build folder): the program, varnel-migrate, varnel-gen and
+# varnel-web in /opt/varnel beside the files they read (Rep/, Skin/, Dev/), commands in /usr/bin, a desktop entry with
 # the Chinese name and an icon. It depends on the client libraries only: the database server is
 # tools/server-setup.sh's. The shop's data is never in the package's folders, so removing the package
-# keeps it; an upgraded program upgrades the database at its first start, after a checked backup.
+# keeps it. An upgraded program upgrades a shop's file at its first start, after a checked backup; a
+# server's tables belong to their owner role, so there tools/server-setup.sh --upgrade does it.
 set(VARNEL_PREFIX opt/varnel)
 install(TARGETS varnel varnel-migrate varnel-gen varnel-web RUNTIME DESTINATION ${VARNEL_PREFIX})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/runtime/ DESTINATION ${VARNEL_PREFIX})
