@@ -104,6 +104,16 @@ QMap<QString, ReceiptHook>& receiptHooks()
     return hooks;
 }
 
+bool runHooks(Event event, const QString& ddbh, const QStringList& items, const QString& what)
+{
+    for (const ReceiptHook& hook : std::as_const(receiptHooks())) {
+        QString why;
+        if (!hook(event, ddbh, items, &why))
+            return why.isEmpty() ? false : failed(what, why);
+    }
+    return true;
+}
+
 QString stateOf(const QString& ddbh, bool* ok)
 {
     return QueryValue(QStringLiteral("SELECT ZT FROM CGDD WHERE DDBH=?") + Store::lockRowsClause(), { ddbh }, ok).toString();
@@ -153,6 +163,15 @@ bool cancelOrder(const QString& ddbh)
     if (!ExecSql(QStringLiteral("UPDATE CGDD SET ZT=? WHERE DDBH=?"), { Cancelled, ddbh })
         || !Audit::record(QString::fromUtf8(Audit::PurchaseOrder), ddbh,
             Audit::change(stateText(Ordered), stateText(Cancelled))))
+        return false;
+    QStringList items;
+    DataSet lines;
+    lines.setFetchMode(DataSet::FetchMode::All);
+    if (!OpenQuery(lines, QStringLiteral("SELECT XMBH FROM CGDDL WHERE DDBH=? ORDER BY ID"), { ddbh }))
+        return false;
+    for (int r = 0; r < lines.rowCount(); ++r)
+        items << lines.value(r, 0).toString();
+    if (!runHooks(Event::Cancelled, ddbh, items, QStringLiteral("作废失败")))
         return false;
     return tx.commit() || failed(QStringLiteral("作废失败"), tx.lastError());
 }
@@ -296,11 +315,8 @@ bool receive(const QString& ddbh, const QVector<Stock::DocLine>& arrived, QStrin
     QStringList items;
     for (const Stock::DocLine& l : p.lines)
         items << l.xmbh;
-    for (const ReceiptHook& hook : std::as_const(receiptHooks())) {
-        QString why;
-        if (!hook(ddbh, items, &why))
-            return why.isEmpty() ? false : failed(what, why);
-    }
+    if (!runHooks(Event::Received, ddbh, items, what))
+        return false;
     if (!tx.commit())
         return failed(what, tx.lastError());
     if (purchaseNumber)

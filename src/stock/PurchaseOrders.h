@@ -35,7 +35,7 @@ bool createOrder(const QString& gysbh, const QVector<Line>& lines, const QString
 // its supplier. A line keeps at least what arrived of it; the state follows (已到货 once nothing is left
 // to come). In one transaction, logged before → after. False after the refusal or failure was shown.
 bool updateOrder(const QString& ddbh, const QString& gysbh, const QVector<Line>& lines, const QString& remark);
-// 作废: only an order nothing has arrived for. Logged.
+// 作废: only an order nothing has arrived for. Logged; the receipt hooks hear of it in its transaction.
 bool cancelOrder(const QString& ddbh);
 
 // What is still to come of each line: ordered less what the order's purchases brought.
@@ -55,10 +55,12 @@ bool outstanding(const QString& ddbh, QVector<Outstanding>* out);
 // the refusal or failure was shown.
 bool receive(const QString& ddbh, const QVector<Stock::DocLine>& arrived, QString* purchaseNumber = nullptr);
 
-// What a feature above the stock does when a delivery is received against an order, inside the
-// delivery's transaction (the workshop's lines waiting for those parts): the order and the items that
-// arrived. False fails the delivery; `why` tells why, or is empty when it was shown.
-using ReceiptHook = std::function<bool(const QString& ddbh, const QStringList& items, QString* why)>;
+// What a feature above the stock does when an order's parts arrive or will not come, inside the
+// delivery's or the cancellation's transaction (the workshop's lines waiting for those parts): the event,
+// the order and its items concerned (those that arrived; on 作废 every item of the order). False fails
+// the delivery or the cancellation; `why` tells why, or is empty when it was shown.
+enum class Event { Received, Cancelled };
+using ReceiptHook = std::function<bool(Event event, const QString& ddbh, const QStringList& items, QString* why)>;
 // One hook per name: registering the name again replaces it.
 void setReceiptHook(const QString& name, const ReceiptHook& hook);
 

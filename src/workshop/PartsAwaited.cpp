@@ -1,5 +1,6 @@
 #include "workshop/PartsAwaited.h"
 
+#include "core/Audit.h"
 #include "core/Clock.h"
 #include "core/DataSet.h"
 #include "core/Rights.h"
@@ -9,6 +10,7 @@
 #include "store/Database.h"
 #include "workshop/WorkStatus.h"
 
+#include <QMap>
 #include <QSet>
 
 namespace Workshop
@@ -26,12 +28,14 @@ QString fitted(const QString& note)
     return note.size() <= 255 ? note : note.left(254) + QChar(0x2026);
 }
 
-// Where the car was before it began to wait, to go back there once nothing is awaited.
+// Where the car was before it began to wait, to go back there once nothing is awaited. A change of what
+// it waits for is a move from 待料 to 待料 too: the move that began the wait is the one from elsewhere.
 QString statusBeforeWaiting(const QString& zdbh)
 {
     bool ok = false;
-    const QString before = QueryValue(QStringLiteral("SELECT QZT FROM GZZTLS WHERE ZDBH=? AND GZZT=? ORDER BY ID DESC LIMIT 1"),
-        { zdbh, WaitingParts }, &ok)
+    const QString before = QueryValue(QStringLiteral("SELECT QZT FROM GZZTLS WHERE ZDBH=? AND GZZT=? "
+                                                     "AND COALESCE(QZT,'')<>? ORDER BY ID DESC LIMIT 1"),
+        { zdbh, WaitingParts, WaitingParts }, &ok)
                                .toString();
     return !ok || before.isEmpty() || before == WaitingParts || before == Delivered ? InRepair : before;
 }
@@ -71,6 +75,32 @@ bool partsArrived(const QString& ddbh, const QStringList& items, QString* why)
     sorted.sort();
     for (const QString& zdbh : sorted)
         if (!settle(zdbh, why))
+            return false;
+    return true;
+}
+
+// Inside the cancellation's transaction: the order will not come, so no line waits on it any more; each
+// order that lost a link says so in the log, and its car leaves 待料 once nothing else is awaited.
+bool orderCancelled(const QString& ddbh, QString* why)
+{
+    DataSet linked;
+    linked.setFetchMode(DataSet::FetchMode::All);
+    if (!OpenQuery(linked,
+            QStringLiteral("SELECT A.ZDBH, COALESCE(X.XMMC, A.XMBH) FROM WXDL AS A LEFT JOIN XM AS X ON X.XMBH=A.XMBH "
+                           "WHERE A.DDBH=? AND A.ZT=? ORDER BY A.ZDBH, A.ID"),
+            { ddbh, Waiting }))
+        return false;
+    if (linked.isEmpty())
+        return true;
+    QMap<QString, QStringList> parts;
+    for (int r = 0; r < linked.rowCount(); ++r)
+        parts[linked.value(r, 0).toString()] << linked.value(r, 1).toString();
+    if (!ExecSql(QStringLiteral("DELETE FROM WXDL WHERE DDBH=? AND ZT=?"), { ddbh, Waiting }))
+        return false;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        if (!Audit::record(QStringLiteral("工作状态"), QStringLiteral("维修单 %1").arg(it.key()),
+                QStringLiteral("采购订单 %1 作废，不再等：%2").arg(ddbh, it.value().join(QStringLiteral("，"))))
+            || !settle(it.key(), why))
             return false;
     return true;
 }
@@ -163,7 +193,10 @@ bool awaitPart(const QString& zdbh, qint64 wxlId, const QString& ddbh, QString* 
 
 void installPartsAwaited()
 {
-    PurchaseOrders::setReceiptHook(QStringLiteral("workshop"), partsArrived);
+    PurchaseOrders::setReceiptHook(QStringLiteral("workshop"),
+        [](PurchaseOrders::Event event, const QString& ddbh, const QStringList& items, QString* why) {
+            return event == PurchaseOrders::Event::Cancelled ? orderCancelled(ddbh, why) : partsArrived(ddbh, items, why);
+        });
     Orders::Participant p;
     p.name = QStringLiteral("parts-awaited");
     p.rank = 51;

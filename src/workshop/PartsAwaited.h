@@ -6,6 +6,7 @@
 // Order lines waiting for a part on a purchase order (WXDL). Linking a line puts the car at 待料 naming
 // the part and the order; when that part arrives against the order, the line no longer waits, and once
 // none of the order's lines does, the car goes back to where it was before 待料 (the boards show it).
+// A purchase order cancelled (作废) takes its links along the same way.
 namespace Workshop
 {
 

@@ -147,6 +147,62 @@ private slots:
         rec.take();
     }
 
+    // A purchase order cancelled takes its waiting links along in the cancellation: the car keeps waiting
+    // for what else it awaits and, once nothing is, goes back to where it was, logged and counted.
+    void cancelledPurchaseOrderReleasesLines()
+    {
+        MessageRecorder rec;
+        TempDatabase db;
+        sqlExec("INSERT INTO KH (KHBH, KHMC) VALUES ('00001', '王先生')");
+        sqlExec("INSERT INTO GYS (GYSBH, GYSMC) VALUES ('00001', '恒通配件')");
+        sqlExec("INSERT INTO XM (XMBH, XMMC, DWBH, XMLX) VALUES ('P1', '机油滤清器', '00001', '配件'), "
+                "('P2', '刹车片', '00001', '配件')");
+        Rights::setSession("小王", Role::FrontDesk);
+        QString dd1, dd2;
+        QVERIFY(PurchaseOrders::createOrder("00001", { { "P1", 100, Money::fromUnits(20) } }, QString(), &dd1));
+        QVERIFY(PurchaseOrders::createOrder("00001", { { "P2", 100, Money::fromUnits(80) } }, QString(), &dd2));
+        DataSet header, lines;
+        header.setTable("WX");
+        lines.setTable("WXL");
+        lines.setCachedUpdates(true);
+        QVERIFY(OpenQuery(header, "SELECT * FROM WX WHERE ZDBH=?", { "WX_1" }));
+        QVERIFY(OpenQuery(lines, "SELECT * FROM WXL WHERE ZDBH=? ORDER BY ID", { "WX_1" }));
+        QVERIFY(header.append());
+        header.setValue("ZDBH", "WX_1");
+        header.setValue("ZDRQ", "2026-03-01");
+        header.setValue("KHBH", "00001");
+        header.setValue("SKZT", "1");
+        for (const char* xmbh : { "P1", "P2" }) {
+            QVERIFY(lines.append());
+            lines.setValue("ZDBH", "WX_1");
+            lines.setValue("XMBH", xmbh);
+            lines.setValue("SL", Quantity::fromUnits(1).toVariant());
+            QVERIFY(lines.post());
+        }
+        rec.answer(true); // not on the shelf
+        QVERIFY(Orders::SaveOrder(header, lines));
+        rec.take();
+        QString why;
+        QVERIFY(setStatus("WX_1", Inspection, QString(), &why));
+        auto line = [](const char* xmbh) { return sqlValue("SELECT ID FROM WXL WHERE XMBH=?", { xmbh }).toLongLong(); };
+        QVERIFY(awaitPart("WX_1", line("P1"), dd1, &why));
+        QVERIFY(awaitPart("WX_1", line("P2"), dd2, &why));
+
+        QVERIFY(PurchaseOrders::cancelOrder(dd1));
+        QCOMPARE(statusOf("WX_1"), WaitingParts);
+        QCOMPARE(sqlValue("SELECT DLBZ FROM WX").toString(), QString("刹车片 %1").arg(dd2));
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXDL WHERE DDBH=?", { dd1 }).toInt(), 0);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ WHERE CZ='工作状态' AND NR LIKE ?", { "%" + dd1 + " 作废%机油滤清器%" }).toInt(), 1);
+        const qint64 counted = changeCount();
+        QVERIFY(PurchaseOrders::cancelOrder(dd2));
+        QCOMPARE(statusOf("WX_1"), Inspection);
+        QVERIFY(sqlValue("SELECT DLBZ FROM WX").isNull());
+        QVERIFY(changeCount() > counted);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXDL").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT ZT FROM CGDD WHERE DDBH=?", { dd2 }).toString(), PurchaseOrders::Cancelled);
+        QVERIFY(rec.take().isEmpty());
+    }
+
     // A new order is taken in; each move is kept with who and when, audited and counted; 待料 says what
     // for; 交车 of an unpaid order is asked about and sets the delivery time.
     void statusFlowIsKept()
