@@ -1090,7 +1090,7 @@ const char* const kServerClearOrders[] = {
     "IF NOT EXISTS (SELECT 1 FROM RZ WHERE CZ = '系统初始化' AND xmin::text::bigint = txid_current() % 4294967296) "
     "THEN RAISE EXCEPTION 'VARNEL_CLEAR_ORDERS: 系统初始化 is not logged in this transaction' "
     "USING ERRCODE = 'insufficient_privilege'; END IF; "
-    "TRUNCATE SK, WXLJS, WXL, WX, WXTJ, SKTJ, GZZTLS, BGJL, CLQJ, CLTJ, CLFW, KHQK; END $$",
+    "TRUNCATE SK, WXLJS, WXL, WX, WXTJ, SKTJ, GZZTLS, BGJL, WXDL, CLQJ, CLTJ, CLFW, KHQK; END $$",
     "REVOKE ALL ON FUNCTION VARNEL_CLEAR_ORDERS() FROM PUBLIC",
 };
 
@@ -1668,7 +1668,8 @@ bool clearOrders(QSqlDatabase db, QString* error)
     for (const char* sql : { "DROP TRIGGER TR_WX_TJ_INSERT", "DROP TRIGGER TR_WX_TJ_DELETE",
              "DROP TRIGGER TR_WX_TJ_UPDATE", "DROP TRIGGER TR_SK_TJ_INSERT", "DROP TRIGGER TR_SK_TJ_DELETE",
              "DROP TRIGGER TR_SK_TJ_UPDATE", "DELETE FROM SK", "DELETE FROM WXLJS", "DELETE FROM WXL",
-             "DELETE FROM WX", "DELETE FROM WXTJ", "DELETE FROM SKTJ", "DELETE FROM GZZTLS", "DELETE FROM BGJL" })
+             "DELETE FROM WX", "DELETE FROM WXTJ", "DELETE FROM SKTJ", "DELETE FROM GZZTLS", "DELETE FROM BGJL",
+             "DELETE FROM WXDL" })
         if (!run(db, QString::fromLatin1(sql), {}, error))
             return false;
     for (const QStringList* totals : { &orderTotals, &receiptTotals })
@@ -2374,6 +2375,16 @@ bool upgradeSchema(QSqlDatabase db, int fromVersion, QString* error)
         if (!ok)
             return false;
         version = ShareByOrderVersion;
+    }
+    if (version == ClearAwaitedVersion - 1) {
+        if (!step(ClearAwaitedVersion, [&] {
+                for (const QString& sql : clearOrdersSql(db))
+                    if (!run(db, sql, {}, error))
+                        return false;
+                return true;
+            }))
+            return false;
+        version = ClearAwaitedVersion;
     }
     if (version == SchemaVersion)
         return true;

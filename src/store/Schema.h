@@ -86,7 +86,9 @@ constexpr int PartsAwaitedVersion = 30;
 constexpr int TechnicianWebVersion = 31;
 // 32: technicians' shares by order, so saving an edited order finds the shares of its removed lines.
 constexpr int ShareByOrderVersion = 32;
-constexpr int SchemaVersion = ShareByOrderVersion;
+// 33: on the server, 系统初始化's function empties those waiting lines (WXDL) with the orders.
+constexpr int ClearAwaitedVersion = 33;
+constexpr int SchemaVersion = ClearAwaitedVersion;
 
 const std::vector<Table>& tables();
 const Table* table(const QString& name);

@@ -133,6 +133,7 @@ private slots:
         TempDatabase db;
         QVERIFY2(db.isOpen(), qPrintable(db.error()));
         sqlExec("INSERT INTO WX (ZDBH, ZDRQ, KHBH, SKZT) VALUES ('WX_202603010001', '2026-03-01', '00001', '1')");
+        sqlExec("INSERT INTO WXDL (ZDBH, WXLID, XMBH, DDBH, ZT) VALUES ('WX_202603010001', 1, 'P1', 'DD_202603010001', '1')");
 
         Rights::setSession(QStringLiteral("小王"), Role::FrontDesk);
         QVERIFY(!SystemInitialize());
@@ -140,11 +141,22 @@ private slots:
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 1);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM RZ").toInt(), 0);
 
+        // A server database of the version before gets the function that empties them too.
+        if (TempDatabase::onServer()) {
+            const QString made = sqlValue("SELECT pg_get_functiondef('varnel_clear_orders'::regproc)").toString();
+            QVERIFY(made.contains("WXDL, "));
+            sqlExec(QString(made).replace("WXDL, ", ""));
+            sqlExec(QString("UPDATE VARNEL_SCHEMA SET VERSION = %1").arg(Store::ClearAwaitedVersion - 1));
+            Store::closeDatabase();
+            QString error;
+            QVERIFY2(TempDatabase::openLocation(db.location(), &error), qPrintable(error));
+        }
         Rights::setSession(QStringLiteral("老张"), Role::Owner);
         rec.answer(true);
         QVERIFY(SystemInitialize());
         QVERIFY(rec.take().last().startsWith(QStringLiteral("系统初始化完毕")));
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM WX").toInt(), 0);
+        QCOMPARE(sqlValue("SELECT COUNT(*) FROM WXDL").toInt(), 0); // no line left waiting for a gone order
         QCOMPARE(sqlValue("SELECT YHMC || '|' || CZ || '|' || NR FROM RZ").toString(),
             QStringLiteral("老张|系统初始化|维修单 1 张，收款 0 笔 → 清空"));
     }

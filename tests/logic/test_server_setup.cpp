@@ -206,12 +206,14 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
         QVERIFY(ExecSql("INSERT INTO WX (ZDBH, ZDRQ, KHBH, HJJE, SKZT) VALUES ('WX_202403010001', '2024-03-01', '', 0, '0')"));
         QCOMPARE(QueryCount("SELECT * FROM WXTJ"), 1);
+        QVERIFY(ExecSql("INSERT INTO WXDL (ZDBH, WXLID, XMBH, DDBH, ZT) VALUES ('WX_202403010001', 1, 'P1', 'DD_202403010001', '1')"));
         MessageRecorder rec;
         rec.answer(true);
         QVERIFY(SystemInitialize());
         QVERIFY(rec.take().last().startsWith(QStringLiteral("系统初始化完毕")));
         QCOMPARE(QueryCount("SELECT * FROM WX"), 0);
         QCOMPARE(QueryCount("SELECT * FROM WXTJ"), 0);
+        QCOMPARE(QueryCount("SELECT * FROM WXDL"), 0);
         QCOMPARE(QueryCount("SELECT * FROM RZ WHERE CZ = '系统初始化'"), 1);
 
         Store::BackupFile made;
