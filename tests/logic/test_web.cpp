@@ -241,7 +241,9 @@ private slots:
             return phone.post("/line", { { "csrf", token }, { "zdbh", zdbh }, { "id", QString::number(id) }, { "action", action } });
         };
         QCOMPARE(act(QString(), "WX_202603010002", own, "start").status, 403);
-        QCOMPARE(act("x" + csrf.mid(1), "WX_202603010002", own, "start").status, 403);
+        // A token one character off; a random token may itself begin with "x".
+        const QString forged = (csrf.startsWith(QLatin1Char('x')) ? QStringLiteral("y") : QStringLiteral("x")) + csrf.mid(1);
+        QCOMPARE(act(forged, "WX_202603010002", own, "start").status, 403);
         QCOMPARE(act(csrf, "WX_202603010002", other, "start").status, 403);
         QCOMPARE(act(csrf, "WX_202603010003", WebShop::lineOf("WX_202603010003", "00002"), "finish").status, 403);
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM BGJL").toInt(), 0);
