@@ -44,14 +44,6 @@ QString startsWith(const QString& typed)
     return LikeContains(typed).mid(1);
 }
 
-QString placeholders(int n)
-{
-    QStringList marks;
-    for (int i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 // Latin capitals folded to small letters and nothing else, as SQLite's LIKE and the server's ILIKE under
 // the "C" collation fold them: the same text matches on either engine.
 QString foldLatin(const QString& text)
@@ -316,7 +308,7 @@ bool readVehicles(QList<CustomerHit>* hits)
     QSqlQuery q(Store::connection());
     if (!run(q,
             QStringLiteral("SELECT KHBH, CLBH, CPHM FROM CL WHERE KHBH IN (%1) ORDER BY ID")
-                .arg(placeholders(int(codes.size()))),
+                .arg(Store::marks(codes.size())),
             codes))
         return false;
     while (q.next()) {
@@ -369,7 +361,7 @@ bool FindCustomers(const QString& typed, QList<CustomerHit>* hits, int limit)
     for (const QString& code : codes)
         params << code;
     QSqlQuery q(Store::connection());
-    if (!run(q, QStringLiteral("SELECT KHBH, KHMC, DH, LXR FROM KH WHERE KHBH IN (%1)").arg(placeholders(int(codes.size()))),
+    if (!run(q, QStringLiteral("SELECT KHBH, KHMC, DH, LXR FROM KH WHERE KHBH IN (%1)").arg(Store::marks(codes.size())),
             params))
         return false;
     QHash<QString, CustomerHit> found;

@@ -623,6 +623,14 @@ QString likeOperator()
     return g_engine == Engine::PostgreSQL ? QStringLiteral("COLLATE \"C\" ILIKE") : QStringLiteral("LIKE");
 }
 
+QString marks(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
 QString textListSql()
 {
     return g_engine == Engine::PostgreSQL ? QStringLiteral("(SELECT json_array_elements_text(CAST(? AS json)))")

@@ -93,6 +93,8 @@ QString dialect(const QString& sql);
 // bound at its mark. Thousands of values bound one by one cost more than the statement that reads them.
 QString textListSql();
 QVariant textListValue(const QStringList& texts);
+// "?,?,?": the marks of a short list of values bound one by one, for "X IN (" + marks(n) + ")".
+QString marks(qsizetype n);
 // True when the error is a UNIQUE violation.
 bool isUniqueViolation(const QSqlError& error);
 

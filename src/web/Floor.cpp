@@ -19,14 +19,6 @@ namespace Web
 namespace
 {
 
-QString marks(qsizetype n)
-{
-    QStringList m;
-    for (qsizetype i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
-}
-
 bool open(DataSet& set, const QString& sql, const QVariantList& params, QString* why)
 {
     if (set.open(sql, params))
@@ -49,7 +41,7 @@ bool readOrders(const QString& ygbh, const QString& zdbh, QVector<FloorOrder>* o
     QString sql = QStringLiteral("SELECT W.ZDBH AS ZDBH, W.GZZT AS GZZT, W.DLBZ AS DLBZ, W.GZMS AS GZMS, W.YJJC AS YJJC, "
                                  "C.CPHM AS CPHM, C.QCXH AS QCXH FROM WX W LEFT JOIN CL C ON C.CLBH=W.CLBH "
                                  "WHERE W.GZZT IN (%1) AND EXISTS (SELECT 1 FROM WXL L WHERE L.ZDBH=W.ZDBH AND %2)")
-                      .arg(marks(shown.size()), kMine);
+                      .arg(Store::marks(shown.size()), kMine);
     params << ygbh << ygbh;
     if (!zdbh.isEmpty()) {
         sql += QStringLiteral(" AND W.ZDBH=?");
@@ -84,7 +76,7 @@ bool readOrders(const QString& ygbh, const QString& zdbh, QVector<FloorOrder>* o
                            "CASE WHEN EXISTS (SELECT 1 FROM BGJL B WHERE B.WXLID=L.ID AND B.YGBH=? AND B.JSSJ IS NULL) "
                            "THEN 1 ELSE 0 END AS BG FROM WXL L LEFT JOIN XM X ON X.XMBH=L.XMBH "
                            "WHERE L.ZDBH IN (%1) AND %2 ORDER BY L.ZDBH, L.ID")
-                .arg(marks(numbers.size()), kMine),
+                .arg(Store::marks(numbers.size()), kMine),
             QVariantList { ygbh } + numbers + QVariantList { ygbh, ygbh }, why))
         return false;
     QHash<qint64, FloorLine*> byId;
@@ -107,7 +99,7 @@ bool readOrders(const QString& ygbh, const QString& zdbh, QVector<FloorOrder>* o
     DataSet clock;
     if (!open(clock,
             QStringLiteral("SELECT WXLID, SC, KSSJ, JSSJ FROM BGJL WHERE ZDBH IN (%1) AND WXLID IS NOT NULL")
-                .arg(marks(numbers.size())),
+                .arg(Store::marks(numbers.size())),
             numbers, why))
         return false;
     const QDateTime now = Clock::now();

@@ -2,6 +2,7 @@
 
 #include "core/DataSet.h"
 #include "core/uSys.h"
+#include "store/Database.h"
 #include "workshop/WorkStatus.h"
 
 #include <QHash>
@@ -19,14 +20,6 @@ QStringList boardStatuses()
 
 namespace
 {
-
-QString marks(qsizetype n)
-{
-    QStringList m;
-    for (qsizetype i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
-}
 
 bool open(DataSet& set, const QString& sql, const QVariantList& params, QString* why)
 {
@@ -50,7 +43,7 @@ bool readBoard(const QDateTime& now, QVector<Card>* cards, QString* why)
     if (!open(cars,
             QStringLiteral("SELECT W.ZDBH AS ZDBH, W.GZZT AS GZZT, W.DLBZ AS DLBZ, W.YJJC AS YJJC, C.CPHM AS CPHM, "
                            "C.QCXH AS QCXH FROM WX W LEFT JOIN CL C ON C.CLBH=W.CLBH WHERE W.GZZT IN (%1)")
-                .arg(marks(shown.size())),
+                .arg(Store::marks(shown.size())),
             params, why))
         return false;
     if (cars.isEmpty())
@@ -77,7 +70,7 @@ bool readBoard(const QDateTime& now, QVector<Card>* cards, QString* why)
             QStringLiteral("SELECT L.ZDBH AS ZDBH, COALESCE(Y.YGXM, J.YGBH, Y2.YGXM, L.FWRY) AS N FROM WXL L "
                            "LEFT JOIN WXLJS J ON J.WXLID=L.ID LEFT JOIN YG Y ON Y.YGBH=J.YGBH "
                            "LEFT JOIN YG Y2 ON Y2.YGBH=L.FWRY WHERE L.ZDBH IN (%1)")
-                .arg(marks(numbers.size())),
+                .arg(Store::marks(numbers.size())),
             numbers, why))
         return false;
     QHash<QString, QStringList> names;
@@ -89,7 +82,7 @@ bool readBoard(const QDateTime& now, QVector<Card>* cards, QString* why)
     }
     DataSet clock;
     if (!open(clock,
-            QStringLiteral("SELECT ZDBH, SC, KSSJ, JSSJ FROM BGJL WHERE ZDBH IN (%1)").arg(marks(numbers.size())),
+            QStringLiteral("SELECT ZDBH, SC, KSSJ, JSSJ FROM BGJL WHERE ZDBH IN (%1)").arg(Store::marks(numbers.size())),
             numbers, why))
         return false;
     for (int r = 0; r < clock.rowCount(); ++r) {
